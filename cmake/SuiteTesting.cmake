@@ -1,0 +1,62 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# suite_library(<target> [LIBS ...]) builds every .cpp/.c file of the current folder
+# (not of its sub-folders) into one static library whose headers sit beside the sources.
+function(suite_library target)
+  cmake_parse_arguments(L "" "" "LIBS;PRIVATE_LIBS;EXCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(ex IN LISTS L_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
+  endforeach()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${L_LIBS} PRIVATE ${L_PRIVATE_LIBS})
+endfunction()
+
+# suite_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV ...]) builds one GoogleTest
+# executable and registers it with CTest (label "unit" when none is given).
+function(suite_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+                       ENVIRONMENT "SUITE_PYTHON=${SUITE_PYTHON};${T_ENV}")
+endfunction()
+
+# suite_glob_tests(LIBS ...) makes one test executable of every tests/*_test.cpp of the
+# current folder; files named *_slow_test.cpp are labelled "slow", *_e2e_test.cpp "e2e".
+function(suite_glob_tests)
+  cmake_parse_arguments(G "" "PREFIX" "LIBS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
+  foreach(file IN LISTS tests)
+    get_filename_component(stem ${file} NAME_WE)
+    set(label unit)
+    if(stem MATCHES "_slow_test$")
+      set(label slow)
+    elseif(stem MATCHES "_e2e_test$")
+      set(label e2e)
+    endif()
+    suite_test(${G_PREFIX}${stem} SOURCES ${file} ${helpers} LIBS ${G_LIBS} LABELS ${label})
+    target_include_directories(${G_PREFIX}${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  endforeach()
+endfunction()
+
+# suite_python_test(<name> SCRIPT <file> [ARGS ...] [DEPENDS targets] [LABELS ...]) runs a
+# check written in Python with /usr/bin/python3 (numpy, tifffile, PIL).
+function(suite_python_test name)
+  cmake_parse_arguments(P "" "SCRIPT" "ARGS;LABELS" ${ARGN})
+  if(NOT P_LABELS)
+    set(P_LABELS unit)
+  endif()
+  add_test(NAME ${name} COMMAND ${SUITE_PYTHON} ${P_SCRIPT} ${P_ARGS})
+  set_tests_properties(${name} PROPERTIES LABELS "${P_LABELS}" TIMEOUT 600)
+endfunction()
