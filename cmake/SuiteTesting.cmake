@@ -46,7 +46,8 @@ function(suite_glob_tests)
       set(label e2e)
     endif()
     suite_test(${G_PREFIX}${stem} SOURCES ${file} ${helpers} LIBS ${G_LIBS} LABELS ${label})
-    target_include_directories(${G_PREFIX}${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    target_include_directories(${G_PREFIX}${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
+                               ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
   endforeach()
 endfunction()
 

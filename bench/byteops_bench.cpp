@@ -1,0 +1,81 @@
+// Byte operators on a 4000 dpi grey frame (5904 x 4000): packed (SSE2) against plain path.
+// Throughput is reported as frame bytes per second.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+
+#include "BinarizationOp.h"
+#include "ByteImage.h"
+#include "FadeInOp.h"
+#include "MmxDilatationOp.h"
+#include "MmxErosionOp.h"
+
+namespace {
+
+constexpr int kWidth = 5904;
+constexpr int kHeight = 4000;
+
+std::unique_ptr<ByteImage> frame(unsigned seed) {
+    auto image = std::make_unique<ByteImage>(kWidth, kHeight);
+    std::mt19937 rng(seed);
+    unsigned char* p = image->getData();
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kWidth) * kHeight; ++i) {
+        p[i] = static_cast<unsigned char>(rng() >> 24);
+    }
+    return image;
+}
+
+void setBytes(benchmark::State& state) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight);
+}
+
+void BM_Binarization(benchmark::State& state) {
+    auto src = frame(1);
+    ByteImage dst(kWidth, kHeight);
+    BinarizationOp op(static_cast<int>(state.range(0)), 128);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(op.filter(src.get(), &dst));
+        benchmark::ClobberMemory();
+    }
+    setBytes(state);
+}
+
+void BM_Fade(benchmark::State& state) {
+    auto src = frame(2);
+    auto dst = frame(3);
+    FadeInOp op(static_cast<int>(state.range(0)), 64);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(op.filter(src.get(), dst.get()));
+        benchmark::ClobberMemory();
+    }
+    setBytes(state);
+}
+
+template <class Op>
+void BM_Morphology(benchmark::State& state) {
+    auto src = frame(4);
+    ByteImage dst(kWidth, kHeight);
+    Op op(static_cast<OrientationType>(state.range(1)), 1, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(op.singleFilter(src.get(), &dst));
+        benchmark::ClobberMemory();
+    }
+    setBytes(state);
+}
+
+// Argument 0: 1 = packed path, 0 = plain path; argument 1: orientation (4 cross, 3 horizontal).
+BENCHMARK(BM_Binarization)->ArgName("packed")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fade)->ArgName("packed")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Morphology, MmxDilatationOp)
+    ->ArgNames({"packed", "orientation"})
+    ->ArgsProduct({{1, 0}, {4, 3}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Morphology, MmxErosionOp)
+    ->ArgNames({"packed", "orientation"})
+    ->ArgsProduct({{1, 0}, {4, 3}})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

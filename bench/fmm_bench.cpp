@@ -1,0 +1,152 @@
+// Fast-marching transport inpainting of a 4000 dpi film frame (5904 x 4000 colour pixels)
+// with 0.5% and 2% of its pixels masked as dust discs and thin scratches, generated with a
+// fixed seed. Reports masked pixels per second and the peak working memory of the fill
+// (beyond the frame, its mask and the destination) in bytes per frame pixel.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "ByteImage.h"
+#include "DTransportFMM.h"
+#include "RGBImage.h"
+
+namespace {
+
+constexpr int kWidth = 5904;
+constexpr int kHeight = 4000;
+
+struct DamagedFrame {
+    std::unique_ptr<RGBImage> image;  // defects blackened, as the viewer hands it over
+    std::unique_ptr<ByteImage> mask;  // 255 on the defects
+    long masked = 0;
+};
+
+void markDisc(ByteImage& mask, long& masked, int cx, int cy, int r) {
+    unsigned char* m = mask.getData();
+    for (int y = std::max(0, cy - r); y <= std::min(kHeight - 1, cy + r); ++y) {
+        for (int x = std::max(0, cx - r); x <= std::min(kWidth - 1, cx + r); ++x) {
+            unsigned char& v = m[static_cast<size_t>(y) * kWidth + x];
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r && v == 0) {
+                v = 255;
+                ++masked;
+            }
+        }
+    }
+}
+
+// Dust discs of radius 1 to 8 and, for every tenth defect, a thin scratch of a few hundred
+// pixels, until the masked fraction is reached.
+DamagedFrame makeFrame(double fraction) {
+    DamagedFrame f;
+    f.image = std::make_unique<RGBImage>(kWidth, kHeight);
+    unsigned char* p = f.image->getData();
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x, p += 3) {
+            p[0] = static_cast<unsigned char>(40 + (150 * x) / kWidth);
+            p[1] = static_cast<unsigned char>(60 + (120 * y) / kHeight);
+            p[2] = static_cast<unsigned char>(100 + 50 * std::sin(x * 0.01 + y * 0.007));
+        }
+    }
+    f.mask = std::make_unique<ByteImage>(kWidth, kHeight);
+    std::mt19937 rng(1234);
+    const long target = static_cast<long>(fraction * kWidth * kHeight);
+    for (int k = 0; f.masked < target; ++k) {
+        const int cx = static_cast<int>(rng() % kWidth);
+        const int cy = static_cast<int>(rng() % kHeight);
+        if (k % 10 == 9) {
+            const int length = 200 + static_cast<int>(rng() % 600);
+            const double angle = (rng() % 6283) * 0.001;
+            for (int s = 0; s < length; ++s) {
+                markDisc(*f.mask, f.masked, cx + static_cast<int>(s * std::cos(angle)),
+                         cy + static_cast<int>(s * std::sin(angle)), 1);
+            }
+        } else {
+            markDisc(*f.mask, f.masked, cx, cy, 1 + static_cast<int>(rng() % 8));
+        }
+    }
+    const unsigned char* m = f.mask->getData();
+    unsigned char* q = f.image->getData();
+    for (size_t i = 0; i < static_cast<size_t>(kWidth) * kHeight; ++i) {
+        if (m[i] != 0) {
+            std::memset(q + 3 * i, 0, 3);
+        }
+    }
+    return f;
+}
+
+DamagedFrame& frame(int permille) {
+    static std::map<int, DamagedFrame> frames;
+    auto it = frames.find(permille);
+    if (it == frames.end()) {
+        it = frames.emplace(permille, makeFrame(permille / 1000.0)).first;
+    }
+    return it->second;
+}
+
+long statusKb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0) {
+            return std::stol(line.substr(std::strlen(key)));
+        }
+    }
+    return -1;
+}
+
+// Resets the peak resident size so that the next reading covers only what follows.
+void resetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+// The march into a prepared destination: the fill alone.
+void BM_TransportInpaint(benchmark::State& state) {
+    DamagedFrame& f = frame(static_cast<int>(state.range(0)));
+    RGBImage dst(kWidth, kHeight);
+    const size_t bytes = static_cast<size_t>(kWidth) * kHeight * 3;
+    double peakBytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(dst.getData(), f.image->getData(), bytes);
+        resetPeak();
+        const long before = statusKb("VmRSS:");
+        state.ResumeTiming();
+        DTransportFMM op(true, true);
+        benchmark::DoNotOptimize(op.selectedFilter(f.mask.get(), f.image.get(), &dst));
+        state.PauseTiming();
+        peakBytes = std::max(peakBytes, 1024.0 * (statusKb("VmHWM:") - before));
+        state.ResumeTiming();
+    }
+    state.counters["masked_px"] = static_cast<double>(f.masked);
+    state.counters["masked_px_per_s"] =
+        benchmark::Counter(static_cast<double>(f.masked), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["work_bytes_per_px"] = peakBytes / (static_cast<double>(kWidth) * kHeight);
+}
+
+// The viewer's call with a NULL destination: includes the copy of the frame.
+void BM_TransportInpaintNewImage(benchmark::State& state) {
+    DamagedFrame& f = frame(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        DTransportFMM op(true, true);
+        std::unique_ptr<AnImage> out(op.selectedFilter(f.mask.get(), f.image.get(), nullptr));
+        benchmark::DoNotOptimize(out.get());
+    }
+    state.counters["masked_px_per_s"] =
+        benchmark::Counter(static_cast<double>(f.masked), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+}  // namespace
+
+// Argument: masked pixels per thousand.
+BENCHMARK(BM_TransportInpaint)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TransportInpaintNewImage)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();

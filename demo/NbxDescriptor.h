@@ -1,0 +1,36 @@
+// Readers of the text descriptors of a raw scan: the frame's ".nbx" (nine lines) and a pass
+// description "vs.txt" / "ir.txt" (four numbers). Both files come from outside the program and
+// are checked before anything is sized from them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+// Largest sample file a scan may describe (a 4000 dpi visible pass is about 142 MB).
+inline constexpr int64_t kMaxRawScanBytes = int64_t{1} << 30;
+// Largest number of lines, and of pixels per line, a scan may describe.
+inline constexpr int32_t kMaxRawScanSide = 65536;
+
+struct NbxDescriptor {
+    std::array<std::string, 8> lines;  // lines 1 to 8, each with its line end as "\n"
+    int32_t isNegative = 0;            // line 9 as a decimal number; 0 when it is not one
+};
+
+// Reads the descriptor whole, each line whatever its length; CRLF and LF line ends both read as
+// "\n". Throws "Error encountered while opening NBX file" when the file cannot be opened.
+NbxDescriptor readNbxDescriptor(const std::filesystem::path& path);
+
+struct PassDescription {
+    int32_t lineCount = 0;
+    int32_t bytesPerLine = 0;
+    int32_t dpi = 0;
+    int32_t bitsPerSample = 0;
+};
+
+// Reads the four numbers of a pass description and checks them: at least one line, bytes per
+// line a positive multiple of 6 (visible: R, G, B words) or 2 (infrared: one word), at most
+// kMaxRawScanSide lines and pixels per line, and lines x bytes per line at most
+// kMaxRawScanBytes. Throws the open error, or a text naming the file and the bad value.
+PassDescription readPassDescription(const std::filesystem::path& path, bool infrared);

@@ -1,0 +1,164 @@
+#include "RawAlignment.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct NegativeChannel {
+    int32_t black;
+    double gain;
+};
+constexpr NegativeChannel kNegative[3] = {
+    {20992, 65535.0 / 34048.0}, {11264, 65535.0 / 26368.0}, {7168, 65535.0 / 18688.0}};
+
+// Reads the `bufferBytes` bytes of the ".tmp" copy into `target`; bytes the copy lacks are 0.
+void reloadCopy(const RawScanState& s, uint16_t* target) {
+    const std::string path = s.stemPath + ".tmp";
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
+    if (!file) {
+        throw RawScanError(kNbxOpenError);
+    }
+    auto* bytes = reinterpret_cast<unsigned char*>(target);
+    const size_t want = size_t(s.bufferBytes);
+    const size_t got = std::fread(bytes, 1, want, file.get());
+    std::fill(bytes + got, bytes + want, 0);
+}
+
+void checkPair(const RawScanState& s, const RawScanState& partner) {
+    if (&partner == &s) {
+        return;
+    }
+    if (partner.loadedWidth != s.loadedWidth || partner.loadedHeight != s.loadedHeight) {
+        throw RawScanError("The infrared and visible scans differ in size (" +
+                           std::to_string(s.loadedWidth) + " x " + std::to_string(s.loadedHeight) +
+                           " and " + std::to_string(partner.loadedWidth) + " x " +
+                           std::to_string(partner.loadedHeight) + ")");
+    }
+}
+
+void shiftVisibleRow(const RawScanState& s, const uint16_t* source, int32_t y, uint16_t* out) {
+    const int32_t w = s.width;
+    for (int32_t c = 0; c < 3; ++c) {
+        const int32_t sy = y - s.shifts[2 * size_t(c) + 1];
+        const int32_t cx = s.shifts[2 * size_t(c)];
+        const bool rowInside = sy >= 0 && sy < s.height;
+        const uint16_t* from = source + size_t(rowInside ? sy : 0) * size_t(w) * 3;
+        for (int32_t x = 0; x < w; ++x) {
+            const int64_t sx = int64_t{x} - cx;
+            out[3 * size_t(x) + size_t(c)] =
+                (rowInside && sx >= 0 && sx < w) ? from[3 * size_t(sx) + size_t(c)] : 0;
+        }
+    }
+}
+
+void scaleInfraredRow(const RawScanState& s, const uint16_t* source, int32_t y, uint16_t* out) {
+    const double p = double(int64_t{y} - s.shifts[7]) * kIrVerticalScale;
+    const double o = std::trunc(p);  // toward zero: -1 < p < 0 gives row 0, negative fraction
+    const double f = p - o;
+    const bool rowInside = o >= 0 && o < double(s.height) - 1;
+    const size_t row = rowInside ? size_t(o) : 0;
+    for (int32_t x = 0; x < s.width; ++x) {
+        const int64_t m = int64_t{x} - s.shifts[6];
+        if (!rowInside || m < 0 || m >= s.width) {
+            out[x] = 0;
+            continue;
+        }
+        const double a = source[row * size_t(s.width) + size_t(m)];
+        const double b = source[(row + 1) * size_t(s.width) + size_t(m)];
+        // A negative fraction extrapolates and may leave 0..65535: clamp before storing.
+        const double v = std::trunc(a * (1.0 - f) + b * f + 0.5);
+        out[x] = static_cast<uint16_t>(std::clamp(v, 0.0, 65535.0));
+    }
+}
+
+}  // namespace
+
+void restartAndAlign(RawScanState& s, RawScanState& partner, const RawScanHooks& hooks) {
+    checkPair(s, partner);
+    uint16_t* source = s.isInfrared ? partner.reloadBuffer.get() : s.reloadBuffer.get();
+    if (source == nullptr || !s.samples) {
+        throw RawScanError("The scan has no reload buffer to start again from");
+    }
+    if (s.isInfrared && partner.bufferBytes < s.bufferBytes) {
+        throw RawScanError("The infrared and visible scans differ in size");
+    }
+    s.width = s.loadedWidth;
+    s.height = s.loadedHeight;
+    s.cropLeft = s.cropRight = s.cropTop = s.cropBottom = 0;
+    reloadCopy(s, source);
+    const size_t rowSamples = size_t(s.width) * (s.isInfrared ? 1 : 3);
+    for (int32_t y = 0; y < s.height; ++y) {
+        hooks.checkEscape();
+        uint16_t* out = s.samples.get() + size_t(y) * rowSamples;
+        if (s.isInfrared) {
+            scaleInfraredRow(s, source, y, out);
+        } else {
+            shiftVisibleRow(s, source, y, out);
+        }
+    }
+}
+
+std::vector<uint16_t> makeGammaTable(float gamma) {
+    if (!std::isfinite(gamma) || gamma <= 0.0f) {
+        throw RawScanError("Gamma must be a positive number, not " + std::to_string(gamma));
+    }
+    std::vector<uint16_t> table(65536);
+    const float e = static_cast<float>(1.0 / double(gamma));
+    if (e == 1.0f) {
+        // The formula below would lower every sample by one at gamma 1; "No Action" must not.
+        for (size_t i = 0; i < table.size(); ++i) {
+            table[i] = static_cast<uint16_t>(i);
+        }
+        return table;
+    }
+    const long double step = 1.5259021896696422e-05;  // the double nearest to 1/65535
+    for (size_t i = 0; i < table.size(); ++i) {
+        const long double v = 65535.0L * std::pow(static_cast<long double>(i) * step,
+                                                  static_cast<long double>(e));
+        table[i] = static_cast<uint16_t>(std::min(v, 65535.0L));
+    }
+    return table;
+}
+
+void applyGamma(RawScanState& s, const RawScanHooks& hooks) {
+    if (s.isInfrared) {
+        for (int32_t y = 0; y < s.height; ++y) {
+            hooks.checkEscape();
+            uint16_t* row = s.samples.get() + size_t(y) * size_t(s.width);
+            for (int32_t x = 0; x < s.width; ++x) {
+                const int64_t v = (int64_t{row[x]} + s.irOffset) * int64_t{s.irGain};
+                row[x] = static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535));
+            }
+        }
+        return;
+    }
+    const std::vector<uint16_t> table = makeGammaTable(s.gamma);
+    const size_t rowSamples = size_t(s.width) * 3;
+    for (int32_t y = 0; y < s.height; ++y) {
+        hooks.checkEscape();
+        uint16_t* row = s.samples.get() + size_t(y) * rowSamples;
+        for (size_t i = 0; i < rowSamples; ++i) {
+            row[i] = table[row[i]];
+        }
+    }
+}
+
+void neg2Pos(RawScanState& s, int32_t force) {
+    if (s.isInfrared || (s.isNegative != 1 && force == 0)) {
+        return;
+    }
+    const size_t count = size_t(s.width) * size_t(s.height);
+    uint16_t* p = s.samples.get();
+    for (size_t i = 0; i < count; ++i) {
+        for (size_t c = 0; c < 3; ++c, ++p) {
+            const int32_t v = std::max(int32_t{*p} - kNegative[c].black, 0);
+            const auto m = static_cast<int64_t>(double(v) * kNegative[c].gain + 0.5);
+            *p = m < 65536 ? static_cast<uint16_t>(65535 - m) : 0;
+        }
+    }
+}

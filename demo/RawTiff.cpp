@@ -1,0 +1,162 @@
+#include "RawTiff.h"
+
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "RawScanError.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSoftware = "Fellcrest Scan Application for CanoScan FS4000 - ";
+
+// Keeps the last libtiff error of one file, so the failure names its cause.
+int captureError(TIFF*, void* user, const char* module, const char* format, va_list args) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    *static_cast<std::string*>(user) = std::string(module ? module : "libtiff") + ": " + text;
+    return 1;
+}
+
+class TiffWriter {
+public:
+    TiffWriter(const fs::path& path) : path_(path) {
+        TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+        TIFFOpenOptionsSetErrorHandlerExtR(options, &captureError, &error_);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, &captureError, &warning_);
+        tif_ = TIFFOpenExt(path.c_str(), "w", options);
+        TIFFOpenOptionsFree(options);
+        check(tif_ != nullptr, "cannot create the file");
+    }
+    ~TiffWriter() {
+        if (tif_ != nullptr) {
+            TIFFClose(tif_);
+        }
+    }
+    TiffWriter(const TiffWriter&) = delete;
+    TiffWriter& operator=(const TiffWriter&) = delete;
+
+    TIFF* get() { return tif_; }
+    void check(bool ok, const char* what) const {
+        if (!ok) {
+            throw RawScanError("cannot write " + path_.string() + ": " + what +
+                               (error_.empty() ? "" : " (" + error_ + ")"));
+        }
+    }
+    // Flushes and closes; a failed flush is a failed save.
+    void finish() {
+        check(TIFFFlush(tif_) == 1, "flush failed");
+        TIFFClose(tif_);
+        tif_ = nullptr;
+    }
+
+private:
+    fs::path path_;
+    std::string error_;
+    std::string warning_;
+    TIFF* tif_ = nullptr;
+};
+
+void setTags(TiffWriter& w, const RawScanState& s, const RawScanClock& clock) {
+    TIFF* t = w.get();
+    const std::string model =
+        "CanoScan FS4000US (" + s.nbxLines[6] + ") ROM: " + s.nbxLines[7];
+    const std::string date = rawScanTiffDate(clock());
+    const bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(s.width)) == 1 &&
+                    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(s.height)) == 1 &&
+                    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16) == 1 &&
+                    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE) == 1 &&
+                    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) == 1 &&
+                    TIFFSetField(t, TIFFTAG_DOCUMENTNAME, s.nbxLines[4].c_str()) == 1 &&
+                    TIFFSetField(t, TIFFTAG_IMAGEDESCRIPTION, s.nbxLines[5].c_str()) == 1 &&
+                    TIFFSetField(t, TIFFTAG_MAKE, "Canon") == 1 &&
+                    TIFFSetField(t, TIFFTAG_MODEL, model.c_str()) == 1 &&
+                    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3) == 1 &&
+                    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(s.height)) == 1 &&
+                    TIFFSetField(t, TIFFTAG_XRESOLUTION, double(s.dpi)) == 1 &&
+                    TIFFSetField(t, TIFFTAG_YRESOLUTION, double(s.dpi)) == 1 &&
+                    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1 &&
+                    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_NONE) == 1 &&
+                    TIFFSetField(t, TIFFTAG_SOFTWARE, kSoftware) == 1 &&
+                    TIFFSetField(t, TIFFTAG_DATETIME, date.c_str()) == 1 &&
+                    TIFFSetField(t, TIFFTAG_ARTIST, s.nbxLines[3].c_str()) == 1 &&
+                    TIFFSetField(t, TIFFTAG_COPYRIGHT, s.nbxLines[1].c_str()) == 1;
+    w.check(ok, "a tag was refused");
+}
+
+// One scanline from buffer row y.
+void fillRow(const RawScanState& s, int32_t y, std::vector<uint16_t>& line) {
+    if (!s.isInfrared) {
+        const uint16_t* row = s.samples.get() + size_t(y) * size_t(s.width) * 3;
+        std::copy(row, row + size_t(s.width) * 3, line.begin());
+        return;
+    }
+    const uint16_t* row = s.samples.get() + size_t(y) * size_t(s.width);
+    for (int32_t x = 0; x < s.width; ++x) {
+        const uint16_t v = row[x];
+        uint16_t* out = line.data() + 3 * size_t(x);
+        out[0] = v;
+        out[1] = v == 65535 ? 0 : v;
+        out[2] = v == 65535 ? 0 : v;
+    }
+}
+
+void writePicture(const fs::path& path, const RawScanState& s, const RawScanClock& clock) {
+    TiffWriter w(path);
+    setTags(w, s, clock);
+    std::vector<uint16_t> line(size_t(s.width) * 3);
+    for (int32_t y = s.height - 1, scanline = 0; y >= 0; --y, ++scanline) {
+        fillRow(s, y, line);
+        w.check(TIFFWriteScanline(w.get(), line.data(), uint32_t(scanline), 0) == 1,
+                "a scanline could not be written");
+    }
+    w.finish();
+}
+
+}  // namespace
+
+RawScanClock systemRawScanClock() {
+    return [] { return std::chrono::system_clock::now(); };
+}
+
+std::string rawScanTiffDate(std::chrono::system_clock::time_point when) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[64];
+    std::strftime(text, sizeof text, "%m/%d/%y - %H:%M:%S", &local);
+    return text;
+}
+
+fs::path rawScanTiffPath(const RawScanState& s) {
+    const std::string folder = fs::path(s.stemPath).parent_path().string();
+    return folder + (s.isInfrared ? "IR.tif" : ".tif");
+}
+
+fs::path saveRawScanTiff(const RawScanState& s, const RawScanClock& clock) {
+    const fs::path target = rawScanTiffPath(s);
+    if (!s.samples || s.width <= 0 || s.height <= 0 || fs::path(s.stemPath).parent_path().empty()) {
+        throw RawScanError("cannot write " + target.string() + ": the scan holds no picture");
+    }
+    fs::path partial = target;
+    partial += ".part";
+    try {
+        writePicture(partial, s, clock);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+        throw;
+    }
+    std::error_code ec;
+    fs::rename(partial, target, ec);
+    if (ec) {
+        fs::remove(partial, ec);
+        throw RawScanError("cannot write " + target.string() + ": " + ec.message());
+    }
+    return target;
+}

@@ -1,0 +1,25 @@
+// Removing a scan's raw files and finding the scan that follows it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// Deletes the files of `path` (names beginning with '.' are skipped; links are removed, never
+// followed). A sub-folder is deleted the same way with `recurse`, and kept, together with the
+// folder itself, without it. Removes the folder when nothing stayed. Returns 0, or the errno
+// value of the first failure. A folder that cannot be listed gives 0; a link gives ENOTDIR.
+int DeleteScanFolder(const char* path, bool recurse);
+
+struct ScanDeletion {
+    int code = 0;        // 0 when the scan folder and its descriptor are gone
+    std::string report;  // what was done, or why nothing was
+};
+
+// Deletes a scan: only an absolute real folder holding "vs.txt" with its "<folder>.nbx" beside
+// it. Removes the folder without recursion, then the descriptor.
+ScanDeletion deleteRawScan(const std::filesystem::path& scanFolder);
+
+// The descriptor of the next scan: the decimal digits that end the folder's name, plus one
+// ("Roll12" gives "Roll13.nbx" in the same parent; a name without final digits gives the
+// folder path followed by "1.nbx").
+std::filesystem::path nextRawScanDescriptor(const std::filesystem::path& scanFolder);

@@ -1,0 +1,212 @@
+#include "ScratchDetection.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "IrCalibration.h"
+
+namespace {
+
+enum Mark : uint8_t { kNone = 0, kCandidate = 1, kRejected = 2, kDefect = 255 };
+
+// Neighbour order of the region fills.
+constexpr int32_t kNeighbours[8][2] = {{1, 0},  {-1, 0}, {0, 1},  {0, -1},
+                                       {1, 1},  {1, -1}, {-1, 1}, {-1, -1}};
+
+// The planes in detector coordinates: row v of `value` is plane row H-1-v.
+struct Detector {
+    int32_t W;
+    int32_t H;
+    std::vector<uint8_t> value;
+    std::vector<uint8_t> mark;
+    int32_t c;
+
+    uint8_t at(int32_t u, int32_t v) const { return value[size_t(v) * size_t(W) + size_t(u)]; }
+    uint8_t& markAt(int32_t u, int32_t v) { return mark[size_t(v) * size_t(W) + size_t(u)]; }
+    bool inside(int32_t u, int32_t v) const { return u >= 0 && v >= 0 && u < W && v < H; }
+
+    // One side of a direction: some point brighter than the centre by more than c, and some
+    // step toward the centre falling by more than c / 3.
+    void side(int32_t u, int32_t v, int32_t a, int32_t b, int32_t L, bool& bright,
+              bool& steep) const {
+        const int32_t t = at(u, v);
+        int32_t previous = t;
+        for (int32_t k = 1; k <= L && !(bright && steep); ++k) {
+            const int32_t p = at(u + k * a, v + k * b);
+            bright = bright || p - t > c;
+            steep = steep || p - previous > c / 3;
+            previous = p;
+        }
+    }
+
+    bool qualifies(int32_t u, int32_t v, int32_t a, int32_t b, int32_t L) const {
+        if (L <= 0) {
+            return false;
+        }
+        bool nearBright = false, farBright = false, nearSteep = false, farSteep = false;
+        side(u, v, -a, -b, L, nearBright, nearSteep);
+        if (!nearBright) {
+            return false;
+        }
+        side(u, v, a, b, L, farBright, farSteep);
+        return farBright && (nearSteep || farSteep);
+    }
+};
+
+struct GrowFrame {
+    int32_t u;
+    int32_t v;
+    int32_t next;
+};
+
+// Depth-first growth over candidates, as a recursion bounded to kMaxGrowthDepth levels would
+// do it, kept on an explicit stack. Returns the number of cells marked as defect.
+int32_t growDefectRegion(Detector& d, int32_t u, int32_t v, std::vector<GrowFrame>& stack) {
+    if (d.markAt(u, v) != kCandidate) {
+        return 0;
+    }
+    int32_t count = 1;
+    d.markAt(u, v) = kDefect;
+    stack.assign(1, GrowFrame{u, v, 0});
+    while (!stack.empty()) {
+        GrowFrame& f = stack.back();
+        if (f.next == 8) {
+            stack.pop_back();
+            continue;
+        }
+        const int32_t nu = f.u + kNeighbours[f.next][0];
+        const int32_t nv = f.v + kNeighbours[f.next][1];
+        ++f.next;
+        if (int32_t(stack.size()) > kMaxGrowthDepth || !d.inside(nu, nv) ||
+            d.markAt(nu, nv) != kCandidate) {
+            continue;
+        }
+        d.markAt(nu, nv) = kDefect;
+        ++count;
+        stack.push_back(GrowFrame{nu, nv, 0});
+    }
+    return count;
+}
+
+// Turns every defect cell 8-connected to (u, v) into a rejected one, earlier accepted pieces
+// included. An explicit stack: the area can be as large as the picture.
+void rejectDefectRegion(Detector& d, int32_t u, int32_t v) {
+    std::vector<std::pair<int32_t, int32_t>> pending{{u, v}};
+    while (!pending.empty()) {
+        const auto [x, y] = pending.back();
+        pending.pop_back();
+        if (!d.inside(x, y) || d.markAt(x, y) != kDefect) {
+            continue;
+        }
+        d.markAt(x, y) = kRejected;
+        for (const auto& n : kNeighbours) {
+            pending.emplace_back(x + n[0], y + n[1]);
+        }
+    }
+}
+
+void candidatePass(Detector& d, int32_t r, const RawScanHooks& hooks, int32_t left,
+                   int32_t right, int32_t top, int32_t bottom) {
+    const auto diagonal = static_cast<int32_t>(r * 0.7072135785007072 + 0.5);
+    for (int32_t v = top + r; v + r < bottom - 1; ++v) {
+        hooks.report(static_cast<int32_t>(50LL * v / d.H));
+        for (int32_t u = left + r; u + r < right - 1; ++u) {
+            if (d.at(u, v) >= 230) {
+                continue;
+            }
+            if (d.qualifies(u, v, 1, 0, r) || d.qualifies(u, v, 0, 1, r) ||
+                d.qualifies(u, v, 1, 1, diagonal) || d.qualifies(u, v, -1, 1, diagonal)) {
+                d.markAt(u, v) = kCandidate;
+            }
+        }
+    }
+    hooks.report(75);
+}
+
+void regionPass(Detector& d, const RawScanHooks& hooks) {
+    std::vector<GrowFrame> stack;
+    for (int32_t v = 0; v < d.H; ++v) {
+        hooks.report(static_cast<int32_t>(50 + 30LL * v / d.H));
+        for (int32_t u = 0; u < d.W; ++u) {
+            if (d.markAt(u, v) != kCandidate) {
+                continue;
+            }
+            const int32_t count = growDefectRegion(d, u, v, stack);
+            if (count <= 0 || count > kMaxDefectRegion) {
+                rejectDefectRegion(d, u, v);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void DetectIRDefects(uint8_t* plane, int32_t W, int32_t H, int32_t r, int32_t c,
+                     const RawScanHooks& hooks, int32_t left, int32_t right, int32_t top,
+                     int32_t bottom) {
+    if (r <= 0 || W <= 0 || H <= 0) {
+        return;
+    }
+    Detector d{W, H, std::vector<uint8_t>(size_t(W) * size_t(H)),
+               std::vector<uint8_t>(size_t(W) * size_t(H), kNone), c};
+    for (int32_t v = 0; v < H; ++v) {
+        const uint8_t* row = plane + size_t(H - 1 - v) * size_t(W);
+        std::copy(row, row + W, d.value.begin() + ptrdiff_t(size_t(v) * size_t(W)));
+    }
+    candidatePass(d, r, hooks, std::max(left, 0), std::min(right, W), std::max(top, 0),
+                  std::min(bottom, H));
+    regionPass(d, hooks);
+    hooks.report(90);
+    for (int32_t v = 0; v < H; ++v) {
+        uint8_t* row = plane + size_t(H - 1 - v) * size_t(W);
+        for (int32_t u = 0; u < W; ++u) {
+            if (d.markAt(u, v) == kDefect) {
+                row[u] = 0;
+            }
+        }
+    }
+    hooks.report(98);
+}
+
+void scratchDetectIR(RawScanState& ir, RawScanState& vis, const RawScanHooks& hooks) {
+    if (!ir.isInfrared || vis.isInfrared || !ir.samples || !vis.samples ||
+        ir.width != vis.width || ir.height != vis.height) {
+        throw RawScanError("The infrared and visible scans differ in size (" +
+                           std::to_string(ir.width) + " x " + std::to_string(ir.height) +
+                           " and " + std::to_string(vis.width) + " x " +
+                           std::to_string(vis.height) + ")");
+    }
+    const int32_t W = ir.width;
+    const int32_t H = ir.height;
+    uint16_t* irs = ir.samples.get();
+    std::vector<uint8_t> plane(size_t(W) * size_t(H));
+    for (size_t i = 0; i < plane.size(); ++i) {
+        plane[i] = static_cast<uint8_t>(irs[i] >> 8);
+    }
+    const IrFilmBox box = findIrFilmBox(irs, W, H);
+    ir.irHolderThreshold = kIrHolderLevel;
+    ir.cropLeft = box.left;
+    ir.cropRight = box.right;
+    ir.cropTop = box.top;
+    ir.cropBottom = box.bottom;
+    DetectIRDefects(plane.data(), W, H, ir.detectRadius, ir.detectThreshold, hooks, box.left,
+                    box.right, box.top, box.bottom);
+    uint16_t* vs = vis.samples.get();
+    for (int32_t y = box.top + 1; y <= box.bottom - 2; ++y) {
+        for (int32_t x = box.left + 1; x <= box.right - 2; ++x) {
+            if (plane[size_t(y) * size_t(W) + size_t(x)] != 0) {
+                continue;
+            }
+            for (int32_t by = y - 1; by <= y + 1; ++by) {
+                for (int32_t bx = x - 1; bx <= x + 1; ++bx) {
+                    const size_t i = size_t(by) * size_t(W) + size_t(bx);
+                    irs[i] = 0;
+                    vs[3 * i] = 65535;
+                    vs[3 * i + 1] = 0;
+                    vs[3 * i + 2] = 0;
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,177 @@
+// Damaged raw scans: descriptors with bad numbers, short sample files, missing or short
+// calibration copies, long descriptor lines and halves of different sizes. Run under the
+// sanitizer build as well.
+#include <gtest/gtest.h>
+
+#include "RawAlignment.h"
+#include "RawScanLoad.h"
+#include "ScratchDetection.h"
+#include "support/SyntheticScan.h"
+
+namespace fs = std::filesystem;
+using synthetic::Picture;
+
+namespace {
+
+class RawScanMalformedTest : public ::testing::Test {
+protected:
+    // A good 4 x 3 scan with infrared and calibration, to be damaged by each case.
+    void SetUp() override {
+        vis_ = Picture(4, 3, 3, 1000);
+        ir_ = Picture(4, 3, 1, 9000);
+        cal_ = Picture(4, 3, 1, 9000);
+        files_ = synthetic::writeScan(
+            {temp_.path(), "Roll7_", 1, 500, false, &vis_, &ir_, &cal_});
+    }
+
+    static RawScanState decode(const fs::path& txt) {
+        RawScanState s;
+        s.fileName = txt.string();
+        decodeRawScan(s, {});
+        return s;
+    }
+    static std::string decodeError(const fs::path& txt) {
+        try {
+            decode(txt);
+        } catch (const RawScanError& error) {
+            return error.what();
+        }
+        return "";
+    }
+
+    synthetic::TempFolder temp_{"malformed"};
+    Picture vis_, ir_, cal_;
+    synthetic::ScanFiles files_;
+};
+
+TEST_F(RawScanMalformedTest, RefusesBadDescriptionNumbers) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool infrared;
+    };
+    const Case cases[] = {
+        {"zero_lines", "0\n24\n500\n14\n", false},
+        {"negative_lines", "-4\n24\n500\n14\n", false},
+        {"zero_bytes_per_line", "4\n0\n500\n14\n", false},
+        {"negative_bytes_per_line", "4\n-18\n500\n14\n", false},
+        {"visible_line_not_whole_pixels", "4\n20\n500\n14\n", false},
+        {"infrared_line_odd", "4\n7\n500\n14\n", true},
+        {"too_many_lines", "70000\n6\n500\n14\n", false},
+        {"line_too_long", "1\n600000\n500\n14\n", false},
+        {"scan_too_large", "40000\n60000\n500\n14\n", false},
+        {"number_overflows", "99999999999\n24\n500\n14\n", false},
+        {"not_a_number", "four\n24\n500\n14\n", false},
+        {"three_numbers", "4\n24\n500\n", false},
+        {"empty", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path txt = c.infrared ? files_.infraredTxt : files_.visibleTxt;
+        synthetic::writeFile(txt, c.text);
+        EXPECT_EQ(decodeError(txt).rfind("Invalid NBX scan description", 0), 0u)
+            << decodeError(txt);
+    }
+}
+
+TEST_F(RawScanMalformedTest, MissingFilesGiveTheOpenError) {
+    const struct {
+        const char* name;
+        const char* removed;
+        bool infrared;
+    } cases[] = {
+        {"no_descriptor", "../Roll7_1.nbx", false},
+        {"no_description", "vs.txt", false},
+        {"no_samples", "vs.raw", false},
+        {"no_calibration", "Cal.raw", true},  // an infrared half without Cal.raw fails
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        fs::remove(files_.folder / c.removed);
+        EXPECT_EQ(decodeError(c.infrared ? files_.infraredTxt : files_.visibleTxt),
+                  "Error encountered while opening NBX file");
+    }
+    EXPECT_EQ(decodeError(""), "Error encountered while opening NBX file");
+    EXPECT_EQ(decodeError("vs.txt"), "Error encountered while opening NBX file");
+}
+
+TEST_F(RawScanMalformedTest, ShortSampleFileLeavesMissingLinesZero) {
+    // Keep the first 2 of 4 lines and half of the third.
+    const std::string raw = synthetic::readFile(files_.folder / "vs.raw");
+    synthetic::writeFile(files_.folder / "vs.raw", raw.substr(0, 18 * 2 + 9));
+    const RawScanState s = decode(files_.visibleTxt);
+    ASSERT_EQ(s.width, 4);
+    ASSERT_EQ(s.height, 3);
+    // Scanner line r is picture column 3 - r: lines 0 and 1 are columns 3 and 2.
+    for (int32_t y = 0; y < 3; ++y) {
+        for (int32_t x = 0; x < 4; ++x) {
+            const uint16_t expected = x >= 2 ? 4000 : 0;
+            EXPECT_EQ(s.samples[3 * (y * 4 + x)], expected) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(RawScanMalformedTest, LongLinesAreReadInBlocksOfAtLeastOneLine) {
+    // 70002 bytes per line: more than one block; 11667 pixels per line.
+    Picture wide(2, 11667, 3, 5);
+    wide.at(1, 11666, 2) = 77;
+    const auto files = synthetic::writeScan({temp_.path(), "Wide", 1, 500, false, &wide});
+    const RawScanState s = decode(files.visibleTxt);
+    ASSERT_EQ(s.width, 2);
+    ASSERT_EQ(s.height, 11667);
+    EXPECT_EQ(s.samples[3 * (11666 * 2 + 1) + 2], 77 * 4);
+    EXPECT_EQ(s.samples[0], 20);
+}
+
+TEST_F(RawScanMalformedTest, ShortCalibrationLevelsFromTheLinesItHolds) {
+    const std::string cal = synthetic::readFile(files_.folder / "Cal.raw");
+    const RawScanState full = decode(files_.infraredTxt);
+    synthetic::writeFile(files_.folder / "Cal.raw", cal.substr(0, 6 * 2 + 3));
+    const RawScanState shortCal = decode(files_.infraredTxt);
+    // Two whole lines of the same flat calibration give flat levels too: nothing moves.
+    ASSERT_EQ(shortCal.irRowLevels.size(), 3u);
+    for (int32_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(shortCal.samples[i], 36000);
+        EXPECT_EQ(full.samples[i], 36000);
+    }
+    // An empty calibration levels nothing.
+    synthetic::writeFile(files_.folder / "Cal.raw", "");
+    const RawScanState none = decode(files_.infraredTxt);
+    EXPECT_TRUE(none.irRowLevels.empty());
+    EXPECT_EQ(none.samples[5], 36000);
+}
+
+TEST_F(RawScanMalformedTest, LongDescriptorLinesKeepLineNineInPlace) {
+    const std::string longText(100000, 'x');
+    synthetic::writeFile(files_.descriptor, "2\r\n" + longText + "\r\nd\r\na\r\nRoll7_1\r\n" +
+                                                longText + "\r\nv\r\n?\r\n1\r\n");
+    const RawScanState s = decode(files_.visibleTxt);
+    EXPECT_EQ(s.nbxLines[1], longText + "\n");
+    EXPECT_EQ(s.nbxLines[4], "Roll7_1\n");
+    EXPECT_EQ(s.isNegative, 1);
+    // Fewer than nine lines: no negative flag.
+    synthetic::writeFile(files_.descriptor, "2\nc\n");
+    EXPECT_EQ(decode(files_.visibleTxt).isNegative, 0);
+}
+
+TEST_F(RawScanMalformedTest, HalvesOfDifferentSizesAreRefusedBeforeAnyWrite) {
+    Picture smallIr(3, 3, 1, 9000);
+    Picture smallCal(3, 3, 1, 9000);
+    const auto files =
+        synthetic::writeScan({temp_.path(), "Odd", 1, 500, false, &vis_, &smallIr, &smallCal});
+    RawScanState vis = decode(files.visibleTxt);
+    RawScanState ir = decode(files.infraredTxt);
+    const std::vector<uint16_t> irBefore(ir.samples.get(), ir.samples.get() + 9);
+    const std::vector<uint16_t> visBefore(vis.samples.get(), vis.samples.get() + 36);
+    EXPECT_THROW(restartAndAlign(ir, vis, {}), RawScanError);
+    EXPECT_THROW(restartAndAlign(vis, ir, {}), RawScanError);
+    ir.detectRadius = 1;
+    ir.detectThreshold = 18;
+    EXPECT_THROW(scratchDetectIR(ir, vis, {}), RawScanError);
+    EXPECT_EQ(std::vector<uint16_t>(ir.samples.get(), ir.samples.get() + 9), irBefore);
+    EXPECT_EQ(std::vector<uint16_t>(vis.samples.get(), vis.samples.get() + 36), visBefore);
+    EXPECT_EQ(ir.width, 3);
+}
+
+}  // namespace

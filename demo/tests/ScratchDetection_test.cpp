@@ -1,0 +1,183 @@
+#include "ScratchDetection.h"
+
+#include <gtest/gtest.h>
+
+#include "RawSamples.h"
+
+namespace {
+
+constexpr uint8_t kFilm = 200;
+constexpr uint8_t kDark = 100;
+
+// A plane drawn in detector coordinates (row v is plane row H-1-v).
+struct DetectorPlane {
+    int32_t W, H;
+    std::vector<uint8_t> values;
+    DetectorPlane(int32_t w, int32_t h) : W(w), H(h), values(size_t(w) * size_t(h), kFilm) {}
+    uint8_t& at(int32_t u, int32_t v) { return values[size_t(v) * size_t(W) + size_t(u)]; }
+
+    // Runs the detector over the whole plane; returns the cleared pixels in detector rows.
+    std::vector<uint8_t> detect(int32_t r, int32_t c) const {
+        std::vector<uint8_t> plane(values.size());
+        for (int32_t v = 0; v < H; ++v) {
+            std::copy_n(values.begin() + ptrdiff_t(size_t(v) * W), W,
+                        plane.begin() + ptrdiff_t(size_t(H - 1 - v) * W));
+        }
+        DetectIRDefects(plane.data(), W, H, r, c, {}, 0, W, 0, H);
+        std::vector<uint8_t> cleared(values.size());
+        for (int32_t v = 0; v < H; ++v) {
+            for (int32_t u = 0; u < W; ++u) {
+                cleared[size_t(v) * W + u] = plane[size_t(H - 1 - v) * W + u] == 0;
+            }
+        }
+        return cleared;
+    }
+};
+
+size_t countOf(const std::vector<uint8_t>& cleared) {
+    return size_t(std::count(cleared.begin(), cleared.end(), 1));
+}
+
+TEST(DetectIRDefectsTest, CandidateRules) {
+    struct Case {
+        const char* name;
+        uint8_t dot;       // value of the centre pixel, 0 for a horizontal line instead
+        int32_t r;
+        size_t expected;   // cleared pixels
+    };
+    const Case cases[] = {
+        {"dark_dot", 100, 6, 1},
+        {"dark_dot_radius_one", 100, 1, 1},
+        {"dot_at_230_is_never_a_candidate", 230, 6, 0},
+        {"faint_dot_below_threshold", 185, 6, 0},
+        {"radius_zero_finds_nothing", 100, 0, 0},
+        {"negative_radius_finds_nothing", 100, -3, 0},
+        {"horizontal_line_qualifies_vertically", 0, 6, 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DetectorPlane p(41, 31);
+        if (c.dot != 0) {
+            p.at(20, 15) = c.dot;
+        } else {
+            for (int32_t u = 10; u <= 30; ++u) {
+                p.at(u, 15) = kDark;
+            }
+        }
+        const std::vector<uint8_t> cleared = p.detect(c.r, 18);
+        EXPECT_EQ(countOf(cleared), c.expected);
+        if (c.expected == 1) {
+            EXPECT_EQ(cleared[15 * 41 + 20], 1);
+        }
+    }
+}
+
+// A horizontal line of `lineLength` pixels on detector row 10 from column 7, continued by a
+// comb: a spine of 150 pixels with teeth of `teeth` pixels under every second spine pixel.
+DetectorPlane lineAndComb(int32_t lineLength, int32_t teeth) {
+    const int32_t start = 7;
+    DetectorPlane p(start + lineLength + 150 + 10, 10 + teeth + 10);
+    for (int32_t u = start; u < start + lineLength + 150; ++u) {
+        p.at(u, 10) = kDark;
+    }
+    for (int32_t k = 0; k < 150; k += 2) {
+        for (int32_t j = 1; j <= teeth; ++j) {
+            p.at(start + lineLength + k, 10 + j) = kDark;
+        }
+    }
+    return p;
+}
+
+TEST(DetectIRDefectsTest, RegionsAboveTheSizeLimitAreRejected) {
+    // 150 + 75 x 60 = 4650 pixels in one growth: accepted.
+    EXPECT_EQ(countOf(lineAndComb(0, 60).detect(6, 18)), 4650u);
+    // 150 + 75 x 140 = 10650 pixels in one growth: rejected, nothing cleared.
+    EXPECT_EQ(countOf(lineAndComb(0, 140).detect(6, 18)), 0u);
+}
+
+TEST(DetectIRDefectsTest, LongScratchGrowsInPiecesWithoutDeepRecursion) {
+    // 300 pieces of 301 pixels, each accepted on its own.
+    EXPECT_EQ(countOf(lineAndComb(301 * 300, 0).detect(6, 18)), 301u * 300u + 150u);
+    // The same scratch ending in an oversized comb: the rejection turns every accepted piece
+    // 8-connected to it back, about 100000 pixels in one sweep.
+    EXPECT_EQ(countOf(lineAndComb(301 * 300, 140).detect(6, 18)), 0u);
+}
+
+// An infrared record of flat film with its visible partner.
+struct Pair {
+    RawScanState ir, vis;
+    Pair(int32_t w, int32_t h) {
+        ir.isInfrared = 1;
+        ir.width = vis.width = w;
+        ir.height = vis.height = h;
+        ir.detectRadius = 6;
+        ir.detectThreshold = 18;
+        ir.samples = allocateRawSamples(size_t(w) * h, "no memory");
+        vis.samples = allocateRawSamples(size_t(w) * h * 3, "no memory");
+        std::fill_n(ir.samples.get(), size_t(w) * h, uint16_t(kFilm << 8));
+        std::fill_n(vis.samples.get(), size_t(w) * h * 3, uint16_t(30000));
+    }
+    uint16_t& irAt(int32_t x, int32_t y) { return ir.samples[size_t(y) * ir.width + x]; }
+    bool red(int32_t x, int32_t y) const {
+        const uint16_t* p = vis.samples.get() + 3 * (size_t(y) * vis.width + x);
+        return p[0] == 65535 && p[1] == 0 && p[2] == 0;
+    }
+    size_t redCount() const {
+        size_t n = 0;
+        for (int32_t y = 0; y < vis.height; ++y) {
+            for (int32_t x = 0; x < vis.width; ++x) {
+                n += red(x, y);
+            }
+        }
+        return n;
+    }
+};
+
+TEST(ScratchDetectIRTest, MarksTheBlockAroundEachDefectInBothPictures) {
+    Pair p(41, 31);
+    p.irAt(20, 12) = kDark << 8;
+    scratchDetectIR(p.ir, p.vis, {});
+    EXPECT_EQ(p.redCount(), 9u);
+    for (int32_t y = 11; y <= 13; ++y) {
+        for (int32_t x = 19; x <= 21; ++x) {
+            EXPECT_TRUE(p.red(x, y));
+            EXPECT_EQ(p.irAt(x, y), 0);
+        }
+    }
+    EXPECT_EQ(p.irAt(22, 12), kFilm << 8);
+    EXPECT_EQ(p.ir.cropLeft, 0);
+    EXPECT_EQ(p.ir.cropRight, 40);
+}
+
+TEST(ScratchDetectIRTest, EveryZeroHighByteInsideTheBoxCountsAsDefect) {
+    Pair p(41, 31);
+    p.irAt(5, 5) = 255;  // high byte 0, though no contrast test would find it at r = 0
+    p.irAt(0, 10) = 0;   // on the box's outermost column: not a block centre
+    p.ir.detectRadius = 0;
+    scratchDetectIR(p.ir, p.vis, {});
+    EXPECT_EQ(p.redCount(), 9u);
+    EXPECT_TRUE(p.red(4, 4));
+    EXPECT_TRUE(p.red(6, 6));
+    EXPECT_FALSE(p.red(0, 10));
+    EXPECT_FALSE(p.red(1, 10));
+}
+
+TEST(ScratchDetectIRTest, BoxRowsAreTakenAsDetectorRows) {
+    // Holder below buffer row 10; film in rows 10 .. 59. The detector applies the film box's
+    // top (10) and bottom (59) to its own rows, which count from the other end of the plane.
+    for (const auto& [row, found] : {std::pair{55, false}, std::pair{30, true}}) {
+        Pair p(41, 60);
+        for (int32_t y = 0; y < 10; ++y) {
+            for (int32_t x = 0; x < 41; ++x) {
+                p.irAt(x, y) = 2000;
+            }
+        }
+        p.irAt(20, row) = kDark << 8;
+        scratchDetectIR(p.ir, p.vis, {});
+        EXPECT_EQ(p.ir.cropTop, 10);
+        EXPECT_EQ(p.ir.cropBottom, 59);
+        EXPECT_EQ(p.red(20, row), found) << row;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+// The file copy export.
+#include <memory>
+
+#include "AnImage.h"
+#include "AnImageReader.h"
+#include "AnImageWriter.h"
+#include "mendlib.h"
+
+// Reads inFile (JPEG or BMP of one or three channels) and writes a copy to outFile; an
+// unreadable input writes nothing. Prints nothing.
+void doReadWrite(const char* inFile, const char* outFile) {
+    try {
+        if (inFile == nullptr || outFile == nullptr) {
+            return;
+        }
+        AnImageReader reader;
+        std::unique_ptr<AnImage> image(reader.readImage(inFile));
+        if (!image) {
+            return;
+        }
+        std::unique_ptr<AnImage> copy(image->copy());
+        AnImageWriter writer;
+        writer.writeImage(outFile, copy.get());
+    } catch (...) {
+        // Nothing may leave an exported function.
+    }
+}

@@ -1,0 +1,71 @@
+// The byte morphology exports and the library's own top-hat entry.
+#include "BufferCall.h"
+#include "MmxClosingOp.h"
+#include "MmxDilatationOp.h"
+#include "MmxErosionOp.h"
+#include "MmxMContrastOp.h"
+#include "MmxMGradientOp.h"
+#include "MmxOpeningOp.h"
+#include "MmxTopHatOp.h"
+#include "mendlib.h"
+
+namespace {
+
+// Runs morphology operator Op(type, iterations, MMX on) under its trace name.
+template <class Op>
+void morphology(const char* name, unsigned char** data, int width, int height, int channels,
+                int iterations, int type) {
+    mendlib::runBufferCall(
+        data, width, height, channels, name,
+        [&] { mendlib::trace("%s: iter=%d, type=%d\n", name, iterations, type); },
+        [&] { return new Op(static_cast<OrientationType>(type), iterations, 1); });
+}
+
+}  // namespace
+
+void doDilate(unsigned char** data, int width, int height, int channels, int iterations,
+              int type) {
+    morphology<MmxDilatationOp>("MmxDilatationOp", data, width, height, channels, iterations,
+                                type);
+}
+
+void doErode(unsigned char** data, int width, int height, int channels, int iterations,
+             int type) {
+    morphology<MmxErosionOp>("MmxErosionOp", data, width, height, channels, iterations, type);
+}
+
+void doOpening(unsigned char** data, int width, int height, int channels, int iterations,
+               int type) {
+    morphology<MmxOpeningOp>("MmxOpeningOp", data, width, height, channels, iterations, type);
+}
+
+void doClosing(unsigned char** data, int width, int height, int channels, int iterations,
+               int type) {
+    morphology<MmxClosingOp>("MmxClosingOp", data, width, height, channels, iterations, type);
+}
+
+void doMorphologicalGradient(unsigned char** data, int width, int height, int channels,
+                             int iterations, int type) {
+    morphology<MmxMGradientOp>("MmxMGradientOp", data, width, height, channels, iterations,
+                               type);
+}
+
+void doMorphologicalContrast(unsigned char** data, int width, int height, int channels,
+                             int iterations, int type) {
+    morphology<MmxMContrastOp>("MmxMContrastOp", data, width, height, channels, iterations,
+                               type);
+}
+
+void doTopHat(unsigned char** data, int width, int height, int channels, int iterations,
+              int type, int white, int low, int high) {
+    mendlib::runBufferCall(
+        data, width, height, channels, "MmxTopHatOp",
+        [&] {
+            mendlib::trace("MmxTopHatOp: iter=%d, type=%d, white=%d\n", iterations, type, white);
+        },
+        [&] {
+            auto* op = new MmxTopHatOp(static_cast<OrientationType>(type), iterations, white != 0);
+            op->setThreshold(low, high);
+            return op;
+        });
+}

@@ -1,0 +1,225 @@
+"""Calls every export of libmendlib.so through ctypes on small buffers and checks the bytes
+written back and the trace lines printed (standard library only).
+
+Usage: mendlib_ctypes_test.py /path/to/libmendlib.so
+"""
+
+import ctypes
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+LIB_PATH = None
+EXPORTS = {"doReadWrite", "doFadeInOut", "doBinarization", "doDilate", "doErode", "doOpening",
+           "doClosing", "doMorphologicalGradient", "doMorphologicalContrast"}
+END_LINE = re.compile(r"^End (\w+), time= \d+\.\d{6} s$")
+BYTES_P = ctypes.POINTER(ctypes.c_ubyte)
+BUFFER_PP = ctypes.POINTER(BYTES_P)
+MORPHOLOGY = {"doDilate": "MmxDilatationOp", "doErode": "MmxErosionOp",
+              "doOpening": "MmxOpeningOp", "doClosing": "MmxClosingOp",
+              "doMorphologicalGradient": "MmxMGradientOp",
+              "doMorphologicalContrast": "MmxMContrastOp"}
+ELEMENTS = [[(-1, -1), (0, 0), (1, 1)], [(0, -1), (0, 0), (0, 1)], [(1, -1), (0, 0), (-1, 1)],
+            [(-1, 0), (0, 0), (1, 0)], [(0, -1), (0, 0), (0, 1), (-1, 0), (1, 0)]]
+
+
+def load():
+    lib = ctypes.CDLL(LIB_PATH)
+    int_ = ctypes.c_int
+    lib.doReadWrite.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
+    lib.doFadeInOut.argtypes = [BUFFER_PP, BUFFER_PP, int_, int_, int_, ctypes.c_ubyte]
+    lib.doBinarization.argtypes = [BUFFER_PP, int_, int_, int_, ctypes.c_ubyte]
+    for name in MORPHOLOGY:
+        getattr(lib, name).argtypes = [BUFFER_PP, int_, int_, int_, int_, int_]
+    for name in EXPORTS:
+        getattr(lib, name).restype = None
+    return lib
+
+
+class Buffer:
+    """A caller-owned pixel buffer and the pointer to its pointer that the exports take."""
+
+    def __init__(self, data):
+        self.array = (ctypes.c_ubyte * len(data))(*data)
+        self.pointer = ctypes.cast(self.array, BYTES_P)
+        self.handle = ctypes.pointer(self.pointer)
+
+    def bytes(self):
+        return list(self.array)
+
+
+def traced(call, *args):
+    """Runs call(*args) with file descriptor 1 sent to a file; returns the printed lines."""
+    sys.stdout.flush()
+    saved = os.dup(1)
+    with tempfile.TemporaryFile() as out:
+        os.dup2(out.fileno(), 1)
+        try:
+            call(*args)
+        finally:
+            os.dup2(saved, 1)
+            os.close(saved)
+        out.seek(0)
+        return out.read().decode().splitlines()
+
+
+def pattern(n, seed):
+    return [(i * 73 + seed * 29 + (i * i) % 17) % 256 for i in range(n)]
+
+
+def morph_pass(src, dst, w, h, c, orientation, dilate):
+    out = list(dst)
+    if not 0 <= orientation <= 4:
+        return out
+    pick = max if dilate else min
+    for y in range(1, h - 1):
+        for x in range(1, w - 1):
+            for ch in range(c):
+                out[(y * w + x) * c + ch] = pick(
+                    src[((y + dy) * w + x + dx) * c + ch] for dx, dy in ELEMENTS[orientation])
+    return out
+
+
+def morph(src, w, h, c, orientation, iterations, dilate):
+    """The result of filter with a NULL destination: one pass into zeros, else passes over
+    a copy of the source; no pass at all gives the source."""
+    if iterations == 1:
+        return morph_pass(src, [0] * len(src), w, h, c, orientation, dilate)
+    out = list(src)
+    for _ in range(max(iterations, 0)):
+        out = morph_pass(out, out, w, h, c, orientation, dilate)
+    return out
+
+
+def expected_morphology(name, src, w, h, c, it, o):
+    erode = morph(src, w, h, c, o, it, False)
+    dilate = morph(src, w, h, c, o, it, True)
+    if name == "doDilate":
+        return dilate
+    if name == "doErode":
+        return erode
+    if name == "doOpening":
+        return morph(erode if it != 1 else morph_pass(src, src, w, h, c, o, False),
+                     w, h, c, o, it, True)
+    if name == "doClosing":
+        return morph(dilate if it != 1 else morph_pass(src, src, w, h, c, o, True),
+                     w, h, c, o, it, False)
+    if name == "doMorphologicalGradient":
+        return [abs(d - e) for d, e in zip(dilate, erode)]
+    out = []
+    for v, e, d in zip(src, erode, dilate):
+        out.append(e if v - e < d - v else (d if v - e > d - v else v))
+    return out
+
+
+class Mendlib(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.lib = load()
+
+    def check_trace(self, lines, first, name):
+        self.assertEqual(len(lines), 2, lines)
+        self.assertEqual(lines[0], first)
+        match = END_LINE.match(lines[1])
+        self.assertIsNotNone(match, lines[1])
+        self.assertEqual(match.group(1), name)
+
+    def test_exports_exactly_the_nine_names(self):
+        out = subprocess.run(["nm", "-D", "--defined-only", LIB_PATH], check=True,
+                             capture_output=True, text=True).stdout
+        names = {line.split()[-1] for line in out.splitlines() if line.strip()}
+        self.assertEqual(names, EXPORTS)
+
+    def test_binarization(self):
+        grey = Buffer([0, 127, 128, 255, 3, 200])
+        lines = traced(self.lib.doBinarization, grey.handle, 3, 2, 1, 128)
+        self.check_trace(lines, "BinarizationOp: threshold=128", "BinarizationOp")
+        self.assertEqual(grey.bytes(), [0, 0, 255, 255, 0, 255])
+        colour_in = pattern(24, 1)
+        colour = Buffer(colour_in)
+        traced(self.lib.doBinarization, colour.handle, 4, 2, 3, 128)
+        mask = [0 if min(colour_in[3 * p:3 * p + 3]) < 128 else 255 for p in range(8)]
+        self.assertEqual(colour.bytes(), mask + colour_in[8:])
+        ones = Buffer([0, 1, 254, 255])
+        traced(self.lib.doBinarization, ones.handle, 2, 2, 1, 0)
+        self.assertEqual(ones.bytes(), [255] * 4)
+
+    def test_fade(self):
+        a_in, b_in = pattern(45, 2), pattern(45, 3)
+        for fade in (0, 64, 128, 200, 255):
+            a, b = Buffer(a_in), Buffer(b_in)
+            lines = traced(self.lib.doFadeInOut, a.handle, b.handle, 5, 3, 3, fade)
+            self.check_trace(lines, "FadeInOut: fade=%d" % fade, "FadeInOut")
+            level = min(fade, 128)
+            self.assertEqual(a.bytes(), a_in)
+            self.assertEqual(b.bytes(), [(d * 128 + level * (s - d)) >> 7
+                                         for s, d in zip(a_in, b_in)])
+
+    def test_morphology(self):
+        w, h = 9, 7
+        for channels in (1, 3):
+            src = pattern(w * h * channels, channels)
+            for name, op in MORPHOLOGY.items():
+                for iterations, orientation in ((1, 4), (2, 0), (0, 3), (1, 7)):
+                    buf = Buffer(src)
+                    lines = traced(getattr(self.lib, name), buf.handle, w, h, channels,
+                                   iterations, orientation)
+                    self.check_trace(lines, "%s: iter=%d, type=%d" % (op, iterations,
+                                                                      orientation), op)
+                    want = expected_morphology(name, src, w, h, channels, iterations,
+                                               orientation)
+                    self.assertEqual(buf.bytes(), want, (name, channels, iterations,
+                                                         orientation))
+
+    def test_bad_arguments_do_nothing(self):
+        buf = Buffer(pattern(12, 4))
+        before = buf.bytes()
+        null = ctypes.cast(None, BUFFER_PP)
+        null_inner = ctypes.pointer(ctypes.cast(None, BYTES_P))
+        calls = [
+            (self.lib.doBinarization, (null, 4, 3, 1, 9)),
+            (self.lib.doBinarization, (null_inner, 4, 3, 1, 9)),
+            (self.lib.doBinarization, (buf.handle, 0, 3, 1, 9)),
+            (self.lib.doBinarization, (buf.handle, 4, -3, 1, 9)),
+            (self.lib.doDilate, (buf.handle, 70000, 70000, 1, 1, 4)),
+            (self.lib.doErode, (buf.handle, 30000, 30000, 3, 1, 4)),
+            (self.lib.doFadeInOut, (buf.handle, null, 4, 3, 1, 64)),
+            (self.lib.doOpening, (buf.handle, -1, 3, 1, 1, 4)),
+        ]
+        for call, args in calls:
+            self.assertEqual(traced(call, *args), [])
+        self.assertEqual(buf.bytes(), before)
+        self.lib.doReadWrite(None, None)
+
+    def test_read_write(self):
+        with tempfile.TemporaryDirectory() as d:
+            src = os.path.join(d, "in.bmp")
+            w, h = 5, 3
+            rows = [bytes(pattern(w, y)) + b"\0" * 3 for y in range(h)]
+            palette = b"".join(bytes((i, i, i, 0)) for i in range(256))
+            data = b"".join(reversed(rows))
+            header = b"BM" + struct.pack("<IHHI", 1078 + len(data), 0, 0, 1078)
+            info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 0, len(data), 2176, 1632, 0, 0)
+            with open(src, "wb") as f:
+                f.write(header + info + palette + data)
+            out = os.path.join(d, "out.bmp")
+            self.assertEqual(traced(self.lib.doReadWrite, src.encode(), out.encode()), [])
+            with open(out, "rb") as f:
+                self.assertEqual(f.read(), header + info + palette + data)
+            jpeg = os.path.join(d, "out.jpg")
+            self.lib.doReadWrite(src.encode(), jpeg.encode())
+            with open(jpeg, "rb") as f:
+                self.assertEqual(f.read(2), b"\xff\xd8")
+            self.lib.doReadWrite(src.encode(), os.path.join(d, "plain").encode())
+            self.lib.doReadWrite(os.path.join(d, "missing.bmp").encode(),
+                                 os.path.join(d, "never.bmp").encode())
+            self.assertEqual(sorted(os.listdir(d)), ["in.bmp", "out.bmp", "out.jpg"])
+
+
+if __name__ == "__main__":
+    LIB_PATH = sys.argv.pop(1)
+    unittest.main(verbosity=1)

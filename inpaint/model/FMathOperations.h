@@ -1,0 +1,27 @@
+// Free arithmetic of the float vectors with scalars and with each other. Every result is a
+// new vector of the (first) vector operand's size.
+#pragma once
+
+#include "FloatVector.h"
+
+float operator*(const FloatVectorT& r, const FloatVector& c);  // dot product; 0 on size mismatch
+
+FloatVector operator+(const FloatVector& v, float s);
+FloatVector operator+(float s, const FloatVector& v);
+FloatVector operator-(const FloatVector& v, float s);
+FloatVector operator-(float s, const FloatVector& v);
+FloatVector operator*(const FloatVector& v, float s);
+FloatVector operator*(float s, const FloatVector& v);
+FloatVector operator/(const FloatVector& v, float s);
+FloatVector operator+(const FloatVector& u, const FloatVector& w);
+FloatVector operator-(const FloatVector& u, const FloatVector& w);
+
+FloatVectorT operator+(const FloatVectorT& v, float s);
+FloatVectorT operator+(float s, const FloatVectorT& v);
+FloatVectorT operator-(const FloatVectorT& v, float s);
+FloatVectorT operator-(float s, const FloatVectorT& v);
+FloatVectorT operator*(const FloatVectorT& v, float s);
+FloatVectorT operator*(float s, const FloatVectorT& v);
+FloatVectorT operator/(const FloatVectorT& v, float s);
+FloatVectorT operator+(const FloatVectorT& u, const FloatVectorT& w);
+FloatVectorT operator-(const FloatVectorT& u, const FloatVectorT& w);

@@ -1,0 +1,93 @@
+#include "RImage.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "AnImage.h"
+
+void RImage::allocate(int w, int h) {
+    width = w;
+    height = h;
+    pi = 4.0 * std::atan(1.0);
+    const long count = static_cast<long>(w > 0 ? w : 0) * (h > 0 ? h : 0);
+    data = new double[count > 0 ? count : 1];
+    columns = new double*[w > 0 ? w : 1];
+    for (int x = 0; x < w; ++x) {
+        columns[x] = data + static_cast<long>(x) * h;
+    }
+}
+
+RImage::RImage(int w, int h) : RImage(w, h, 0.0) {}
+
+RImage::RImage(int w, int h, double value) {
+    allocate(w, h);
+    plane_ops::apply(data, sampleCount(), [value](double) { return value; });
+}
+
+RImage::RImage(const AnImage* image) {
+    allocate(image->width, image->height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            columns[x][y] = image->getGrey(x, y);
+        }
+    }
+}
+
+RImage::RImage(const AnImage* image, bool scale) : RImage(image) {
+    normalised = true;
+    if (scale) {
+        mult(1.0 / 255.0);
+    }
+}
+
+RImage::RImage(const AnImage* image, int ch) {
+    allocate(image->width, image->height);
+    channel = ch;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            int v;
+            switch (ch) {
+                case 1: v = image->getRed(x, y); break;
+                case 2: v = image->getGreen(x, y); break;
+                case 3: v = image->getBlue(x, y); break;
+                default: v = image->get(x, y); break;
+            }
+            columns[x][y] = v;
+        }
+    }
+}
+
+RImage::RImage(const RImage& other) : normalised(other.normalised) {
+    allocate(other.width, other.height);
+    set(other);
+}
+
+RImage::~RImage() {
+    delete[] columns;
+    delete[] data;
+}
+
+RImage* RImage::copy() const { return new RImage(*this); }
+
+void RImage::set(const RImage& other) {
+    const long count = sampleCount();
+    if (count > 0) {
+        std::memcpy(data, other.data, static_cast<size_t>(count) * sizeof(double));
+    }
+}
+
+void RImage::set(const RImage& other, int n, const int* xs, const int* ys) {
+    for (int i = 0; i < n; ++i) {
+        columns[xs[i]][ys[i]] = other.columns[xs[i]][ys[i]];
+    }
+}
+
+RImage* RImage::scaleDown(int k) const {
+    RImage* res = new RImage(width / k, height / k);
+    for (int i = 0; i < res->width; ++i) {
+        for (int j = 0; j < res->height; ++j) {
+            res->columns[i][j] = columns[i * k][j * k];
+        }
+    }
+    return res;
+}

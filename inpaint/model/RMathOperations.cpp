@@ -1,0 +1,17 @@
+#include "RMathOperations.h"
+
+#include "VectorArithmetic.h"
+
+double operator*(const RealVectorT& r, const RealVector& c) {
+    if (r.n != c.n) {
+        return 0.0;
+    }
+    long double s = 0;  // extended precision, rounded once
+    for (int i = 0; i < r.n; ++i) {
+        s += static_cast<long double>(r.data[i]) * c.data[i];
+    }
+    return static_cast<double>(s);
+}
+
+VECTOR_ARITHMETIC_OPERATORS(RealVector, double)
+VECTOR_ARITHMETIC_OPERATORS(RealVectorT, double)

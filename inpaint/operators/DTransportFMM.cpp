@@ -1,0 +1,110 @@
+#include "DTransportFMM.h"
+
+#include <cmath>
+
+#include "AnImage.h"
+
+namespace {
+
+// Neighbour offsets: the four edge neighbours first, then the four diagonals.
+constexpr int kDx[8] = {-1, 1, 0, 0, -1, 1, 1, -1};
+constexpr int kDy[8] = {0, 0, -1, 1, -1, 1, -1, 1};
+
+int roundToInt(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+
+}  // namespace
+
+DTransportFMM::DTransportFMM(bool edges, bool weightedMean) : edgesOnly(edges), weighted(weightedMean) {}
+
+DTransportFMM::~DTransportFMM() = default;
+
+Psi2DValue* DTransportFMM::select() {
+    Psi2DValue* p = candidates->first();
+    if (p == nullptr) {
+        return nullptr;
+    }
+    selX = p->x;
+    selY = p->y;
+    getAliveNeighbour(selX, selY);
+    return p;
+}
+
+void DTransportFMM::getAliveNeighbour(int x, int y) {
+    double minT = 1e20;
+    double weightSum = 0.0;
+    double red = 0.0;
+    double green = 0.0;
+    double blue = 0.0;
+    nearestX = x;  // a cell without alive neighbours keeps its own colour
+    nearestY = y;
+    const int count = edgesOnly ? 4 : 8;
+    for (int i = 0; i < count; ++i) {
+        const int nx = x + kDx[i];
+        const int ny = y + kDy[i];
+        if (!domain->inGrid(nx, ny) || domain->state(nx, ny) != CELL_ALIVE) {
+            continue;
+        }
+        const double t = domain->node(nx, ny)->T;
+        if (weighted) {
+            const double w = 1.0 / (t + 1.0);
+            weightSum += w;
+            if (colourSource != nullptr) {
+                red += colourSource->getRed(nx, ny) * w;
+                green += colourSource->getGreen(nx, ny) * w;
+                blue += colourSource->getBlue(nx, ny) * w;
+            }
+        } else if (t <= minT) {
+            minT = t;
+            nearestX = nx;
+            nearestY = ny;
+        }
+    }
+    if (!weighted || colourSource == nullptr) {
+        return;
+    }
+    if (weightSum > 0.0) {
+        // Rounded to the nearest integer: truncation would darken the fill with depth.
+        const double inv = 1.0 / weightSum;
+        colourR = roundToInt(red * inv);
+        colourG = roundToInt(green * inv);
+        colourB = roundToInt(blue * inv);
+    } else {
+        colourR = colourSource->getRed(x, y);
+        colourG = colourSource->getGreen(x, y);
+        colourB = colourSource->getBlue(x, y);
+    }
+}
+
+void DTransportFMM::fillSelected(AnImage* dst, int x, int y) {
+    if (weighted) {
+        dst->setRed(x, y, colourR);
+        dst->setGreen(x, y, colourG);
+        dst->setBlue(x, y, colourB);
+    } else {
+        dst->setRed(x, y, dst->getRed(nearestX, nearestY));
+        dst->setGreen(x, y, dst->getGreen(nearestX, nearestY));
+        dst->setBlue(x, y, dst->getBlue(nearestX, nearestY));
+    }
+}
+
+// The march runs over every mask pixel, border pixels included, and its budget allows all n
+// of them: the last cell of the march is filled like the others.
+AnImage* DTransportFMM::selectedFilter(AnImage* mask, AnImage* src, AnImage* dst) {
+    if (dst == nullptr) {
+        dst = src->copy();
+    }
+    colourSource = dst;
+    auto d = std::make_unique<DomainOfAction>(mask, true);
+    const int n = d->cellCount;
+    startMarch(std::move(d), n + 1, true);
+    for (int i = 0; i < n; ++i) {
+        int x = 0;
+        int y = 0;
+        if (!iterate(&x, &y)) {
+            break;
+        }
+        fillSelected(dst, x, y);
+    }
+    colourSource = nullptr;
+    return dst;
+}

@@ -1,0 +1,128 @@
+#include "DomainOfAction.h"
+
+#include <algorithm>
+#include <new>
+
+#include "AnImage.h"
+
+namespace {
+constexpr float kNoValue = static_cast<float>(FMM_NO_VALUE);
+}
+
+void DomainOfAction::allocateGrid(int w, int h) {
+    width = w > 0 ? w : 0;
+    height = h > 0 ? h : 0;
+    // calloc: every cell starts without a node (CELL_OUTSIDE); untouched pages stay free.
+    const size_t cells = static_cast<size_t>(width) * height;
+    cellNode.reset(static_cast<uint32_t*>(std::calloc(cells > 0 ? cells : 1, sizeof(uint32_t))));
+    if (!cellNode) {
+        throw std::bad_alloc();
+    }
+}
+
+Psi2DValue* DomainOfAction::addNode(int x, int y, float t, int s) {
+    uint32_t& k = cellNode[index(x, y)];
+    if (k == 0) {
+        pool.emplace_back(x, y, t);
+        states.push_back(static_cast<unsigned char>(s));
+        k = static_cast<uint32_t>(pool.size());
+    } else {
+        pool[k - 1].T = t;
+        states[k - 1] = static_cast<unsigned char>(s);
+    }
+    return &pool[k - 1];
+}
+
+// An outside neighbour of a candidate joins the ring: ALIVE with T 0.
+void DomainOfAction::addRingCell(int x, int y) {
+    if (inGrid(x, y) && cellNode[index(x, y)] == 0) {
+        addNode(x, y, 0.0f, CELL_ALIVE);
+    }
+}
+
+void DomainOfAction::addRing(int x, int y) {
+    addRingCell(x - 1, y);
+    addRingCell(x + 1, y);
+    addRingCell(x, y - 1);
+    addRingCell(x, y + 1);
+}
+
+DomainOfAction::DomainOfAction(int w, int h, int x0, int y0) {
+    allocateGrid(w, h);
+    cellCount = (w - 1) * (h - 1) - 1;
+    if (w > 2 && h > 2) {
+        pool.reserve(static_cast<size_t>(w - 2) * (h - 2));
+    }
+    for (int x = 1; x <= w - 2; ++x) {
+        for (int y = 1; y <= h - 2; ++y) {
+            addNode(x, y, kNoValue, CELL_FAR);
+        }
+    }
+    // Only interior cells have nodes; a seed outside the interior changes nothing.
+    if (Psi2DValue* seed = inGrid(x0, y0) ? node(x0, y0) : nullptr) {
+        seed->T = 0.0f;
+        setState(x0, y0, CELL_ALIVE);
+    }
+    const int nx[4] = {x0 + 1, x0 - 1, x0, x0};
+    const int ny[4] = {y0, y0, y0 + 1, y0 - 1};
+    for (int i = 0; i < 4; ++i) {
+        Psi2DValue* p = inGrid(nx[i], ny[i]) ? node(nx[i], ny[i]) : nullptr;
+        if (p != nullptr) {
+            p->T = 1.0f;
+            setState(nx[i], ny[i], CELL_TRIAL);
+            trialOrder.push_back(p);
+        }
+    }
+    std::sort(trialOrder.begin(), trialOrder.end(), [](const Psi2DValue* a, const Psi2DValue* b) {
+        return a->x != b->x ? a->x < b->x : a->y < b->y;
+    });
+}
+
+DomainOfAction::DomainOfAction(int w, int h, int n, const int* xs, const int* ys) {
+    allocateGrid(w, h);
+    cellCount = n;
+    pool.reserve(static_cast<size_t>(n > 0 ? 5 * n : 0));  // points plus their ring
+    // Points outside the grid are left out.
+    for (int k = 0; k < n; ++k) {
+        if (inGrid(xs[k], ys[k])) {
+            addNode(xs[k], ys[k], kNoValue, CELL_FAR);
+        }
+    }
+    std::vector<int> listed;
+    for (int k = 0; k < n; ++k) {
+        const int x = xs[k];
+        const int y = ys[k];
+        if (!inGrid(x, y)) {
+            continue;
+        }
+        const bool edge = !inGrid(x - 1, y) || !node(x - 1, y) || !inGrid(x + 1, y) ||
+                          !node(x + 1, y) || !inGrid(x, y - 1) || !node(x, y - 1) ||
+                          !inGrid(x, y + 1) || !node(x, y + 1);
+        setState(x, y, CELL_TRIAL);
+        if (edge) {
+            node(x, y)->T = 1.0f;
+        }
+        listed.push_back(static_cast<int>(cellNode[index(x, y)] - 1));
+    }
+    for (int k = 0; k < n; ++k) {
+        if (inGrid(xs[k], ys[k])) {
+            addRing(xs[k], ys[k]);
+        }
+    }
+    std::sort(listed.begin(), listed.end(), [this](int a, int b) {
+        return pool[a].x != pool[b].x ? pool[a].x < pool[b].x : pool[a].y < pool[b].y;
+    });
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    for (int k : listed) {
+        trialOrder.push_back(&pool[k]);
+    }
+}
+
+DomainOfAction::DomainOfAction(AnImage* mask, bool includeBorder) {
+    allocateGrid(mask->width, mask->height);
+    buildFromMask(mask, includeBorder);
+}
+
+DomainOfAction::~DomainOfAction() = default;
+
+void DomainOfAction::report(FILE*) {}

@@ -1,0 +1,116 @@
+#include "MmxBytePaths.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+
+namespace mmxpaths {
+
+namespace {
+
+constexpr std::size_t kLanes = 16;
+
+__m128i load(const unsigned char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+void store(unsigned char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+unsigned char fadeByte(unsigned char s, unsigned char d, int level) {
+    return static_cast<unsigned char>((d * 128 + level * (s - d)) >> 7);
+}
+
+// Element offsets (dx, dy) per orientation; the centre is always part of the element.
+struct Element {
+    int count;
+    int dx[5];
+    int dy[5];
+};
+
+constexpr Element kElements[5] = {
+    {3, {-1, 0, 1}, {-1, 0, 1}},                  // diagonal
+    {3, {0, 0, 0}, {-1, 0, 1}},                   // vertical
+    {3, {1, 0, -1}, {-1, 0, 1}},                  // anti-diagonal
+    {3, {-1, 0, 1}, {0, 0, 0}},                   // horizontal
+    {5, {0, 0, 0, -1, 1}, {-1, 0, 1, 0, 0}},      // cross
+};
+
+unsigned char pickScalar(const unsigned char* at, int width, const Element& e, bool dilate) {
+    unsigned char v = at[e.dy[0] * width + e.dx[0]];
+    for (int k = 1; k < e.count; ++k) {
+        const unsigned char w = at[e.dy[k] * width + e.dx[k]];
+        v = dilate ? std::max(v, w) : std::min(v, w);
+    }
+    return v;
+}
+
+__m128i pickPacked(const unsigned char* at, int width, const Element& e, bool dilate) {
+    __m128i v = load(at + e.dy[0] * width + e.dx[0]);
+    for (int k = 1; k < e.count; ++k) {
+        const __m128i w = load(at + e.dy[k] * width + e.dx[k]);
+        v = dilate ? _mm_max_epu8(v, w) : _mm_min_epu8(v, w);
+    }
+    return v;
+}
+
+}  // namespace
+
+void binarize(const unsigned char* src, unsigned char* dst, std::size_t n,
+              unsigned char threshold) {
+    // Adding 255 - threshold saturates to 0xFF exactly when the byte reaches the threshold.
+    const __m128i lift = _mm_set1_epi8(static_cast<char>(255 - threshold));
+    const __m128i full = _mm_set1_epi8(static_cast<char>(0xFF));
+    std::size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        const __m128i sum = _mm_adds_epu8(load(src + i), lift);
+        store(dst + i, _mm_cmpeq_epi8(sum, full));
+    }
+    for (; i < n; ++i) {
+        dst[i] = src[i] < threshold ? 0 : 255;
+    }
+}
+
+void fade(const unsigned char* src, unsigned char* dst, std::size_t n, int level) {
+    // For 0 <= level <= 128 every 16-bit intermediate stays within 0..32640 after the add.
+    const __m128i lv = _mm_set1_epi16(static_cast<short>(level));
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        const __m128i s = load(src + i);
+        const __m128i d = load(dst + i);
+        __m128i out[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m128i s16 = half ? _mm_unpackhi_epi8(s, zero) : _mm_unpacklo_epi8(s, zero);
+            const __m128i d16 = half ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
+            const __m128i prod = _mm_mullo_epi16(_mm_sub_epi16(s16, d16), lv);
+            out[half] = _mm_srli_epi16(_mm_add_epi16(prod, _mm_slli_epi16(d16, 7)), 7);
+        }
+        store(dst + i, _mm_packus_epi16(out[0], out[1]));
+    }
+    for (; i < n; ++i) {
+        dst[i] = fadeByte(src[i], dst[i], level);
+    }
+}
+
+void lineMorphology(const unsigned char* src, unsigned char* dst, int width, int height,
+                    int orientation, bool dilate) {
+    if (orientation < 0 || orientation > 4 || width < 3 || height < 3) {
+        return;
+    }
+    const Element& e = kElements[orientation];
+    const std::size_t stride = static_cast<std::size_t>(width);
+    for (int y = 1; y <= height - 2; ++y) {
+        const unsigned char* row = src + stride * static_cast<std::size_t>(y);
+        unsigned char* out = dst + stride * static_cast<std::size_t>(y);
+        int x = 1;
+        // A group reads columns x - 1 .. x + 16, all inside the row while x + 16 <= width - 1.
+        for (; x + static_cast<int>(kLanes) <= width - 1; x += kLanes) {
+            store(out + x, pickPacked(row + x, width, e, dilate));
+        }
+        for (; x <= width - 2; ++x) {
+            out[x] = pickScalar(row + x, width, e, dilate);
+        }
+    }
+}
+
+}  // namespace mmxpaths

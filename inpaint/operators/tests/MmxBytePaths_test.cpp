@@ -1,0 +1,116 @@
+// The packed loops against plain scalar computations written here, for every length and width
+// around the 16-byte groups, with a guard byte after each buffer.
+#include "MmxBytePaths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr unsigned char kGuard = 0xA5;
+
+std::vector<unsigned char> randomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<unsigned char> v(n);
+    for (auto& b : v) {
+        b = static_cast<unsigned char>(rng());
+    }
+    return v;
+}
+
+// Buffer of n bytes followed by one guard byte.
+std::vector<unsigned char> guarded(std::vector<unsigned char> v) {
+    v.push_back(kGuard);
+    return v;
+}
+
+TEST(MmxBytePaths, BinarizeMatchesThresholdForEveryLength) {
+    for (std::size_t n = 0; n <= 70; ++n) {
+        const auto src = randomBytes(n, static_cast<unsigned>(n));
+        for (int t : {0, 1, 127, 128, 200, 254, 255}) {
+            auto dst = guarded(std::vector<unsigned char>(n, 7));
+            mmxpaths::binarize(src.data(), dst.data(), n, static_cast<unsigned char>(t));
+            for (std::size_t i = 0; i < n; ++i) {
+                ASSERT_EQ(dst[i], src[i] < t ? 0 : 255) << "n=" << n << " t=" << t;
+            }
+            ASSERT_EQ(dst[n], kGuard) << "n=" << n;
+        }
+    }
+}
+
+TEST(MmxBytePaths, FadeMatchesFormulaForAllLevels) {
+    for (std::size_t n = 1; n <= 40; ++n) {
+        const auto src = randomBytes(n, 100 + static_cast<unsigned>(n));
+        const auto before = randomBytes(n, 200 + static_cast<unsigned>(n));
+        for (int level = 0; level <= 128; ++level) {
+            auto dst = guarded(before);
+            mmxpaths::fade(src.data(), dst.data(), n, level);
+            for (std::size_t i = 0; i < n; ++i) {
+                const int d = before[i];
+                ASSERT_EQ(dst[i], (d * 128 + level * (src[i] - d)) >> 7)
+                    << "n=" << n << " level=" << level;
+            }
+            ASSERT_EQ(dst[n], kGuard);
+        }
+    }
+}
+
+TEST(MmxBytePaths, FadeExtremesAndExtremeBytes) {
+    std::vector<unsigned char> src(33, 255), dst(33, 0);
+    mmxpaths::fade(src.data(), dst.data(), 33, 64);
+    EXPECT_EQ(std::count(dst.begin(), dst.end(), 127), 33);
+    std::fill(src.begin(), src.end(), 0);
+    std::fill(dst.begin(), dst.end(), 255);
+    mmxpaths::fade(src.data(), dst.data(), 33, 64);
+    EXPECT_EQ(std::count(dst.begin(), dst.end(), 127), 33);
+    mmxpaths::fade(src.data(), dst.data(), 33, 128);
+    EXPECT_EQ(std::count(dst.begin(), dst.end(), 0), 33);
+}
+
+// Max or min over the element at every interior pixel; other pixels keep their value.
+std::vector<unsigned char> referencePass(const std::vector<unsigned char>& src,
+                                         std::vector<unsigned char> dst, int w, int h,
+                                         int orientation, bool dilate) {
+    static const int dx[5][5] = {{-1, 0, 1}, {0, 0, 0}, {1, 0, -1}, {-1, 0, 1}, {0, 0, 0, -1, 1}};
+    static const int dy[5][5] = {{-1, 0, 1}, {-1, 0, 1}, {-1, 0, 1}, {0, 0, 0}, {-1, 0, 1, 0, 0}};
+    if (orientation < 0 || orientation > 4) {
+        return dst;
+    }
+    const int count = orientation == 4 ? 5 : 3;
+    for (int y = 1; y < h - 1; ++y) {
+        for (int x = 1; x < w - 1; ++x) {
+            int v = dilate ? 0 : 255;
+            for (int k = 0; k < count; ++k) {
+                const int s = src[(y + dy[orientation][k]) * w + x + dx[orientation][k]];
+                v = dilate ? std::max(v, s) : std::min(v, s);
+            }
+            dst[y * w + x] = static_cast<unsigned char>(v);
+        }
+    }
+    return dst;
+}
+
+TEST(MmxBytePaths, LineMorphologyMatchesReferenceForEveryWidth) {
+    for (int w = 1; w <= 40; ++w) {
+        for (int h : {1, 2, 3, 5, 7}) {
+            const std::size_t n = static_cast<std::size_t>(w * h);
+            const auto src = randomBytes(n, static_cast<unsigned>(w * 31 + h));
+            const auto fill = randomBytes(n, static_cast<unsigned>(w * 17 + h));
+            for (int orientation = -1; orientation <= 5; ++orientation) {
+                for (bool dilate : {true, false}) {
+                    auto dst = guarded(fill);
+                    mmxpaths::lineMorphology(src.data(), dst.data(), w, h, orientation, dilate);
+                    const auto expect = referencePass(src, fill, w, h, orientation, dilate);
+                    ASSERT_TRUE(std::equal(expect.begin(), expect.end(), dst.begin()))
+                        << "w=" << w << " h=" << h << " o=" << orientation << " d=" << dilate;
+                    ASSERT_EQ(dst[n], kGuard);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// The codecs behind KitImage's Decode and Encode dispatch, one decode and one encode function
+// per format. Each decodes the frame selected in `image` into `image` (or encodes `image`) and
+// returns false with the last-error text set on failure.
+#pragma once
+
+#include <cstdint>
+
+#include "KitFile.h"
+#include "KitImage.h"
+
+bool kitDecodeBMP(KitImage& image, KitFile& file);
+bool kitEncodeBMP(KitImage& image, KitFile& file);
+
+bool kitDecodeJPG(KitImage& image, KitFile& file);
+bool kitEncodeJPG(KitImage& image, KitFile& file);
+
+bool kitDecodePNG(KitImage& image, KitFile& file);
+bool kitEncodePNG(KitImage& image, KitFile& file);
+
+bool kitDecodeTIF(KitImage& image, KitFile& file);
+bool kitEncodeTIF(KitImage& image, KitFile& file);
+// Writes `pages` as the pages of one TIFF file; errors go to `image`.
+bool kitEncodeTIFPages(KitImage& image, KitFile& file, KitImage* const* pages, int32_t count);
+
+bool kitDecodeGIF(KitImage& image, KitFile& file);
+bool kitEncodeGIF(KitImage& image, KitFile& file);
+// Writes `frames` as one animated GIF (comment, loop count from the first frame; delay and
+// disposal method per frame); `localColorMaps` gives every frame its own colour table.
+bool kitEncodeGIFFrames(KitImage& image, KitFile& file, KitImage* const* frames, int32_t count,
+                        bool localColorMaps);
+
+// The raw-scan decoder (format 16) lives with the raw-scan code, which registers it at start-up.
+// It receives a fresh image that carries the caller's information record (so it sees the
+// raw-scan record's file name) and, on success, leaves the decoded bitmap and record in it.
+using KitFormatDecoder = bool (*)(KitImage& image, KitFile& file);
+void kitRegisterNbxDecoder(KitFormatDecoder decoder);
+KitFormatDecoder kitNbxDecoder();

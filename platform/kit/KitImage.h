@@ -1,0 +1,248 @@
+// KitImage: the imaging kit's device-independent bitmap and its information record.
+//
+// Pixels: 1, 4, 8 or 24 bits per pixel; rows bottom-up (row 0 is the bottom row as displayed),
+// each padded to a multiple of 4 bytes; 24-bit pixels in B, G, R byte order; images of 8 bits or
+// fewer index a palette of up to 256 entries. An optional alpha plane and a selection mask hold
+// one byte per pixel, bottom-up, without padding.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "KitFile.h"
+#include "RawScanState.h"
+
+// Format ids of the kit.
+enum KitFormat : uint32_t {
+    KIT_FORMAT_UNKNOWN = 0,  // any: probe the formats in turn
+    KIT_FORMAT_BMP = 1,
+    KIT_FORMAT_GIF = 2,
+    KIT_FORMAT_JPG = 3,
+    KIT_FORMAT_PNG = 4,
+    KIT_FORMAT_ICO = 5,
+    KIT_FORMAT_TIF = 6,
+    KIT_FORMAT_TGA = 7,
+    KIT_FORMAT_PCX = 8,
+    KIT_FORMAT_WBMP = 9,
+    KIT_FORMAT_WMF = 10,  // WMF and EMF
+    KIT_FORMAT_JP2 = 11,
+    KIT_FORMAT_JPC = 12,
+    KIT_FORMAT_PGX = 13,
+    KIT_FORMAT_PNM = 14,
+    KIT_FORMAT_RAS = 15,
+    KIT_FORMAT_NBX = 16,  // raw scan, decoded by the registered raw-scan decoder
+    KIT_FORMAT_COUNT = 17
+};
+
+// One palette entry or one pixel colour; `alpha` is the palette's alpha (0 when unused).
+struct KitRGBQuad {
+    uint8_t blue = 0;
+    uint8_t green = 0;
+    uint8_t red = 0;
+    uint8_t alpha = 0;
+    bool operator==(const KitRGBQuad&) const = default;
+};
+
+// A rectangle in bottom-up pixel coordinates: columns left..right-1, rows bottom..top-1.
+struct KitRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    bool operator==(const KitRect&) const = default;
+};
+
+struct KitPoint {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// The per-image information record. Copies, transfers and the raw-scan dispatch carry it whole,
+// including the raw-scan record at its end.
+struct KitImageInfo {
+    uint32_t type = KIT_FORMAT_UNKNOWN;  // format the image was decoded from or is meant for
+    int32_t frameCount = 0;              // frames (pages) in the file last decoded
+    int32_t frame = 0;                   // frame to decode, 0-based
+    int32_t transIndex = -1;             // transparent (background) palette index, -1 for none
+    KitRGBQuad transColor;               // transparent colour of images above 8 bits
+    uint8_t jpegQuality = 90;            // 0-100
+    int32_t xDpi = 96;
+    int32_t yDpi = 96;
+    std::array<uint32_t, KIT_FORMAT_COUNT> codecOptions{};  // per format id
+    int32_t frameDelay = 0;              // animation delay in 1/100 s
+    int32_t disposalMethod = 0;          // animation disposal method
+    int32_t loops = 0;                   // animation loop count, 0 for endless
+    std::string comment;                 // file comment (GIF, JPEG, PNG text)
+    std::string lastError;
+    RawScanState rawScan;
+};
+
+class KitImage {
+public:
+    // Largest side and largest pixel block the kit allocates; larger files are refused.
+    static constexpr uint32_t kMaxDimension = 65536;
+    static constexpr size_t kMaxBytes = size_t{1} << 30;
+    // True when a bitmap of this size and depth fits the limits above.
+    static bool SizeIsSane(uint64_t width, uint64_t height, uint32_t bpp);
+
+    explicit KitImage(uint32_t imageType = KIT_FORMAT_UNKNOWN);
+    // Records `fileName` in the raw-scan record, then loads the file as `imageType`.
+    KitImage(const char* fileName, uint32_t imageType);
+    // A copy with the information record; pixels, selection and alpha as asked.
+    KitImage(const KitImage& src, bool copyPixels = true, bool copySelection = true,
+             bool copyAlpha = true);
+    KitImage& operator=(const KitImage& src);
+    virtual ~KitImage();
+
+    // Allocates a zeroed bitmap (1, 4, 8 or 24 bits); a grey palette below 24 bits. Returns the
+    // pixel block, or null with the last-error text set when the size is refused.
+    uint8_t* Create(uint32_t width, uint32_t height, uint32_t bpp, uint32_t imageType = 0);
+    // Frees pixels, palette, alpha and selection; the information record stays.
+    void Destroy();
+    bool IsValid() const { return !bits_.empty(); }
+    // Moves the bitmap and the information record of `from` into this image; `from` is emptied.
+    void Transfer(KitImage& from);
+    // Copies the information record (with the raw-scan record) of `src`.
+    void CopyInfo(const KitImage& src);
+
+    uint32_t GetWidth() const { return width_; }
+    uint32_t GetHeight() const { return height_; }
+    uint32_t GetBpp() const { return bpp_; }
+    uint32_t GetEffWidth() const { return effWidth_; }  // bytes per row, padded
+    size_t GetSize() const { return bits_.size(); }     // bytes of the pixel block
+    // Start of row `row` (bottom-up); null when the image is empty or the row is outside.
+    uint8_t* GetBits(uint32_t row = 0);
+    const uint8_t* GetBits(uint32_t row = 0) const;
+
+    uint32_t GetNumColors() const { return static_cast<uint32_t>(palette_.size()); }
+    KitRGBQuad* GetPalette() { return palette_.empty() ? nullptr : palette_.data(); }
+    const KitRGBQuad* GetPalette() const { return palette_.empty() ? nullptr : palette_.data(); }
+    // Replaces the palette with `count` entries (at most 256); 0 removes it.
+    void SetPalette(const KitRGBQuad* colors, uint32_t count);
+    KitRGBQuad GetPaletteColor(uint8_t index) const;
+    void SetPaletteColor(uint8_t index, uint8_t red, uint8_t green, uint8_t blue,
+                         uint8_t alpha = 0);
+    void SetGrayPalette();
+    bool IsGrayScale() const;
+
+    bool IsInside(int64_t x, int64_t y) const;
+    uint8_t GetPixelIndex(int32_t x, int32_t y) const;  // 0 outside or above 8 bits
+    void SetPixelIndex(int32_t x, int32_t y, uint8_t index);
+    KitRGBQuad GetPixelColor(int32_t x, int32_t y, bool withAlpha = true) const;
+    void SetPixelColor(int32_t x, int32_t y, KitRGBQuad color, bool setAlpha = false);
+
+    int32_t GetTransIndex() const { return info_.transIndex; }
+    void SetTransIndex(int32_t index) { info_.transIndex = index; }
+    KitRGBQuad GetTransColor() const;
+    void SetTransColor(KitRGBQuad color) { info_.transColor = color; }
+    bool IsTransparent() const { return info_.transIndex >= 0; }
+
+    bool AlphaCreate();  // opaque (255) plane; false without pixels
+    void AlphaDelete();
+    bool AlphaIsValid() const { return !alpha_.empty(); }
+    uint8_t* AlphaGetPointer(int32_t x = 0, int32_t y = 0);
+    uint8_t AlphaGet(int32_t x, int32_t y) const;
+    void AlphaSet(int32_t x, int32_t y, uint8_t level);
+
+    bool SelectionCreate();  // an empty selection mask
+    void SelectionDelete();
+    void SelectionClear();   // empties the mask, keeps it
+    bool SelectionIsValid() const { return !selection_.empty(); }
+    bool SelectionAddRect(KitRect rect);
+    bool SelectionAddPolygon(const KitPoint* points, int32_t count);
+    bool SelectionIsInside(int32_t x, int32_t y) const;
+    KitRect SelectionGetBox() const { return selectionBox_; }
+    const uint8_t* SelectionGetPointer() const;
+
+    uint32_t GetType() const { return info_.type; }
+    void SetType(uint32_t imageType) { info_.type = imageType; }
+    uint8_t GetJpegQuality() const { return info_.jpegQuality; }
+    void SetJpegQuality(uint8_t quality) { info_.jpegQuality = quality > 100 ? 100 : quality; }
+    int32_t GetXDPI() const { return info_.xDpi; }
+    int32_t GetYDPI() const { return info_.yDpi; }
+    void SetXDPI(int32_t dpi) { info_.xDpi = dpi; }
+    void SetYDPI(int32_t dpi) { info_.yDpi = dpi; }
+    // Codec option of a format; type 0 means this image's own type.
+    bool SetCodecOption(uint32_t option, uint32_t imageType = 0);
+    uint32_t GetCodecOption(uint32_t imageType = 0) const;
+    int32_t GetNumFrames() const { return info_.frameCount; }
+    void SetNumFrames(int32_t count) { info_.frameCount = count; }
+    int32_t GetFrame() const { return info_.frame; }
+    void SetFrame(int32_t frame) { info_.frame = frame; }
+    int32_t GetFrameDelay() const { return info_.frameDelay; }
+    void SetFrameDelay(int32_t delay) { info_.frameDelay = delay; }
+    int32_t GetDisposalMethod() const { return info_.disposalMethod; }
+    void SetDisposalMethod(int32_t method) { info_.disposalMethod = method; }
+    int32_t GetLoops() const { return info_.loops; }
+    void SetLoops(int32_t loops) { info_.loops = loops; }
+    const std::string& GetComment() const { return info_.comment; }
+    void SetComment(std::string comment) { info_.comment = std::move(comment); }
+    const char* GetLastError() const { return info_.lastError.c_str(); }
+    void SetLastError(std::string text) { info_.lastError = std::move(text); }
+
+    // Progress 0-100, read by other threads while a long operation runs.
+    int GetProgress() const { return progress_.load(); }
+    void SetProgress(int percent) { progress_.store(percent); }
+    // Escape: 1 asks running loops to stop; -1 makes a failed decode keep what it got.
+    int GetEscape() const { return escape_.load(); }
+    void SetEscape(int value) { escape_.store(value); }
+
+    KitImageInfo& GetInfo() { return info_; }
+    const KitImageInfo& GetInfo() const { return info_; }
+    RawScanState& GetRawScan() { return info_.rawScan; }
+    const RawScanState& GetRawScan() const { return info_.rawScan; }
+
+    // Opens `path` with stdio and decodes it.
+    bool Load(const char* path, uint32_t imageType = KIT_FORMAT_UNKNOWN);
+    // Decodes the selected frame; type 0 probes the formats in turn from the current position.
+    bool Decode(KitFile* file, uint32_t imageType);
+    bool Decode(FILE* stream, uint32_t imageType);
+    bool Decode(const uint8_t* buffer, size_t size, uint32_t imageType);
+    bool Encode(KitFile* file, uint32_t imageType);
+    bool Encode(FILE* stream, uint32_t imageType);
+    bool Encode(std::vector<uint8_t>& buffer, uint32_t imageType);
+    // Writes several images as the pages (TIFF) or frames (GIF) of one file.
+    bool Encode(KitFile* file, KitImage* const* pages, int32_t pageCount, uint32_t imageType);
+    // Encodes to a temporary file beside `path` and renames it over `path` on success.
+    bool Save(const char* path, uint32_t imageType);
+    bool Save(const char* path, KitImage* const* pages, int32_t pageCount, uint32_t imageType);
+
+    // Builds the image from rows of 1, 4, 8, 24 or 32 bits (B, G, R[, A]); 32-bit rows give a
+    // 24-bit image with an alpha plane. `flipImage` takes the first row as the top row.
+    bool CreateFromArray(const uint8_t* array, uint32_t width, uint32_t height, uint32_t bpp,
+                         uint32_t bytesPerLine, bool flipImage);
+    // Writes the pixels as 24-bit (B, G, R) or 32-bit (B, G, R, A) rows of `bytesPerLine`.
+    bool ExportToArray(uint8_t* array, size_t arraySize, uint32_t bpp, uint32_t bytesPerLine,
+                       bool flipImage) const;
+    // Builds the image from a packed device-independent bitmap in memory (header, colour
+    // table, pixels), as the clipboard and acquisition hand it over.
+    bool CreateFromHANDLE(const uint8_t* dib, size_t size);
+    // The image as a packed device-independent bitmap (header, colour table, pixels).
+    std::vector<uint8_t> CopyToHandle();
+
+protected:
+    KitImageInfo info_;
+
+private:
+    void copyBitmap(const KitImage& src, bool copyPixels, bool copySelection, bool copyAlpha);
+    bool decodeFormat(KitFile& file, uint32_t imageType);
+    bool probeFormats(KitFile& file);
+
+    uint32_t width_ = 0;
+    uint32_t height_ = 0;
+    uint32_t bpp_ = 0;
+    uint32_t effWidth_ = 0;
+    std::vector<uint8_t> bits_;
+    std::vector<KitRGBQuad> palette_;
+    std::vector<uint8_t> alpha_;
+    std::vector<uint8_t> selection_;
+    KitRect selectionBox_;
+    std::atomic<int> progress_{0};
+    std::atomic<int> escape_{0};
+};

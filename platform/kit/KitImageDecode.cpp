@@ -1,0 +1,121 @@
+// Decoder dispatch of KitImage: one format, or every format in the probe order for type 0.
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+#include "KitCodecs.h"
+#include "KitImage.h"
+
+namespace {
+
+std::atomic<KitFormatDecoder> nbxDecoder{nullptr};
+
+// Type 0 tries the formats in this order; the first that decodes wins.
+constexpr uint32_t kProbeOrder[] = {
+    KIT_FORMAT_BMP, KIT_FORMAT_JPG, KIT_FORMAT_ICO, KIT_FORMAT_GIF, KIT_FORMAT_PNG,
+    KIT_FORMAT_NBX, KIT_FORMAT_TIF, KIT_FORMAT_TGA, KIT_FORMAT_PCX, KIT_FORMAT_WBMP,
+    KIT_FORMAT_WMF, KIT_FORMAT_JP2, KIT_FORMAT_JPC, KIT_FORMAT_PGX, KIT_FORMAT_PNM,
+    KIT_FORMAT_RAS};
+
+KitFormatDecoder decoderFor(uint32_t imageType) {
+    switch (imageType) {
+        case KIT_FORMAT_BMP:
+            return kitDecodeBMP;
+        case KIT_FORMAT_GIF:
+            return kitDecodeGIF;
+        case KIT_FORMAT_JPG:
+            return kitDecodeJPG;
+        case KIT_FORMAT_PNG:
+            return kitDecodePNG;
+        case KIT_FORMAT_TIF:
+            return kitDecodeTIF;
+        case KIT_FORMAT_NBX:
+            return nbxDecoder.load();
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+void kitRegisterNbxDecoder(KitFormatDecoder decoder) { nbxDecoder.store(decoder); }
+
+KitFormatDecoder kitNbxDecoder() { return nbxDecoder.load(); }
+
+bool KitImage::Load(const char* path, uint32_t imageType) {
+    if (path == nullptr || *path == '\0') {
+        SetLastError("cannot open image: no file name");
+        return false;
+    }
+    KitIOFile file;
+    if (!file.Open(path, "rb")) {
+        SetLastError(std::string("cannot open ") + path + ": " + std::strerror(errno));
+        return false;
+    }
+    return Decode(&file, imageType);
+}
+
+bool KitImage::Decode(KitFile* file, uint32_t imageType) {
+    if (file == nullptr) {
+        SetLastError("cannot decode: no file");
+        return false;
+    }
+    if (imageType == KIT_FORMAT_UNKNOWN) {
+        return probeFormats(*file);
+    }
+    return decodeFormat(*file, imageType);
+}
+
+bool KitImage::Decode(FILE* stream, uint32_t imageType) {
+    KitIOFile file(stream);
+    return Decode(&file, imageType);
+}
+
+bool KitImage::Decode(const uint8_t* buffer, size_t size, uint32_t imageType) {
+    KitMemFile file(buffer, size);
+    return Decode(&file, imageType);
+}
+
+// Decodes into a fresh image that starts from this image's record, so that a failure leaves
+// this image as it was apart from the frame count and the error text.
+bool KitImage::decodeFormat(KitFile& file, uint32_t imageType) {
+    KitFormatDecoder decoder = decoderFor(imageType);
+    if (decoder == nullptr) {
+        SetLastError("cannot decode: image format " + std::to_string(imageType) +
+                     " is not supported");
+        return false;
+    }
+    KitImage fresh(imageType);
+    fresh.CopyInfo(*this);
+    fresh.SetEscape(GetEscape());
+    bool ok = decoder(fresh, file);
+    // Escape -1 asks to keep whatever a failed decode produced.
+    if (!ok && GetEscape() == -1 && fresh.IsValid()) {
+        ok = true;
+    }
+    if (!ok) {
+        info_.frameCount = fresh.GetNumFrames();
+        SetLastError(fresh.GetInfo().lastError.empty() ? "cannot decode image"
+                                                       : fresh.GetInfo().lastError);
+        return false;
+    }
+    Transfer(fresh);
+    info_.type = imageType;
+    return true;
+}
+
+bool KitImage::probeFormats(KitFile& file) {
+    int64_t start = file.Tell();
+    for (uint32_t format : kProbeOrder) {
+        if (decodeFormat(file, format)) {
+            return true;
+        }
+        if (start < 0 || !file.Seek(start, SEEK_SET)) {
+            SetLastError("cannot decode: the file cannot be rewound");
+            return false;
+        }
+    }
+    SetLastError("cannot decode: unknown image format");
+    return false;
+}

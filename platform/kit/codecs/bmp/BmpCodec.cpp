@@ -1,0 +1,105 @@
+// BMP codec entry points: files (with the 14-byte file header) and packed DIBs (without).
+#include "BmpCodec.h"
+
+#include <cmath>
+#include <string>
+
+#include "BmpFormat.h"
+#include "KitCodecs.h"
+
+namespace {
+
+// Decodes from the info header on. `pixelOffset` is the pixel block's offset from `start`
+// as the file header gives it, or 0 when the pixels follow the colour table directly.
+bool decodeDib(KitImage& image, KitFile& file, int64_t start, uint64_t pixelOffset,
+               uint64_t headerBytes) {
+    bmp::DibHeader header;
+    uint64_t bytesRead = headerBytes;
+    if (!bmp::readDibHeader(image, file, header, bytesRead) ||
+        !bmp::readColorTable(image, file, header, bytesRead)) {
+        return false;
+    }
+    // Some writers leave a gap before the pixels; an offset inside the headers is ignored.
+    if (pixelOffset > bytesRead) {
+        if (pixelOffset > static_cast<uint64_t>(INT64_MAX - start) ||
+            !file.Seek(start + static_cast<int64_t>(pixelOffset), SEEK_SET)) {
+            image.SetLastError("BMP: file is truncated");
+            return false;
+        }
+    }
+    image.SetNumFrames(1);
+    if (header.compression == bmp::kRle4 || header.compression == bmp::kRle8) {
+        return bmp::readRlePixels(image, file, header);
+    }
+    return bmp::readPixels(image, file, header);
+}
+
+int32_t pelsPerMeter(int32_t dpi) { return static_cast<int32_t>(std::lround(dpi / 0.0254)); }
+
+}  // namespace
+
+bool kitDecodeBMP(KitImage& image, KitFile& file) {
+    int64_t start = file.Tell();
+    uint8_t fileHeader[bmp::kFileHeaderSize];
+    if (!file.ReadExact(fileHeader, sizeof fileHeader) || fileHeader[0] != 'B' ||
+        fileHeader[1] != 'M') {
+        image.SetLastError("BMP: not a BMP file");
+        return false;
+    }
+    return decodeDib(image, file, start, bmp::readLe32(fileHeader + 10), bmp::kFileHeaderSize);
+}
+
+bool kitDecodeDIB(KitImage& image, KitFile& file) { return decodeDib(image, file, 0, 0, 0); }
+
+namespace bmp {
+
+std::vector<uint8_t> makeDibHeader(const KitImage& image) {
+    uint32_t colors = image.GetBpp() <= 8 ? image.GetNumColors() : 0;
+    std::vector<uint8_t> out;
+    putLe32(out, kInfoHeaderSize);
+    putLe32(out, image.GetWidth());
+    putLe32(out, image.GetHeight());  // positive: bottom-up rows
+    putLe16(out, 1);
+    putLe16(out, image.GetBpp());
+    putLe32(out, kRgb);
+    putLe32(out, static_cast<uint32_t>(image.GetSize()));
+    putLe32(out, static_cast<uint32_t>(pelsPerMeter(image.GetXDPI())));
+    putLe32(out, static_cast<uint32_t>(pelsPerMeter(image.GetYDPI())));
+    putLe32(out, colors);
+    putLe32(out, 0);
+    const KitRGBQuad* palette = image.GetPalette();
+    for (uint32_t i = 0; i < colors; ++i) {
+        out.insert(out.end(), {palette[i].blue, palette[i].green, palette[i].red, 0});
+    }
+    return out;
+}
+
+bool writeDib(KitImage& image, KitFile& file, const std::vector<uint8_t>& header) {
+    if (!file.WriteExact(header.data(), header.size()) ||
+        !file.WriteExact(image.GetBits(), image.GetSize())) {
+        image.SetLastError("BMP: cannot write the file");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace bmp
+
+bool kitEncodeBMP(KitImage& image, KitFile& file) {
+    std::vector<uint8_t> dib = bmp::makeDibHeader(image);
+    uint64_t fileSize = bmp::kFileHeaderSize + dib.size() + image.GetSize();
+    if (fileSize > UINT32_MAX) {
+        image.SetLastError("BMP: the image is too large for a BMP file");
+        return false;
+    }
+    std::vector<uint8_t> header = {'B', 'M'};
+    bmp::putLe32(header, static_cast<uint32_t>(fileSize));
+    bmp::putLe32(header, 0);
+    bmp::putLe32(header, static_cast<uint32_t>(bmp::kFileHeaderSize + dib.size()));
+    header.insert(header.end(), dib.begin(), dib.end());
+    return bmp::writeDib(image, file, header);
+}
+
+bool kitEncodeDIB(KitImage& image, KitFile& file) {
+    return bmp::writeDib(image, file, bmp::makeDibHeader(image));
+}

@@ -1,0 +1,160 @@
+// BMP codec: info headers, bit-field masks and the colour table.
+#include <string>
+
+#include "BmpFormat.h"
+
+namespace bmp {
+
+namespace {
+
+bool fail(KitImage& image, const std::string& text) {
+    image.SetLastError("BMP: " + text);
+    return false;
+}
+
+bool readCoreHeader(KitFile& file, DibHeader& header) {
+    uint8_t b[8];
+    if (!file.ReadExact(b, sizeof b)) {
+        return false;
+    }
+    header.width = readLe16(b);
+    header.height = readLe16(b + 2);
+    header.bitCount = readLe16(b + 6);
+    return true;
+}
+
+bool readInfoHeader(KitFile& file, DibHeader& header) {
+    uint8_t b[kMaxHeaderSize];
+    if (!file.ReadExact(b + 4, header.headerSize - 4)) {
+        return false;
+    }
+    header.width = static_cast<int32_t>(readLe32(b + 4));
+    header.height = static_cast<int32_t>(readLe32(b + 8));
+    header.bitCount = readLe16(b + 14);
+    header.compression = readLe32(b + 16);
+    header.xPelsPerMeter = static_cast<int32_t>(readLe32(b + 24));
+    header.yPelsPerMeter = static_cast<int32_t>(readLe32(b + 28));
+    header.colorsUsed = readLe32(b + 32);
+    if (header.headerSize >= 52) {
+        for (int i = 0; i < 3; ++i) {
+            header.masks[i] = readLe32(b + 40 + 4 * i);
+        }
+    }
+    if (header.headerSize >= 56) {
+        header.masks[3] = readLe32(b + 52);
+        header.hasAlphaMask = header.masks[3] != 0;
+    }
+    return true;
+}
+
+// A plain 40-byte header is followed by the three colour masks when it asks for bit fields.
+bool readTrailingMasks(KitFile& file, DibHeader& header, uint64_t& bytesRead) {
+    if (header.compression != kBitFields || header.headerSize != kInfoHeaderSize) {
+        return true;
+    }
+    uint8_t b[12];
+    if (!file.ReadExact(b, sizeof b)) {
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        header.masks[i] = readLe32(b + 4 * i);
+    }
+    bytesRead += sizeof b;
+    return true;
+}
+
+bool checkHeader(KitImage& image, const DibHeader& header) {
+    uint32_t bits = header.bitCount;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) {
+        return fail(image, "unsupported bit depth " + std::to_string(bits));
+    }
+    uint32_t c = header.compression;
+    bool fits = c == kRgb || (c == kRle8 && bits == 8) || (c == kRle4 && bits == 4) ||
+                (c == kBitFields && bits == 32);
+    if (!fits) {
+        return fail(image, "unsupported compression " + std::to_string(c) + " at " +
+                               std::to_string(bits) + " bits");
+    }
+    if (header.height < 0 && c != kRgb && c != kBitFields) {
+        return fail(image, "compressed rows cannot be stored top-down");
+    }
+    uint32_t outBits = bits == 32 ? 24 : bits;
+    uint64_t height = header.height < 0 ? -header.height : header.height;
+    if (header.width <= 0 || !KitImage::SizeIsSane(header.width, height, outBits)) {
+        return fail(image, "image size " + std::to_string(header.width) + "x" +
+                               std::to_string(header.height) + " is out of range");
+    }
+    uint64_t maxColors = bits <= 8 ? (1u << bits) : 256;
+    if (header.colorsUsed > maxColors) {
+        return fail(image, "bad palette count " + std::to_string(header.colorsUsed));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool readDibHeader(KitImage& image, KitFile& file, DibHeader& header, uint64_t& bytesRead) {
+    uint8_t b[4];
+    if (!file.ReadExact(b, sizeof b)) {
+        return fail(image, "file is truncated");
+    }
+    header.headerSize = readLe32(b);
+    bool ok;
+    if (header.headerSize == kCoreHeaderSize) {
+        ok = readCoreHeader(file, header);
+    } else if (header.headerSize >= kInfoHeaderSize && header.headerSize <= kMaxHeaderSize) {
+        ok = readInfoHeader(file, header);
+    } else {
+        return fail(image, "unsupported header size " + std::to_string(header.headerSize));
+    }
+    bytesRead += header.headerSize;
+    if (!ok || !readTrailingMasks(file, header, bytesRead)) {
+        return fail(image, "file is truncated");
+    }
+    return checkHeader(image, header);
+}
+
+bool readColorTable(KitImage& image, KitFile& file, const DibHeader& header,
+                    uint64_t& bytesRead) {
+    uint32_t bits = header.bitCount;
+    uint64_t height = header.height < 0 ? -header.height : header.height;
+    if (image.Create(static_cast<uint32_t>(header.width), static_cast<uint32_t>(height),
+                     bits == 32 ? 24 : bits, KIT_FORMAT_BMP) == nullptr) {
+        return false;
+    }
+    uint32_t count = header.colorsUsed;
+    if (bits <= 8 && count == 0) {
+        count = 1u << bits;
+    }
+    uint32_t entrySize = header.headerSize == kCoreHeaderSize ? 3 : 4;
+    std::vector<uint8_t> table(static_cast<size_t>(count) * entrySize);
+    if (!file.ReadExact(table.data(), table.size())) {
+        return fail(image, "file is truncated");
+    }
+    bytesRead += table.size();
+    if (bits <= 8) {
+        // Entries the file leaves out stay black.
+        std::vector<KitRGBQuad> palette(size_t{1} << bits);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* e = table.data() + static_cast<size_t>(i) * entrySize;
+            palette[i] = KitRGBQuad{e[0], e[1], e[2], 0};
+        }
+        image.SetPalette(palette.data(), static_cast<uint32_t>(palette.size()));
+    }
+    auto dpi = [](int32_t ppm) { return static_cast<int32_t>(ppm * 0.0254 + 0.5); };
+    if (header.xPelsPerMeter > 0 && header.yPelsPerMeter > 0) {
+        image.SetXDPI(dpi(header.xPelsPerMeter));
+        image.SetYDPI(dpi(header.yPelsPerMeter));
+    }
+    return true;
+}
+
+bool cancelled(KitImage& image) {
+    if (image.GetEscape() == 1) {
+        image.SetLastError("Cancelled");
+        return true;
+    }
+    return false;
+}
+
+}  // namespace bmp

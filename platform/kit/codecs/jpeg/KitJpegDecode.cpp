@@ -1,0 +1,151 @@
+// JPEG reader over libjpeg: grey files become 8 bits with a grey palette, colour files (YCbCr,
+// RGB, CMYK, YCCK) 24-bit B, G, R; the comment and the resolution are kept.
+#include <cmath>
+#include <csetjmp>
+#include <memory>
+#include <vector>
+
+#include "KitCodecs.h"
+#include "KitJpegPrivate.h"
+
+namespace {
+
+// libjpeg's own working memory (progressive coefficients and the like) is held under this.
+constexpr long kJpegMaxMemory = 1L << 30;
+
+struct Decoder {
+    jpeg_decompress_struct cinfo;
+    KitJpegError error;
+    jpeg_progress_mgr progress;
+    KitJpegSource source;
+    bool created;
+    bool cancelled;
+};
+
+void chooseOutput(jpeg_decompress_struct& cinfo) {
+    if (cinfo.jpeg_color_space == JCS_GRAYSCALE || cinfo.num_components == 1) {
+        cinfo.out_color_space = JCS_GRAYSCALE;
+    } else if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
+        cinfo.out_color_space = JCS_CMYK;
+    } else {
+        cinfo.out_color_space = JCS_EXT_BGR;
+    }
+}
+
+// Guarded step: the header, up to the output size. False after a libjpeg error.
+bool readHeader(Decoder& d, KitFile& file) {
+    if (setjmp(d.error.jump)) {
+        return false;
+    }
+    jpeg_create_decompress(&d.cinfo);
+    d.created = true;
+    d.cinfo.progress = &d.progress;
+    d.cinfo.mem->max_memory_to_use = kJpegMaxMemory;
+    kitJpegUseSource(&d.cinfo, d.source, file);
+    jpeg_save_markers(&d.cinfo, JPEG_COM, 0xFFFF);
+    jpeg_read_header(&d.cinfo, TRUE);
+    chooseOutput(d.cinfo);
+    jpeg_calc_output_dimensions(&d.cinfo);
+    return true;
+}
+
+// CMYK as libjpeg delivers it, inverted when an Adobe marker says so, to B, G, R.
+void cmykToBgr(const JSAMPLE* cmyk, uint8_t* bgr, uint32_t width, bool inverted) {
+    for (uint32_t x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+        unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
+        for (int c = 0; c < 3; ++c) {
+            unsigned v = inverted ? cmyk[c] : 255u - cmyk[c];
+            bgr[2 - c] = static_cast<uint8_t>((v * k + 127) / 255);
+        }
+    }
+}
+
+// Guarded step: the scanlines, top row first into the bottom-up bitmap.
+bool readRows(Decoder& d, KitImage& image, JSAMPLE* cmykRow) {
+    if (setjmp(d.error.jump)) {
+        return false;
+    }
+    jpeg_start_decompress(&d.cinfo);
+    const uint32_t height = d.cinfo.output_height;
+    while (d.cinfo.output_scanline < height) {
+        if (image.GetEscape() == 1) {
+            d.cancelled = true;
+            return false;
+        }
+        uint8_t* row = image.GetBits(height - 1 - d.cinfo.output_scanline);
+        JSAMPROW target = cmykRow ? cmykRow : row;
+        if (jpeg_read_scanlines(&d.cinfo, &target, 1) != 1) {
+            return false;
+        }
+        if (cmykRow) {
+            cmykToBgr(cmykRow, row, d.cinfo.output_width, d.cinfo.saw_Adobe_marker);
+        }
+        image.SetProgress(static_cast<int>(100ull * d.cinfo.output_scanline / height));
+    }
+    if (!d.source.truncated) {
+        jpeg_finish_decompress(&d.cinfo);
+    }
+    return true;
+}
+
+void keepInfo(const jpeg_decompress_struct& cinfo, KitImage& image) {
+    if (cinfo.density_unit == 1 || cinfo.density_unit == 2) {
+        double scale = cinfo.density_unit == 2 ? 2.54 : 1.0;
+        image.SetXDPI(static_cast<int32_t>(std::lround(cinfo.X_density * scale)));
+        image.SetYDPI(static_cast<int32_t>(std::lround(cinfo.Y_density * scale)));
+    }
+    for (auto* marker = cinfo.marker_list; marker; marker = marker->next) {
+        if (marker->marker == JPEG_COM) {
+            image.SetComment(std::string(reinterpret_cast<const char*>(marker->data),
+                                         marker->data_length));
+            break;
+        }
+    }
+}
+
+bool decode(Decoder& d, KitImage& image, KitFile& file) {
+    if (image.GetFrame() != 0) {
+        image.SetLastError("JPEG: the file holds one image only");
+        return false;
+    }
+    if (!readHeader(d, file)) {
+        image.SetLastError(kitJpegErrorText(d.error));
+        return false;
+    }
+    const bool grey = d.cinfo.out_color_space == JCS_GRAYSCALE;
+    if (!image.Create(d.cinfo.output_width, d.cinfo.output_height, grey ? 8 : 24,
+                      KIT_FORMAT_JPG)) {
+        return false;
+    }
+    if (grey) {
+        image.SetGrayPalette();
+    }
+    image.SetNumFrames(1);
+    keepInfo(d.cinfo, image);
+    std::vector<JSAMPLE> cmyk;
+    if (d.cinfo.out_color_space == JCS_CMYK) {
+        cmyk.resize(size_t{d.cinfo.output_width} * 4);
+    }
+    if (!readRows(d, image, cmyk.empty() ? nullptr : cmyk.data())) {
+        image.SetLastError(d.cancelled ? "Cancelled" : kitJpegErrorText(d.error));
+        return false;
+    }
+    if (d.source.truncated) {
+        image.SetLastError("JPEG: the file ends before the end of the picture");
+        return false;
+    }
+    image.SetProgress(100);
+    return true;
+}
+
+}  // namespace
+
+bool kitDecodeJPG(KitImage& image, KitFile& file) {
+    auto d = std::make_unique<Decoder>();
+    kitJpegInitError(reinterpret_cast<j_common_ptr>(&d->cinfo), d->error, d->progress);
+    bool ok = decode(*d, image, file);
+    if (d->created) {
+        jpeg_destroy_decompress(&d->cinfo);
+    }
+    return ok;
+}

@@ -1,0 +1,136 @@
+// libjpeg's error, progress, source and destination hooks over a KitFile.
+#include "KitJpegPrivate.h"
+
+#include <cstring>
+
+#include <jerror.h>
+
+namespace {
+
+[[noreturn]] void errorExit(j_common_ptr cinfo) {
+    auto* error = reinterpret_cast<KitJpegError*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, error->message);
+    std::longjmp(error->jump, 1);
+}
+
+// Warnings and trace messages are not printed; a truncated file is noticed by the source.
+void outputMessage(j_common_ptr) {}
+
+void emitMessage(j_common_ptr cinfo, int level) {
+    if (level < 0) {
+        cinfo->err->num_warnings++;
+    }
+}
+
+void progressMonitor(j_common_ptr cinfo) {
+    auto* error = reinterpret_cast<KitJpegError*>(cinfo->err);
+    if (!cinfo->is_decompressor) {
+        return;
+    }
+    auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (dinfo->input_scan_number > error->scans) {
+        error->scans = dinfo->input_scan_number;
+    }
+    if (error->scans > kJpegMaxScans) {
+        std::snprintf(error->message, sizeof error->message, "too many scans (more than %d)",
+                      kJpegMaxScans);
+        std::longjmp(error->jump, 1);
+    }
+}
+
+void initSource(j_decompress_ptr) {}
+
+boolean fillInputBuffer(j_decompress_ptr cinfo) {
+    auto* source = reinterpret_cast<KitJpegSource*>(cinfo->src);
+    size_t got = source->file->Read(source->buffer, 1, kJpegBufferBytes);
+    if (got == 0) {
+        // Hand libjpeg an end-of-image marker so that it stops; the caller sees `truncated`.
+        source->truncated = true;
+        source->buffer[0] = 0xFF;
+        source->buffer[1] = JPEG_EOI;
+        got = 2;
+    }
+    source->pub.next_input_byte = source->buffer;
+    source->pub.bytes_in_buffer = got;
+    return TRUE;
+}
+
+void skipInputData(j_decompress_ptr cinfo, long count) {
+    auto* source = reinterpret_cast<KitJpegSource*>(cinfo->src);
+    if (count <= 0) {
+        return;
+    }
+    auto remaining = static_cast<size_t>(count);
+    while (remaining > source->pub.bytes_in_buffer) {
+        remaining -= source->pub.bytes_in_buffer;
+        fillInputBuffer(cinfo);
+        if (source->truncated) {
+            return;
+        }
+    }
+    source->pub.next_input_byte += remaining;
+    source->pub.bytes_in_buffer -= remaining;
+}
+
+void termSource(j_decompress_ptr) {}
+
+void initDestination(j_compress_ptr cinfo) {
+    auto* destination = reinterpret_cast<KitJpegDestination*>(cinfo->dest);
+    destination->pub.next_output_byte = destination->buffer;
+    destination->pub.free_in_buffer = kJpegBufferBytes;
+}
+
+boolean emptyOutputBuffer(j_compress_ptr cinfo) {
+    auto* destination = reinterpret_cast<KitJpegDestination*>(cinfo->dest);
+    if (!destination->file->WriteExact(destination->buffer, kJpegBufferBytes)) {
+        ERREXIT(cinfo, JERR_FILE_WRITE);
+    }
+    initDestination(cinfo);
+    return TRUE;
+}
+
+void termDestination(j_compress_ptr cinfo) {
+    auto* destination = reinterpret_cast<KitJpegDestination*>(cinfo->dest);
+    size_t used = kJpegBufferBytes - destination->pub.free_in_buffer;
+    if (!destination->file->WriteExact(destination->buffer, used)) {
+        ERREXIT(cinfo, JERR_FILE_WRITE);
+    }
+}
+
+}  // namespace
+
+void kitJpegInitError(j_common_ptr cinfo, KitJpegError& error, jpeg_progress_mgr& progress) {
+    cinfo->err = jpeg_std_error(&error.pub);
+    error.pub.error_exit = errorExit;
+    error.pub.output_message = outputMessage;
+    error.pub.emit_message = emitMessage;
+    error.message[0] = '\0';
+    error.scans = 0;
+    std::memset(&progress, 0, sizeof progress);
+    progress.progress_monitor = progressMonitor;
+}
+
+void kitJpegUseSource(j_decompress_ptr cinfo, KitJpegSource& source, KitFile& file) {
+    source.pub.init_source = initSource;
+    source.pub.fill_input_buffer = fillInputBuffer;
+    source.pub.skip_input_data = skipInputData;
+    source.pub.resync_to_restart = jpeg_resync_to_restart;
+    source.pub.term_source = termSource;
+    source.pub.next_input_byte = nullptr;
+    source.pub.bytes_in_buffer = 0;
+    source.file = &file;
+    source.truncated = false;
+    cinfo->src = &source.pub;
+}
+
+void kitJpegUseDestination(j_compress_ptr cinfo, KitJpegDestination& destination, KitFile& file) {
+    destination.pub.init_destination = initDestination;
+    destination.pub.empty_output_buffer = emptyOutputBuffer;
+    destination.pub.term_destination = termDestination;
+    destination.file = &file;
+    cinfo->dest = &destination.pub;
+}
+
+std::string kitJpegErrorText(const KitJpegError& error) {
+    return std::string("JPEG: ") + (error.message[0] ? error.message : "unknown error");
+}

@@ -1,0 +1,50 @@
+// Glue between libjpeg and the kit: the error manager that turns libjpeg's fatal errors into
+// our error text, and the source and destination managers over a KitFile.
+//
+// libjpeg reports a fatal error by calling error_exit, which here jumps back to the setjmp of
+// the guarded step that called libjpeg. The structures below are plain C data, and no function
+// between a setjmp and libjpeg holds an object with a destructor, so the jump skips nothing.
+#pragma once
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include <jpeglib.h>
+
+#include "KitFile.h"
+
+struct KitJpegError {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    int scans;  // scans started so far (progressive files); capped against endless scan lists
+};
+
+// Installs the error manager on `cinfo` (before jpeg_create_*) and a progress monitor that
+// counts the scans of a progressive file.
+void kitJpegInitError(j_common_ptr cinfo, KitJpegError& error, jpeg_progress_mgr& progress);
+
+constexpr size_t kJpegBufferBytes = 4096;
+// Scans beyond this make a file fail: each scan costs a pass over the whole picture.
+constexpr int kJpegMaxScans = 1000;
+
+struct KitJpegSource {
+    jpeg_source_mgr pub;
+    KitFile* file;
+    bool truncated;  // the file ended before the end-of-image marker
+    JOCTET buffer[kJpegBufferBytes];
+};
+
+struct KitJpegDestination {
+    jpeg_destination_mgr pub;
+    KitFile* file;
+    JOCTET buffer[kJpegBufferBytes];
+};
+
+void kitJpegUseSource(j_decompress_ptr cinfo, KitJpegSource& source, KitFile& file);
+void kitJpegUseDestination(j_compress_ptr cinfo, KitJpegDestination& destination, KitFile& file);
+
+// "JPEG: " followed by libjpeg's text of the error.
+std::string kitJpegErrorText(const KitJpegError& error);

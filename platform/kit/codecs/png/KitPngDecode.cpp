@@ -1,0 +1,280 @@
+// PNG reader over libpng. Palette files keep their palette (2-bit ones widened to 8 bits per
+// pixel); grey files get a grey palette; 16-bit samples keep their high byte; colour comes out
+// as B, G, R. A palette with one fully transparent entry gives the transparent index; other
+// transparency (alpha channels, partial palette alpha, a transparent colour) gives the alpha
+// plane.
+#include <cmath>
+#include <csetjmp>
+#include <vector>
+
+#include "KitCodecs.h"
+#include "KitPngPrivate.h"
+
+namespace {
+
+constexpr size_t kSignatureBytes = 8;
+
+struct Plan {
+    uint32_t width, height, bpp;
+    int colorType, bitDepth, passes;
+    int split;           // bytes per pixel to split into colour and alpha (2 GA, 4 BGRA), else 0
+    bool interlaced;
+    size_t rowBytes;
+};
+
+struct Reader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    KitPngIO io{};
+    bool cancelled = false;
+    ~Reader() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+void chooseTransforms(Reader& r, Plan& p) {
+    const bool trns = png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
+    if (p.bitDepth == 16) {
+        png_set_strip_16(r.png);
+    }
+    switch (p.colorType) {
+    case PNG_COLOR_TYPE_PALETTE:
+    case PNG_COLOR_TYPE_GRAY:
+        if (p.colorType == PNG_COLOR_TYPE_GRAY && trns && p.bitDepth == 16) {
+            png_set_tRNS_to_alpha(r.png);  // a 16-bit transparent grey needs all 16 bits
+            p.split = 2, p.bpp = 8;
+        } else if (p.bitDepth == 2) {
+            png_set_packing(r.png);
+            p.bpp = 8;
+        } else {
+            p.bpp = p.bitDepth == 16 ? 8 : static_cast<uint32_t>(p.bitDepth);
+        }
+        break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: p.split = 2, p.bpp = 8; break;
+    case PNG_COLOR_TYPE_RGB:
+        png_set_bgr(r.png);
+        if (trns) {
+            png_set_tRNS_to_alpha(r.png);
+            p.split = 4;
+        }
+        p.bpp = 24;
+        break;
+    default: png_set_bgr(r.png), p.split = 4, p.bpp = 24; break;
+    }
+}
+
+// Guarded step: signature, header and transformations. False after a libpng error.
+bool prepare(Reader& r, Plan& p) {
+    if (setjmp(png_jmpbuf(r.png))) {
+        return false;
+    }
+    png_set_read_fn(r.png, &r.io, kitPngRead);
+    png_set_sig_bytes(r.png, kSignatureBytes);
+    png_set_user_limits(r.png, KitImage::kMaxDimension, KitImage::kMaxDimension);
+    png_read_info(r.png, r.info);
+    p.width = png_get_image_width(r.png, r.info);
+    p.height = png_get_image_height(r.png, r.info);
+    p.colorType = png_get_color_type(r.png, r.info);
+    p.bitDepth = png_get_bit_depth(r.png, r.info);
+    p.interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
+    chooseTransforms(r, p);
+    p.passes = png_set_interlace_handling(r.png);
+    png_read_update_info(r.png, r.info);
+    p.rowBytes = png_get_rowbytes(r.png, r.info);
+    return true;
+}
+
+void splitRow(const png_byte* in, KitImage& image, uint32_t row, int split) {
+    uint8_t* out = image.GetBits(row);
+    uint8_t* alpha = image.AlphaGetPointer(0, static_cast<int32_t>(row));
+    const uint32_t width = image.GetWidth();
+    for (uint32_t x = 0; x < width; ++x, in += split) {
+        if (split == 2) {
+            out[x] = in[0];
+        } else {
+            out[3 * x] = in[0], out[3 * x + 1] = in[1], out[3 * x + 2] = in[2];
+        }
+        alpha[x] = in[split - 1];
+    }
+}
+
+// Guarded step: every pass over every row, top row first. False after an error or escape.
+bool readRows(Reader& r, const Plan& p, KitImage& image, png_bytep buffer) {
+    if (setjmp(png_jmpbuf(r.png))) {
+        return false;
+    }
+    for (int pass = 0; pass < p.passes; ++pass) {
+        for (uint32_t y = 0; y < p.height; ++y) {
+            if (image.GetEscape() == 1) {
+                r.cancelled = true;
+                return false;
+            }
+            const uint32_t row = p.height - 1 - y;
+            png_bytep target = !p.split       ? image.GetBits(row)
+                               : p.interlaced ? buffer + size_t{y} * p.rowBytes
+                                              : buffer;
+            png_read_row(r.png, target, nullptr);
+            if (p.split && pass == p.passes - 1) {
+                splitRow(target, image, row, p.split);
+            }
+            image.SetProgress(static_cast<int>(
+                (100ull * (uint64_t(pass) * p.height + y + 1)) / (uint64_t(p.passes) * p.height)));
+        }
+    }
+    return true;
+}
+
+// The file's palette with its tRNS alphas; returns the transparent alphas per index.
+std::vector<uint8_t> setFilePalette(Reader& r, KitImage& image) {
+    png_colorp colors = nullptr;
+    int count = 0;
+    png_get_PLTE(r.png, r.info, &colors, &count);
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    png_get_tRNS(r.png, r.info, &alphas, &alphaCount, nullptr);
+    count = std::min(std::max(count, 0), 256);
+    alphaCount = alphas ? std::min(std::max(alphaCount, 0), count) : 0;
+    std::vector<KitRGBQuad> palette(static_cast<size_t>(count));
+    std::vector<uint8_t> trans(256, 255);
+    for (int i = 0; i < count; ++i) {
+        palette[i].red = colors[i].red, palette[i].green = colors[i].green;
+        palette[i].blue = colors[i].blue;
+        if (alphaCount > 0) {
+            palette[i].alpha = i < alphaCount ? alphas[i] : 255;
+            trans[i] = palette[i].alpha;
+        }
+    }
+    image.SetPalette(palette.data(), static_cast<uint32_t>(count));
+    return trans;
+}
+
+// One fully transparent entry and no partial ones: the transparent index; otherwise the
+// palette alphas go into an alpha plane.
+void applyPaletteAlpha(KitImage& image, const std::vector<uint8_t>& trans) {
+    int transparent = -1;
+    bool partial = false;
+    for (int i = 0; i < 256; ++i) {
+        if (trans[i] == 0 && transparent < 0) {
+            transparent = i;
+        } else if (trans[i] != 255) {
+            partial = true;
+        }
+    }
+    if (!partial) {
+        image.SetTransIndex(transparent);
+        return;
+    }
+    image.AlphaCreate();
+    for (uint32_t y = 0; y < image.GetHeight(); ++y) {
+        for (uint32_t x = 0; x < image.GetWidth(); ++x) {
+            const auto px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
+            image.AlphaSet(px, py, trans[image.GetPixelIndex(px, py)]);
+        }
+    }
+}
+
+// Grey palette for 1, 2, 4 or 8 bits; a transparent grey level becomes the transparent index.
+void setGreyPalette(Reader& r, const Plan& p, KitImage& image) {
+    const uint32_t levels = 1u << std::min(p.bitDepth, 8);
+    std::vector<KitRGBQuad> palette(levels);
+    for (uint32_t i = 0; i < levels; ++i) {
+        const auto v = static_cast<uint8_t>(i * 255 / (levels - 1));
+        palette[i].red = palette[i].green = palette[i].blue = v;
+    }
+    image.SetPalette(palette.data(), levels);
+    png_color_16p transColor = nullptr;
+    if (p.colorType == PNG_COLOR_TYPE_GRAY && !p.split &&
+        png_get_tRNS(r.png, r.info, nullptr, nullptr, &transColor) && transColor &&
+        transColor->gray < levels) {
+        image.SetTransIndex(transColor->gray);
+    }
+}
+
+void keepInfo(Reader& r, KitImage& image) {
+    png_uint_32 xRes = 0, yRes = 0;
+    int unit = 0;
+    if (png_get_pHYs(r.png, r.info, &xRes, &yRes, &unit) && unit == PNG_RESOLUTION_METER) {
+        image.SetXDPI(static_cast<int32_t>(std::lround(xRes * 0.0254)));
+        image.SetYDPI(static_cast<int32_t>(std::lround(yRes * 0.0254)));
+    }
+    png_textp texts = nullptr;
+    int count = 0;
+    png_get_text(r.png, r.info, &texts, &count);
+    for (int i = 0; i < count; ++i) {
+        if (std::string(texts[i].key) == "Comment" && texts[i].text) {
+            image.SetComment(std::string(texts[i].text, texts[i].text_length));
+            break;
+        }
+    }
+}
+
+bool setupImage(Reader& r, const Plan& p, KitImage& image, std::vector<uint8_t>& trans) {
+    if (!image.Create(p.width, p.height, p.bpp, KIT_FORMAT_PNG)) {
+        return false;
+    }
+    const size_t pixelBytes = p.split ? size_t(p.split) : 0;
+    if ((pixelBytes && p.rowBytes != size_t{p.width} * pixelBytes) ||
+        (!pixelBytes && p.rowBytes > image.GetEffWidth())) {
+        image.SetLastError("PNG: unexpected row layout");
+        return false;
+    }
+    if (p.colorType == PNG_COLOR_TYPE_PALETTE) {
+        trans = setFilePalette(r, image);
+    } else if (p.bpp <= 8) {
+        setGreyPalette(r, p, image);
+    }
+    if (p.split && !image.AlphaCreate()) {
+        image.SetLastError("PNG: cannot allocate the alpha plane");
+        return false;
+    }
+    image.SetNumFrames(1);
+    keepInfo(r, image);
+    return true;
+}
+
+bool decode(Reader& r, KitImage& image) {
+    Plan plan{};
+    if (!prepare(r, plan)) {
+        image.SetLastError(kitPngErrorText(r.io));
+        return false;
+    }
+    std::vector<uint8_t> trans;
+    if (!setupImage(r, plan, image, trans)) {
+        return false;
+    }
+    std::vector<png_byte> buffer;
+    if (plan.split) {
+        buffer.resize(plan.rowBytes * (plan.interlaced ? plan.height : 1));
+    }
+    if (!readRows(r, plan, image, buffer.data())) {
+        image.SetLastError(r.cancelled ? "Cancelled" : kitPngErrorText(r.io));
+        return false;
+    }
+    if (!trans.empty()) {
+        applyPaletteAlpha(image, trans);
+    }
+    image.SetProgress(100);
+    return true;
+}
+
+}  // namespace
+
+bool kitDecodePNG(KitImage& image, KitFile& file) {
+    png_byte signature[kSignatureBytes];
+    if (!file.ReadExact(signature, kSignatureBytes) ||
+        png_sig_cmp(signature, 0, kSignatureBytes) != 0) {
+        image.SetLastError("PNG: not a PNG file");
+        return false;
+    }
+    if (image.GetFrame() != 0) {
+        image.SetLastError("PNG: the file holds one image only");
+        return false;
+    }
+    Reader r;
+    r.io.file = &file;
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r.io, kitPngError, kitPngWarning);
+    r.info = r.png ? png_create_info_struct(r.png) : nullptr;
+    if (!r.info) {
+        image.SetLastError("PNG: cannot create the decoder");
+        return false;
+    }
+    return decode(r, image);
+}

@@ -1,0 +1,107 @@
+// TIFF reader over libtiff: counts the pages, selects the one asked for and reads it through
+// the row reader for the common layouts or the RGBA reader for the rest.
+#include <cmath>
+
+#include "KitCodecs.h"
+#include "KitTiffLayout.h"
+
+namespace {
+
+bool hasTiffSignature(KitFile& file) {
+    const int64_t start = file.Tell();
+    uint8_t header[4];
+    const bool read = file.ReadExact(header, sizeof header);
+    file.Seek(start, SEEK_SET);
+    if (!read) {
+        return false;
+    }
+    const bool little = header[0] == 'I' && header[1] == 'I';
+    const bool big = header[0] == 'M' && header[1] == 'M';
+    const int magic = little ? header[2] | (header[3] << 8) : (header[2] << 8) | header[3];
+    return (little || big) && (magic == 42 || magic == 43);
+}
+
+void keepResolution(TIFF* tif, KitImage& image) {
+    float x = 0, y = 0;
+    uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (unit != RESUNIT_INCH && unit != RESUNIT_CENTIMETER) {
+        return;
+    }
+    const float scale = unit == RESUNIT_CENTIMETER ? 2.54f : 1.0f;
+    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) && std::isfinite(x) && x > 0 && x < 1e6f) {
+        image.SetXDPI(static_cast<int32_t>(std::lround(x * scale)));
+    }
+    if (TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y) && std::isfinite(y) && y > 0 && y < 1e6f) {
+        image.SetYDPI(static_cast<int32_t>(std::lround(y * scale)));
+    }
+}
+
+bool selectPage(TIFF* tif, KitTiffStream& stream, KitImage& image) {
+    const tdir_t pages = TIFFNumberOfDirectories(tif);
+    image.SetNumFrames(static_cast<int32_t>(pages));
+    const int32_t frame = image.GetFrame();
+    if (frame < 0 || static_cast<tdir_t>(frame) >= pages) {
+        image.SetLastError("TIFF: the file has no page " + std::to_string(frame + 1));
+        return false;
+    }
+    if (!TIFFSetDirectory(tif, static_cast<tdir_t>(frame))) {
+        image.SetLastError(kitTiffErrorText(stream, "cannot read the page directory"));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+KitTiffLayout kitTiffReadLayout(TIFF* tif) {
+    KitTiffLayout l;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bitsPerSample);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.samplesPerPixel);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l.planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &l.compression);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric)) {
+        l.photometric = l.samplesPerPixel >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    }
+    uint16_t* types = nullptr;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &l.extraSamples, &types);
+    if (l.extraSamples > 0 && types) {
+        l.firstExtraType = types[0];
+    }
+    l.tiled = TIFFIsTiled(tif) != 0;
+    return l;
+}
+
+bool kitDecodeTIF(KitImage& image, KitFile& file) {
+    if (!hasTiffSignature(file)) {
+        image.SetLastError("TIFF: not a TIFF file");
+        return false;
+    }
+    KitTiffStream stream;
+    stream.file = &file;
+    KitTiffPtr tif = kitTiffOpen(stream, "rm");
+    if (!tif) {
+        image.SetLastError(kitTiffErrorText(stream, "cannot open the file"));
+        return false;
+    }
+    if (!selectPage(tif.get(), stream, image)) {
+        return false;
+    }
+    const KitTiffLayout layout = kitTiffReadLayout(tif.get());
+    if (layout.width == 0 || layout.height == 0) {
+        image.SetLastError("TIFF: bad picture size " + std::to_string(layout.width) + " x " +
+                           std::to_string(layout.height));
+        return false;
+    }
+    const bool ok = kitTiffIsCommonLayout(layout)
+                        ? kitTiffReadRows(tif.get(), stream, layout, image)
+                        : kitTiffReadRgba(tif.get(), stream, layout, image);
+    if (!ok) {
+        return false;
+    }
+    keepResolution(tif.get(), image);
+    image.SetProgress(100);
+    return true;
+}

@@ -1,0 +1,34 @@
+// What the TIFF reader needs to know of the current directory, and the two ways it reads
+// pixels: row by row for the common layouts, and libtiff's RGBA interface for the rest.
+#pragma once
+
+#include <cstdint>
+
+#include "KitImage.h"
+#include "KitTiffPrivate.h"
+
+struct KitTiffLayout {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint16_t bitsPerSample = 1;
+    uint16_t samplesPerPixel = 1;
+    uint16_t photometric = PHOTOMETRIC_MINISWHITE;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    uint16_t compression = COMPRESSION_NONE;
+    uint16_t extraSamples = 0;
+    uint16_t firstExtraType = EXTRASAMPLE_UNSPECIFIED;
+    bool tiled = false;
+};
+
+KitTiffLayout kitTiffReadLayout(TIFF* tif);
+
+// True when the directory is grey, palette or RGB(A) in strips with 1, 4, 8 (or 16) bits,
+// which kitTiffReadRows handles; everything else goes through kitTiffReadRgba.
+bool kitTiffIsCommonLayout(const KitTiffLayout& layout);
+
+// Both create the bitmap in `image`, read the pixels and return false with the last-error
+// text set on failure.
+bool kitTiffReadRows(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& layout,
+                     KitImage& image);
+bool kitTiffReadRgba(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& layout,
+                     KitImage& image);

@@ -1,0 +1,153 @@
+// The common TIFF layouts read scanline by scanline: grey and palette images with 1, 4 or 8
+// bits keep their depth and palette (min-is-white as an inverted grey palette), 16-bit grey
+// keeps its high byte, RGB and RGBA with 8 or 16 bits become B, G, R with an alpha plane.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "KitTiffLayout.h"
+
+namespace {
+
+bool isAlpha(const KitTiffLayout& l) {
+    return l.extraSamples > 0 && l.firstExtraType != EXTRASAMPLE_ASSOCALPHA;
+}
+
+uint32_t kitDepth(const KitTiffLayout& l) {
+    if (l.photometric == PHOTOMETRIC_RGB) {
+        return 24;
+    }
+    return l.bitsPerSample == 16 ? 8 : l.bitsPerSample;
+}
+
+void setGreyPalette(KitImage& image, bool minIsWhite) {
+    image.SetGrayPalette();
+    if (!minIsWhite) {
+        return;
+    }
+    const uint32_t count = image.GetNumColors();
+    std::vector<KitRGBQuad> palette(image.GetPalette(), image.GetPalette() + count);
+    std::reverse(palette.begin(), palette.end());
+    image.SetPalette(palette.data(), count);
+}
+
+// The colour map; values that all fit in 8 bits come from writers that stored 8-bit entries.
+bool setFilePalette(TIFF* tif, const KitTiffLayout& l, KitImage& image) {
+    uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) {
+        return false;
+    }
+    const uint32_t count = 1u << l.bitsPerSample;
+    bool wide = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        wide = wide || red[i] > 255 || green[i] > 255 || blue[i] > 255;
+    }
+    const int shift = wide ? 8 : 0;
+    std::vector<KitRGBQuad> palette(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        palette[i].red = static_cast<uint8_t>(red[i] >> shift);
+        palette[i].green = static_cast<uint8_t>(green[i] >> shift);
+        palette[i].blue = static_cast<uint8_t>(blue[i] >> shift);
+    }
+    image.SetPalette(palette.data(), count);
+    return true;
+}
+
+// High byte of the 16-bit sample `index` (libtiff delivers host byte order).
+uint8_t high16(const uint8_t* in, size_t index) {
+    uint16_t v;
+    std::memcpy(&v, in + 2 * index, 2);
+    return static_cast<uint8_t>(v >> 8);
+}
+
+void convertRow(const uint8_t* in, const KitTiffLayout& l, KitImage& image, uint32_t row) {
+    uint8_t* out = image.GetBits(row);
+    const uint32_t width = l.width;
+    if (l.photometric != PHOTOMETRIC_RGB) {
+        if (l.bitsPerSample == 16) {
+            for (uint32_t x = 0; x < width; ++x) {
+                out[x] = high16(in, x);
+            }
+        } else {
+            std::memcpy(out, in, (size_t{width} * l.bitsPerSample + 7) / 8);
+        }
+        return;
+    }
+    uint8_t* alpha = isAlpha(l) ? image.AlphaGetPointer(0, static_cast<int32_t>(row)) : nullptr;
+    const size_t spp = l.samplesPerPixel;
+    for (uint32_t x = 0; x < width; ++x) {
+        uint8_t px[4] = {0, 0, 0, 255};
+        for (size_t c = 0; c < std::min<size_t>(spp, 4); ++c) {
+            px[c] = l.bitsPerSample == 16 ? high16(in, x * spp + c) : in[x * spp + c];
+        }
+        out[3 * x] = px[2], out[3 * x + 1] = px[1], out[3 * x + 2] = px[0];
+        if (alpha) {
+            alpha[x] = px[3];
+        }
+    }
+}
+
+bool setupImage(TIFF* tif, const KitTiffLayout& l, KitImage& image) {
+    if (!image.Create(l.width, l.height, kitDepth(l), KIT_FORMAT_TIF)) {
+        return false;
+    }
+    if (l.photometric == PHOTOMETRIC_PALETTE) {
+        if (!setFilePalette(tif, l, image)) {
+            image.SetLastError("TIFF: palette image without a colour map");
+            return false;
+        }
+    } else if (l.photometric != PHOTOMETRIC_RGB) {
+        setGreyPalette(image, l.photometric == PHOTOMETRIC_MINISWHITE);
+    }
+    if (l.photometric == PHOTOMETRIC_RGB && isAlpha(l) && !image.AlphaCreate()) {
+        image.SetLastError("TIFF: cannot allocate the alpha plane");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool kitTiffIsCommonLayout(const KitTiffLayout& l) {
+    if (l.tiled || l.compression == COMPRESSION_OJPEG) {
+        return false;
+    }
+    const uint16_t bps = l.bitsPerSample;
+    switch (l.photometric) {
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_MINISWHITE:
+        return l.samplesPerPixel == 1 && (bps == 1 || bps == 4 || bps == 8 || bps == 16);
+    case PHOTOMETRIC_PALETTE:
+        return l.samplesPerPixel == 1 && (bps == 1 || bps == 4 || bps == 8);
+    case PHOTOMETRIC_RGB:
+        return l.planar == PLANARCONFIG_CONTIG && (bps == 8 || bps == 16) &&
+               (l.samplesPerPixel == 3 || (l.samplesPerPixel == 4 && isAlpha(l)));
+    default: return false;
+    }
+}
+
+bool kitTiffReadRows(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& l, KitImage& image) {
+    if (!setupImage(tif, l, image)) {
+        return false;
+    }
+    const tmsize_t lineBytes = TIFFScanlineSize(tif);
+    const size_t needed = (size_t{l.width} * l.samplesPerPixel * l.bitsPerSample + 7) / 8;
+    if (lineBytes <= 0 || static_cast<size_t>(lineBytes) < needed) {
+        image.SetLastError(kitTiffErrorText(stream, "bad scanline size"));
+        return false;
+    }
+    std::vector<uint8_t> line(static_cast<size_t>(lineBytes));
+    for (uint32_t y = 0; y < l.height; ++y) {
+        if (image.GetEscape() == 1) {
+            image.SetLastError("Cancelled");
+            return false;
+        }
+        if (TIFFReadScanline(tif, line.data(), y, 0) < 0) {
+            image.SetLastError(kitTiffErrorText(stream, "cannot read the pixels"));
+            return false;
+        }
+        convertRow(line.data(), l, image, l.height - 1 - y);
+        image.SetProgress(static_cast<int>(100ull * (y + 1) / l.height));
+    }
+    return true;
+}

@@ -1,0 +1,13 @@
+// libFuzzer target: BMP files and packed DIBs.
+#include <cstddef>
+#include <cstdint>
+
+#include "KitImage.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    KitImage file;
+    file.Decode(data, size, KIT_FORMAT_BMP);
+    KitImage dib;
+    dib.CreateFromHANDLE(data, size);
+    return 0;
+}

@@ -1,0 +1,189 @@
+// The BMP codec: round trips, hand-built files of every stored layout, and PIL on both sides.
+#include <gtest/gtest.h>
+
+#include "KitImage.h"
+#include "support/KitBmpBytes.h"
+#include "support/KitTestFiles.h"
+
+namespace {
+
+using kittest::BmpSpec;
+
+KitImage decodeBytes(const std::vector<uint8_t>& bytes, bool expectOk = true) {
+    KitImage image;
+    bool ok = image.Decode(bytes.data(), bytes.size(), KIT_FORMAT_BMP);
+    EXPECT_EQ(ok, expectOk) << image.GetLastError();
+    return image;
+}
+
+std::vector<uint8_t> rowIndices(const KitImage& image, int32_t y) {
+    std::vector<uint8_t> out;
+    for (int32_t x = 0; x < static_cast<int32_t>(image.GetWidth()); ++x) {
+        out.push_back(image.GetPixelIndex(x, y));
+    }
+    return out;
+}
+
+std::vector<std::array<uint8_t, 4>> greyEntries(int count) {
+    std::vector<std::array<uint8_t, 4>> out;
+    for (int i = 0; i < count; ++i) {
+        auto v = static_cast<uint8_t>(i * 16);
+        out.push_back({v, v, v, 0});
+    }
+    return out;
+}
+
+TEST(BmpCodec, RoundTripsEveryWritableDepth) {
+    for (uint32_t bpp : {1u, 4u, 8u, 24u}) {
+        KitImage source = kittest::makePatternImage(37, 11, bpp);
+        source.SetXDPI(300);
+        source.SetYDPI(150);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(source.Encode(bytes, KIT_FORMAT_BMP)) << source.GetLastError();
+        KitImage back = decodeBytes(bytes);
+        EXPECT_TRUE(kittest::samePixels(source, back)) << "bpp " << bpp;
+        EXPECT_EQ(back.GetNumColors(), source.GetNumColors());
+        EXPECT_EQ(back.GetXDPI(), 300);
+        EXPECT_EQ(back.GetYDPI(), 150);
+        EXPECT_EQ(back.GetType(), KIT_FORMAT_BMP);
+        EXPECT_EQ(back.GetNumFrames(), 1);
+    }
+}
+
+TEST(BmpCodec, ReadsRunLengthEightBits) {
+    BmpSpec spec;
+    spec.width = 5;
+    spec.height = 3;
+    spec.compression = 1;
+    spec.colorsUsed = 4;
+    spec.palette = greyEntries(4);
+    spec.pixels = {3, 1, 2, 2, 0, 0,                    // row 0: 1 1 1 2 2
+                   0, 3, 3, 1, 2, 0, 0, 2, 1, 0, 1, 3, 0, 0,  // row 1: 3 1 2, skip 1, 3
+                   5, 2, 0, 1};                          // row 2: 2 2 2 2 2, end
+    KitImage image = decodeBytes(kittest::bmpFile(spec));
+    EXPECT_EQ(rowIndices(image, 0), (std::vector<uint8_t>{1, 1, 1, 2, 2}));
+    EXPECT_EQ(rowIndices(image, 1), (std::vector<uint8_t>{3, 1, 2, 0, 3}));
+    EXPECT_EQ(rowIndices(image, 2), (std::vector<uint8_t>{2, 2, 2, 2, 2}));
+}
+
+TEST(BmpCodec, ReadsRunLengthFourBits) {
+    BmpSpec spec;
+    spec.width = 6;
+    spec.height = 2;
+    spec.bitCount = 4;
+    spec.compression = 2;
+    spec.palette = greyEntries(16);
+    spec.pixels = {5, 0x12, 1, 0x30, 0, 0,          // row 0: 1 2 1 2 1 3
+                   0, 4, 0x45, 0x67, 2, 0x9A, 0, 1};  // row 1: 4 5 6 7 9 10
+    KitImage image = decodeBytes(kittest::bmpFile(spec));
+    EXPECT_EQ(rowIndices(image, 0), (std::vector<uint8_t>{1, 2, 1, 2, 1, 3}));
+    EXPECT_EQ(rowIndices(image, 1), (std::vector<uint8_t>{4, 5, 6, 7, 9, 10}));
+}
+
+TEST(BmpCodec, ReadsThirtyTwoBitsWithAndWithoutAlpha) {
+    BmpSpec spec;
+    spec.width = 2;
+    spec.bitCount = 32;
+    spec.pixels = {10, 20, 30, 40, 50, 60, 70, 80};
+    KitImage plain = decodeBytes(kittest::bmpFile(spec));
+    EXPECT_EQ(plain.GetBpp(), 24u);
+    EXPECT_EQ(plain.GetPixelColor(1, 0), (KitRGBQuad{50, 60, 70, 0}));
+    EXPECT_FALSE(plain.AlphaIsValid()) << "the fourth byte of plain 32-bit pixels is unused";
+
+    spec.compression = 3;
+    spec.headerSize = 56;
+    spec.masks = {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF};  // R, G, B, A
+    KitImage fields = decodeBytes(kittest::bmpFile(spec));
+    ASSERT_TRUE(fields.AlphaIsValid());
+    EXPECT_EQ(fields.GetPixelColor(0, 0), (KitRGBQuad{40, 30, 20, 10}));
+}
+
+TEST(BmpCodec, ReadsTopDownRows) {
+    BmpSpec spec;
+    spec.width = 1;
+    spec.height = -2;
+    spec.bitCount = 24;
+    spec.pixels = {1, 2, 3, 0, 4, 5, 6, 0};  // first stored row is the top one
+    KitImage image = decodeBytes(kittest::bmpFile(spec));
+    EXPECT_EQ(image.GetPixelColor(0, 1, false), (KitRGBQuad{1, 2, 3, 0}));
+    EXPECT_EQ(image.GetPixelColor(0, 0, false), (KitRGBQuad{4, 5, 6, 0}));
+}
+
+TEST(BmpCodec, ShortPaletteLeavesTheRestBlack) {
+    BmpSpec spec;
+    spec.width = 4;
+    spec.colorsUsed = 2;
+    spec.palette = {{9, 8, 7, 0}, {1, 2, 3, 0}};
+    spec.pixels = {0, 1, 200, 0};
+    KitImage image = decodeBytes(kittest::bmpFile(spec));
+    EXPECT_EQ(image.GetNumColors(), 256u);
+    EXPECT_EQ(image.GetPixelColor(1, 0, false), (KitRGBQuad{1, 2, 3, 0}));
+    EXPECT_EQ(image.GetPixelColor(2, 0, false), (KitRGBQuad{}));
+}
+
+const char* kPilReadsOurs = R"(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1])
+sys.stdout.write(im.format + "\n")
+open(sys.argv[2], "wb").write(im.convert("RGB").tobytes())
+)";
+
+// Our pixels as top-down R, G, B rows, the order PIL's tobytes() gives.
+std::vector<uint8_t> topDownRgb(const KitImage& image) {
+    std::vector<uint8_t> out;
+    for (int32_t y = static_cast<int32_t>(image.GetHeight()) - 1; y >= 0; --y) {
+        for (int32_t x = 0; x < static_cast<int32_t>(image.GetWidth()); ++x) {
+            KitRGBQuad c = image.GetPixelColor(x, y, false);
+            out.insert(out.end(), {c.red, c.green, c.blue});
+        }
+    }
+    return out;
+}
+
+TEST(BmpCodec, PilReadsWhatWeWrite) {
+    kittest::TempDir dir;
+    for (uint32_t bpp : {1u, 4u, 8u, 24u}) {
+        KitImage image = kittest::makePatternImage(19, 7, bpp);
+        std::string path = dir.file("ours" + std::to_string(bpp) + ".bmp");
+        ASSERT_TRUE(image.Save(path.c_str(), KIT_FORMAT_BMP)) << image.GetLastError();
+        std::string output;
+        ASSERT_EQ(kittest::runPython(kPilReadsOurs, {path, dir.file("rgb")}, &output), 0);
+        EXPECT_EQ(output, "BMP\n");
+        EXPECT_EQ(kittest::readFile(dir.file("rgb")), topDownRgb(image)) << "bpp " << bpp;
+    }
+}
+
+const char* kPilWrites = R"(
+import sys
+import numpy as np
+from PIL import Image
+folder = sys.argv[1]
+y, x = np.mgrid[0:9, 0:23]
+rgb = np.stack([(x * 11) % 256, (y * 27) % 256, (x * y) % 256], axis=-1).astype(np.uint8)
+images = {
+    "1": Image.fromarray(((x + y) % 3 == 0).astype(np.uint8) * 255).convert("1"),
+    "L": Image.fromarray(((x * 7 + y * 5) % 256).astype(np.uint8)),
+    "P": Image.fromarray(rgb).quantize(colors=16),
+    "RGB": Image.fromarray(rgb),
+    "RGBA": Image.fromarray(np.dstack([rgb, np.full(x.shape, 128, np.uint8)])),
+}
+for mode, im in images.items():
+    im.save(f"{folder}/{mode}.bmp")
+    open(f"{folder}/{mode}.rgb", "wb").write(im.convert("RGB").tobytes())
+)";
+
+TEST(BmpCodec, WeReadWhatPilWrites) {
+    kittest::TempDir dir;
+    ASSERT_EQ(kittest::runPython(kPilWrites, {dir.path().string()}), 0);
+    for (const char* mode : {"1", "L", "P", "RGB", "RGBA"}) {
+        KitImage image;
+        std::string path = dir.file(std::string(mode) + ".bmp");
+        ASSERT_TRUE(image.Load(path.c_str(), KIT_FORMAT_BMP)) << mode << image.GetLastError();
+        EXPECT_EQ(image.GetWidth(), 23u);
+        EXPECT_EQ(topDownRgb(image), kittest::readFile(dir.file(std::string(mode) + ".rgb")))
+            << "mode " << mode;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+// JPEG codec: round trips, outside readers and writers (PIL), options, damaged files, EXIF.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "KitCodecs.h"
+#include "support/codec_support.h"
+#include "codecs/jpeg/KitImageJPG.h"
+
+using namespace codec_test;
+
+namespace {
+
+double meanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        sum += std::abs(int(a[i]) - int(b[i]));
+    }
+    return a.empty() ? 0 : sum / double(a.size());
+}
+
+std::vector<uint8_t> validJpeg(uint32_t width = 48, uint32_t height = 32) {
+    KitImage image;
+    fillPattern(image, width, height, 24, false);
+    return encode(kitEncodeJPG, image);
+}
+
+// Offset of the first start-of-frame marker's segment (just after FF C0..C2), or 0.
+size_t findFrameHeader(const std::vector<uint8_t>& bytes) {
+    for (size_t i = 2; i + 9 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && bytes[i + 1] >= 0xC0 && bytes[i + 1] <= 0xC2) {
+            return i + 2;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+struct JpegDepthCase {
+    uint32_t bpp;
+    bool grey;
+    uint32_t expectedBpp;
+    double maxMean;
+};
+
+class JpegRoundTrip : public ::testing::TestWithParam<JpegDepthCase> {};
+
+TEST_P(JpegRoundTrip, KeepsPixelsCloseAndGreyStaysGrey) {
+    const JpegDepthCase c = GetParam();
+    KitImage source;
+    fillPattern(source, 61, 37, c.bpp, c.grey);
+    if (c.bpp < 24) {
+        // Smooth colours in wide stripes: chroma subsampling blurs sharp colour changes.
+        for (uint32_t i = 0; !c.grey && i < source.GetNumColors(); ++i) {
+            auto level = static_cast<uint8_t>(i * 255 / (source.GetNumColors() - 1));
+            source.SetPaletteColor(static_cast<uint8_t>(i), level, 128, uint8_t(255 - level));
+        }
+        for (int32_t y = 0; y < 37; ++y) {
+            for (int32_t x = 0; x < 61; ++x) {
+                source.SetPixelIndex(x, y, static_cast<uint8_t>(x * (1 << c.bpp) / 61));
+            }
+        }
+    }
+    source.SetJpegQuality(100);
+    std::vector<uint8_t> bytes = encode(kitEncodeJPG, source);
+    ASSERT_FALSE(bytes.empty()) << source.GetLastError();
+
+    KitImage back;
+    ASSERT_TRUE(decode(kitDecodeJPG, bytes, back)) << back.GetLastError();
+    EXPECT_EQ(back.GetBpp(), c.expectedBpp);
+    EXPECT_EQ(back.IsGrayScale(), c.grey);
+    EXPECT_EQ(back.GetNumFrames(), 1);
+    EXPECT_EQ(back.GetWidth(), 61u);
+    EXPECT_EQ(back.GetHeight(), 37u);
+    EXPECT_LT(meanDifference(topDownRgb(source), topDownRgb(back)), c.maxMean);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, JpegRoundTrip,
+                         ::testing::Values(JpegDepthCase{24, false, 24, 1.5},
+                                           JpegDepthCase{8, true, 8, 1.5},
+                                           JpegDepthCase{8, false, 24, 6.0},
+                                           JpegDepthCase{4, false, 24, 6.0},
+                                           JpegDepthCase{1, true, 8, 6.0}));
+
+TEST(JpegWrite, PilSeesQualityOptionsResolutionAndComment) {
+    TempDir dir;
+    KitImage image;
+    fillPattern(image, 80, 50, 24, false);
+    image.SetJpegQuality(90);
+    image.SetCodecOption(16 | 8, KIT_FORMAT_JPG);
+    image.SetXDPI(300);
+    image.SetYDPI(150);
+    image.SetComment("scan of frame 3");
+    writeBytes(dir.file("a.jpg"), encode(kitEncodeJPG, image));
+    std::string out;
+    ASSERT_EQ(runPython(R"(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1])
+print(im.format, im.mode, im.size, bool(im.info.get('progressive')), im.info.get('dpi'),
+      im.info.get('comment'))
+open(sys.argv[2], 'wb').write(im.convert('RGB').tobytes())
+)",
+                        {dir.file("a.jpg"), dir.file("a.rgb")}, out),
+              0)
+        << out;
+    EXPECT_EQ(out, "JPEG RGB (80, 50) True (300, 150) b'scan of frame 3'\n");
+    EXPECT_LT(meanDifference(readBytes(dir.file("a.rgb")), topDownRgb(image)), 1.5);
+
+    KitImage grey;
+    fillPattern(grey, 20, 20, 8, true);
+    writeBytes(dir.file("g.jpg"), encode(kitEncodeJPG, grey));
+    ASSERT_EQ(runPython("import sys\nfrom PIL import Image\nprint(Image.open(sys.argv[1]).mode)",
+                        {dir.file("g.jpg")}, out),
+              0);
+    EXPECT_EQ(out, "L\n");
+}
+
+TEST(JpegWrite, LowerQualityGivesSmallerFile) {
+    KitImage image;
+    fillPattern(image, 64, 64, 8, false);
+    image.SetJpegQuality(95);
+    size_t high = encode(kitEncodeJPG, image).size();
+    image.SetJpegQuality(20);
+    size_t low = encode(kitEncodeJPG, image).size();
+    EXPECT_LT(low, high);
+}
+
+struct PilJpegCase {
+    const char* mode;
+    uint32_t expectedBpp;
+};
+
+class JpegFromPil : public ::testing::TestWithParam<PilJpegCase> {};
+
+TEST_P(JpegFromPil, DecodesLikePil) {
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(runPython(R"(
+import sys
+from PIL import Image
+im = Image.new('RGB', (70, 45))
+im.putdata([(x * 3, y * 5, (x + y) * 2) for y in range(45) for x in range(70)])
+im.convert(sys.argv[1]).save(sys.argv[2], quality=95, dpi=(200, 200))
+open(sys.argv[3], 'wb').write(Image.open(sys.argv[2]).convert('RGB').tobytes())
+)",
+                        {GetParam().mode, dir.file("p.jpg"), dir.file("p.rgb")}, out),
+              0)
+        << out;
+    KitImage image;
+    ASSERT_TRUE(decode(kitDecodeJPG, readBytes(dir.file("p.jpg")), image)) << image.GetLastError();
+    EXPECT_EQ(image.GetBpp(), GetParam().expectedBpp);
+    EXPECT_EQ(image.GetXDPI(), 200);
+    EXPECT_LE(maxDifference(topDownRgb(image), readBytes(dir.file("p.rgb"))), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, JpegFromPil,
+                         ::testing::Values(PilJpegCase{"RGB", 24}, PilJpegCase{"L", 8}));
+
+TEST(JpegRead, CmykFileGivesPrimaryColours) {
+    TempDir dir;
+    std::string out;
+    // Stripes of white, cyan, magenta, yellow and black in CMYK.
+    ASSERT_EQ(runPython(R"(
+import sys
+from PIL import Image
+inks = [(0, 0, 0, 0), (255, 0, 0, 0), (0, 255, 0, 0), (0, 0, 255, 0), (0, 0, 0, 255)]
+im = Image.new('CMYK', (80, 16))
+im.putdata([inks[x // 16] for y in range(16) for x in range(80)])
+im.save(sys.argv[1], quality=100)
+)",
+                        {dir.file("c.jpg")}, out),
+              0)
+        << out;
+    KitImage image;
+    ASSERT_TRUE(decode(kitDecodeJPG, readBytes(dir.file("c.jpg")), image)) << image.GetLastError();
+    const int expected[5][3] = {{255, 255, 255}, {0, 255, 255}, {255, 0, 255}, {255, 255, 0},
+                                {0, 0, 0}};
+    for (int stripe = 0; stripe < 5; ++stripe) {
+        KitRGBQuad c = image.GetPixelColor(stripe * 16 + 8, 8, false);
+        EXPECT_NEAR(c.red, expected[stripe][0], 8) << stripe;
+        EXPECT_NEAR(c.green, expected[stripe][1], 8) << stripe;
+        EXPECT_NEAR(c.blue, expected[stripe][2], 8) << stripe;
+    }
+}
+
+TEST(JpegRead, DamagedFilesFailWithText) {
+    const std::vector<uint8_t> good = validJpeg(200, 120);
+    const size_t sof = findFrameHeader(good);
+    ASSERT_GT(sof, 0u);
+    auto withSize = [&](uint16_t width, uint16_t height) {
+        std::vector<uint8_t> bytes = good;
+        bytes[sof + 3] = uint8_t(height >> 8), bytes[sof + 4] = uint8_t(height);
+        bytes[sof + 5] = uint8_t(width >> 8), bytes[sof + 6] = uint8_t(width);
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"jpeg_empty", {}},
+        {"jpeg_not_jpeg", {'h', 'e', 'l', 'l', 'o', 0, 1, 2}},
+        {"jpeg_header_only", {good.begin(), good.begin() + 20}},
+        {"jpeg_truncated_data", {good.begin(), good.end() - 400}},
+        {"jpeg_huge_size", withSize(65500, 65500)},
+        {"jpeg_zero_width", withSize(0, 32)},
+    };
+    for (const Case& c : cases) {
+        KitImage image;
+        EXPECT_FALSE(decode(kitDecodeJPG, c.bytes, image)) << c.name;
+        EXPECT_STRNE(image.GetLastError(), "") << c.name;
+    }
+    KitImage truncated;
+    decode(kitDecodeJPG, cases[3].bytes, truncated);
+    EXPECT_STREQ(truncated.GetLastError(), "JPEG: the file ends before the end of the picture");
+}
+
+TEST(JpegRead, FlippedBytesNeverCrash) {
+    const std::vector<uint8_t> good = validJpeg(40, 24);
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> bytes = good;
+        for (int flips = 0; flips < 4; ++flips) {
+            bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
+        }
+        KitImage image;
+        if (!decode(kitDecodeJPG, bytes, image)) {
+            EXPECT_STRNE(image.GetLastError(), "") << round;
+        }
+    }
+}
+
+TEST(JpegCodec, EscapeCancelsDecodeAndEncode) {
+    const std::vector<uint8_t> bytes = validJpeg();
+    KitImage image;
+    image.SetEscape(1);
+    EXPECT_FALSE(decode(kitDecodeJPG, bytes, image));
+    EXPECT_STREQ(image.GetLastError(), "Cancelled");
+
+    KitImage source;
+    fillPattern(source, 16, 16, 24, false);
+    source.SetEscape(1);
+    EXPECT_TRUE(encode(kitEncodeJPG, source).empty());
+    EXPECT_STREQ(source.GetLastError(), "Cancelled");
+}
+
+TEST(JpegCodec, EmptyImageIsNotWritten) {
+    KitImage empty;
+    EXPECT_TRUE(encode(kitEncodeJPG, empty).empty());
+    EXPECT_STRNE(empty.GetLastError(), "");
+}

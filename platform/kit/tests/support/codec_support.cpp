@@ -1,0 +1,141 @@
+#include "support/codec_support.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace codec_test {
+
+TempDir::TempDir() {
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("kit_codec_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void fillPattern(KitImage& image, uint32_t width, uint32_t height, uint32_t bpp, bool grey) {
+    image.Create(width, height, bpp);
+    if (bpp == 24) {
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < width; ++x) {
+                KitRGBQuad c;
+                c.red = static_cast<uint8_t>(x * 255 / std::max(1u, width - 1));
+                c.green = static_cast<uint8_t>(y * 255 / std::max(1u, height - 1));
+                c.blue = static_cast<uint8_t>(255 - (x + y) * 127 / std::max(1u, width + height));
+                image.SetPixelColor(static_cast<int32_t>(x), static_cast<int32_t>(y), c);
+            }
+        }
+        return;
+    }
+    const uint32_t colors = 1u << bpp;
+    std::vector<KitRGBQuad> palette(colors);
+    for (uint32_t i = 0; i < colors; ++i) {
+        auto level = static_cast<uint8_t>(i * 255 / (colors - 1));
+        palette[i].red = level;
+        palette[i].green = grey ? level : static_cast<uint8_t>(255 - level);
+        palette[i].blue = grey ? level : static_cast<uint8_t>((i * 37) & 255);
+    }
+    image.SetPalette(palette.data(), colors);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            image.SetPixelIndex(static_cast<int32_t>(x), static_cast<int32_t>(y),
+                                static_cast<uint8_t>((x / 3 + y * 5) % colors));
+        }
+    }
+}
+
+std::vector<uint8_t> encode(EncodeFn fn, KitImage& image) {
+    KitMemFile file;
+    if (!fn(image, file)) {
+        return {};
+    }
+    return file.GetData();
+}
+
+bool decode(DecodeFn fn, const std::vector<uint8_t>& bytes, KitImage& image) {
+    KitMemFile file(bytes.data(), bytes.size());
+    return fn(image, file);
+}
+
+std::vector<uint8_t> topDownRgb(const KitImage& image) {
+    std::vector<uint8_t> rgb;
+    const auto width = static_cast<int32_t>(image.GetWidth());
+    const auto height = static_cast<int32_t>(image.GetHeight());
+    rgb.reserve(size_t(width) * size_t(height) * 3);
+    for (int32_t y = height - 1; y >= 0; --y) {
+        for (int32_t x = 0; x < width; ++x) {
+            KitRGBQuad c = image.GetPixelColor(x, y, false);
+            rgb.insert(rgb.end(), {c.red, c.green, c.blue});
+        }
+    }
+    return rgb;
+}
+
+int maxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size()) {
+        return 256;
+    }
+    int worst = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    }
+    return worst;
+}
+
+int maxDifference(const KitImage& a, const KitImage& b) {
+    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) {
+        return 256;
+    }
+    return maxDifference(topDownRgb(a), topDownRgb(b));
+}
+
+void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<uint8_t> readBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int runCommand(const std::string& command, std::string& output) {
+    output.clear();
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) {
+        return -1;
+    }
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        output.append(buffer, got);
+    }
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int runPython(const std::string& script, const std::vector<std::string>& args,
+              std::string& output) {
+    TempDir dir;
+    std::filesystem::path file = dir.file("check.py");
+    std::ofstream(file) << script;
+    const char* python = std::getenv("SUITE_PYTHON");
+    std::string command = (python && *python) ? python : "/usr/bin/python3";
+    command += " '" + file.string() + "'";
+    for (const std::string& arg : args) {
+        command += " '" + arg + "'";
+    }
+    return runCommand(command, output);
+}
+
+}  // namespace codec_test

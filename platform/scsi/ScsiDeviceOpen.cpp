@@ -1,0 +1,27 @@
+#include "ScsiDeviceOpen.h"
+
+#include <cerrno>
+
+#include "ScsiTargetRegistry.h"
+#include "SgTransport.h"
+
+namespace scsi {
+
+std::shared_ptr<ScsiTarget> openScsiDevice(const std::string& name, int* error) {
+    int err = 0;
+    std::shared_ptr<ScsiTarget> target;
+    const std::string prefix = kEmulatedPrefix;
+    if (name.compare(0, prefix.size(), prefix) == 0) {
+        target = makeEmulatedTarget(name.substr(prefix.size()));
+        err = target ? 0 : ENODEV;
+    } else if (name.empty()) {
+        err = ENOENT;
+    } else {
+        target = openSgTransport(name, &err);
+    }
+    if (error)
+        *error = err;
+    return target;
+}
+
+}  // namespace scsi

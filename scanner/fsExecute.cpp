@@ -1,0 +1,77 @@
+// The two routes of a scanner command.
+#include "fsExecute.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "Aspi.h"
+#include "Scsicmd.h"
+#include "fsAspiManager.h"
+#include "fsLog.h"
+
+namespace {
+
+std::atomic<int> useScsicmd{0};
+std::mutex commandMutex;  // the UI thread and the scan thread both send commands
+
+constexpr int kDirectHost = 3;
+constexpr int kDirectTarget = 4;
+constexpr int kDirectLun = 0;
+
+int direct(const uint8_t* cdb, int cdbLength, int direction, uint8_t* data, long length, int host,
+           int target, int lun, bool allowShort) {
+    scsi::SendASPI32CommandFn send = fsAspiSendCommand();
+    if (!send || !cdb || cdbLength < 1 || cdbLength > 16 || length < 0 || length > UINT32_MAX ||
+        (length > 0 && !data))
+        return 1;
+    scsi::SRB_ExecSCSICmd srb;
+    srb.SRB_HaId = static_cast<uint8_t>(host);
+    srb.SRB_Flags = static_cast<uint8_t>(direction) | scsi::kSrbEnableResidualCount;
+    srb.SRB_Target = static_cast<uint8_t>(target);
+    srb.SRB_Lun = static_cast<uint8_t>(lun);
+    srb.SRB_BufLen = static_cast<uint32_t>(length);
+    srb.SRB_BufPointer = length > 0 ? data : nullptr;
+    srb.SRB_SenseLen = 14;
+    srb.SRB_CDBLen = static_cast<uint8_t>(cdbLength);
+    std::memcpy(srb.CDBByte, cdb, static_cast<size_t>(cdbLength));
+    send(&srb);
+    while (srb.SRB_Status == scsi::kSsPending)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // A data-in command that delivered fewer bytes than asked leaves stale bytes in the
+    // buffer: it failed.
+    bool shortRead = direction == kFsDirIn && srb.SRB_BufLen != 0 && !allowShort;
+    if (srb.SRB_Status == scsi::kSsComp && !shortRead)
+        return 0;
+    fsReportSense(srb.SenseArea[2] & 0x0F, srb.SenseArea[12], srb.SenseArea[13]);
+    return 1;
+}
+
+}  // namespace
+
+void fsUseScsicmd(int flag) {
+    useScsicmd = flag;
+}
+
+int fsRouteIsScsicmd() {
+    return useScsicmd;
+}
+
+int fsExecute(const uint8_t* cdb, int cdbLength, int direction, uint8_t* data, long length) {
+    std::lock_guard lock(commandMutex);
+    if (useScsicmd)
+        return scsicmdSend(cdb, cdbLength, data, length, direction);
+    return direct(cdb, cdbLength, direction, data, length, kDirectHost, kDirectTarget, kDirectLun,
+                  false);
+}
+
+int fsExecuteAt(const uint8_t* cdb, int cdbLength, int direction, uint8_t* data, long length,
+                int hostAdapter, int target, int lun, bool allowShort) {
+    std::lock_guard lock(commandMutex);
+    int r = direct(cdb, cdbLength, direction, data, length, hostAdapter, target, lun, allowShort);
+    if (r == 0)
+        logPrintf("OK: %d %d %d\n", hostAdapter, target, lun);
+    return r;
+}
