@@ -126,8 +126,8 @@ void BM_TransportInpaint(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["masked_px"] = static_cast<double>(f.masked);
-    state.counters["masked_px_per_s"] =
-        benchmark::Counter(static_cast<double>(f.masked), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["masked_px_per_s"] = benchmark::Counter(
+        static_cast<double>(f.masked), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["work_bytes_per_px"] = peakBytes / (static_cast<double>(kWidth) * kHeight);
 }
 
@@ -139,14 +139,18 @@ void BM_TransportInpaintNewImage(benchmark::State& state) {
         std::unique_ptr<AnImage> out(op.selectedFilter(f.mask.get(), f.image.get(), nullptr));
         benchmark::DoNotOptimize(out.get());
     }
-    state.counters["masked_px_per_s"] =
-        benchmark::Counter(static_cast<double>(f.masked), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["masked_px_per_s"] = benchmark::Counter(
+        static_cast<double>(f.masked), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 }  // namespace
 
 // Argument: masked pixels per thousand.
 BENCHMARK(BM_TransportInpaint)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TransportInpaintNewImage)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TransportInpaintNewImage)
+    ->Arg(5)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -30,8 +30,8 @@ struct IrCalibrationLevels {
 // Per row y: the sum of the samples of columns box.left + width/20 .. box.right - width/20 - 1,
 // divided by the whole width (not by the number of columns summed), truncated; the mean level
 // is the mean of the unrounded row levels rounded to the nearest integer.
-IrCalibrationLevels calculateIrCalibration(const uint16_t* samples, int32_t width,
-                                           int32_t height, const IrFilmBox& box);
+IrCalibrationLevels calculateIrCalibration(const uint16_t* samples, int32_t width, int32_t height,
+                                           const IrFilmBox& box);
 
 // sample := sample - rowLevels[y] + meanLevel, limited to 0..65535, for the rows that have a
 // level; rows beyond the calibration keep their samples.

@@ -29,6 +29,12 @@ void reloadCopy(const RawScanState& s, uint16_t* target) {
     std::fill(bytes + got, bytes + want, 0);
 }
 
+void requirePicture(const RawScanState& s) {
+    if (!s.samples || s.width <= 0 || s.height <= 0) {
+        throw RawScanError("The image holds no raw scan");
+    }
+}
+
 void checkPair(const RawScanState& s, const RawScanState& partner) {
     if (&partner == &s) {
         return;
@@ -118,14 +124,15 @@ std::vector<uint16_t> makeGammaTable(float gamma) {
     }
     const long double step = 1.5259021896696422e-05;  // the double nearest to 1/65535
     for (size_t i = 0; i < table.size(); ++i) {
-        const long double v = 65535.0L * std::pow(static_cast<long double>(i) * step,
-                                                  static_cast<long double>(e));
+        const long double v =
+            65535.0L * std::pow(static_cast<long double>(i) * step, static_cast<long double>(e));
         table[i] = static_cast<uint16_t>(std::min(v, 65535.0L));
     }
     return table;
 }
 
 void applyGamma(RawScanState& s, const RawScanHooks& hooks) {
+    requirePicture(s);
     if (s.isInfrared) {
         for (int32_t y = 0; y < s.height; ++y) {
             hooks.checkEscape();
@@ -152,6 +159,7 @@ void neg2Pos(RawScanState& s, int32_t force) {
     if (s.isInfrared || (s.isNegative != 1 && force == 0)) {
         return;
     }
+    requirePicture(s);
     const size_t count = size_t(s.width) * size_t(s.height);
     uint16_t* p = s.samples.get();
     for (size_t i = 0; i < count; ++i) {

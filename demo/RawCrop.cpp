@@ -14,8 +14,8 @@ void cropRawScan(RawScanState& s, KitRect box) {
     const int32_t n = right - left;
     const int32_t m = top - bottom;
     if (n <= 0 || m <= 0 || !s.samples) {
-        throw RawScanError("The crop box holds no pixel of the " + std::to_string(s.width) +
-                           " x " + std::to_string(s.height) + " picture");
+        throw RawScanError("The crop box holds no pixel of the " + std::to_string(s.width) + " x " +
+                           std::to_string(s.height) + " picture");
     }
     const size_t channels = s.isInfrared ? 1 : 3;
     uint16_t* samples = s.samples.get();

@@ -7,7 +7,7 @@
 #include <string>
 
 class RawScanError : public std::runtime_error {
-public:
+  public:
     explicit RawScanError(const std::string& text) : std::runtime_error(text) {}
 };
 

@@ -66,8 +66,7 @@ void rawScanCalculateIRCalibrationData(RawScanState& s) {
 }
 
 void rawScanCompensateIRWithCalibration(RawScanState& s) {
-    compensateIrWithCalibration(s.samples.get(), s.width, s.height,
-                                {s.irRowLevels, s.irMeanLevel});
+    compensateIrWithCalibration(s.samples.get(), s.width, s.height, {s.irRowLevels, s.irMeanLevel});
 }
 
 namespace {

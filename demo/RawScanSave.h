@@ -20,11 +20,11 @@ enum NbxSaveOption : int {
 inline constexpr int kNbxSaveDefaultOptions = kNbxSaveImage | kNbxCloseCurrent | kNbxLoadNext;
 
 struct NbxSaveReport {
-    bool ok = true;                            // every requested file written and deletion done
+    bool ok = true;  // every requested file written and deletion done
     std::vector<std::filesystem::path> written;
-    std::vector<std::string> messages;          // failures and what the deletion did
-    bool deleted = false;                       // the scan folder and its descriptor are gone
-    std::filesystem::path nextScan;             // with kNbxLoadNext: the descriptor to open
+    std::vector<std::string> messages;  // failures and what the deletion did
+    bool deleted = false;               // the scan folder and its descriptor are gone
+    std::filesystem::path nextScan;     // with kNbxLoadNext: the descriptor to open
 };
 
 // Saves the visible picture (bit 1) and the infrared one (bit 2, skipped without `infrared`),

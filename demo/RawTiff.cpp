@@ -24,7 +24,7 @@ int captureError(TIFF*, void* user, const char* module, const char* format, va_l
 }
 
 class TiffWriter {
-public:
+  public:
     TiffWriter(const fs::path& path) : path_(path) {
         TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
         TIFFOpenOptionsSetErrorHandlerExtR(options, &captureError, &error_);
@@ -55,7 +55,7 @@ public:
         tif_ = nullptr;
     }
 
-private:
+  private:
     fs::path path_;
     std::string error_;
     std::string warning_;
@@ -64,8 +64,7 @@ private:
 
 void setTags(TiffWriter& w, const RawScanState& s, const RawScanClock& clock) {
     TIFF* t = w.get();
-    const std::string model =
-        "CanoScan FS4000US (" + s.nbxLines[6] + ") ROM: " + s.nbxLines[7];
+    const std::string model = "CanoScan FS4000US (" + s.nbxLines[6] + ") ROM: " + s.nbxLines[7];
     const std::string date = rawScanTiffDate(clock());
     const bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(s.width)) == 1 &&
                     TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(s.height)) == 1 &&

@@ -11,8 +11,8 @@ namespace {
 enum Mark : uint8_t { kNone = 0, kCandidate = 1, kRejected = 2, kDefect = 255 };
 
 // Neighbour order of the region fills.
-constexpr int32_t kNeighbours[8][2] = {{1, 0},  {-1, 0}, {0, 1},  {0, -1},
-                                       {1, 1},  {1, -1}, {-1, 1}, {-1, -1}};
+constexpr int32_t kNeighbours[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
+                                       {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
 
 // The planes in detector coordinates: row v of `value` is plane row H-1-v.
 struct Detector {
@@ -106,8 +106,8 @@ void rejectDefectRegion(Detector& d, int32_t u, int32_t v) {
     }
 }
 
-void candidatePass(Detector& d, int32_t r, const RawScanHooks& hooks, int32_t left,
-                   int32_t right, int32_t top, int32_t bottom) {
+void candidatePass(Detector& d, int32_t r, const RawScanHooks& hooks, int32_t left, int32_t right,
+                   int32_t top, int32_t bottom) {
     const auto diagonal = static_cast<int32_t>(r * 0.7072135785007072 + 0.5);
     for (int32_t v = top + r; v + r < bottom - 1; ++v) {
         hooks.report(static_cast<int32_t>(50LL * v / d.H));
@@ -170,12 +170,11 @@ void DetectIRDefects(uint8_t* plane, int32_t W, int32_t H, int32_t r, int32_t c,
 }
 
 void scratchDetectIR(RawScanState& ir, RawScanState& vis, const RawScanHooks& hooks) {
-    if (!ir.isInfrared || vis.isInfrared || !ir.samples || !vis.samples ||
-        ir.width != vis.width || ir.height != vis.height) {
+    if (!ir.isInfrared || vis.isInfrared || !ir.samples || !vis.samples || ir.width != vis.width ||
+        ir.height != vis.height) {
         throw RawScanError("The infrared and visible scans differ in size (" +
-                           std::to_string(ir.width) + " x " + std::to_string(ir.height) +
-                           " and " + std::to_string(vis.width) + " x " +
-                           std::to_string(vis.height) + ")");
+                           std::to_string(ir.width) + " x " + std::to_string(ir.height) + " and " +
+                           std::to_string(vis.width) + " x " + std::to_string(vis.height) + ")");
     }
     const int32_t W = ir.width;
     const int32_t H = ir.height;

@@ -73,7 +73,9 @@ std::string rawScanFrameName(const std::string& prefix, int number) {
     return prefix + std::to_string(number);
 }
 
-std::string rawScanCalibrationName(int dpi) { return "Cal\\Cal" + std::to_string(dpi); }
+std::string rawScanCalibrationName(int dpi) {
+    return "Cal\\Cal" + std::to_string(dpi);
+}
 
 fs::path rawScanPrefixFolder(const fs::path& outputFolder, const std::string& prefix) {
     return outputFolder / "Img" / prefix;
@@ -179,7 +181,9 @@ int copyRawScanCalibration(const fs::path& outputFolder, int dpi, const fs::path
     return 0;
 }
 
-RawScanSampleWriter::~RawScanSampleWriter() { close(); }
+RawScanSampleWriter::~RawScanSampleWriter() {
+    close();
+}
 
 int RawScanSampleWriter::open(const fs::path& path) {
     close();

@@ -16,18 +16,20 @@
 #include <filesystem>
 #include <string>
 
-
 // Name of a frame: the prefix followed by the number in decimal ("Roll7_12").
 std::string rawScanFrameName(const std::string& prefix, int number);
 // Line 5 of a calibration descriptor: "Cal\CalR" (the backslash is content, not a separator).
 std::string rawScanCalibrationName(int dpi);
 
-std::filesystem::path rawScanPrefixFolder(const std::filesystem::path& outputFolder, const std::string& prefix);
-std::filesystem::path rawScanFrameFolder(const std::filesystem::path& outputFolder, const std::string& prefix, int number);
-std::filesystem::path rawScanFrameDescriptor(const std::filesystem::path& outputFolder, const std::string& prefix,
-                                int number);
+std::filesystem::path rawScanPrefixFolder(const std::filesystem::path& outputFolder,
+                                          const std::string& prefix);
+std::filesystem::path rawScanFrameFolder(const std::filesystem::path& outputFolder,
+                                         const std::string& prefix, int number);
+std::filesystem::path rawScanFrameDescriptor(const std::filesystem::path& outputFolder,
+                                             const std::string& prefix, int number);
 std::filesystem::path rawScanCalibrationFolder(const std::filesystem::path& outputFolder, int dpi);
-std::filesystem::path rawScanCalibrationDescriptor(const std::filesystem::path& outputFolder, int dpi);
+std::filesystem::path rawScanCalibrationDescriptor(const std::filesystem::path& outputFolder,
+                                                   int dpi);
 
 // Highest frame number among the regular files "<prefix><digits>.nbx" of D/Img/P; 0 when there
 // is none or the folder does not exist. The next frame gets this number plus one.
@@ -38,10 +40,10 @@ enum RawScanMedium { kMediumPositive = 0, kMediumNegative = 1, kMediumMonochrome
 
 // The texts of a descriptor that come from the dialog and the job.
 struct RawScanDescriptorFields {
-    std::string copyright;    // line 2
-    std::string author;       // line 4
-    std::string frameName;    // line 5: rawScanFrameName or rawScanCalibrationName
-    std::string description;  // line 6 (the dialog's "Image Desc.")
+    std::string copyright;         // line 2
+    std::string author;            // line 4
+    std::string frameName;         // line 5: rawScanFrameName or rawScanCalibrationName
+    std::string description;       // line 6 (the dialog's "Image Desc.")
     int medium = kMediumPositive;  // line 9
 };
 
@@ -54,17 +56,20 @@ std::string rawScanDescriptorText(const RawScanDescriptorFields& fields, const s
 int writeRawScanDescriptor(const std::filesystem::path& path, const RawScanDescriptorFields& fields,
                            const std::tm& when);
 // Writes (replacing) a pass description: lines, bytes per line, dpi and "14".
-int writeRawScanPassDescription(const std::filesystem::path& path, int lines, int bytesPerLine, int dpi);
+int writeRawScanPassDescription(const std::filesystem::path& path, int lines, int bytesPerLine,
+                                int dpi);
 // Creates the frame folder (and D/Img/P) or the calibration folder (and D/Cal) when missing.
-int createRawScanFrameFolder(const std::filesystem::path& outputFolder, const std::string& prefix, int number);
+int createRawScanFrameFolder(const std::filesystem::path& outputFolder, const std::string& prefix,
+                             int number);
 int createRawScanCalibrationFolder(const std::filesystem::path& outputFolder, int dpi);
 // Copies D/Cal/CalR/ir.raw to <frameFolder>/Cal.raw. An existing Cal.raw stays as it is
 // (returns 0); a missing calibration scan returns ENOENT and leaves no Cal.raw.
-int copyRawScanCalibration(const std::filesystem::path& outputFolder, int dpi, const std::filesystem::path& frameFolder);
+int copyRawScanCalibration(const std::filesystem::path& outputFolder, int dpi,
+                           const std::filesystem::path& frameFolder);
 
 // The samples of one pass, appended block by block in delivery order exactly as received.
 class RawScanSampleWriter {
-public:
+  public:
     RawScanSampleWriter() = default;
     ~RawScanSampleWriter();
     RawScanSampleWriter(const RawScanSampleWriter&) = delete;
@@ -77,6 +82,6 @@ public:
     int close();
     bool isOpen() const { return file_ != nullptr; }
 
-private:
+  private:
     std::FILE* file_ = nullptr;
 };

@@ -85,7 +85,8 @@ int SptxDevice::say(const uint8_t* cdb, int cdbLength, uint8_t* data, long lengt
     } else {
         if (request_.size() < size)
             request_.resize(size, 0);
-        std::memcpy(request_.data(), data, size);
+        if (size > 0)
+            std::memcpy(request_.data(), data, size);
         buffer = request_.data();
     }
     scsi::ScsiDirection dir = scsi::ScsiDirection::None;

@@ -41,7 +41,7 @@ std::vector<uint16_t> ramp(size_t n) {
 }
 
 class RawAlignmentTest : public ::testing::Test {
-protected:
+  protected:
     synthetic::TempFolder temp_{"align"};
 };
 
@@ -189,7 +189,7 @@ TEST(Neg2PosTest, InvertsAgainstEachChannelsBlackPoint) {
     s.isNegative = 1;
     s.samples = allocateRawSamples(9, "no memory");
     const std::vector<uint16_t> values = {20992, 11264, 7168,   // at the black points
-                                          55040, 0, 65535,      // red m = 65535 gives 0
+                                          55040, 0,     65535,  // red m = 65535 gives 0
                                           30000, 20000, 10000};
     std::copy(values.begin(), values.end(), s.samples.get());
     neg2Pos(s, 0);

@@ -31,7 +31,7 @@ RawScanState loaded(const fs::path& txt) {
 }
 
 class RawScanLoadTest : public ::testing::Test {
-protected:
+  protected:
     synthetic::TempFolder temp_{"load"};
 };
 
@@ -73,8 +73,7 @@ TEST_F(RawScanLoadTest, InfraredPassIsTurnedAndLevelledAgainstCalibration) {
         cal.at(x, 2) = 9000;
         ir.at(x, 2) = 9000;
     }
-    const auto files =
-        synthetic::writeScan({temp_.path(), "P", 1, 500, true, nullptr, &ir, &cal});
+    const auto files = synthetic::writeScan({temp_.path(), "P", 1, 500, true, nullptr, &ir, &cal});
     const RawScanState s = loaded(files.infraredTxt);
     EXPECT_EQ(s.isInfrared, 1);
     ASSERT_EQ(s.width, 5);

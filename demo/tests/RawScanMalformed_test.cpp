@@ -14,14 +14,13 @@ using synthetic::Picture;
 namespace {
 
 class RawScanMalformedTest : public ::testing::Test {
-protected:
+  protected:
     // A good 4 x 3 scan with infrared and calibration, to be damaged by each case.
     void SetUp() override {
         vis_ = Picture(4, 3, 3, 1000);
         ir_ = Picture(4, 3, 1, 9000);
         cal_ = Picture(4, 3, 1, 9000);
-        files_ = synthetic::writeScan(
-            {temp_.path(), "Roll7_", 1, 500, false, &vis_, &ir_, &cal_});
+        files_ = synthetic::writeScan({temp_.path(), "Roll7_", 1, 500, false, &vis_, &ir_, &cal_});
     }
 
     static RawScanState decode(const fs::path& txt) {
@@ -92,6 +91,8 @@ TEST_F(RawScanMalformedTest, MissingFilesGiveTheOpenError) {
         EXPECT_EQ(decodeError(c.infrared ? files_.infraredTxt : files_.visibleTxt),
                   "Error encountered while opening NBX file");
     }
+    // Without Cal.raw only the visible half opens.
+    EXPECT_EQ(decodeError(files_.visibleTxt), "");
     EXPECT_EQ(decodeError(""), "Error encountered while opening NBX file");
     EXPECT_EQ(decodeError("vs.txt"), "Error encountered while opening NBX file");
 }

@@ -41,9 +41,9 @@ size_t countOf(const std::vector<uint8_t>& cleared) {
 TEST(DetectIRDefectsTest, CandidateRules) {
     struct Case {
         const char* name;
-        uint8_t dot;       // value of the centre pixel, 0 for a horizontal line instead
+        uint8_t dot;  // value of the centre pixel, 0 for a horizontal line instead
         int32_t r;
-        size_t expected;   // cleared pixels
+        size_t expected;  // cleared pixels
     };
     const Case cases[] = {
         {"dark_dot", 100, 6, 1},

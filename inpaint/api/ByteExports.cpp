@@ -17,8 +17,8 @@ void doBinarization(unsigned char** data, int width, int height, int channels,
 }
 
 // The fade writes into B (the second buffer) and returns it; dataA is never written.
-void doFadeInOut(unsigned char** dataA, unsigned char** dataB, int width, int height,
-                 int channels, unsigned char fade) {
+void doFadeInOut(unsigned char** dataA, unsigned char** dataB, int width, int height, int channels,
+                 unsigned char fade) {
     try {
         std::unique_ptr<AnImage> a = mendlib::wrapBuffer(dataA, width, height, channels);
         std::unique_ptr<AnImage> b = mendlib::wrapBuffer(dataB, width, height, channels);

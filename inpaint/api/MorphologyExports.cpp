@@ -23,14 +23,11 @@ void morphology(const char* name, unsigned char** data, int width, int height, i
 
 }  // namespace
 
-void doDilate(unsigned char** data, int width, int height, int channels, int iterations,
-              int type) {
-    morphology<MmxDilatationOp>("MmxDilatationOp", data, width, height, channels, iterations,
-                                type);
+void doDilate(unsigned char** data, int width, int height, int channels, int iterations, int type) {
+    morphology<MmxDilatationOp>("MmxDilatationOp", data, width, height, channels, iterations, type);
 }
 
-void doErode(unsigned char** data, int width, int height, int channels, int iterations,
-             int type) {
+void doErode(unsigned char** data, int width, int height, int channels, int iterations, int type) {
     morphology<MmxErosionOp>("MmxErosionOp", data, width, height, channels, iterations, type);
 }
 
@@ -46,18 +43,16 @@ void doClosing(unsigned char** data, int width, int height, int channels, int it
 
 void doMorphologicalGradient(unsigned char** data, int width, int height, int channels,
                              int iterations, int type) {
-    morphology<MmxMGradientOp>("MmxMGradientOp", data, width, height, channels, iterations,
-                               type);
+    morphology<MmxMGradientOp>("MmxMGradientOp", data, width, height, channels, iterations, type);
 }
 
 void doMorphologicalContrast(unsigned char** data, int width, int height, int channels,
                              int iterations, int type) {
-    morphology<MmxMContrastOp>("MmxMContrastOp", data, width, height, channels, iterations,
-                               type);
+    morphology<MmxMContrastOp>("MmxMContrastOp", data, width, height, channels, iterations, type);
 }
 
-void doTopHat(unsigned char** data, int width, int height, int channels, int iterations,
-              int type, int white, int low, int high) {
+void doTopHat(unsigned char** data, int width, int height, int channels, int iterations, int type,
+              int white, int low, int high) {
     mendlib::runBufferCall(
         data, width, height, channels, "MmxTopHatOp",
         [&] {

@@ -13,8 +13,8 @@ extern "C" {
 #endif
 
 MENDLIB_EXPORT void doReadWrite(const char* inFile, const char* outFile);
-MENDLIB_EXPORT void doFadeInOut(unsigned char** dataA, unsigned char** dataB, int width,
-                                int height, int channels, unsigned char fade);
+MENDLIB_EXPORT void doFadeInOut(unsigned char** dataA, unsigned char** dataB, int width, int height,
+                                int channels, unsigned char fade);
 MENDLIB_EXPORT void doBinarization(unsigned char** data, int width, int height, int channels,
                                    unsigned char threshold);
 MENDLIB_EXPORT void doDilate(unsigned char** data, int width, int height, int channels,
@@ -32,8 +32,8 @@ MENDLIB_EXPORT void doMorphologicalContrast(unsigned char** data, int width, int
 
 /* Not exported: grey top-hat of the line morphology (white != 0: closing, else opening),
  * band (low, high); writes width x height bytes of the one-channel result back. */
-void doTopHat(unsigned char** data, int width, int height, int channels, int iterations,
-              int type, int white, int low, int high);
+void doTopHat(unsigned char** data, int width, int height, int channels, int iterations, int type,
+              int white, int low, int high);
 
 #ifdef __cplusplus
 }

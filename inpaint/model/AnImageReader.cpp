@@ -29,8 +29,7 @@ AnImage* imageFromSamples(int width, int height, const unsigned char* samples) {
     }
 }
 
-int readBmpParams(const char* path, int* width, int* height, int* channels, int* xRes,
-                  int* yRes) {
+int readBmpParams(const char* path, int* width, int* height, int* channels, int* xRes, int* yRes) {
     BmpInput in(path);
     BmpHeader h;
     if (!in.ok() || !in.readHeader(h) || !bmpGeometryValid(h)) {
@@ -45,13 +44,11 @@ int readBmpParams(const char* path, int* width, int* height, int* channels, int*
 }
 
 // Rows of L bytes from the data offset, bottom row first unless the height is negative.
-bool readPalette8Rows(BmpInput& in, const BmpHeader& h, const BmpPalette& palette,
-                      AnImage* image) {
+bool readPalette8Rows(BmpInput& in, const BmpHeader& h, const BmpPalette& palette, AnImage* image) {
     const int rows = image->height;
     const std::size_t rowLength = bmpRowLength(h.width, 1);
     const off_t needed = static_cast<off_t>(rowLength) * rows;
-    if (h.dataOffset > in.size() || in.size() - h.dataOffset < needed ||
-        !in.seek(h.dataOffset)) {
+    if (h.dataOffset > in.size() || in.size() - h.dataOffset < needed || !in.seek(h.dataOffset)) {
         return false;
     }
     std::vector<unsigned char> row(rowLength);
@@ -82,7 +79,9 @@ AnImage* AnImageReader::readImage(const char* path) {
     return channels == 3 ? readRGBImage(path) : nullptr;
 }
 
-AnImage* AnImageReader::readImage(const char* path, int /*unused*/) { return readImage(path); }
+AnImage* AnImageReader::readImage(const char* path, int /*unused*/) {
+    return readImage(path);
+}
 
 AnImage* AnImageReader::readByteImage(const char* path) {
     if (isJpeg(path)) {
@@ -141,8 +140,8 @@ int AnImageReader::readParams(const char* path, int* width, int* height, int* ch
         int zero = 0;
         int hundred = 0;
         J_COLOR_SPACE space = JCS_UNKNOWN;
-        const int read = OpenJpegInterface::readImageParams(path, width, &zero, height,
-                                                            channels, &space, &hundred);
+        const int read = OpenJpegInterface::readImageParams(path, width, &zero, height, channels,
+                                                            &space, &hundred);
         if (read != 0) {
             *xResolution = 2176;
             *yResolution = 1632;

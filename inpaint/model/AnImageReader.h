@@ -8,7 +8,7 @@ class AnImage;
 // caller; every failure (unreadable file, bad or truncated header or data, refused size)
 // returns NULL and releases what was built.
 class AnImageReader {
-public:
+  public:
     // ByteImage for one channel, RGBImage for three; NULL otherwise.
     AnImage* readImage(const char* path);
     AnImage* readImage(const char* path, int unused);

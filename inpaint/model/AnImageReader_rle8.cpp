@@ -22,8 +22,7 @@ std::size_t encodedLength(const BmpHeader& h, off_t realSize) {
 
 // Decodes the items into the image, bottom row first; stops at end of bitmap, after the last
 // row, or when an item needs bytes beyond the data.
-void decodeRle8(const std::vector<unsigned char>& data, const BmpPalette& palette,
-                AnImage* image) {
+void decodeRle8(const std::vector<unsigned char>& data, const BmpPalette& palette, AnImage* image) {
     const std::size_t length = data.size();
     const std::int64_t w = image->width;
     const std::int64_t h = image->height;

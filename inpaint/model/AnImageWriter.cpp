@@ -15,8 +15,8 @@ bool contains(const char* path, const char* part) {
 }
 
 void saveJpeg(const char* path, AnImage* image) {
-    OpenJpegInterface::save(path, image->getData(), image->width, image->height,
-                            image->auxValue, image->channels, 75);
+    OpenJpegInterface::save(path, image->getData(), image->width, image->height, image->auxValue,
+                            image->channels, 75);
 }
 
 }  // namespace
@@ -58,9 +58,8 @@ void AnImageWriter::writeBitmap8(const char* path, AnImage* image) {
     if (image == nullptr) {
         return;
     }
-    writeBmp8(path, image, greyRampPalette(), [image](int x, int y) {
-        return static_cast<unsigned char>(image->getGrey(x, y));
-    });
+    writeBmp8(path, image, greyRampPalette(),
+              [image](int x, int y) { return static_cast<unsigned char>(image->getGrey(x, y)); });
 }
 
 void AnImageWriter::writeBitmap24(const char* path, AnImage* image) {

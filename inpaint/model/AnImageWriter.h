@@ -8,7 +8,7 @@ class AnImage;
 // write removes it and leaves any earlier file of that name as it was. New files get mode
 // 0666 filtered by the umask. The writer never takes ownership of the image.
 class AnImageWriter {
-public:
+  public:
     // One channel of one byte: writeByteImage; three channels: writeRGBImage; else nothing.
     void writeImage(const char* path, AnImage* image);
     // JPEG name: grey JPEG; BMP name: writeBitmap8; any other name: nothing.
@@ -36,8 +36,8 @@ public:
                   unsigned char index);
     // Absolute run of n indices from source + sourcePosition; the pad byte of an odd run is
     // counted but not written (the buffers are zero-filled).
-    int rle8Type2(unsigned char* buffer, int capacity, int position, int n,
-                  unsigned char* source, int sourcePosition);
+    int rle8Type2(unsigned char* buffer, int capacity, int position, int n, unsigned char* source,
+                  int sourcePosition);
     int rle8Type2EOL(unsigned char* buffer, int capacity, int position);
     int rle8Type2EOBmp(unsigned char* buffer, int capacity, int position);
 

@@ -9,7 +9,6 @@
 #include "BmpOutput.h"
 #include "ColorPaletteEvaluator.h"
 
-
 void AnImageWriter::writeBitmap8Color(const char* path, AnImage* image) {
     if (image == nullptr) {
         return;

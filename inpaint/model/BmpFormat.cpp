@@ -68,7 +68,7 @@ BmpInput::BmpInput(const char* path) {
         return;
     }
     fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
-    struct stat st{};
+    struct stat st {};
     if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd_);
         fd_ = -1;

@@ -28,7 +28,7 @@ struct BmpHeader {
     std::uint32_t importantColours = 0;
 };
 
-constexpr std::size_t kBmpHeadersBytes = 54;      // file header and 40-byte info header
+constexpr std::size_t kBmpHeadersBytes = 54;       // file header and 40-byte info header
 constexpr std::uint32_t kBmpPaletteOffset = 1078;  // 54 + 256 palette entries of 4 bytes
 
 std::array<unsigned char, kBmpHeadersBytes> encodeBmpHeader(const BmpHeader& h);
@@ -38,7 +38,7 @@ std::size_t bmpRowLength(int width, int bytesPerPixel);
 
 // Whole-file read side over a descriptor; every read is checked.
 class BmpInput {
-public:
+  public:
     explicit BmpInput(const char* path);
     ~BmpInput();
     BmpInput(const BmpInput&) = delete;
@@ -51,7 +51,7 @@ public:
     // Reads both headers at offset 0 and requires 'B','M'.
     bool readHeader(BmpHeader& h);
 
-private:
+  private:
     int fd_ = -1;
     off_t size_ = 0;
 };

@@ -61,7 +61,8 @@ bool writeBmp8(const char* path, AnImage* image, const std::vector<unsigned char
 
 bool writeBmpRle8(const char* path, AnImage* image, const std::vector<unsigned char>& palette,
                   const unsigned char* encoded, std::size_t length) {
-    if (image == nullptr || length > std::numeric_limits<std::uint32_t>::max() - kBmpPaletteOffset) {
+    if (image == nullptr ||
+        length > std::numeric_limits<std::uint32_t>::max() - kBmpPaletteOffset) {
         return false;
     }
     BmpHeader h;

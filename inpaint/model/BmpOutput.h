@@ -14,14 +14,14 @@ class ColorPaletteEvaluator;
 // Row geometry of an image stored with `bytesPerPixel` bytes per pixel; valid() when the image
 // exists and the whole file (headers, palette, pixel data) fits the 32-bit size fields.
 class BmpRows {
-public:
+  public:
     BmpRows(AnImage* image, int bytesPerPixel);
     bool valid() const { return valid_; }
     std::size_t rowLength() const { return rowLength_; }
     std::uint32_t dataSize() const { return static_cast<std::uint32_t>(dataSize_); }
     int height() const { return height_; }
 
-private:
+  private:
     bool valid_ = false;
     std::size_t rowLength_ = 0;
     std::size_t dataSize_ = 0;

@@ -17,8 +17,14 @@ void storeGrey(ByteImage& image, Plane& plane) {
 
 }  // namespace
 
-ByteImage::ByteImage(RImage& plane) : ByteImage(plane.width, plane.height) { set(plane, 0); }
+ByteImage::ByteImage(RImage& plane) : ByteImage(plane.width, plane.height) {
+    set(plane, 0);
+}
 
-void ByteImage::set(RImage& plane, int) { storeGrey(*this, plane); }
+void ByteImage::set(RImage& plane, int) {
+    storeGrey(*this, plane);
+}
 
-void ByteImage::set(FImage& plane, int) { storeGrey(*this, plane); }
+void ByteImage::set(FImage& plane, int) {
+    storeGrey(*this, plane);
+}

@@ -11,7 +11,7 @@ class AnImage;
 // channel. Probing adds 1, 4, 9, ... to the previous slot; after one round of 517 probes the
 // search falls back to a scan of every slot, so it always ends.
 class ColorPaletteEvaluator {
-public:
+  public:
     explicit ColorPaletteEvaluator(int maxEntries);
     ~ColorPaletteEvaluator();
     ColorPaletteEvaluator(const ColorPaletteEvaluator&) = delete;
@@ -39,7 +39,7 @@ public:
     int getEntryCount() const { return entryCount; }
     static int makeKey(int red, int green, int blue);
 
-private:
+  private:
     void clear();
     // Slot holding key, else the first empty slot met (as -2 - slot), else -1.
     int probe(int key);

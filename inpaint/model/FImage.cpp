@@ -57,10 +57,18 @@ FImage::FImage(const AnImage* image, int ch) {
         for (int x = 0; x < width; ++x) {
             int v;
             switch (ch) {
-                case 1: v = image->getRed(x, y); break;
-                case 2: v = image->getGreen(x, y); break;
-                case 3: v = image->getBlue(x, y); break;
-                default: v = image->get(x, y); break;
+                case 1:
+                    v = image->getRed(x, y);
+                    break;
+                case 2:
+                    v = image->getGreen(x, y);
+                    break;
+                case 3:
+                    v = image->getBlue(x, y);
+                    break;
+                default:
+                    v = image->get(x, y);
+                    break;
             }
             columns[x][y] = static_cast<float>(v);
         }
@@ -80,7 +88,9 @@ FImage::~FImage() {
     data = nullptr;
 }
 
-FImage* FImage::copy() const { return new FImage(*this); }
+FImage* FImage::copy() const {
+    return new FImage(*this);
+}
 
 void FImage::set(const FImage& other) {
     mfastcopySaFloat4(data, other.data, static_cast<int>(sampleCount()));

@@ -11,13 +11,13 @@
 class AnImage;
 
 class FImage {
-public:
+  public:
     bool normalised = false;
     int width;
     int height;
     int channel = 0;
-    float* raw;     // owned: (width + 1) * height floats plus 192 bytes
-    float* data;    // first sample, 16-byte aligned inside raw
+    float* raw;   // owned: (width + 1) * height floats plus 192 bytes
+    float* data;  // first sample, 16-byte aligned inside raw
     float** columns;
     float* dataNext;
     float** columnsNext;
@@ -42,6 +42,6 @@ public:
     PLANE_SAMPLE_METHODS(float, FImage)
     PLANE_DIFFERENCE_METHODS(float)
 
-private:
+  private:
     void allocate(int w, int h);
 };

@@ -66,7 +66,9 @@ void Float4Vector::output(FILE* f) const {
     std::fprintf(f, "]\n");
 }
 
-void Float4Vector::output() const { output(stdout); }
+void Float4Vector::output() const {
+    output(stdout);
+}
 
 float Float4Vector::vT_v(int lane) const {
     float s = 0.0f;
@@ -76,7 +78,9 @@ float Float4Vector::vT_v(int lane) const {
     return s;
 }
 
-float Float4Vector::norme2(int lane) const { return std::sqrt(vT_v(lane)); }
+float Float4Vector::norme2(int lane) const {
+    return std::sqrt(vT_v(lane));
+}
 
 float Float4Vector::sum(int lane) const {
     float s = 0.0f;

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 class Float4Vector {
-public:
+  public:
     int count;  // floats in use, 4n
     int n;      // elements of four lanes
     float* raw;
@@ -42,7 +42,7 @@ public:
     Float4Vector tan() const;
     Float4Vector log(float base) const;
 
-private:
+  private:
     void allocate(int elements);
     template <class F>
     Float4Vector map(F f) const;

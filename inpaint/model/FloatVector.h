@@ -6,7 +6,7 @@
 class FloatVectorT;
 
 class FloatVector : public VectorImpl<float, float, FloatVector> {
-public:
+  public:
     static constexpr const char* kOutputOpen = "v(%d): [";
     explicit FloatVector(int count) : VectorImpl(count) {}
     FloatVector(int count, float value) : VectorImpl(count, value) {}
@@ -17,11 +17,13 @@ public:
         return *this;
     }
     FloatVectorT t() const;
-    void setAll(float v) { apply([v](float) { return v; }); }
+    void setAll(float v) {
+        apply([v](float) { return v; });
+    }
 };
 
 class FloatVectorT : public VectorImpl<float, float, FloatVectorT> {
-public:
+  public:
     static constexpr const char* kOutputOpen = "vT(%d): [";
     explicit FloatVectorT(int count) : VectorImpl(count) {}
     FloatVectorT(int count, float value) : VectorImpl(count, value) {}

@@ -79,8 +79,8 @@ bool decodeStream(std::FILE* f, bool asGrey, Decoded* out) {
     }
     jpeg_start_decompress(&cinfo);
     const JDIMENSION stride = cinfo.output_width * cinfo.output_components;
-    JSAMPARRAY line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
-                                                 JPOOL_IMAGE, stride, 1);
+    JSAMPARRAY line =
+        (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, stride, 1);
     while (cinfo.output_scanline < cinfo.output_height) {
         const int row = static_cast<int>(cinfo.output_scanline);
         if (jpeg_read_scanlines(&cinfo, line, 1) != 1) {
@@ -111,8 +111,8 @@ unsigned char* decodeFile(const char* path, int* width, int* height, int* compon
     return d.samples;
 }
 
-bool encodeStream(std::FILE* f, const unsigned char* samples, int width, int height,
-                  int components, int quality) {
+bool encodeStream(std::FILE* f, const unsigned char* samples, int width, int height, int components,
+                  int quality) {
     jpeg_compress_struct cinfo;
     JumpErrorManager jerr;
     cinfo.err = jpeg_std_error(&jerr.pub);
@@ -131,9 +131,9 @@ bool encodeStream(std::FILE* f, const unsigned char* samples, int width, int hei
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
     const std::size_t stride = static_cast<std::size_t>(width) * components;
-    JSAMPARRAY line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
-                                                 JPOOL_IMAGE,
-                                                 static_cast<JDIMENSION>(stride + 8), 1);
+    JSAMPARRAY line =
+        (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                   static_cast<JDIMENSION>(stride + 8), 1);
     for (int row = 0; row < height; ++row) {
         std::memcpy(line[0], samples + stride * static_cast<std::size_t>(row), stride);
         jpeg_write_scanlines(&cinfo, line, 1);
@@ -161,8 +161,7 @@ void writeRGBLine(unsigned char* line, int width, unsigned char* buffer, int row
 }
 
 int OpenJpegInterface::readImageParams(const char* path, int* width, int* zero, int* height,
-                                       int* components, J_COLOR_SPACE* colorSpace,
-                                       int* hundred) {
+                                       int* components, J_COLOR_SPACE* colorSpace, int* hundred) {
     InFile in(path);
     if (in.f == nullptr) {
         return 0;
@@ -188,8 +187,8 @@ int OpenJpegInterface::readImageParams(const char* path, int* width, int* zero, 
     return 1;
 }
 
-unsigned char* OpenJpegInterface::read(const char* path, int* width, int* height,
-                                       int* components, J_COLOR_SPACE* colorSpace) {
+unsigned char* OpenJpegInterface::read(const char* path, int* width, int* height, int* components,
+                                       J_COLOR_SPACE* colorSpace) {
     return decodeFile(path, width, height, components, colorSpace, false);
 }
 

@@ -15,7 +15,7 @@ void writeGreyLine(unsigned char* line, int width, unsigned char* buffer, int ro
 void writeRGBLine(unsigned char* line, int width, unsigned char* buffer, int row);
 
 class OpenJpegInterface {
-public:
+  public:
     // Reads the header: 1 when read (zero gets 0, hundred gets 100), 0 otherwise.
     static int readImageParams(const char* path, int* width, int* zero, int* height,
                                int* components, J_COLOR_SPACE* colorSpace, int* hundred);

@@ -229,64 +229,104 @@ inline T normalDirection(Columns<T> c, int x, int y, double pi) {
 }  // namespace plane_differences
 
 // The finite-difference methods of a plane class whose samples are read through `columns`.
-#define PLANE_DIFFERENCE_METHODS(T)                                                         \
-    T dfX_0(int x, int y) const { return plane_differences::ix<T>(columns, x, y); }         \
-    T dfY_0(int x, int y) const { return plane_differences::iy<T>(columns, x, y); }         \
-    T dfX_0_2(int x, int y) const { return (columns[x + 2][y] - columns[x - 2][y]) * T(0.5); } \
-    T dfY_0_2(int x, int y) const { return (columns[x][y + 2] - columns[x][y - 2]) * T(0.5); } \
-    T dfX_p1(int x, int y) const { return columns[x + 1][y] - columns[x][y]; }              \
-    T dfY_p1(int x, int y) const { return columns[x][y + 1] - columns[x][y]; }              \
-    T dfX_m1(int x, int y) const { return columns[x][y] - columns[x - 1][y]; }              \
-    T dfY_m1(int x, int y) const { return columns[x][y] - columns[x][y - 1]; }              \
-    T dfX2(int x, int y) const { return plane_differences::ixx<T>(columns, x, y); }         \
-    T dfY2(int x, int y) const { return plane_differences::iyy<T>(columns, x, y); }         \
-    T dfX3(int x, int y) const { return plane_differences::ixx<T>(columns, x, y); }         \
-    T dfY3(int x, int y) const { return plane_differences::iyy<T>(columns, x, y); }         \
-    T dfXY(int x, int y) const { return plane_differences::dfXY<T>(columns, x, y); }        \
-    T dfXYc(int x, int y) const { return plane_differences::dfXYc<T>(columns, x, y); }      \
-    T dfX2_2(int x, int y) const {                                                          \
-        return columns[x + 2][y] - T(2) * columns[x][y] + columns[x - 2][y];                \
-    }                                                                                       \
-    T dfY2_2(int x, int y) const {                                                          \
-        return columns[x][y + 2] - T(2) * columns[x][y] + columns[x][y - 2];                \
-    }                                                                                       \
-    T dfXY_2(int x, int y) const { return plane_differences::dfXY_2<T>(columns, x, y); }    \
-    T laplacian(int x, int y) const { return plane_differences::laplacian<T>(columns, x, y); } \
-    T isometricLaplacian(int x, int y) const {                                              \
-        return plane_differences::isometricLaplacian<T>(columns, x, y);                     \
-    }                                                                                       \
-    T normeGradient(int x, int y, T e) const {                                              \
-        return plane_differences::normeGradient<T>(columns, x, y, e);                       \
-    }                                                                                       \
-    T In(int x, int y) const {                                                              \
-        return plane_differences::normeGradient<T>(columns, x, y,                           \
-                                                   plane_differences::epsilon<T>());        \
-    }                                                                                       \
-    T Inn(int x, int y) const { return plane_differences::Inn<T>(columns, x, y); }          \
-    T Iee(int x, int y) const { return plane_differences::Iee<T>(columns, x, y); }          \
-    T curvature(int x, int y) const { return plane_differences::curvature<T>(columns, x, y); } \
-    T meanCurvature(int x, int y) const {                                                   \
-        return plane_differences::meanCurvature<T>(columns, x, y);                          \
-    }                                                                                       \
-    T dfX_0_div2(int x, int y, int dx, int dy) const {                                      \
-        return plane_differences::dfX_0_div2<T>(columns, x, y, dx, dy);                     \
-    }                                                                                       \
-    T dfY_0_div2(int x, int y, int dx, int dy) const {                                      \
-        return plane_differences::dfY_0_div2<T>(columns, x, y, dx, dy);                     \
-    }                                                                                       \
-    T dfX_0_div2MinMod(int x, int y, int dx, int dy) const {                                \
-        return plane_differences::dfX_0_div2MinMod<T>(columns, x, y, dx, dy);               \
-    }                                                                                       \
-    T dfY_0_div2MinMod(int x, int y, int dx, int dy) const {                                \
-        return plane_differences::dfY_0_div2MinMod<T>(columns, x, y, dx, dy);               \
-    }                                                                                       \
-    T gij(int i, int j, int x, int y) const {                                               \
-        return plane_differences::gij<T>(columns, i, j, x, y);                              \
-    }                                                                                       \
-    T lambdaPlus(int x, int y) const { return plane_differences::lambda<T>(columns, x, y, T(1)); } \
-    T lambdaMinus(int x, int y) const {                                                     \
-        return plane_differences::lambda<T>(columns, x, y, T(-1));                          \
-    }                                                                                       \
-    T normalDirection(int x, int y) const {                                                 \
-        return plane_differences::normalDirection<T>(columns, x, y, pi);                    \
+#define PLANE_DIFFERENCE_METHODS(T)                                                  \
+    T dfX_0(int x, int y) const {                                                    \
+        return plane_differences::ix<T>(columns, x, y);                              \
+    }                                                                                \
+    T dfY_0(int x, int y) const {                                                    \
+        return plane_differences::iy<T>(columns, x, y);                              \
+    }                                                                                \
+    T dfX_0_2(int x, int y) const {                                                  \
+        return (columns[x + 2][y] - columns[x - 2][y]) * T(0.5);                     \
+    }                                                                                \
+    T dfY_0_2(int x, int y) const {                                                  \
+        return (columns[x][y + 2] - columns[x][y - 2]) * T(0.5);                     \
+    }                                                                                \
+    T dfX_p1(int x, int y) const {                                                   \
+        return columns[x + 1][y] - columns[x][y];                                    \
+    }                                                                                \
+    T dfY_p1(int x, int y) const {                                                   \
+        return columns[x][y + 1] - columns[x][y];                                    \
+    }                                                                                \
+    T dfX_m1(int x, int y) const {                                                   \
+        return columns[x][y] - columns[x - 1][y];                                    \
+    }                                                                                \
+    T dfY_m1(int x, int y) const {                                                   \
+        return columns[x][y] - columns[x][y - 1];                                    \
+    }                                                                                \
+    T dfX2(int x, int y) const {                                                     \
+        return plane_differences::ixx<T>(columns, x, y);                             \
+    }                                                                                \
+    T dfY2(int x, int y) const {                                                     \
+        return plane_differences::iyy<T>(columns, x, y);                             \
+    }                                                                                \
+    T dfX3(int x, int y) const {                                                     \
+        return plane_differences::ixx<T>(columns, x, y);                             \
+    }                                                                                \
+    T dfY3(int x, int y) const {                                                     \
+        return plane_differences::iyy<T>(columns, x, y);                             \
+    }                                                                                \
+    T dfXY(int x, int y) const {                                                     \
+        return plane_differences::dfXY<T>(columns, x, y);                            \
+    }                                                                                \
+    T dfXYc(int x, int y) const {                                                    \
+        return plane_differences::dfXYc<T>(columns, x, y);                           \
+    }                                                                                \
+    T dfX2_2(int x, int y) const {                                                   \
+        return columns[x + 2][y] - T(2) * columns[x][y] + columns[x - 2][y];         \
+    }                                                                                \
+    T dfY2_2(int x, int y) const {                                                   \
+        return columns[x][y + 2] - T(2) * columns[x][y] + columns[x][y - 2];         \
+    }                                                                                \
+    T dfXY_2(int x, int y) const {                                                   \
+        return plane_differences::dfXY_2<T>(columns, x, y);                          \
+    }                                                                                \
+    T laplacian(int x, int y) const {                                                \
+        return plane_differences::laplacian<T>(columns, x, y);                       \
+    }                                                                                \
+    T isometricLaplacian(int x, int y) const {                                       \
+        return plane_differences::isometricLaplacian<T>(columns, x, y);              \
+    }                                                                                \
+    T normeGradient(int x, int y, T e) const {                                       \
+        return plane_differences::normeGradient<T>(columns, x, y, e);                \
+    }                                                                                \
+    T In(int x, int y) const {                                                       \
+        return plane_differences::normeGradient<T>(columns, x, y,                    \
+                                                   plane_differences::epsilon<T>()); \
+    }                                                                                \
+    T Inn(int x, int y) const {                                                      \
+        return plane_differences::Inn<T>(columns, x, y);                             \
+    }                                                                                \
+    T Iee(int x, int y) const {                                                      \
+        return plane_differences::Iee<T>(columns, x, y);                             \
+    }                                                                                \
+    T curvature(int x, int y) const {                                                \
+        return plane_differences::curvature<T>(columns, x, y);                       \
+    }                                                                                \
+    T meanCurvature(int x, int y) const {                                            \
+        return plane_differences::meanCurvature<T>(columns, x, y);                   \
+    }                                                                                \
+    T dfX_0_div2(int x, int y, int dx, int dy) const {                               \
+        return plane_differences::dfX_0_div2<T>(columns, x, y, dx, dy);              \
+    }                                                                                \
+    T dfY_0_div2(int x, int y, int dx, int dy) const {                               \
+        return plane_differences::dfY_0_div2<T>(columns, x, y, dx, dy);              \
+    }                                                                                \
+    T dfX_0_div2MinMod(int x, int y, int dx, int dy) const {                         \
+        return plane_differences::dfX_0_div2MinMod<T>(columns, x, y, dx, dy);        \
+    }                                                                                \
+    T dfY_0_div2MinMod(int x, int y, int dx, int dy) const {                         \
+        return plane_differences::dfY_0_div2MinMod<T>(columns, x, y, dx, dy);        \
+    }                                                                                \
+    T gij(int i, int j, int x, int y) const {                                        \
+        return plane_differences::gij<T>(columns, i, j, x, y);                       \
+    }                                                                                \
+    T lambdaPlus(int x, int y) const {                                               \
+        return plane_differences::lambda<T>(columns, x, y, T(1));                    \
+    }                                                                                \
+    T lambdaMinus(int x, int y) const {                                              \
+        return plane_differences::lambda<T>(columns, x, y, T(-1));                   \
+    }                                                                                \
+    T normalDirection(int x, int y) const {                                          \
+        return plane_differences::normalDirection<T>(columns, x, y, pi);             \
     }

@@ -47,81 +47,85 @@ void convolveHV(T** columns, int width, int height, int a, int b, int c) {
 }  // namespace plane_ops
 
 // The sample-wise methods of a plane class with fields data, width and height.
-#define PLANE_SAMPLE_METHODS(T, Plane)                                                      \
-    long sampleCount() const { return static_cast<long>(width) * height; }                  \
-    void mult(T f) {                                                                        \
-        plane_ops::apply(data, sampleCount(), [f](T v) { return v * f; });                  \
-    }                                                                                       \
-    void operator*=(T f) { mult(f); }                                                       \
-    void operator+=(T v) {                                                                  \
-        plane_ops::apply(data, sampleCount(), [v](T s) { return s + v; });                  \
-    }                                                                                       \
-    void operator-=(T v) {                                                                  \
-        plane_ops::apply(data, sampleCount(), [v](T s) { return s - v; });                  \
-    }                                                                                       \
-    void operator/=(T d) {                                                                  \
-        const T r = T(1) / d;                                                               \
-        plane_ops::apply(data, sampleCount(), [r](T s) { return s * r; });                  \
-    }                                                                                       \
-    void operator+=(Plane& o) {                                                             \
-        for (int x = 0; x < width; ++x) {                                                   \
-            for (int y = 0; y < height; ++y) {                                              \
-                columns[x][y] = columns[x][y] + o.columns[x][y];                             \
-            }                                                                               \
-        }                                                                                   \
-    }                                                                                       \
-    void operator-=(Plane& o) {                                                             \
-        for (int x = 0; x < width; ++x) {                                                   \
-            for (int y = 0; y < height; ++y) {                                              \
-                columns[x][y] = columns[x][y] - o.columns[x][y];                             \
-            }                                                                               \
-        }                                                                                   \
-    }                                                                                       \
-    void limit(T low, T high) {                                                             \
-        plane_ops::apply(data, sampleCount(), [low, high](T v) {                            \
-            const T l = v >= low ? v : low;                                                 \
-            return l >= high ? high : l;                                                    \
-        });                                                                                 \
-    }                                                                                       \
-    void inverse(T e) {                                                                     \
-        plane_ops::apply(data, sampleCount(), [e](T v) { return T(1) / (v + e); });         \
-    }                                                                                       \
-    void ln(T e) {                                                                          \
+#define PLANE_SAMPLE_METHODS(T, Plane)                                                          \
+    long sampleCount() const {                                                                  \
+        return static_cast<long>(width) * height;                                               \
+    }                                                                                           \
+    void mult(T f) {                                                                            \
+        plane_ops::apply(data, sampleCount(), [f](T v) { return v * f; });                      \
+    }                                                                                           \
+    void operator*=(T f) {                                                                      \
+        mult(f);                                                                                \
+    }                                                                                           \
+    void operator+=(T v) {                                                                      \
+        plane_ops::apply(data, sampleCount(), [v](T s) { return s + v; });                      \
+    }                                                                                           \
+    void operator-=(T v) {                                                                      \
+        plane_ops::apply(data, sampleCount(), [v](T s) { return s - v; });                      \
+    }                                                                                           \
+    void operator/=(T d) {                                                                      \
+        const T r = T(1) / d;                                                                   \
+        plane_ops::apply(data, sampleCount(), [r](T s) { return s * r; });                      \
+    }                                                                                           \
+    void operator+=(Plane& o) {                                                                 \
+        for (int x = 0; x < width; ++x) {                                                       \
+            for (int y = 0; y < height; ++y) {                                                  \
+                columns[x][y] = columns[x][y] + o.columns[x][y];                                \
+            }                                                                                   \
+        }                                                                                       \
+    }                                                                                           \
+    void operator-=(Plane& o) {                                                                 \
+        for (int x = 0; x < width; ++x) {                                                       \
+            for (int y = 0; y < height; ++y) {                                                  \
+                columns[x][y] = columns[x][y] - o.columns[x][y];                                \
+            }                                                                                   \
+        }                                                                                       \
+    }                                                                                           \
+    void limit(T low, T high) {                                                                 \
+        plane_ops::apply(data, sampleCount(), [low, high](T v) {                                \
+            const T l = v >= low ? v : low;                                                     \
+            return l >= high ? high : l;                                                        \
+        });                                                                                     \
+    }                                                                                           \
+    void inverse(T e) {                                                                         \
+        plane_ops::apply(data, sampleCount(), [e](T v) { return T(1) / (v + e); });             \
+    }                                                                                           \
+    void ln(T e) {                                                                              \
         plane_ops::apply(data, sampleCount(), [e](T v) { return T(std::log(double(e + v))); }); \
-    }                                                                                       \
-    void exp() {                                                                            \
-        plane_ops::apply(data, sampleCount(), [](T v) { return T(std::exp(double(v))); });  \
-    }                                                                                       \
-    void power(T p) {                                                                       \
-        plane_ops::apply(data, sampleCount(),                                               \
-                         [p](T v) { return T(std::pow(double(v), double(p))); });           \
-    }                                                                                       \
-    void root() {                                                                           \
-        plane_ops::apply(data, sampleCount(), [](T v) { return T(std::sqrt(double(v))); }); \
-    }                                                                                       \
-    void sqr() {                                                                            \
-        plane_ops::apply(data, sampleCount(), [](T v) { return v * v; });                   \
-    }                                                                                       \
-    void gdistance1(T d) {                                                                  \
-        plane_ops::apply(data, sampleCount(),                                               \
-                         [d](T v) { return T(std::fabs(double(v) - double(d))); });         \
-    }                                                                                       \
-    void gdistance2(T d) {                                                                  \
-        plane_ops::apply(data, sampleCount(), [d](T v) {                                    \
-            const double e = double(v) - double(d);                                         \
-            return T(std::sqrt(e * e));                                                     \
-        });                                                                                 \
-    }                                                                                       \
-    T getSafe(int x, int y) const {                                                         \
-        const int cx = x < 0 ? 0 : (x >= width ? width - 1 : x);                            \
-        const int cy = y < 0 ? 0 : (y >= height ? height - 1 : y);                          \
-        return columns[cx][cy];                                                             \
-    }                                                                                       \
-    void setSafe(int x, int y, T v) {                                                       \
-        if (x >= 0 && x < width && y >= 0 && y < height) {                                  \
-            columns[x][y] = v;                                                              \
-        }                                                                                   \
-    }                                                                                       \
-    void convolveHV(int a, int b, int c) {                                                  \
-        plane_ops::convolveHV(columns, width, height, a, b, c);                             \
+    }                                                                                           \
+    void exp() {                                                                                \
+        plane_ops::apply(data, sampleCount(), [](T v) { return T(std::exp(double(v))); });      \
+    }                                                                                           \
+    void power(T p) {                                                                           \
+        plane_ops::apply(data, sampleCount(),                                                   \
+                         [p](T v) { return T(std::pow(double(v), double(p))); });               \
+    }                                                                                           \
+    void root() {                                                                               \
+        plane_ops::apply(data, sampleCount(), [](T v) { return T(std::sqrt(double(v))); });     \
+    }                                                                                           \
+    void sqr() {                                                                                \
+        plane_ops::apply(data, sampleCount(), [](T v) { return v * v; });                       \
+    }                                                                                           \
+    void gdistance1(T d) {                                                                      \
+        plane_ops::apply(data, sampleCount(),                                                   \
+                         [d](T v) { return T(std::fabs(double(v) - double(d))); });             \
+    }                                                                                           \
+    void gdistance2(T d) {                                                                      \
+        plane_ops::apply(data, sampleCount(), [d](T v) {                                        \
+            const double e = double(v) - double(d);                                             \
+            return T(std::sqrt(e * e));                                                         \
+        });                                                                                     \
+    }                                                                                           \
+    T getSafe(int x, int y) const {                                                             \
+        const int cx = x < 0 ? 0 : (x >= width ? width - 1 : x);                                \
+        const int cy = y < 0 ? 0 : (y >= height ? height - 1 : y);                              \
+        return columns[cx][cy];                                                                 \
+    }                                                                                           \
+    void setSafe(int x, int y, T v) {                                                           \
+        if (x >= 0 && x < width && y >= 0 && y < height) {                                      \
+            columns[x][y] = v;                                                                  \
+        }                                                                                       \
+    }                                                                                           \
+    void convolveHV(int a, int b, int c) {                                                      \
+        plane_ops::convolveHV(columns, width, height, a, b, c);                                 \
     }

@@ -38,6 +38,10 @@ RGBImage::RGBImage(RImage& red, RImage& green, RImage& blue) : RGBImage(red.widt
     }
 }
 
-void RGBImage::set(RImage& plane, int channel) { storeChannel(*this, plane, channel); }
+void RGBImage::set(RImage& plane, int channel) {
+    storeChannel(*this, plane, channel);
+}
 
-void RGBImage::set(FImage& plane, int channel) { storeChannel(*this, plane, channel); }
+void RGBImage::set(FImage& plane, int channel) {
+    storeChannel(*this, plane, channel);
+}

@@ -47,10 +47,18 @@ RImage::RImage(const AnImage* image, int ch) {
         for (int x = 0; x < width; ++x) {
             int v;
             switch (ch) {
-                case 1: v = image->getRed(x, y); break;
-                case 2: v = image->getGreen(x, y); break;
-                case 3: v = image->getBlue(x, y); break;
-                default: v = image->get(x, y); break;
+                case 1:
+                    v = image->getRed(x, y);
+                    break;
+                case 2:
+                    v = image->getGreen(x, y);
+                    break;
+                case 3:
+                    v = image->getBlue(x, y);
+                    break;
+                default:
+                    v = image->get(x, y);
+                    break;
             }
             columns[x][y] = v;
         }
@@ -67,7 +75,9 @@ RImage::~RImage() {
     delete[] data;
 }
 
-RImage* RImage::copy() const { return new RImage(*this); }
+RImage* RImage::copy() const {
+    return new RImage(*this);
+}
 
 void RImage::set(const RImage& other) {
     const long count = sampleCount();

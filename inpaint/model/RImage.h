@@ -9,13 +9,13 @@
 class AnImage;
 
 class RImage {
-public:
+  public:
     bool normalised = false;  // set by the (AnImage*, bool) constructor; read by nothing
     int width;
     int height;
-    int channel = 0;  // the channel given to the (AnImage*, int) constructor
-    double* data;     // owned, width * height samples
-    double** columns; // owned, columns[x] = data + x * height
+    int channel = 0;   // the channel given to the (AnImage*, int) constructor
+    double* data;      // owned, width * height samples
+    double** columns;  // owned, columns[x] = data + x * height
     double pi;
 
     RImage(int width, int height);                // all 0.0
@@ -38,6 +38,6 @@ public:
     PLANE_SAMPLE_METHODS(double, RImage)
     PLANE_DIFFERENCE_METHODS(double)
 
-private:
+  private:
     void allocate(int w, int h);
 };

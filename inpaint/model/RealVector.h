@@ -7,7 +7,7 @@
 class RealVectorT;
 
 class RealVector : public VectorImpl<double, long double, RealVector> {
-public:
+  public:
     static constexpr const char* kOutputOpen = "v(%d): [";
     explicit RealVector(int count) : VectorImpl(count) {}
     RealVector(int count, double value) : VectorImpl(count, value) {}
@@ -18,11 +18,13 @@ public:
         return *this;
     }
     RealVectorT t() const;
-    void setAll(double v) { apply([v](double) { return v; }); }
+    void setAll(double v) {
+        apply([v](double) { return v; });
+    }
 };
 
 class RealVectorT : public VectorImpl<double, long double, RealVectorT> {
-public:
+  public:
     static constexpr const char* kOutputOpen = "vT(%d): [";
     explicit RealVectorT(int count) : VectorImpl(count) {}
     RealVectorT(int count, double value) : VectorImpl(count, value) {}

@@ -34,7 +34,9 @@ ReplacingFile::ReplacingFile(const char* target) {
     }
 }
 
-ReplacingFile::~ReplacingFile() { discard(); }
+ReplacingFile::~ReplacingFile() {
+    discard();
+}
 
 bool ReplacingFile::writeAll(const void* bytes, std::size_t n) {
     if (!ok() || stream_ != nullptr) {

@@ -8,7 +8,7 @@
 #include <string>
 
 class ReplacingFile {
-public:
+  public:
     // Creates the temporary file (mode 0666 filtered by the umask); ok() tells whether it exists.
     explicit ReplacingFile(const char* target);
     ~ReplacingFile();
@@ -23,7 +23,7 @@ public:
     // Closes the temporary file and renames it over the target; false (and no file) on error.
     bool commit();
 
-private:
+  private:
     void discard();
 
     std::string target_;

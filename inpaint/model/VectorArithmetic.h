@@ -24,32 +24,32 @@ V zipped(const V& u, const V& w, F f) {
 }  // namespace vector_arithmetic
 
 // Defines the nine scalar and vector operators of one vector type V with scalar type S.
-#define VECTOR_ARITHMETIC_OPERATORS(V, S)                                                   \
-    V operator+(const V& v, S s) {                                                          \
-        return vector_arithmetic::mapped(v, [s](S x) { return s + x; });                    \
-    }                                                                                       \
-    V operator+(S s, const V& v) {                                                          \
-        return vector_arithmetic::mapped(v, [s](S x) { return s + x; });                    \
-    }                                                                                       \
-    V operator-(const V& v, S s) {                                                          \
-        return vector_arithmetic::mapped(v, [s](S x) { return x - s; });                    \
-    }                                                                                       \
-    V operator-(S s, const V& v) {                                                          \
-        return vector_arithmetic::mapped(v, [s](S x) { return s - x; });                    \
-    }                                                                                       \
-    V operator*(const V& v, S s) {                                                          \
-        return vector_arithmetic::mapped(v, [s](S x) { return s * x; });                    \
-    }                                                                                       \
-    V operator*(S s, const V& v) {                                                          \
-        return vector_arithmetic::mapped(v, [s](S x) { return s * x; });                    \
-    }                                                                                       \
-    V operator/(const V& v, S s) {                                                          \
-        const S r = S(1) / s;                                                               \
-        return vector_arithmetic::mapped(v, [r](S x) { return x * r; });                    \
-    }                                                                                       \
-    V operator+(const V& u, const V& w) {                                                   \
-        return vector_arithmetic::zipped(u, w, [](S a, S b) { return a + b; });             \
-    }                                                                                       \
-    V operator-(const V& u, const V& w) {                                                   \
-        return vector_arithmetic::zipped(u, w, [](S a, S b) { return a - b; });             \
+#define VECTOR_ARITHMETIC_OPERATORS(V, S)                                       \
+    V operator+(const V& v, S s) {                                              \
+        return vector_arithmetic::mapped(v, [s](S x) { return s + x; });        \
+    }                                                                           \
+    V operator+(S s, const V& v) {                                              \
+        return vector_arithmetic::mapped(v, [s](S x) { return s + x; });        \
+    }                                                                           \
+    V operator-(const V& v, S s) {                                              \
+        return vector_arithmetic::mapped(v, [s](S x) { return x - s; });        \
+    }                                                                           \
+    V operator-(S s, const V& v) {                                              \
+        return vector_arithmetic::mapped(v, [s](S x) { return s - x; });        \
+    }                                                                           \
+    V operator*(const V& v, S s) {                                              \
+        return vector_arithmetic::mapped(v, [s](S x) { return s * x; });        \
+    }                                                                           \
+    V operator*(S s, const V& v) {                                              \
+        return vector_arithmetic::mapped(v, [s](S x) { return s * x; });        \
+    }                                                                           \
+    V operator/(const V& v, S s) {                                              \
+        const S r = S(1) / s;                                                   \
+        return vector_arithmetic::mapped(v, [r](S x) { return x * r; });        \
+    }                                                                           \
+    V operator+(const V& u, const V& w) {                                       \
+        return vector_arithmetic::zipped(u, w, [](S a, S b) { return a + b; }); \
+    }                                                                           \
+    V operator-(const V& u, const V& w) {                                       \
+        return vector_arithmetic::zipped(u, w, [](S a, S b) { return a - b; }); \
     }

@@ -9,7 +9,7 @@
 
 template <class T, class Acc, class Self>
 class VectorImpl {
-public:
+  public:
     int n;
     T* data;
     T* base;
@@ -114,9 +114,15 @@ public:
         return static_cast<T>(std::sqrt(q * c - m * m));
     }
 
-    void operator+=(T s) { apply([s](T x) { return x + s; }); }
-    void operator-=(T s) { apply([s](T x) { return x - s; }); }
-    void operator*=(T s) { apply([s](T x) { return x * s; }); }
+    void operator+=(T s) {
+        apply([s](T x) { return x + s; });
+    }
+    void operator-=(T s) {
+        apply([s](T x) { return x - s; });
+    }
+    void operator*=(T s) {
+        apply([s](T x) { return x * s; });
+    }
     void operator/=(T s) {
         const T r = T(1) / s;
         apply([r](T x) { return x * r; });
@@ -143,13 +149,27 @@ public:
     }
 
     // Element-wise functions; the float vectors go through the double C library.
-    Self sqrt() const { return map([](T x) { return T(std::sqrt(double(x))); }); }
-    Self sqr() const { return map([](T x) { return x * x; }); }
-    Self exp() const { return map([](T x) { return T(std::exp(double(x))); }); }
-    Self log() const { return map([](T x) { return T(std::log(double(x))); }); }
-    Self sin() const { return map([](T x) { return T(std::sin(double(x))); }); }
-    Self cos() const { return map([](T x) { return T(std::cos(double(x))); }); }
-    Self tan() const { return map([](T x) { return T(std::tan(double(x))); }); }
+    Self sqrt() const {
+        return map([](T x) { return T(std::sqrt(double(x))); });
+    }
+    Self sqr() const {
+        return map([](T x) { return x * x; });
+    }
+    Self exp() const {
+        return map([](T x) { return T(std::exp(double(x))); });
+    }
+    Self log() const {
+        return map([](T x) { return T(std::log(double(x))); });
+    }
+    Self sin() const {
+        return map([](T x) { return T(std::sin(double(x))); });
+    }
+    Self cos() const {
+        return map([](T x) { return T(std::cos(double(x))); });
+    }
+    Self tan() const {
+        return map([](T x) { return T(std::tan(double(x))); });
+    }
     Self pow(T p) const {
         return map([p](T x) { return T(std::pow(double(x), double(p))); });
     }
@@ -159,7 +179,7 @@ public:
         return map([r](T x) { return T(std::log(double(x))) * r; });
     }
 
-protected:
+  protected:
     void allocate(int count) {
         n = count;
         base = new T[count + 1];

@@ -7,7 +7,9 @@
 
 namespace {
 
-bool aligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15u) == 0; }
+bool aligned16(const void* p) {
+    return (reinterpret_cast<std::uintptr_t>(p) & 15u) == 0;
+}
 
 __m128i load(const char* p, bool alignedLoad) {
     const auto* q = reinterpret_cast<const __m128i*>(p);
@@ -33,7 +35,9 @@ void plainStore(char* p, __m128i v, bool alignedStore) {
     }
 }
 
-void prefetchNta(const char* p) { _mm_prefetch(p, _MM_HINT_NTA); }
+void prefetchNta(const char* p) {
+    _mm_prefetch(p, _MM_HINT_NTA);
+}
 
 // Shared body of fastcopy and fastcopySa: the rest first, then whole pages by streaming.
 void pageCopy(unsigned char* dst, unsigned char* src, int count, bool wantAlignedLoads) {

@@ -8,7 +8,7 @@
 // the threshold gives 0, otherwise 255. One-channel byte images take the packed path when
 // useMmx is set; both paths write the same bytes.
 class BinarizationOp : public AnImageOp {
-public:
+  public:
     BinarizationOp(int useMmx, unsigned char threshold) : useMmx(useMmx), threshold(threshold) {}
     ~BinarizationOp() override = default;
 
@@ -18,11 +18,11 @@ public:
     AnImage* filter(AnImage* src, AnImage* dst) override;
     void report(FILE* stream) override;
 
-protected:
+  protected:
     int useMmx;
     unsigned char threshold;
 
-private:
+  private:
     void greyPlain(AnImage* src, AnImage* dst) const;
     void colourPlain(AnImage* src, AnImage* dst) const;
 };

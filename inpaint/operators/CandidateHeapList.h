@@ -15,7 +15,7 @@
 #include "Psi2DValue.h"
 
 class CandidateHeapList {
-public:
+  public:
     int capacity;
     int count = 0;
     std::vector<Psi2DValue*> entries;
@@ -37,7 +37,7 @@ public:
     // The candidate of smallest T, or NULL.
     Psi2DValue* first() const { return count > 0 ? entries[0] : nullptr; }
 
-private:
+  private:
     void siftTowardLeaves(int i);
     void siftTowardRoot(int i);
     void place(int i, Psi2DValue* node, float key) {

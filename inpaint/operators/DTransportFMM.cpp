@@ -1,8 +1,10 @@
 #include "DTransportFMM.h"
 
 #include <cmath>
+#include <typeinfo>
 
-#include "AnImage.h"
+#include "ByteImage.h"
+#include "RGBImage.h"
 
 namespace {
 
@@ -10,11 +12,26 @@ namespace {
 constexpr int kDx[8] = {-1, 1, 0, 0, -1, 1, 1, -1};
 constexpr int kDy[8] = {0, 0, -1, 1, -1, 1, -1, 1};
 
-int roundToInt(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+int roundToInt(double v) {
+    return static_cast<int>(std::floor(v + 0.5));
+}
+
+// The source's copy(). A plain colour or grey image is copied as one block: the same image
+// that its copy() makes pixel by pixel, in a fraction of the time on a whole film frame.
+AnImage* copyOf(AnImage* src) {
+    if (typeid(*src) == typeid(RGBImage)) {
+        return new RGBImage(src->width, src->height, src->getData());
+    }
+    if (typeid(*src) == typeid(ByteImage)) {
+        return new ByteImage(src->width, src->height, src->getData());
+    }
+    return src->copy();
+}
 
 }  // namespace
 
-DTransportFMM::DTransportFMM(bool edges, bool weightedMean) : edgesOnly(edges), weighted(weightedMean) {}
+DTransportFMM::DTransportFMM(bool edges, bool weightedMean)
+    : edgesOnly(edges), weighted(weightedMean) {}
 
 DTransportFMM::~DTransportFMM() = default;
 
@@ -91,7 +108,7 @@ void DTransportFMM::fillSelected(AnImage* dst, int x, int y) {
 // of them: the last cell of the march is filled like the others.
 AnImage* DTransportFMM::selectedFilter(AnImage* mask, AnImage* src, AnImage* dst) {
     if (dst == nullptr) {
-        dst = src->copy();
+        dst = copyOf(src);
     }
     colourSource = dst;
     auto d = std::make_unique<DomainOfAction>(mask, true);

@@ -11,7 +11,7 @@
 #include "DistanceFMM.h"
 
 class DTransportFMM : public DistanceFMM {
-public:
+  public:
     // edgesOnly: only the four edge-adjacent neighbours are read (else the diagonals too);
     // weighted: weighted mean colour (else the nearest neighbour's colour).
     DTransportFMM(bool edgesOnly, bool weighted);
@@ -26,7 +26,7 @@ public:
     Psi2DValue* select() override;
     virtual void getAliveNeighbour(int x, int y);
 
-protected:
+  protected:
     void fillSelected(AnImage* dst, int x, int y);
 
     bool edgesOnly;

@@ -17,7 +17,9 @@ double DistanceFMM::getPotential(int x, int y) {
     return domain->state(x, y) == CELL_OUTSIDE ? FMM_NO_VALUE : speed;
 }
 
-Psi2DValue* DistanceFMM::select() { return candidates->first(); }
+Psi2DValue* DistanceFMM::select() {
+    return candidates->first();
+}
 
 void DistanceFMM::getSelectionNeighbour(int x, int y) {
     if (getPotential(x, y) > FMM_STOP_POTENTIAL) {
@@ -79,11 +81,17 @@ void DistanceFMM::setData(AnImage* mask) {
     startMarch(std::move(d), n, false);
 }
 
-int DistanceFMM::getMaxIterations() { return maxIterations; }
+int DistanceFMM::getMaxIterations() {
+    return maxIterations;
+}
 
-int DistanceFMM::numberOfIteration() { return iterationCount; }
+int DistanceFMM::numberOfIteration() {
+    return iterationCount;
+}
 
-void DistanceFMM::setIteration(int count) { iterationCount = count; }
+void DistanceFMM::setIteration(int count) {
+    iterationCount = count;
+}
 
 bool DistanceFMM::iterate() {
     ++iterationCount;

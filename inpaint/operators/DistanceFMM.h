@@ -18,11 +18,12 @@
 class RImage;
 
 class DistanceFMM : public AnImageOp {
-public:
+  public:
     DistanceFMM();
     ~DistanceFMM() override;
 
     using AnImageOp::filter;
+    using AnImageOp::report;
     using AnImageOp::selectedFilter;
     // Distance map of the mask src (pixels of non-zero grey) into dst, or into a copy of src
     // when dst is NULL: the ring around the mask 0, the largest T 255.
@@ -54,12 +55,11 @@ public:
     // Runs the march over mask and returns the cells taken, in march order (forward) or
     // reversed, in new[] arrays owned by the caller; *n is the number of cells taken.
     virtual void sortedArea(AnImage* mask, int* n, int** xs, int** ys, bool forward);
-    virtual void sortedArea(AnImage* mask, int* n, int** xs, int** ys, double** ts,
-                            bool forward);
+    virtual void sortedArea(AnImage* mask, int* n, int** xs, int** ys, double** ts, bool forward);
     // Writes nothing.
     virtual void report();
 
-protected:
+  protected:
     // Installs a new domain and heap and inserts the domain's starting candidates, those
     // outside the interior only when withBorder is set.
     void startMarch(std::unique_ptr<DomainOfAction> d, int budget, bool withBorder);

@@ -93,7 +93,6 @@ void DistanceFMM::sortedArea(AnImage* mask, int* n, int** xs, int** ys, bool for
     runSortedArea(mask, n, xs, ys, nullptr, forward);
 }
 
-void DistanceFMM::sortedArea(AnImage* mask, int* n, int** xs, int** ys, double** ts,
-                             bool forward) {
+void DistanceFMM::sortedArea(AnImage* mask, int* n, int** xs, int** ys, double** ts, bool forward) {
     runSortedArea(mask, n, xs, ys, ts, forward);
 }

@@ -3,39 +3,58 @@
 #include <algorithm>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "AnImage.h"
 
 namespace {
 constexpr float kNoValue = static_cast<float>(FMM_NO_VALUE);
 }
 
-void DomainOfAction::allocateGrid(int w, int h) {
-    width = w > 0 ? w : 0;
-    height = h > 0 ? h : 0;
-    // calloc: every cell starts without a node (CELL_OUTSIDE); untouched pages stay free.
-    const size_t cells = static_cast<size_t>(width) * height;
-    cellNode.reset(static_cast<uint32_t*>(std::calloc(cells > 0 ? cells : 1, sizeof(uint32_t))));
-    if (!cellNode) {
+void DomainOfAction::CellWords::allocate(size_t count) {
+    constexpr size_t kLargePage = size_t{2} << 20;
+    bytes = (count * sizeof(uint32_t) + kLargePage - 1) / kLargePage * kLargePage;
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
         throw std::bad_alloc();
+    }
+    madvise(p, bytes, MADV_HUGEPAGE);  // a hint: refused on systems without large pages
+    words = static_cast<uint32_t*>(p);
+}
+
+DomainOfAction::CellWords::~CellWords() {
+    if (words != nullptr) {
+        munmap(words, bytes);
     }
 }
 
+void DomainOfAction::allocateGrid(int w, int h) {
+    width = w > 0 ? w : 0;
+    height = h > 0 ? h : 0;
+    // Every cell starts without a node (CELL_OUTSIDE).
+    const size_t cells = static_cast<size_t>(width) * height;
+    cellNode.allocate(cells > 0 ? cells : 1);
+}
+
 Psi2DValue* DomainOfAction::addNode(int x, int y, float t, int s) {
-    uint32_t& k = cellNode[index(x, y)];
+    uint32_t& c = cellNode[index(x, y)];
+    uint32_t k = c & kNodeMask;
     if (k == 0) {
-        pool.emplace_back(x, y, t);
-        states.push_back(static_cast<unsigned char>(s));
+        if (pool.size() >= kNodeMask) {
+            throw std::bad_alloc();  // more nodes than a cell word can number
+        }
+        pool.add(x, y, t);
         k = static_cast<uint32_t>(pool.size());
     } else {
         pool[k - 1].T = t;
-        states[k - 1] = static_cast<unsigned char>(s);
     }
+    c = (static_cast<uint32_t>(s) << kStateShift) | k;
     return &pool[k - 1];
 }
 
 // An outside neighbour of a candidate joins the ring: ALIVE with T 0.
 void DomainOfAction::addRingCell(int x, int y) {
-    if (inGrid(x, y) && cellNode[index(x, y)] == 0) {
+    if (inGrid(x, y) && (cellNode[index(x, y)] & kNodeMask) == 0) {
         addNode(x, y, 0.0f, CELL_ALIVE);
     }
 }
@@ -50,9 +69,6 @@ void DomainOfAction::addRing(int x, int y) {
 DomainOfAction::DomainOfAction(int w, int h, int x0, int y0) {
     allocateGrid(w, h);
     cellCount = (w - 1) * (h - 1) - 1;
-    if (w > 2 && h > 2) {
-        pool.reserve(static_cast<size_t>(w - 2) * (h - 2));
-    }
     for (int x = 1; x <= w - 2; ++x) {
         for (int y = 1; y <= h - 2; ++y) {
             addNode(x, y, kNoValue, CELL_FAR);
@@ -81,7 +97,6 @@ DomainOfAction::DomainOfAction(int w, int h, int x0, int y0) {
 DomainOfAction::DomainOfAction(int w, int h, int n, const int* xs, const int* ys) {
     allocateGrid(w, h);
     cellCount = n;
-    pool.reserve(static_cast<size_t>(n > 0 ? 5 * n : 0));  // points plus their ring
     // Points outside the grid are left out.
     for (int k = 0; k < n; ++k) {
         if (inGrid(xs[k], ys[k])) {
@@ -102,7 +117,7 @@ DomainOfAction::DomainOfAction(int w, int h, int n, const int* xs, const int* ys
         if (edge) {
             node(x, y)->T = 1.0f;
         }
-        listed.push_back(static_cast<int>(cellNode[index(x, y)] - 1));
+        listed.push_back(static_cast<int>((cellNode[index(x, y)] & kNodeMask) - 1));
     }
     for (int k = 0; k < n; ++k) {
         if (inGrid(xs[k], ys[k])) {

@@ -1,9 +1,8 @@
 // The grid of a fast march: a state per cell and, for the cells that take part, a node.
 //
 // Storage is compact so that a march over a large frame costs little beyond its cells: one
-// 32-bit node number per grid cell (0 = no node) and a pool holding the nodes with their
-// states. A cell without a node is CELL_OUTSIDE. Nodes live as long as the domain and keep
-// their addresses.
+// 32-bit word per grid cell (node number and state) and a pool holding the nodes. A cell
+// without a node is CELL_OUTSIDE. Nodes live as long as the domain and keep their addresses.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "NodePool.h"
 #include "Psi2DValue.h"
 
 class AnImage;
@@ -19,7 +19,7 @@ class AnImage;
 enum CellState { CELL_ALIVE = 0, CELL_TRIAL = 1, CELL_FAR = 2, CELL_OUTSIDE = 9 };
 
 class DomainOfAction {
-public:
+  public:
     int cellCount = 0;  // cells the domain was built for (see the constructors)
     int width;
     int height;
@@ -46,18 +46,20 @@ public:
     bool inGrid(int x, int y) const { return x >= 0 && x < width && y >= 0 && y < height; }
     // The node of (x, y), or NULL.
     Psi2DValue* node(int x, int y) const {
-        const uint32_t k = cellNode[index(x, y)];
+        const uint32_t k = cellNode[index(x, y)] & kNodeMask;
         return k == 0 ? nullptr : &pool[k - 1];
     }
     int state(int x, int y) const {
-        const uint32_t k = cellNode[index(x, y)];
-        return k == 0 ? static_cast<int>(CELL_OUTSIDE) : static_cast<int>(states[k - 1]);
+        const uint32_t c = cellNode[index(x, y)];
+        return (c & kNodeMask) == 0 ? static_cast<int>(CELL_OUTSIDE)
+                                    : static_cast<int>(c >> kStateShift);
     }
-    // Sets the state of a cell that has a node; cells without a node stay CELL_OUTSIDE.
+    // Sets the state (one of the CellState values) of a cell that has a node; cells without
+    // a node stay CELL_OUTSIDE.
     void setState(int x, int y, int s) {
-        const uint32_t k = cellNode[index(x, y)];
-        if (k != 0) {
-            states[k - 1] = static_cast<unsigned char>(s);
+        uint32_t& c = cellNode[index(x, y)];
+        if ((c & kNodeMask) != 0) {
+            c = (static_cast<uint32_t>(s) << kStateShift) | (c & kNodeMask);
         }
     }
     // Number of nodes and the node with a given number (0 .. nodeCount() - 1).
@@ -66,9 +68,19 @@ public:
     // The nodes of the cells that start as candidates, ordered by x, then y.
     const std::vector<Psi2DValue*>& startCandidates() const { return trialOrder; }
 
-private:
-    struct FreeDeleter {
-        void operator()(uint32_t* p) const { std::free(p); }
+  private:
+    // Cell words live in their own anonymous mapping (zero-filled by the system, large pages
+    // where available: the march reads them at random over the whole frame).
+    struct CellWords {
+        uint32_t* words = nullptr;
+        size_t bytes = 0;
+        CellWords() = default;
+        void allocate(size_t count);
+        CellWords(const CellWords&) = delete;
+        CellWords& operator=(const CellWords&) = delete;
+        ~CellWords();
+        uint32_t& operator[](size_t i) const { return words[i]; }
+        uint32_t* get() const { return words; }
     };
 
     size_t index(int x, int y) const { return static_cast<size_t>(y) * width + x; }
@@ -79,8 +91,13 @@ private:
     void buildFromMask(AnImage* mask, bool includeBorder);
     void collectTrialsByColumn();
 
-    std::unique_ptr<uint32_t[], FreeDeleter> cellNode;  // node number + 1 per cell, row-major
-    mutable std::vector<Psi2DValue> pool;
-    std::vector<unsigned char> states;  // parallel to pool
+    // Per cell, row-major: the node number + 1 in the low bits (0: no node), the state in
+    // the top four bits, so that a state is read without visiting the node.
+    static constexpr int kStateShift = 28;
+    static constexpr uint32_t kNodeMask = (1u << kStateShift) - 1;
+    int stateOfNode(int k) const { return state(pool[k].x, pool[k].y); }
+
+    CellWords cellNode;
+    NodePool pool;
     std::vector<Psi2DValue*> trialOrder;
 };

@@ -1,5 +1,7 @@
 // Mask form of the fast-marching domain.
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "AnImage.h"
 #include "DomainOfAction.h"
@@ -11,17 +13,31 @@ constexpr float kNoValue = static_cast<float>(FMM_NO_VALUE);
 // Grey values of a mask; a one-byte grey image is read straight from its pixel block
 // (row-major, stride width), any other image through getGrey.
 class MaskReader {
-public:
+  public:
     explicit MaskReader(AnImage* mask)
         : image(mask),
           bytes(mask->channels == 1 && mask->bytesPerPixel == 1 ? mask->getData() : nullptr),
           width(mask->width) {}
+    // First x from `x` to `last` that may hold a non-zero grey: runs of zero bytes are
+    // skipped eight at a time (a frame's mask is mostly zero).
+    int skipZeros(int x, int y, int last) const {
+        if (bytes == nullptr) {
+            return x;
+        }
+        const unsigned char* row = bytes + static_cast<size_t>(y) * width;
+        for (uint64_t word = 0; x + 8 <= last + 1; x += 8) {
+            std::memcpy(&word, row + x, sizeof word);
+            if (word != 0) {
+                break;
+            }
+        }
+        return x;
+    }
     int grey(int x, int y) const {
-        return bytes != nullptr ? bytes[static_cast<size_t>(y) * width + x]
-                                : image->getGrey(x, y);
+        return bytes != nullptr ? bytes[static_cast<size_t>(y) * width + x] : image->getGrey(x, y);
     }
 
-private:
+  private:
     AnImage* image;
     const unsigned char* bytes;
     int width;
@@ -37,24 +53,21 @@ void DomainOfAction::buildFromMask(AnImage* mask, bool includeBorder) {
     const int xHi = includeBorder ? width - 1 : width - 2;
     const int yHi = includeBorder ? height - 1 : height - 2;
     for (int y = lo; y <= yHi; ++y) {
-        for (int x = lo; x <= xHi; ++x) {
+        for (int x = m.skipZeros(lo, y, xHi); x <= xHi; x = m.skipZeros(x + 1, y, xHi)) {
             if (m.grey(x, y) <= 0) {
                 continue;
             }
             // Outside the image there is no neighbour to test (only with includeBorder).
-            const bool edge = (x > 0 && m.grey(x - 1, y) == 0) ||
-                              (x + 1 < width && m.grey(x + 1, y) == 0) ||
-                              (y > 0 && m.grey(x, y - 1) == 0) ||
-                              (y + 1 < height && m.grey(x, y + 1) == 0);
+            const bool edge =
+                (x > 0 && m.grey(x - 1, y) == 0) || (x + 1 < width && m.grey(x + 1, y) == 0) ||
+                (y > 0 && m.grey(x, y - 1) == 0) || (y + 1 < height && m.grey(x, y + 1) == 0);
             addNode(x, y, edge ? 1.0f : kNoValue, edge ? CELL_TRIAL : CELL_FAR);
         }
     }
     cellCount = nodeCount();
     for (int k = 0; k < cellCount; ++k) {
-        if (states[k] == CELL_TRIAL) {
-            const int x = pool[k].x;  // copied: adding ring nodes may move the pool
-            const int y = pool[k].y;
-            addRing(x, y);
+        if (stateOfNode(k) == CELL_TRIAL) {
+            addRing(pool[k].x, pool[k].y);
         }
     }
     collectTrialsByColumn();
@@ -63,7 +76,7 @@ void DomainOfAction::buildFromMask(AnImage* mask, bool includeBorder) {
 void DomainOfAction::collectTrialsByColumn() {
     std::vector<int> next(static_cast<size_t>(width) + 1, 0);
     for (int k = 0; k < cellCount; ++k) {
-        if (states[k] == CELL_TRIAL) {
+        if (stateOfNode(k) == CELL_TRIAL) {
             ++next[pool[k].x + 1];
         }
     }
@@ -72,7 +85,7 @@ void DomainOfAction::collectTrialsByColumn() {
     }
     trialOrder.assign(static_cast<size_t>(next[width]), nullptr);
     for (int k = 0; k < cellCount; ++k) {
-        if (states[k] == CELL_TRIAL) {
+        if (stateOfNode(k) == CELL_TRIAL) {
             trialOrder[next[pool[k].x]++] = &pool[k];
         }
     }

@@ -4,7 +4,9 @@
 
 namespace {
 
-int blend(int s, int d, int level) { return (d * 128 + level * (s - d)) >> 7; }
+int blend(int s, int d, int level) {
+    return (d * 128 + level * (s - d)) >> 7;
+}
 
 bool sameLayout(const AnImage* a, const AnImage* b) {
     return a->width == b->width && a->height == b->height && a->channels == b->channels &&

@@ -8,7 +8,7 @@
 // level in 128ths. Byte images take the packed path when useMmx is set; both paths write the
 // same bytes.
 class FadeInOp : public AnImageOp {
-public:
+  public:
     FadeInOp(int useMmx, int level) : useMmx(useMmx), level(level) {}
     ~FadeInOp() override = default;
 
@@ -18,11 +18,11 @@ public:
     AnImage* filter(AnImage* src, AnImage* dst) override;
     void report(FILE* stream) override;
 
-protected:
+  protected:
     int useMmx;
     int level;
 
-private:
+  private:
     void greyPlain(AnImage* src, AnImage* dst) const;
     void colourPlain(AnImage* src, AnImage* dst) const;
 };

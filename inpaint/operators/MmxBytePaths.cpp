@@ -14,7 +14,9 @@ __m128i load(const unsigned char* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-void store(unsigned char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+void store(unsigned char* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
 
 unsigned char fadeByte(unsigned char s, unsigned char d, int level) {
     return static_cast<unsigned char>((d * 128 + level * (s - d)) >> 7);
@@ -28,29 +30,59 @@ struct Element {
 };
 
 constexpr Element kElements[5] = {
-    {3, {-1, 0, 1}, {-1, 0, 1}},                  // diagonal
-    {3, {0, 0, 0}, {-1, 0, 1}},                   // vertical
-    {3, {1, 0, -1}, {-1, 0, 1}},                  // anti-diagonal
-    {3, {-1, 0, 1}, {0, 0, 0}},                   // horizontal
-    {5, {0, 0, 0, -1, 1}, {-1, 0, 1, 0, 0}},      // cross
+    {3, {-1, 0, 1}, {-1, 0, 1}},              // diagonal
+    {3, {0, 0, 0}, {-1, 0, 1}},               // vertical
+    {3, {1, 0, -1}, {-1, 0, 1}},              // anti-diagonal
+    {3, {-1, 0, 1}, {0, 0, 0}},               // horizontal
+    {5, {0, 0, 0, -1, 1}, {-1, 0, 1, 0, 0}},  // cross
 };
 
-unsigned char pickScalar(const unsigned char* at, int width, const Element& e, bool dilate) {
-    unsigned char v = at[e.dy[0] * width + e.dx[0]];
-    for (int k = 1; k < e.count; ++k) {
-        const unsigned char w = at[e.dy[k] * width + e.dx[k]];
-        v = dilate ? std::max(v, w) : std::min(v, w);
-    }
-    return v;
+template <bool Dilate>
+unsigned char pick(unsigned char a, unsigned char b) {
+    return Dilate ? std::max(a, b) : std::min(a, b);
 }
 
-__m128i pickPacked(const unsigned char* at, int width, const Element& e, bool dilate) {
-    __m128i v = load(at + e.dy[0] * width + e.dx[0]);
-    for (int k = 1; k < e.count; ++k) {
-        const __m128i w = load(at + e.dy[k] * width + e.dx[k]);
-        v = dilate ? _mm_max_epu8(v, w) : _mm_min_epu8(v, w);
+template <bool Dilate>
+__m128i pick(__m128i a, __m128i b) {
+    return Dilate ? _mm_max_epu8(a, b) : _mm_min_epu8(a, b);
+}
+
+// One interior row; off[k] is the byte offset of element pixel k from the centre. Count and
+// the operation are compile-time constants so the group loop has no branches.
+template <bool Dilate, int Count>
+void morphRow(const unsigned char* row, unsigned char* out, int width, const std::ptrdiff_t* off) {
+    int x = 1;
+    // A group reads columns x - 1 .. x + 16, all inside the row while x + 16 <= width - 1.
+    for (; x + static_cast<int>(kLanes) <= width - 1; x += kLanes) {
+        const unsigned char* at = row + x;
+        __m128i v = load(at + off[0]);
+        for (int k = 1; k < Count; ++k) {
+            v = pick<Dilate>(v, load(at + off[k]));
+        }
+        store(out + x, v);
     }
-    return v;
+    for (; x <= width - 2; ++x) {
+        const unsigned char* at = row + x;
+        unsigned char v = at[off[0]];
+        for (int k = 1; k < Count; ++k) {
+            v = pick<Dilate>(v, at[off[k]]);
+        }
+        out[x] = v;
+    }
+}
+
+template <bool Dilate, int Count>
+void morphRows(const unsigned char* src, unsigned char* dst, int width, int height,
+               const Element& e) {
+    std::ptrdiff_t off[5];
+    for (int k = 0; k < Count; ++k) {
+        off[k] = static_cast<std::ptrdiff_t>(e.dy[k]) * width + e.dx[k];
+    }
+    const std::size_t stride = static_cast<std::size_t>(width);
+    for (int y = 1; y <= height - 2; ++y) {
+        const std::size_t start = stride * static_cast<std::size_t>(y);
+        morphRow<Dilate, Count>(src + start, dst + start, width, off);
+    }
 }
 
 }  // namespace
@@ -98,18 +130,12 @@ void lineMorphology(const unsigned char* src, unsigned char* dst, int width, int
         return;
     }
     const Element& e = kElements[orientation];
-    const std::size_t stride = static_cast<std::size_t>(width);
-    for (int y = 1; y <= height - 2; ++y) {
-        const unsigned char* row = src + stride * static_cast<std::size_t>(y);
-        unsigned char* out = dst + stride * static_cast<std::size_t>(y);
-        int x = 1;
-        // A group reads columns x - 1 .. x + 16, all inside the row while x + 16 <= width - 1.
-        for (; x + static_cast<int>(kLanes) <= width - 1; x += kLanes) {
-            store(out + x, pickPacked(row + x, width, e, dilate));
-        }
-        for (; x <= width - 2; ++x) {
-            out[x] = pickScalar(row + x, width, e, dilate);
-        }
+    if (e.count == 5) {
+        dilate ? morphRows<true, 5>(src, dst, width, height, e)
+               : morphRows<false, 5>(src, dst, width, height, e);
+    } else {
+        dilate ? morphRows<true, 3>(src, dst, width, height, e)
+               : morphRows<false, 3>(src, dst, width, height, e);
     }
 }
 

@@ -7,8 +7,7 @@
 namespace mmxpaths {
 
 // dst[i] = 255 where src[i] >= threshold, else 0, for n bytes.
-void binarize(const unsigned char* src, unsigned char* dst, std::size_t n,
-              unsigned char threshold);
+void binarize(const unsigned char* src, unsigned char* dst, std::size_t n, unsigned char threshold);
 
 // dst[i] = (dst[i] * 128 + level * (src[i] - dst[i])) >> 7 for n bytes; level in 0..128.
 void fade(const unsigned char* src, unsigned char* dst, std::size_t n, int level);

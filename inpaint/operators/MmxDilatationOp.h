@@ -8,7 +8,7 @@
 // the orientation's element. One-channel byte images take the packed path when useMmx is set
 // (same bytes as the plain path); colour images are filtered channel by channel.
 class MmxDilatationOp : public MmxMorphologicalOp {
-public:
+  public:
     MmxDilatationOp(OrientationType orientation, int iterations, int useMmx)
         : iterations(iterations), useMmx(useMmx), orientation(orientation) {}
     ~MmxDilatationOp() override = default;
@@ -25,7 +25,7 @@ public:
     // pixels (1..width-2, 1..height-2) are written. src and dst must be different images.
     virtual AnImage* singleFilter(AnImage* src, AnImage* dst);
 
-protected:
+  protected:
     int iterations;
     int useMmx;
     OrientationType orientation;

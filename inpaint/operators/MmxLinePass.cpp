@@ -48,8 +48,7 @@ bool packedFits(const AnImage* src, const AnImage* dst) {
 
 }  // namespace
 
-AnImage* mmxline::singlePass(AnImage* src, AnImage* dst, int orientation, int useMmx,
-                             bool dilate) {
+AnImage* mmxline::singlePass(AnImage* src, AnImage* dst, int orientation, int useMmx, bool dilate) {
     const int w = src->width;
     const int h = src->height;
     if (dst == nullptr) {
@@ -76,8 +75,7 @@ AnImage* mmxline::singlePass(AnImage* src, AnImage* dst, int orientation, int us
 
 void mmxline::copyInto(AnImage* to, AnImage* from) {
     const bool same = to->width == from->width && to->height == from->height &&
-                      to->channels == from->channels &&
-                      to->bytesPerPixel == from->bytesPerPixel;
+                      to->channels == from->channels && to->bytesPerPixel == from->bytesPerPixel;
     if (same) {
         const std::size_t n = static_cast<std::size_t>(to->width) *
                               static_cast<std::size_t>(to->height) *

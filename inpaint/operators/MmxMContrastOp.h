@@ -10,9 +10,10 @@
 // E and D are the members' results on src with a NULL destination, so every pixel is written,
 // the border included.
 class MmxMContrastOp : public MmxMorphologicalOp {
-public:
+  public:
     MmxMContrastOp(OrientationType orientation, int iterations, int useMmx)
-        : erosionOp(orientation, iterations, useMmx), dilatationOp(orientation, iterations, useMmx) {}
+        : erosionOp(orientation, iterations, useMmx),
+          dilatationOp(orientation, iterations, useMmx) {}
     ~MmxMContrastOp() override = default;
 
     using MmxMorphologicalOp::filter;
@@ -22,7 +23,7 @@ public:
     void setIterations(int count) override;
     void setStructuredElement(OrientationType element) override;
 
-protected:
+  protected:
     MmxErosionOp erosionOp;
     MmxDilatationOp dilatationOp;
 };

@@ -9,9 +9,10 @@
 // E and D are the members' results on src with a NULL destination, so every pixel is written,
 // the border included.
 class MmxMGradientOp : public MmxMorphologicalOp {
-public:
+  public:
     MmxMGradientOp(OrientationType orientation, int iterations, int useMmx)
-        : erosionOp(orientation, iterations, useMmx), dilatationOp(orientation, iterations, useMmx) {}
+        : erosionOp(orientation, iterations, useMmx),
+          dilatationOp(orientation, iterations, useMmx) {}
     ~MmxMGradientOp() override = default;
 
     using MmxMorphologicalOp::filter;
@@ -21,7 +22,7 @@ public:
     void setIterations(int count) override;
     void setStructuredElement(OrientationType element) override;
 
-protected:
+  protected:
     MmxErosionOp erosionOp;
     MmxDilatationOp dilatationOp;
 };

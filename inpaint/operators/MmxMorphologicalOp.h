@@ -15,7 +15,7 @@ enum OrientationType : int {
 // Interface of the byte morphology over the line and cross elements. Any other orientation
 // value selects no element: a pass with it writes nothing.
 class MmxMorphologicalOp : public AnImageOp {
-public:
+  public:
     ~MmxMorphologicalOp() override = default;
     using AnImageOp::filter;
     AnImage* filter(AnImage* src, AnImage* dst) override = 0;

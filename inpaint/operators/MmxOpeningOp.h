@@ -9,9 +9,10 @@
 // n iterations mean n passes of the first operator, then n of the second (not n repetitions of
 // the pair). Both members always hold the same orientation, iteration count and MMX switch.
 class MmxOpeningOp : public MmxMorphologicalOp {
-public:
+  public:
     MmxOpeningOp(OrientationType orientation, int iterations, int useMmx)
-        : erosionOp(orientation, iterations, useMmx), dilatationOp(orientation, iterations, useMmx) {}
+        : erosionOp(orientation, iterations, useMmx),
+          dilatationOp(orientation, iterations, useMmx) {}
     ~MmxOpeningOp() override = default;
 
     using MmxMorphologicalOp::filter;
@@ -21,7 +22,7 @@ public:
     void setIterations(int count) override;
     void setStructuredElement(OrientationType element) override;
 
-protected:
+  protected:
     MmxErosionOp erosionOp;
     MmxDilatationOp dilatationOp;
 };

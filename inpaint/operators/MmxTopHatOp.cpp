@@ -74,25 +74,37 @@ void MmxTopHatOp::writeMask(AnImage* dst, int x, int y, int t) {
     }
 }
 
-void MmxTopHatOp::setIterations(int count) { innerOp->setIterations(count); }
+void MmxTopHatOp::setIterations(int count) {
+    innerOp->setIterations(count);
+}
 
 void MmxTopHatOp::setStructuredElement(OrientationType element) {
     innerOp->setStructuredElement(element);
 }
 
-void MmxTopHatOp::setMask(bool on) { maskMode = on; }
+void MmxTopHatOp::setMask(bool on) {
+    maskMode = on;
+}
 
 void MmxTopHatOp::setThreshold(int low, int upper) {
     lowThreshold = low;
     upperThreshold = upper;
 }
 
-int MmxTopHatOp::getLowThreshold() { return lowThreshold; }
+int MmxTopHatOp::getLowThreshold() {
+    return lowThreshold;
+}
 
-int MmxTopHatOp::getUpperThreshold() { return upperThreshold; }
+int MmxTopHatOp::getUpperThreshold() {
+    return upperThreshold;
+}
 
-void MmxTopHatOp::setBackground(bool on) { background = on; }
+void MmxTopHatOp::setBackground(bool on) {
+    background = on;
+}
 
-void MmxTopHatOp::setCrackArea(bool on) { crackArea = on; }
+void MmxTopHatOp::setCrackArea(bool on) {
+    crackArea = on;
+}
 
 void MmxTopHatOp::report(FILE* /*stream*/) {}

@@ -10,7 +10,7 @@
 // pixels with lowThreshold < t < upperThreshold are marked (white, or red with crackArea) and
 // the others blackened when background is set (see filter).
 class MmxTopHatOp : public MmxMorphologicalOp {
-public:
+  public:
     // Inner operator with the diagonal element.
     MmxTopHatOp(int iterations, bool useClosing);
     MmxTopHatOp(OrientationType orientation, int iterations, bool useClosing);
@@ -31,7 +31,7 @@ public:
     virtual void setBackground(bool on);
     virtual void setCrackArea(bool on);
 
-protected:
+  protected:
     bool useClosing;
     bool maskMode = false;
     int lowThreshold = 96;
@@ -40,6 +40,6 @@ protected:
     bool crackArea = false;
     std::unique_ptr<MmxMorphologicalOp> innerOp;
 
-private:
+  private:
     void writeMask(AnImage* dst, int x, int y, int t);
 };

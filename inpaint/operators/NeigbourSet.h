@@ -7,7 +7,7 @@
 #include "Psi2DValue.h"
 
 class NeigbourSet {
-public:
+  public:
     int count = 0;
     int capacity = 4;
     Psi2DValue* nodes[4] = {nullptr, nullptr, nullptr, nullptr};

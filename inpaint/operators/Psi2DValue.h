@@ -10,7 +10,7 @@ constexpr double FMM_NO_VALUE = 1e12;
 constexpr double FMM_STOP_POTENTIAL = 1e10;
 
 class Psi2DValue {
-public:
+  public:
     int x = 0;
     int y = 0;
     float T = static_cast<float>(FMM_NO_VALUE);

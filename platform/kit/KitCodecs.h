@@ -31,7 +31,11 @@ bool kitEncodeGIFFrames(KitImage& image, KitFile& file, KitImage* const* frames,
 
 // The raw-scan decoder (format 16) lives with the raw-scan code, which registers it at start-up.
 // It receives a fresh image that carries the caller's information record (so it sees the
-// raw-scan record's file name) and, on success, leaves the decoded bitmap and record in it.
+// raw-scan record's file name) and, on success, leaves the decoded bitmap and record in it;
+// on failure it leaves the frame count and the error text, which the dispatch hands back.
+// Until one is registered, format 16 fails like any format that is not built. A raw-scan class
+// derived from KitImage registers a function that copies the record into an instance
+// (CopyInfo), decodes it and moves the result back (Transfer).
 using KitFormatDecoder = bool (*)(KitImage& image, KitFile& file);
 void kitRegisterNbxDecoder(KitFormatDecoder decoder);
 KitFormatDecoder kitNbxDecoder();

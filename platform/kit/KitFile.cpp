@@ -8,9 +8,13 @@ int KitFile::GetC() {
     return Read(&c, 1, 1) == 1 ? c : EOF;
 }
 
-bool KitFile::PutC(uint8_t c) { return Write(&c, 1, 1) == 1; }
+bool KitFile::PutC(uint8_t c) {
+    return Write(&c, 1, 1) == 1;
+}
 
-KitIOFile::~KitIOFile() { Close(); }
+KitIOFile::~KitIOFile() {
+    Close();
+}
 
 bool KitIOFile::Open(const char* path, const char* mode) {
     Close();
@@ -47,7 +51,9 @@ bool KitIOFile::Seek(int64_t offset, int origin) {
     return stream_ != nullptr && fseeko(stream_, static_cast<off_t>(offset), origin) == 0;
 }
 
-int64_t KitIOFile::Tell() { return stream_ != nullptr ? static_cast<int64_t>(ftello(stream_)) : -1; }
+int64_t KitIOFile::Tell() {
+    return stream_ != nullptr ? static_cast<int64_t>(ftello(stream_)) : -1;
+}
 
 int64_t KitIOFile::Size() {
     if (stream_ == nullptr) {
@@ -62,15 +68,25 @@ int64_t KitIOFile::Size() {
     return static_cast<int64_t>(end);
 }
 
-bool KitIOFile::Flush() { return stream_ != nullptr && std::fflush(stream_) == 0; }
+bool KitIOFile::Flush() {
+    return stream_ != nullptr && std::fflush(stream_) == 0;
+}
 
-bool KitIOFile::Eof() { return stream_ == nullptr || std::feof(stream_) != 0; }
+bool KitIOFile::Eof() {
+    return stream_ == nullptr || std::feof(stream_) != 0;
+}
 
-bool KitIOFile::Error() { return stream_ == nullptr || std::ferror(stream_) != 0; }
+bool KitIOFile::Error() {
+    return stream_ == nullptr || std::ferror(stream_) != 0;
+}
 
-int KitIOFile::GetC() { return stream_ != nullptr ? std::fgetc(stream_) : EOF; }
+int KitIOFile::GetC() {
+    return stream_ != nullptr ? std::fgetc(stream_) : EOF;
+}
 
-bool KitIOFile::PutC(uint8_t c) { return stream_ != nullptr && std::fputc(c, stream_) != EOF; }
+bool KitIOFile::PutC(uint8_t c) {
+    return stream_ != nullptr && std::fputc(c, stream_) != EOF;
+}
 
 KitMemFile::KitMemFile(const uint8_t* data, size_t size) {
     if (data != nullptr && size > 0) {
@@ -133,8 +149,14 @@ bool KitMemFile::Seek(int64_t offset, int origin) {
     return true;
 }
 
-int64_t KitMemFile::Tell() { return static_cast<int64_t>(position_); }
+int64_t KitMemFile::Tell() {
+    return static_cast<int64_t>(position_);
+}
 
-int64_t KitMemFile::Size() { return static_cast<int64_t>(data_.size()); }
+int64_t KitMemFile::Size() {
+    return static_cast<int64_t>(data_.size());
+}
 
-bool KitMemFile::Eof() { return position_ >= data_.size(); }
+bool KitMemFile::Eof() {
+    return position_ >= data_.size();
+}

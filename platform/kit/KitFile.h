@@ -10,7 +10,7 @@
 // The stream interface every codec works through. Read and Write return the number of whole
 // items moved, as fread/fwrite do; Seek takes SEEK_SET, SEEK_CUR or SEEK_END.
 class KitFile {
-public:
+  public:
     virtual ~KitFile() = default;
     virtual bool Close() = 0;
     virtual size_t Read(void* buffer, size_t size, size_t count) = 0;
@@ -35,7 +35,7 @@ public:
 // A KitFile over a stdio stream. A stream given to the constructor stays the caller's;
 // a file opened with Open is closed by Close or the destructor.
 class KitIOFile : public KitFile {
-public:
+  public:
     KitIOFile() = default;
     explicit KitIOFile(FILE* stream) : stream_(stream) {}
     ~KitIOFile() override;
@@ -57,7 +57,7 @@ public:
     int GetC() override;
     bool PutC(uint8_t c) override;
 
-private:
+  private:
     FILE* stream_ = nullptr;
     bool owned_ = false;
 };
@@ -65,7 +65,7 @@ private:
 // A KitFile over a growable block of memory. Writing past the end grows the block;
 // seeking past the end and then writing fills the gap with zeros.
 class KitMemFile : public KitFile {
-public:
+  public:
     KitMemFile() = default;
     // Starts with a copy of `size` bytes at `data`, positioned at the start.
     KitMemFile(const uint8_t* data, size_t size);
@@ -84,7 +84,7 @@ public:
     bool Eof() override;
     bool Error() override { return false; }
 
-private:
+  private:
     std::vector<uint8_t> data_;
     size_t position_ = 0;
 };

@@ -10,7 +10,9 @@ uint32_t paddedRowBytes(uint32_t width, uint32_t bpp) {
     return static_cast<uint32_t>(((bits + 31) / 32) * 4);
 }
 
-bool validDepth(uint32_t bpp) { return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24; }
+bool validDepth(uint32_t bpp) {
+    return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24;
+}
 
 }  // namespace
 
@@ -22,7 +24,9 @@ bool KitImage::SizeIsSane(uint64_t width, uint64_t height, uint32_t bpp) {
     return rowBytes * height <= kMaxBytes && width * height <= kMaxBytes;
 }
 
-KitImage::KitImage(uint32_t imageType) { info_.type = imageType; }
+KitImage::KitImage(uint32_t imageType) {
+    info_.type = imageType;
+}
 
 KitImage::KitImage(const char* fileName, uint32_t imageType) {
     info_.type = imageType;

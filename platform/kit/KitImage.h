@@ -75,16 +75,16 @@ struct KitImageInfo {
     int32_t xDpi = 96;
     int32_t yDpi = 96;
     std::array<uint32_t, KIT_FORMAT_COUNT> codecOptions{};  // per format id
-    int32_t frameDelay = 0;              // animation delay in 1/100 s
-    int32_t disposalMethod = 0;          // animation disposal method
-    int32_t loops = 0;                   // animation loop count, 0 for endless
-    std::string comment;                 // file comment (GIF, JPEG, PNG text)
+    int32_t frameDelay = 0;                                 // animation delay in 1/100 s
+    int32_t disposalMethod = 0;                             // animation disposal method
+    int32_t loops = 0;                                      // animation loop count, 0 for endless
+    std::string comment;                                    // file comment (GIF, JPEG, PNG text)
     std::string lastError;
     RawScanState rawScan;
 };
 
 class KitImage {
-public:
+  public:
     // Largest side and largest pixel block the kit allocates; larger files are refused.
     static constexpr uint32_t kMaxDimension = 65536;
     static constexpr size_t kMaxBytes = size_t{1} << 30;
@@ -152,7 +152,7 @@ public:
 
     bool SelectionCreate();  // an empty selection mask
     void SelectionDelete();
-    void SelectionClear();   // empties the mask, keeps it
+    void SelectionClear();  // empties the mask, keeps it
     bool SelectionIsValid() const { return !selection_.empty(); }
     bool SelectionAddRect(KitRect rect);
     bool SelectionAddPolygon(const KitPoint* points, int32_t count);
@@ -226,10 +226,10 @@ public:
     // The image as a packed device-independent bitmap (header, colour table, pixels).
     std::vector<uint8_t> CopyToHandle();
 
-protected:
+  protected:
     KitImageInfo info_;
 
-private:
+  private:
     void copyBitmap(const KitImage& src, bool copyPixels, bool copySelection, bool copyAlpha);
     bool decodeFormat(KitFile& file, uint32_t imageType);
     bool probeFormats(KitFile& file);

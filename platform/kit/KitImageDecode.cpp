@@ -13,10 +13,9 @@ std::atomic<KitFormatDecoder> nbxDecoder{nullptr};
 
 // Type 0 tries the formats in this order; the first that decodes wins.
 constexpr uint32_t kProbeOrder[] = {
-    KIT_FORMAT_BMP, KIT_FORMAT_JPG, KIT_FORMAT_ICO, KIT_FORMAT_GIF, KIT_FORMAT_PNG,
-    KIT_FORMAT_NBX, KIT_FORMAT_TIF, KIT_FORMAT_TGA, KIT_FORMAT_PCX, KIT_FORMAT_WBMP,
-    KIT_FORMAT_WMF, KIT_FORMAT_JP2, KIT_FORMAT_JPC, KIT_FORMAT_PGX, KIT_FORMAT_PNM,
-    KIT_FORMAT_RAS};
+    KIT_FORMAT_BMP, KIT_FORMAT_JPG, KIT_FORMAT_ICO, KIT_FORMAT_GIF,  KIT_FORMAT_PNG, KIT_FORMAT_NBX,
+    KIT_FORMAT_TIF, KIT_FORMAT_TGA, KIT_FORMAT_PCX, KIT_FORMAT_WBMP, KIT_FORMAT_WMF, KIT_FORMAT_JP2,
+    KIT_FORMAT_JPC, KIT_FORMAT_PGX, KIT_FORMAT_PNM, KIT_FORMAT_RAS};
 
 KitFormatDecoder decoderFor(uint32_t imageType) {
     switch (imageType) {
@@ -39,9 +38,13 @@ KitFormatDecoder decoderFor(uint32_t imageType) {
 
 }  // namespace
 
-void kitRegisterNbxDecoder(KitFormatDecoder decoder) { nbxDecoder.store(decoder); }
+void kitRegisterNbxDecoder(KitFormatDecoder decoder) {
+    nbxDecoder.store(decoder);
+}
 
-KitFormatDecoder kitNbxDecoder() { return nbxDecoder.load(); }
+KitFormatDecoder kitNbxDecoder() {
+    return nbxDecoder.load();
+}
 
 bool KitImage::Load(const char* path, uint32_t imageType) {
     if (path == nullptr || *path == '\0') {
@@ -89,6 +92,7 @@ bool KitImage::decodeFormat(KitFile& file, uint32_t imageType) {
     KitImage fresh(imageType);
     fresh.CopyInfo(*this);
     fresh.SetEscape(GetEscape());
+    fresh.SetLastError("");
     bool ok = decoder(fresh, file);
     // Escape -1 asks to keep whatever a failed decode produced.
     if (!ok && GetEscape() == -1 && fresh.IsValid()) {

@@ -57,7 +57,9 @@ mode_t targetMode(const std::string& path) {
     return 0666 & ~currentUmask();
 }
 
-std::string errnoText(int error) { return std::strerror(error); }
+std::string errnoText(int error) {
+    return std::strerror(error);
+}
 
 }  // namespace
 

@@ -12,8 +12,8 @@ size_t minimumRowBytes(uint32_t width, uint32_t bpp) {
 
 }  // namespace
 
-bool KitImage::CreateFromArray(const uint8_t* array, uint32_t width, uint32_t height,
-                               uint32_t bpp, uint32_t bytesPerLine, bool flipImage) {
+bool KitImage::CreateFromArray(const uint8_t* array, uint32_t width, uint32_t height, uint32_t bpp,
+                               uint32_t bytesPerLine, bool flipImage) {
     if (array == nullptr) {
         SetLastError("cannot create image: no pixel array");
         return false;
@@ -49,8 +49,8 @@ bool KitImage::CreateFromArray(const uint8_t* array, uint32_t width, uint32_t he
     return true;
 }
 
-bool KitImage::ExportToArray(uint8_t* array, size_t arraySize, uint32_t bpp,
-                             uint32_t bytesPerLine, bool flipImage) const {
+bool KitImage::ExportToArray(uint8_t* array, size_t arraySize, uint32_t bpp, uint32_t bytesPerLine,
+                             bool flipImage) const {
     if (!IsValid() || array == nullptr || (bpp != 24 && bpp != 32)) {
         return false;
     }
@@ -68,9 +68,9 @@ bool KitImage::ExportToArray(uint8_t* array, size_t arraySize, uint32_t bpp,
             dst[1] = c.green;
             dst[2] = c.red;
             if (bpp == 32) {
-                dst[3] = AlphaIsValid() ? AlphaGet(static_cast<int32_t>(x),
-                                                   static_cast<int32_t>(row))
-                                        : 255;
+                dst[3] = AlphaIsValid()
+                             ? AlphaGet(static_cast<int32_t>(x), static_cast<int32_t>(row))
+                             : 255;
             }
         }
     }

@@ -39,9 +39,8 @@ bool KitImage::IsGrayScale() const {
     if (bpp_ == 0 || bpp_ > 8 || palette_.empty()) {
         return false;
     }
-    return std::all_of(palette_.begin(), palette_.end(), [](const KitRGBQuad& c) {
-        return c.red == c.green && c.green == c.blue;
-    });
+    return std::all_of(palette_.begin(), palette_.end(),
+                       [](const KitRGBQuad& c) { return c.red == c.green && c.green == c.blue; });
 }
 
 bool KitImage::IsInside(int64_t x, int64_t y) const {

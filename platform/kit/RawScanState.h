@@ -23,26 +23,26 @@ using RawSampleBuffer = std::shared_ptr<uint16_t[]>;
 RawSampleBuffer makeRawSampleBuffer(size_t sampleCount);
 
 struct RawScanState {
-    std::string fileName;          // path the image was opened from (set only by the path constructor)
-    RawSampleBuffer samples;       // the 16-bit picture, row after row
+    std::string fileName;     // path the image was opened from (set only by the path constructor)
+    RawSampleBuffer samples;  // the 16-bit picture, row after row
     RawSampleBuffer reloadBuffer;  // visible scan only: receives the reload from the ".tmp" copy
     int32_t bufferBytes = 0;       // lineCount * bytesPerLine
     int32_t detectRadius = 0;      // scratch and dust search length in pixels
     int32_t detectThreshold = 0;   // scratch and dust contrast threshold in 8-bit units
     int32_t loadedWidth = 0;
     int32_t loadedHeight = 0;
-    int32_t width = 0;             // current size of the 16-bit picture
+    int32_t width = 0;  // current size of the 16-bit picture
     int32_t height = 0;
     int32_t dpi = 0;
     int32_t bitsPerSample = 0;
-    std::string stemPath;          // descriptor path without its last 4 characters
+    std::string stemPath;             // descriptor path without its last 4 characters
     std::array<int32_t, 8> shifts{};  // red x, red y, green x, green y, blue x, blue y, ir x, ir y
     float gamma = 0.0f;
     int32_t irGain = 0;
     int32_t irOffset = 0;
     int32_t irHolderThreshold = 0;
     int32_t isInfrared = 0;
-    int32_t cropLeft = 0;          // film area box, inclusive; 0 after a restart or a crop
+    int32_t cropLeft = 0;  // film area box, inclusive; 0 after a restart or a crop
     int32_t cropRight = 0;
     int32_t cropTop = 0;
     int32_t cropBottom = 0;
@@ -50,6 +50,7 @@ struct RawScanState {
     int32_t irMeanLevel = 0;
     int32_t lineCount = 0;
     int32_t bytesPerLine = 0;
-    std::array<std::string, 8> nbxLines;  // first eight lines of the ".nbx" descriptor, line ends kept
+    std::array<std::string, 8>
+        nbxLines;  // first eight lines of the ".nbx" descriptor, line ends kept
     int32_t isNegative = 0;
 };

@@ -1,7 +1,9 @@
 #include "ScsiDeviceOpen.h"
 
+#include <algorithm>
 #include <cerrno>
 
+#include "EmulatedScanner.h"
 #include "ScsiTargetRegistry.h"
 #include "SgTransport.h"
 
@@ -12,6 +14,11 @@ std::shared_ptr<ScsiTarget> openScsiDevice(const std::string& name, int* error) 
     std::shared_ptr<ScsiTarget> target;
     const std::string prefix = kEmulatedPrefix;
     if (name.compare(0, prefix.size(), prefix) == 0) {
+        // The built-in scanner is always reachable by its name, unless a test put its own
+        // device there.
+        auto names = emulatedFactoryNames();
+        if (!std::binary_search(names.begin(), names.end(), "fs4000"))
+            registerFs4000Emulator();
         target = makeEmulatedTarget(name.substr(prefix.size()));
         err = target ? 0 : ENODEV;
     } else if (name.empty()) {

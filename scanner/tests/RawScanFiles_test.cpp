@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 class RawScanFilesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_ = fs::temp_directory_path() /
                 ("rawscanfiles_" + std::to_string(::getpid()) + "_" +
@@ -66,12 +66,12 @@ TEST_F(RawScanFilesTest, NumbersFramesAfterTheHighestDescriptor) {
     const fs::path folder = rawScanPrefixFolder(root_, "Roll7_");
     touch(folder / "Roll7_9.nbx");
     touch(folder / "Roll7_12.nbx");
-    touch(folder / "Roll7_x.nbx");        // not a number
-    touch(folder / "Roll7_40a.nbx");      // trailing junk
-    touch(folder / "Roll7_50.nbx.bak");   // other extension
-    touch(folder / "Other_70.nbx");       // other prefix
+    touch(folder / "Roll7_x.nbx");                     // not a number
+    touch(folder / "Roll7_40a.nbx");                   // trailing junk
+    touch(folder / "Roll7_50.nbx.bak");                // other extension
+    touch(folder / "Other_70.nbx");                    // other prefix
     touch(folder / "Roll7_99999999999999999999.nbx");  // does not fit
-    fs::create_directory(folder / "Roll7_60.nbx");      // not a regular file
+    fs::create_directory(folder / "Roll7_60.nbx");     // not a regular file
     EXPECT_EQ(rawScanHighestFrameNumber(root_, "Roll7_"), 12);
 }
 

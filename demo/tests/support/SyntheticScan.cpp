@@ -1,9 +1,10 @@
 #include "support/SyntheticScan.h"
 
+#include <unistd.h>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "RawScanFiles.h"
 
@@ -43,22 +44,22 @@ void writePass(const fs::path& folder, const std::string& name, const Picture& p
 
 }  // namespace
 
-ScanFiles writeScan(const ScanSpec& spec) {
-    if (createRawScanFrameFolder(spec.outputFolder, spec.prefix, spec.number) != 0) {
+ScanFiles writeScan(const ScanRecipe& recipe) {
+    if (createRawScanFrameFolder(recipe.outputFolder, recipe.prefix, recipe.number) != 0) {
         throw std::runtime_error("cannot create the frame folder");
     }
     ScanFiles files;
-    files.folder = rawScanFrameFolder(spec.outputFolder, spec.prefix, spec.number);
-    files.descriptor = rawScanFrameDescriptor(spec.outputFolder, spec.prefix, spec.number);
+    files.folder = rawScanFrameFolder(recipe.outputFolder, recipe.prefix, recipe.number);
+    files.descriptor = rawScanFrameDescriptor(recipe.outputFolder, recipe.prefix, recipe.number);
     files.visibleTxt = files.folder / "vs.txt";
     files.infraredTxt = files.folder / "ir.txt";
 
     RawScanDescriptorFields fields;
     fields.copyright = "(c) Test Copyright";
     fields.author = "Test Author";
-    fields.frameName = rawScanFrameName(spec.prefix, spec.number);
+    fields.frameName = rawScanFrameName(recipe.prefix, recipe.number);
     fields.description = "Synthetic frame";
-    fields.medium = spec.negative ? kMediumNegative : kMediumPositive;
+    fields.medium = recipe.negative ? kMediumNegative : kMediumPositive;
     std::tm when{};
     when.tm_year = 124;
     when.tm_mon = 0;
@@ -66,19 +67,19 @@ ScanFiles writeScan(const ScanSpec& spec) {
     if (writeRawScanDescriptor(files.descriptor, fields, when) != 0) {
         throw std::runtime_error("cannot write the descriptor");
     }
-    if (spec.visible != nullptr) {
-        writePass(files.folder, "vs", *spec.visible, spec.dpi);
+    if (recipe.visible != nullptr) {
+        writePass(files.folder, "vs", *recipe.visible, recipe.dpi);
     }
-    if (spec.infrared != nullptr) {
-        writePass(files.folder, "ir", *spec.infrared, spec.dpi);
+    if (recipe.infrared != nullptr) {
+        writePass(files.folder, "ir", *recipe.infrared, recipe.dpi);
     }
-    if (spec.calibration != nullptr) {
-        if (createRawScanCalibrationFolder(spec.outputFolder, spec.dpi) != 0) {
+    if (recipe.calibration != nullptr) {
+        if (createRawScanCalibrationFolder(recipe.outputFolder, recipe.dpi) != 0) {
             throw std::runtime_error("cannot create the calibration folder");
         }
-        writePass(rawScanCalibrationFolder(spec.outputFolder, spec.dpi), "ir", *spec.calibration,
-                  spec.dpi);
-        if (copyRawScanCalibration(spec.outputFolder, spec.dpi, files.folder) != 0) {
+        writePass(rawScanCalibrationFolder(recipe.outputFolder, recipe.dpi), "ir",
+                  *recipe.calibration, recipe.dpi);
+        if (copyRawScanCalibration(recipe.outputFolder, recipe.dpi, files.folder) != 0) {
             throw std::runtime_error("cannot copy the calibration scan");
         }
     }
@@ -107,6 +108,9 @@ TempFolder::TempFolder(const std::string& name)
 }
 
 TempFolder::~TempFolder() {
+    if (std::getenv("RAWSCAN_KEEP_TEMP") != nullptr) {
+        return;  // left for a look after a failure
+    }
     std::error_code ignored;
     fs::remove_all(path_, ignored);
 }

@@ -32,13 +32,13 @@ struct Picture {
 std::vector<uint16_t> toScannerLines(const Picture& picture);
 
 struct ScanFiles {
-    std::filesystem::path folder;      // the frame folder
-    std::filesystem::path descriptor;  // folder + ".nbx"
-    std::filesystem::path visibleTxt;  // folder / "vs.txt"
-    std::filesystem::path infraredTxt; // folder / "ir.txt"
+    std::filesystem::path folder;       // the frame folder
+    std::filesystem::path descriptor;   // folder + ".nbx"
+    std::filesystem::path visibleTxt;   // folder / "vs.txt"
+    std::filesystem::path infraredTxt;  // folder / "ir.txt"
 };
 
-struct ScanSpec {
+struct ScanRecipe {
     std::filesystem::path outputFolder;
     std::string prefix = "Roll7_";
     int number = 1;
@@ -50,7 +50,7 @@ struct ScanSpec {
 };
 
 // Writes the descriptor, the passes and the calibration copy of one frame.
-ScanFiles writeScan(const ScanSpec& spec);
+ScanFiles writeScan(const ScanRecipe& recipe);
 
 // Writes bytes to a file, replacing it.
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
@@ -58,14 +58,14 @@ std::string readFile(const std::filesystem::path& path);
 
 // A fresh folder under the temporary folder, removed by the destructor.
 class TempFolder {
-public:
+  public:
     explicit TempFolder(const std::string& name);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -140,7 +140,7 @@ TEST(BmpFiles, FilesAreCreatedWithUmaskMode) {
     auto grey = patternImage(false, 3, 3);
     AnImageWriter().writeBitmap8(dir.file("m.bmp").c_str(), grey.get());
     ::umask(old);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(dir.file("m.bmp").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
@@ -162,7 +162,9 @@ TEST(BmpFiles, PilReadsWhatWeWrite) {
     writer.writeBitmap8ColorRLE8(dir.file("pr.bmp").c_str(), &few);
     // Expected pixels written beside the files as raw RGB bytes.
     for (auto [name, image] : {std::pair<const char*, AnImage*>{"g8", grey.get()},
-                               {"c24", colour.get()}, {"p8", &few}, {"pr", &few}}) {
+                               {"c24", colour.get()},
+                               {"p8", &few},
+                               {"pr", &few}}) {
         Bytes raw;
         for (int y = 0; y < 7; ++y) {
             for (int x = 0; x < 13; ++x) {

@@ -101,7 +101,8 @@ TEST(ColorPaletteEvaluator, CollidingKeysAndFullTableEnd) {
     evaluator.init();
     // 248 keys with the same first slot: the probe sequence cycles and falls back to a scan.
     for (int k = 1; k <= 248; ++k) {
-        ASSERT_TRUE(evaluator.addEntry((k * 517) >> 16 & 0xFF, (k * 517) >> 8 & 0xFF, k * 517 & 0xFF));
+        ASSERT_TRUE(
+            evaluator.addEntry((k * 517) >> 16 & 0xFF, (k * 517) >> 8 & 0xFF, k * 517 & 0xFF));
     }
     for (int k = 1; k <= 248; ++k) {
         ASSERT_EQ(evaluator.getPaletteIndex((k * 517) >> 16 & 0xFF, (k * 517) >> 8 & 0xFF,

@@ -28,8 +28,7 @@ void put32(Bytes& b, std::size_t at, std::uint32_t v) {
     }
 }
 
-Bytes writtenFile(const std::function<void(AnImageWriter&, const char*)>& write,
-                  const char* name) {
+Bytes writtenFile(const std::function<void(AnImageWriter&, const char*)>& write, const char* name) {
     ScratchDir dir;
     AnImageWriter writer;
     write(writer, dir.file(name).c_str());
@@ -66,8 +65,8 @@ std::vector<Case> bmpCases() {
     const Bytes plain = validBmp8(false);
     const Bytes rle = validBmp8(true);
     std::vector<Case> cases;
-    const auto mutate = [&](const char* fault, const Bytes& base, std::size_t at,
-                            std::uint32_t v, bool ok = false) {
+    const auto mutate = [&](const char* fault, const Bytes& base, std::size_t at, std::uint32_t v,
+                            bool ok = false) {
         Bytes b = base;
         put32(b, at, v);
         cases.push_back({fault, b, ok});
@@ -145,9 +144,8 @@ TEST(ImageFileMalformed, PaletteIndexBeyondCountIsBlack) {
 
 std::vector<Case> jpegCases() {
     auto image = patternImage(true, 40, 24);
-    const Bytes jpeg =
-        writtenFile([&](AnImageWriter& w, const char* p) { w.writeImage(p, image.get()); },
-                    "v.jpg");
+    const Bytes jpeg = writtenFile(
+        [&](AnImageWriter& w, const char* p) { w.writeImage(p, image.get()); }, "v.jpg");
     std::size_t sof = 0;
     std::size_t sos = 0;
     for (std::size_t i = 2; i + 1 < jpeg.size(); ++i) {
@@ -194,7 +192,7 @@ TEST(ImageFileMalformed, JpegTable) {
 
 // Limits the size of files this process may write, as a full disk would.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes) {
         previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
         ::getrlimit(RLIMIT_FSIZE, &previous_);
@@ -207,7 +205,7 @@ public:
         std::signal(SIGXFSZ, previousHandler_);
     }
 
-private:
+  private:
     rlimit previous_{};
     void (*previousHandler_)(int) = nullptr;
 };

@@ -94,7 +94,8 @@ Image.fromarray(rgb, "RGB").convert("CMYK").save(f"{d}/cmyk.jpg")
         OpenJpegInterface::read(cmyk.c_str(), &w, &h, &comps, &space));
     ASSERT_TRUE(zero);
     EXPECT_EQ(comps, 4);
-    EXPECT_EQ(Bytes(zero.get(), zero.get() + w * h * 4), Bytes(static_cast<std::size_t>(w * h * 4), 0));
+    EXPECT_EQ(Bytes(zero.get(), zero.get() + w * h * 4),
+              Bytes(static_cast<std::size_t>(w * h * 4), 0));
 }
 
 TEST(JpegFiles, HeaderOutputsAndFailures) {
@@ -104,9 +105,9 @@ TEST(JpegFiles, HeaderOutputsAndFailures) {
     AnImageWriter().writeImage(path.c_str(), image.get());
     int w = 0, zero = 7, h = 0, comps = 0, hundred = 0, xr = 0, yr = 0, c = 0;
     J_COLOR_SPACE space = JCS_UNKNOWN;
-    ASSERT_EQ(OpenJpegInterface::readImageParams(path.c_str(), &w, &zero, &h, &comps, &space,
-                                                 &hundred),
-              1);
+    ASSERT_EQ(
+        OpenJpegInterface::readImageParams(path.c_str(), &w, &zero, &h, &comps, &space, &hundred),
+        1);
     EXPECT_EQ(zero, 0);
     EXPECT_EQ(hundred, 100);
     EXPECT_EQ(space, JCS_YCbCr);

@@ -65,8 +65,8 @@ TYPED_TEST(PlaneTest, LaplaciansVanishOnLinearPlanes) {
 TYPED_TEST(PlaneTest, CurvatureOfCircularLevelLinesIsOneOverRadius) {
     TypeParam p(21, 21);
     fill(p, [](int x, int y) { return (x - 10) * (x - 10) + (y - 10) * (y - 10); });
-    EXPECT_NEAR(1.0 / 5.0, p.curvature(13, 14), 1e-6);  // radius 5
-    EXPECT_NEAR(1.0 / 10.0, p.curvature(16, 18), 1e-6); // radius 10
+    EXPECT_NEAR(1.0 / 5.0, p.curvature(13, 14), 1e-6);   // radius 5
+    EXPECT_NEAR(1.0 / 10.0, p.curvature(16, 18), 1e-6);  // radius 10
     // Along the gradient the second derivative is 2, across it 2 as well.
     EXPECT_NEAR(2.0, p.Inn(13, 14), 1e-5);
     EXPECT_NEAR(2.0, p.Iee(13, 14), 1e-5);

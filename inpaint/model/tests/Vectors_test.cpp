@@ -33,7 +33,9 @@ RealVector realOf(const std::vector<double>& xs) {
     return v;
 }
 
-bool aligned16(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 16 == 0; }
+bool aligned16(const void* p) {
+    return reinterpret_cast<std::uintptr_t>(p) % 16 == 0;
+}
 
 }  // namespace
 
@@ -75,10 +77,8 @@ TEST(RealVector, SubVectorsFollowPositionsCountedFromOne) {
         int from, step, to;
         std::vector<double> expected;
     };
-    const Case cases[] = {{2, 2, 6, {2, 4, 6}},
-                          {6, -2, 2, {6, 4, 2}},
-                          {4, 1, 4, {4}},
-                          {1, 3, 7, {1, 4, 7}}};
+    const Case cases[] = {
+        {2, 2, 6, {2, 4, 6}}, {6, -2, 2, {6, 4, 2}}, {4, 1, 4, {4}}, {1, 3, 7, {1, 4, 7}}};
     for (const Case& c : cases) {
         RealVector* s = v.sub(c.from, c.step, c.to);
         ASSERT_EQ(static_cast<int>(c.expected.size()), s->n);

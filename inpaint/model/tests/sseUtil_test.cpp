@@ -38,8 +38,8 @@ void runCase(const CopyCase& c, int srcOffset, int dstOffset) {
         src[i] = static_cast<unsigned char>((i * 7 + 3) % 251);
     }
     c.copy(dst, src, c.count);
-    const std::string where = c.name + " src+" + std::to_string(srcOffset) + " dst+" +
-                              std::to_string(dstOffset);
+    const std::string where =
+        c.name + " src+" + std::to_string(srcOffset) + " dst+" + std::to_string(dstOffset);
     ASSERT_EQ(0, std::memcmp(dst, src, c.expectedBytes)) << where;
     for (int i = c.expectedBytes; i < span; ++i) {
         ASSERT_EQ(kMarker, dst[i]) << where << " byte " << i;
@@ -49,6 +49,7 @@ void runCase(const CopyCase& c, int srcOffset, int dstOffset) {
 auto bytes(void (*f)(unsigned char*, unsigned char*, int)) {
     return [f](unsigned char* d, unsigned char* s, int n) { f(d, s, n); };
 }
+// Float pointers stay 4-byte aligned (as floats must be); 16-byte alignment varies.
 auto floats(void (*f)(float*, float*, int)) {
     return [f](unsigned char* d, unsigned char* s, int n) {
         f(reinterpret_cast<float*>(d), reinterpret_cast<float*>(s), n);
@@ -93,9 +94,12 @@ TEST(SseCopies, CopyWholeBlocksFromAnyAlignment) {
         {"fastcopySaFloat4 negative", floats(fastcopySaFloat4), -64, 0, 1},
         {"mfastcopySaFloat4 negative", floats(mfastcopySaFloat4), -1, 0, 1},
     };
-    const int offsets[][2] = {{0, 0}, {3, 0}, {0, 5}, {8, 4}};
+    const int byteOffsets[][2] = {{0, 0}, {3, 0}, {0, 5}, {8, 4}};
+    const int floatOffsets[][2] = {{0, 0}, {4, 0}, {0, 12}, {8, 4}};
     for (const CopyCase& c : cases) {
-        for (const auto& o : offsets) {
+        const bool floatPointers = c.name.find("Float4") != std::string::npos ||
+                                   c.name.find("128_2f") != std::string::npos;
+        for (const auto& o : floatPointers ? floatOffsets : byteOffsets) {
             runCase(c, o[0], o[1]);
         }
     }

@@ -80,7 +80,7 @@ TEST(BinarizationOp, WritesIntoGivenDestination) {
 
 // Exposes the level the operator keeps after filter.
 class ObservedFade : public FadeInOp {
-public:
+  public:
     using FadeInOp::FadeInOp;
     int currentLevel() const { return level; }
 };

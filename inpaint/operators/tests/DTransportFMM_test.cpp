@@ -18,13 +18,13 @@ namespace {
 
 // Exposes the grid and the computed colour for the tests of a single pixel.
 class OpenTransport : public DTransportFMM {
-public:
-    using DTransportFMM::DTransportFMM;
+  public:
     using DTransportFMM::colourB;
     using DTransportFMM::colourG;
     using DTransportFMM::colourR;
     using DTransportFMM::colourSource;
     using DTransportFMM::domain;
+    using DTransportFMM::DTransportFMM;
     using DTransportFMM::nearestX;
     using DTransportFMM::nearestY;
 

@@ -16,7 +16,7 @@ namespace {
 
 // Exposes the grid for the tests that set arrival values by hand.
 class OpenDistanceFMM : public DistanceFMM {
-public:
+  public:
     using DistanceFMM::domain;
 };
 
@@ -190,10 +190,10 @@ TEST(DistanceFMM, SetIterationExhaustsTheBudget) {
 
 TEST(DistanceFMM, ArrivalTimesLieWithinTheFirstOrderEikonalBand) {
     const std::vector<std::vector<std::vector<int>>> shapes = {
-        {{3, 3, 16, 9}},                        // rectangle
-        {{2, 2, 12, 5}, {2, 2, 5, 13}},         // L
-        {{4, 3, 9, 12}, {2, 6, 17, 8}},         // cross
-        {{2, 2, 2, 12}},                        // one-pixel line
+        {{3, 3, 16, 9}},                 // rectangle
+        {{2, 2, 12, 5}, {2, 2, 5, 13}},  // L
+        {{4, 3, 9, 12}, {2, 6, 17, 8}},  // cross
+        {{2, 2, 2, 12}},                 // one-pixel line
     };
     for (const auto& shape : shapes) {
         auto mask = rectanglesMask(20, 16, shape);

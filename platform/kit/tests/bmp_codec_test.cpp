@@ -50,6 +50,17 @@ TEST(BmpCodec, RoundTripsEveryWritableDepth) {
     }
 }
 
+TEST(BmpCodec, LowDepthImageWithoutPaletteIsWrittenWithAGreyTable) {
+    KitImage image;
+    image.Create(3, 2, 8);
+    image.SetPalette(nullptr, 0);
+    image.SetPixelIndex(1, 1, 200);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(image.Encode(bytes, KIT_FORMAT_BMP));
+    KitImage back = decodeBytes(bytes);
+    EXPECT_EQ(back.GetPixelColor(1, 1, false), (KitRGBQuad{200, 200, 200, 0}));
+}
+
 TEST(BmpCodec, ReadsRunLengthEightBits) {
     BmpSpec spec;
     spec.width = 5;
@@ -57,9 +68,9 @@ TEST(BmpCodec, ReadsRunLengthEightBits) {
     spec.compression = 1;
     spec.colorsUsed = 4;
     spec.palette = greyEntries(4);
-    spec.pixels = {3, 1, 2, 2, 0, 0,                    // row 0: 1 1 1 2 2
+    spec.pixels = {3, 1, 2, 2, 0, 0,                          // row 0: 1 1 1 2 2
                    0, 3, 3, 1, 2, 0, 0, 2, 1, 0, 1, 3, 0, 0,  // row 1: 3 1 2, skip 1, 3
-                   5, 2, 0, 1};                          // row 2: 2 2 2 2 2, end
+                   5, 2, 0, 1};                               // row 2: 2 2 2 2 2, end
     KitImage image = decodeBytes(kittest::bmpFile(spec));
     EXPECT_EQ(rowIndices(image, 0), (std::vector<uint8_t>{1, 1, 1, 2, 2}));
     EXPECT_EQ(rowIndices(image, 1), (std::vector<uint8_t>{3, 1, 2, 0, 3}));
@@ -73,8 +84,8 @@ TEST(BmpCodec, ReadsRunLengthFourBits) {
     spec.bitCount = 4;
     spec.compression = 2;
     spec.palette = greyEntries(16);
-    spec.pixels = {5, 0x12, 1, 0x30, 0, 0,          // row 0: 1 2 1 2 1 3
-                   0, 4, 0x45, 0x67, 2, 0x9A, 0, 1};  // row 1: 4 5 6 7 9 10
+    spec.pixels = {5, 0x12, 1,    0x30, 0, 0,            // row 0: 1 2 1 2 1 3
+                   0, 4,    0x45, 0x67, 2, 0x9A, 0, 1};  // row 1: 4 5 6 7 9 10
     KitImage image = decodeBytes(kittest::bmpFile(spec));
     EXPECT_EQ(rowIndices(image, 0), (std::vector<uint8_t>{1, 2, 1, 2, 1, 3}));
     EXPECT_EQ(rowIndices(image, 1), (std::vector<uint8_t>{4, 5, 6, 7, 9, 10}));

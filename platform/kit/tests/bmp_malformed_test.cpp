@@ -58,9 +58,19 @@ const Damage kDamages[] = {
     {"bmp_truncated_palette", [] { return cut(validBmp(8), 300); }, false},
     {"bmp_truncated_pixels", [] { return cut(validBmp(24), validBmp(24).size() - 7); }, false},
     {"bmp_huge_width",
-     [] { auto b = validBmp(24); putLe32At(b, kWidth, 0x7FFFFFFF); return b; }, false},
+     [] {
+         auto b = validBmp(24);
+         putLe32At(b, kWidth, 0x7FFFFFFF);
+         return b;
+     },
+     false},
     {"bmp_huge_height",
-     [] { auto b = validBmp(24); putLe32At(b, kHeight, 0x80000000u); return b; }, false},
+     [] {
+         auto b = validBmp(24);
+         putLe32At(b, kHeight, 0x80000000u);
+         return b;
+     },
+     false},
     {"bmp_huge_area",
      [] {
          auto b = validBmp(24);
@@ -69,21 +79,65 @@ const Damage kDamages[] = {
          return b;
      },
      false},
-    {"bmp_zero_width", [] { auto b = validBmp(8); putLe32At(b, kWidth, 0); return b; }, false},
+    {"bmp_zero_width",
+     [] {
+         auto b = validBmp(8);
+         putLe32At(b, kWidth, 0);
+         return b;
+     },
+     false},
     {"bmp_negative_width",
-     [] { auto b = validBmp(8); putLe32At(b, kWidth, 0xFFFFFFF0u); return b; }, false},
+     [] {
+         auto b = validBmp(8);
+         putLe32At(b, kWidth, 0xFFFFFFF0u);
+         return b;
+     },
+     false},
     {"bmp_bad_palette_count",
-     [] { auto b = validBmp(8); putLe32At(b, kColorsUsed, 1000); return b; }, false},
+     [] {
+         auto b = validBmp(8);
+         putLe32At(b, kColorsUsed, 1000);
+         return b;
+     },
+     false},
     {"bmp_palette_count_above_depth",
-     [] { auto b = validBmp(4); putLe32At(b, kColorsUsed, 17); return b; }, false},
+     [] {
+         auto b = validBmp(4);
+         putLe32At(b, kColorsUsed, 17);
+         return b;
+     },
+     false},
     {"bmp_bad_header_size",
-     [] { auto b = validBmp(24); putLe32At(b, kHeaderSize, 0xFFFFFFF0u); return b; }, false},
+     [] {
+         auto b = validBmp(24);
+         putLe32At(b, kHeaderSize, 0xFFFFFFF0u);
+         return b;
+     },
+     false},
     {"bmp_sixteen_bits",
-     [] { auto b = validBmp(24); b[kBitCount] = 16; return b; }, false},
+     [] {
+         auto b = validBmp(24);
+         b[kBitCount] = 16;
+         return b;
+     },
+     false},
     {"bmp_pixel_offset_beyond_file",
-     [] { auto b = validBmp(24); putLe32At(b, kPixelOffset, 0xFFFFFFF0u); return b; }, false},
-    {"bmp_rle_runs_past_the_row", [] { return rle8({255, 1, 0, 0, 255, 1, 0, 1}); }, true},
-    {"bmp_rle_delta_past_the_top", [] { return rle8({0, 2, 255, 255, 3, 1, 0, 1}); }, true},
+     [] {
+         auto b = validBmp(24);
+         putLe32At(b, kPixelOffset, 0xFFFFFFF0u);
+         return b;
+     },
+     false},
+    {"bmp_rle_runs_past_the_row",
+     [] {
+         return rle8({255, 1, 0, 0, 255, 1, 0, 1});
+     },
+     true},
+    {"bmp_rle_delta_past_the_top",
+     [] {
+         return rle8({0, 2, 255, 255, 3, 1, 0, 1});
+     },
+     true},
     {"bmp_rle_absolute_past_the_row",
      [] {
          std::vector<uint8_t> s(2 + 256, 1);  // 255 literal pixels in a 4-pixel row, padded
@@ -94,10 +148,22 @@ const Damage kDamages[] = {
          return rle8(s);
      },
      true},
-    {"bmp_rle_truncated", [] { return rle8({4, 1, 0, 0, 0, 5, 1}); }, false},
-    {"bmp_rle_without_end", [] { return rle8({4, 1, 0, 0}); }, false},
+    {"bmp_rle_truncated",
+     [] {
+         return rle8({4, 1, 0, 0, 0, 5, 1});
+     },
+     false},
+    {"bmp_rle_without_end",
+     [] {
+         return rle8({4, 1, 0, 0});
+     },
+     false},
     {"bmp_rle_top_down",
-     [] { auto b = rle8({4, 1, 0, 1}); putLe32At(b, kHeight, static_cast<uint32_t>(-4)); return b; },
+     [] {
+         auto b = rle8({4, 1, 0, 1});
+         putLe32At(b, kHeight, static_cast<uint32_t>(-4));
+         return b;
+     },
      false},
 };
 

@@ -5,8 +5,8 @@
 #include <random>
 
 #include "KitCodecs.h"
-#include "support/codec_support.h"
 #include "codecs/jpeg/KitImageJPG.h"
+#include "support/codec_support.h"
 
 using namespace codec_test;
 
@@ -176,8 +176,8 @@ im.save(sys.argv[1], quality=100)
         << out;
     KitImage image;
     ASSERT_TRUE(decode(kitDecodeJPG, readBytes(dir.file("c.jpg")), image)) << image.GetLastError();
-    const int expected[5][3] = {{255, 255, 255}, {0, 255, 255}, {255, 0, 255}, {255, 255, 0},
-                                {0, 0, 0}};
+    const int expected[5][3] = {
+        {255, 255, 255}, {0, 255, 255}, {255, 0, 255}, {255, 255, 0}, {0, 0, 0}};
     for (int stripe = 0; stripe < 5; ++stripe) {
         KitRGBQuad c = image.GetPixelColor(stripe * 16 + 8, 8, false);
         EXPECT_NEAR(c.red, expected[stripe][0], 8) << stripe;

@@ -69,7 +69,7 @@ Image.new('RGB', (40, 30), (10, 200, 30)).save(sys.argv[1], exif=ex, comment=b'o
     EXPECT_EQ(e.meteringMode, 5);
     EXPECT_EQ(e.exposureProgram, 3);
     EXPECT_EQ(e.compressionLevel, 4);
-    EXPECT_LT(e.distance, 0.0f);                // infinity
+    EXPECT_LT(e.distance, 0.0f);  // infinity
     EXPECT_FLOAT_EQ(e.ccdWidth, 2000 * 25.4f / 4000);
     EXPECT_EQ(e.comment, "one\ntwo");
 }
@@ -99,15 +99,15 @@ TEST(JpegExif, DamagedMarkersFailOrAreIgnored) {
         bytes.insert(bytes.end(), {0xFF, 0xD9});
         return bytes;
     };
-    const std::vector<uint8_t> exifJunk = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0,
-                                           0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4};
+    const std::vector<uint8_t> exifJunk = {'E', 'x',  'i',  'f',  0,    0, 'I', 'I', 42,
+                                           0,   0xFF, 0xFF, 0xFF, 0x7F, 1, 2,   3,   4};
     KitImageJPG jpg;
     EXPECT_FALSE(readExif({}, jpg));
     EXPECT_FALSE(readExif({'G', 'I', 'F', '8'}, jpg));
-    EXPECT_FALSE(readExif({0xFF, 0xD8, 0xFF, 0xE1, 0x00}, jpg));    // length cut off
-    EXPECT_FALSE(readExif(app1(exifJunk, 100), jpg));               // runs past the end
-    EXPECT_FALSE(readExif(app1({}, -1), jpg));                      // length below 2
+    EXPECT_FALSE(readExif({0xFF, 0xD8, 0xFF, 0xE1, 0x00}, jpg));  // length cut off
+    EXPECT_FALSE(readExif(app1(exifJunk, 100), jpg));             // runs past the end
+    EXPECT_FALSE(readExif(app1({}, -1), jpg));                    // length below 2
     EXPECT_STRNE(jpg.GetLastError(), "");
-    ASSERT_TRUE(readExif(app1(exifJunk, 0), jpg));                  // bad IFD offset
+    ASSERT_TRUE(readExif(app1(exifJunk, 0), jpg));  // bad IFD offset
     EXPECT_FALSE(jpg.HasExif());
 }

@@ -36,7 +36,7 @@ struct FakeNbx {
 };
 
 class KitDispatch : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         FakeNbx::calls = 0;
         FakeNbx::position = -1;
@@ -118,6 +118,11 @@ TEST_F(KitDispatch, EscapeValuesStopOrKeepPartialDecodes) {
     KitImage source = kittest::makePatternImage(8, 8, 24);
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(source.Encode(bytes, KIT_FORMAT_BMP));
+    KitImage cancelled;
+    cancelled.SetEscape(1);
+    EXPECT_FALSE(cancelled.Decode(bytes.data(), bytes.size(), KIT_FORMAT_BMP));
+    EXPECT_STREQ(cancelled.GetLastError(), "Cancelled");
+
     bytes.resize(bytes.size() - 40);  // the top rows are missing
 
     KitImage strict;
@@ -126,11 +131,6 @@ TEST_F(KitDispatch, EscapeValuesStopOrKeepPartialDecodes) {
     lenient.SetEscape(-1);
     ASSERT_TRUE(lenient.Decode(bytes.data(), bytes.size(), KIT_FORMAT_BMP));
     EXPECT_EQ(lenient.GetPixelColor(3, 0), source.GetPixelColor(3, 0));
-
-    KitImage cancelled;
-    cancelled.SetEscape(1);
-    EXPECT_FALSE(cancelled.Decode(bytes.data(), bytes.size(), KIT_FORMAT_BMP));
-    EXPECT_STREQ(cancelled.GetLastError(), "Cancelled");
 }
 
 TEST_F(KitDispatch, LoadOfAMissingFileNamesIt) {

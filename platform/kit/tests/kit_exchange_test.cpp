@@ -31,8 +31,8 @@ TEST(KitExchange, ThirtyTwoBitArrayGivesColourAndAlpha) {
     EXPECT_EQ(image.GetBpp(), 24u);
     ASSERT_TRUE(image.AlphaIsValid());
     // Line 10, pixel 20: c = 118, r = 123, h = 5.
-    EXPECT_EQ(image.GetPixelColor(20, 10), (KitRGBQuad{static_cast<uint8_t>(255 - 241), 255 - 123,
-                                                       241, 123}));
+    EXPECT_EQ(image.GetPixelColor(20, 10),
+              (KitRGBQuad{static_cast<uint8_t>(255 - 241), 255 - 123, 241, 123}));
     KitImage flipped;
     ASSERT_TRUE(flipped.CreateFromArray(array.data(), 256, 256, 32, 1024, true));
     EXPECT_EQ(flipped.GetPixelColor(20, 245), image.GetPixelColor(20, 10));

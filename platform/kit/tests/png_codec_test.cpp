@@ -37,8 +37,8 @@ void addAlphaRamp(KitImage& image) {
 void fixCrcs(std::vector<uint8_t>& png) {
     size_t at = 8;
     while (at + 12 <= png.size()) {
-        size_t length = (size_t(png[at]) << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) |
-                        png[at + 3];
+        size_t length =
+            (size_t(png[at]) << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
         if (length > png.size() - at - 12) {
             return;
         }
@@ -91,21 +91,21 @@ TEST_P(PngRoundTrip, KeepsPixelsPaletteTransparencyAndAlpha) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, PngRoundTrip,
-    ::testing::Values(PngCase{"grey1", 1, true, false, false, -1},
-                      PngCase{"palette1", 1, false, false, false, -1},
-                      PngCase{"palette4_trans", 4, false, false, false, 3},
-                      PngCase{"grey4_trans", 4, true, false, false, 5},
-                      PngCase{"palette8", 8, false, false, false, -1},
-                      PngCase{"palette8_interlaced", 8, false, false, true, 200},
-                      PngCase{"grey8", 8, true, false, false, -1},
-                      PngCase{"grey8_alpha", 8, true, true, false, -1},
-                      PngCase{"palette4_alpha", 4, false, true, true, -1},
-                      PngCase{"rgb24", 24, false, false, false, -1},
-                      PngCase{"rgb24_interlaced", 24, false, false, true, -1},
-                      PngCase{"rgba24", 24, false, true, false, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, PngRoundTrip,
+                         ::testing::Values(PngCase{"grey1", 1, true, false, false, -1},
+                                           PngCase{"palette1", 1, false, false, false, -1},
+                                           PngCase{"palette4_trans", 4, false, false, false, 3},
+                                           PngCase{"grey4_trans", 4, true, false, false, 5},
+                                           PngCase{"palette8", 8, false, false, false, -1},
+                                           PngCase{"palette8_interlaced", 8, false, false, true,
+                                                   200},
+                                           PngCase{"grey8", 8, true, false, false, -1},
+                                           PngCase{"grey8_alpha", 8, true, true, false, -1},
+                                           PngCase{"palette4_alpha", 4, false, true, true, -1},
+                                           PngCase{"rgb24", 24, false, false, false, -1},
+                                           PngCase{"rgb24_interlaced", 24, false, false, true, -1},
+                                           PngCase{"rgba24", 24, false, true, false, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PngWrite, PilReadsWhatWeWrite) {
     TempDir dir;
@@ -121,7 +121,8 @@ TEST(PngWrite, PilReadsWhatWeWrite) {
     writeBytes(dir.file("p.png"), encode(kitEncodePNG, palette));
     writeBytes(dir.file("a.png"), encode(kitEncodePNG, rgba));
     std::string out;
-    ASSERT_EQ(runPython(R"(
+    ASSERT_EQ(
+        runPython(R"(
 import sys
 from PIL import Image
 p = Image.open(sys.argv[1])
@@ -132,10 +133,9 @@ a = Image.open(sys.argv[3])
 print(a.mode)
 open(sys.argv[4], 'wb').write(a.tobytes())
 )",
-                        {dir.file("p.png"), dir.file("p.rgb"), dir.file("a.png"),
-                         dir.file("a.rgba")},
-                        out),
-              0)
+                  {dir.file("p.png"), dir.file("p.rgb"), dir.file("a.png"), dir.file("a.rgba")},
+                  out),
+        0)
         << out;
     EXPECT_EQ(out, "P 2 1 film 12 [300, 300]\nRGBA\n");
     EXPECT_EQ(readBytes(dir.file("p.rgb")), topDownRgb(palette));
@@ -195,31 +195,49 @@ INSTANTIATE_TEST_SUITE_P(
     Files, PngFromOutside,
     ::testing::Values(
         PilPngCase{"pil_bilevel", R"(im = base.convert('1'); im.save(sys.argv[1])
-expected = im.convert('RGBA').tobytes())", 1, false, -1},
+expected = im.convert('RGBA').tobytes())",
+                   1, false, -1},
         PilPngCase{"pil_grey", R"(im = base.convert('L'); im.save(sys.argv[1])
-expected = im.convert('RGBA').tobytes())", 8, false, -1},
-        PilPngCase{"pil_palette_transparent", R"(im = base.convert('P', palette=Image.ADAPTIVE, colors=40)
+expected = im.convert('RGBA').tobytes())",
+                   8, false, -1},
+        PilPngCase{"pil_palette_transparent",
+                   R"(im = base.convert('P', palette=Image.ADAPTIVE, colors=40)
 im.save(sys.argv[1], transparency=7)
-expected = bytes(b for p in im.convert('RGB').getdata() for b in p + (255,)))", 8, false, 7},
-        PilPngCase{"pil_rgba", R"(im = base.copy(); im.putalpha(Image.linear_gradient('L').resize((W, H)))
-im.save(sys.argv[1]); expected = im.tobytes())", 24, true, -1},
+expected = bytes(b for p in im.convert('RGB').getdata() for b in p + (255,)))",
+                   8, false, 7},
+        PilPngCase{"pil_rgba",
+                   R"(im = base.copy(); im.putalpha(Image.linear_gradient('L').resize((W, H)))
+im.save(sys.argv[1]); expected = im.tobytes())",
+                   24, true, -1},
         PilPngCase{"pil_grey_alpha", R"(im = base.convert('LA'); im.save(sys.argv[1])
-expected = im.convert('RGBA').tobytes())", 8, true, -1},
-        PilPngCase{"rgb16", R"(rows = [b''.join(struct.pack('>HHH', x * 3000 + 77, y * 5000 + 255, 65535 - x * y * 200) for x in range(W)) for y in range(H)]
+expected = im.convert('RGBA').tobytes())",
+                   8, true, -1},
+        PilPngCase{
+            "rgb16",
+            R"(rows = [b''.join(struct.pack('>HHH', x * 3000 + 77, y * 5000 + 255, 65535 - x * y * 200) for x in range(W)) for y in range(H)]
 raw_png(sys.argv[1], 16, 2, rows)
-expected = bytes(b for y in range(H) for x in range(W) for b in ((x * 3000 + 77) >> 8, (y * 5000 + 255) >> 8, (65535 - x * y * 200) >> 8, 255)))", 24, false, -1},
-        PilPngCase{"grey2", R"(rows = [bytes(((4 * x + y) % 256) for x in range((W + 3) // 4)) for y in range(H)]
+expected = bytes(b for y in range(H) for x in range(W) for b in ((x * 3000 + 77) >> 8, (y * 5000 + 255) >> 8, (65535 - x * y * 200) >> 8, 255)))",
+            24, false, -1},
+        PilPngCase{
+            "grey2",
+            R"(rows = [bytes(((4 * x + y) % 256) for x in range((W + 3) // 4)) for y in range(H)]
 raw_png(sys.argv[1], 2, 0, rows)
 vals = [[(rows[y][x // 4] >> (6 - 2 * (x % 4))) & 3 for x in range(W)] for y in range(H)]
-expected = bytes(b for y in range(H) for x in range(W) for b in (vals[y][x] * 85,) * 3 + (255,)))", 8, false, -1},
-        PilPngCase{"palette_partial_alpha", R"(pal = bytes(v for i in range(4) for v in (i * 60, 255 - i * 60, 9))
+expected = bytes(b for y in range(H) for x in range(W) for b in (vals[y][x] * 85,) * 3 + (255,)))",
+            8, false, -1},
+        PilPngCase{"palette_partial_alpha",
+                   R"(pal = bytes(v for i in range(4) for v in (i * 60, 255 - i * 60, 9))
 rows = [bytes((x + y) % 4 for x in range(W)) for y in range(H)]
 raw_png(sys.argv[1], 8, 3, rows, chunk(b'PLTE', pal) + chunk(b'tRNS', bytes([0, 128, 255])))
 alphas = [0, 128, 255, 255]
-expected = bytes(b for y in range(H) for x in range(W) for b in (pal[3 * ((x + y) % 4)], pal[3 * ((x + y) % 4) + 1], 9, alphas[(x + y) % 4])))", 8, true, -1},
-        PilPngCase{"grey16_transparent", R"(rows = [b''.join(struct.pack('>H', (x * 3000 + y) % 65536) for x in range(W)) for y in range(H)]
+expected = bytes(b for y in range(H) for x in range(W) for b in (pal[3 * ((x + y) % 4)], pal[3 * ((x + y) % 4) + 1], 9, alphas[(x + y) % 4])))",
+                   8, true, -1},
+        PilPngCase{
+            "grey16_transparent",
+            R"(rows = [b''.join(struct.pack('>H', (x * 3000 + y) % 65536) for x in range(W)) for y in range(H)]
 raw_png(sys.argv[1], 16, 0, rows, chunk(b'tRNS', struct.pack('>H', 3001)))
-expected = bytes(b for y in range(H) for x in range(W) for b in (((x * 3000 + y) % 65536) >> 8,) * 3 + (0 if (x * 3000 + y) == 3001 else 255,)))", 8, true, -1}),
+expected = bytes(b for y in range(H) for x in range(W) for b in (((x * 3000 + y) % 65536) >> 8,) * 3 + (0 if (x * 3000 + y) == 3001 else 255,)))",
+            8, true, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PngRead, DamagedFilesFailWithText) {

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 // A fresh folder removed when the fixture ends.
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
         static int made = 0;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -44,7 +44,7 @@ public:
         return names;
     }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -65,15 +65,16 @@ inline std::string python() {
 }
 
 // Runs a Python script (written to the scratch folder) with arguments; returns its exit status.
-inline int runPython(const ScratchDir& dir, const std::string& script,
-                     const std::string& args) {
+inline int runPython(const ScratchDir& dir, const std::string& script, const std::string& args) {
     const std::string file = dir.file("check.py");
     std::ofstream(file) << script;
     const std::string command = python() + " " + file + " " + args;
     return std::system(command.c_str());
 }
 
-inline int runCommand(const std::string& command) { return std::system(command.c_str()); }
+inline int runCommand(const std::string& command) {
+    return std::system(command.c_str());
+}
 
 inline unsigned le32(const std::vector<unsigned char>& b, std::size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<unsigned>(b[at + 3]) << 24);

@@ -34,7 +34,9 @@ bool decodeDib(KitImage& image, KitFile& file, int64_t start, uint64_t pixelOffs
     return bmp::readPixels(image, file, header);
 }
 
-int32_t pelsPerMeter(int32_t dpi) { return static_cast<int32_t>(std::lround(dpi / 0.0254)); }
+int32_t pelsPerMeter(int32_t dpi) {
+    return static_cast<int32_t>(std::lround(dpi / 0.0254));
+}
 
 }  // namespace
 
@@ -49,12 +51,33 @@ bool kitDecodeBMP(KitImage& image, KitFile& file) {
     return decodeDib(image, file, start, bmp::readLe32(fileHeader + 10), bmp::kFileHeaderSize);
 }
 
-bool kitDecodeDIB(KitImage& image, KitFile& file) { return decodeDib(image, file, 0, 0, 0); }
+bool kitDecodeDIB(KitImage& image, KitFile& file) {
+    return decodeDib(image, file, 0, 0, 0);
+}
 
 namespace bmp {
 
+// The colour table to write: the palette, or a grey ramp when a low-depth image has none (a
+// zero count in the header would tell readers to expect a full table).
+std::vector<KitRGBQuad> colorTable(const KitImage& image) {
+    if (image.GetBpp() > 8) {
+        return {};
+    }
+    if (image.GetNumColors() > 0) {
+        return std::vector<KitRGBQuad>(image.GetPalette(),
+                                       image.GetPalette() + image.GetNumColors());
+    }
+    uint32_t count = 1u << image.GetBpp();
+    std::vector<KitRGBQuad> grey(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        auto level = static_cast<uint8_t>(i * 255 / (count - 1));
+        grey[i] = KitRGBQuad{level, level, level, 0};
+    }
+    return grey;
+}
+
 std::vector<uint8_t> makeDibHeader(const KitImage& image) {
-    uint32_t colors = image.GetBpp() <= 8 ? image.GetNumColors() : 0;
+    std::vector<KitRGBQuad> colors = colorTable(image);
     std::vector<uint8_t> out;
     putLe32(out, kInfoHeaderSize);
     putLe32(out, image.GetWidth());
@@ -65,11 +88,10 @@ std::vector<uint8_t> makeDibHeader(const KitImage& image) {
     putLe32(out, static_cast<uint32_t>(image.GetSize()));
     putLe32(out, static_cast<uint32_t>(pelsPerMeter(image.GetXDPI())));
     putLe32(out, static_cast<uint32_t>(pelsPerMeter(image.GetYDPI())));
-    putLe32(out, colors);
+    putLe32(out, static_cast<uint32_t>(colors.size()));
     putLe32(out, 0);
-    const KitRGBQuad* palette = image.GetPalette();
-    for (uint32_t i = 0; i < colors; ++i) {
-        out.insert(out.end(), {palette[i].blue, palette[i].green, palette[i].red, 0});
+    for (const KitRGBQuad& c : colors) {
+        out.insert(out.end(), {c.blue, c.green, c.red, 0});
     }
     return out;
 }

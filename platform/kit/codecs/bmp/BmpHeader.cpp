@@ -1,4 +1,5 @@
 // BMP codec: info headers, bit-field masks and the colour table.
+#include <algorithm>
 #include <string>
 
 #include "BmpFormat.h"
@@ -91,6 +92,22 @@ bool checkHeader(KitImage& image, const DibHeader& header) {
     return true;
 }
 
+// An uncompressed block must fit the rest of the file, which is checked before allocating
+// (unless the caller asked to keep partial decodes with escape -1).
+bool pixelsFit(KitImage& image, KitFile& file, const DibHeader& header, uint64_t tableBytes) {
+    if (header.compression == kRle4 || header.compression == kRle8 || image.GetEscape() == -1) {
+        return true;
+    }
+    int64_t size = file.Size();
+    int64_t position = file.Tell();
+    if (size < 0 || position < 0) {
+        return true;
+    }
+    uint64_t height = header.height < 0 ? -header.height : header.height;
+    uint64_t stride = ((static_cast<uint64_t>(header.width) * header.bitCount + 31) / 32) * 4;
+    return tableBytes + stride * height <= static_cast<uint64_t>(size - std::min(size, position));
+}
+
 }  // namespace
 
 bool readDibHeader(KitImage& image, KitFile& file, DibHeader& header, uint64_t& bytesRead) {
@@ -114,19 +131,21 @@ bool readDibHeader(KitImage& image, KitFile& file, DibHeader& header, uint64_t& 
     return checkHeader(image, header);
 }
 
-bool readColorTable(KitImage& image, KitFile& file, const DibHeader& header,
-                    uint64_t& bytesRead) {
+bool readColorTable(KitImage& image, KitFile& file, const DibHeader& header, uint64_t& bytesRead) {
     uint32_t bits = header.bitCount;
     uint64_t height = header.height < 0 ? -header.height : header.height;
-    if (image.Create(static_cast<uint32_t>(header.width), static_cast<uint32_t>(height),
-                     bits == 32 ? 24 : bits, KIT_FORMAT_BMP) == nullptr) {
-        return false;
-    }
     uint32_t count = header.colorsUsed;
     if (bits <= 8 && count == 0) {
         count = 1u << bits;
     }
     uint32_t entrySize = header.headerSize == kCoreHeaderSize ? 3 : 4;
+    if (!pixelsFit(image, file, header, static_cast<uint64_t>(count) * entrySize)) {
+        return fail(image, "file is truncated");
+    }
+    if (image.Create(static_cast<uint32_t>(header.width), static_cast<uint32_t>(height),
+                     bits == 32 ? 24 : bits, KIT_FORMAT_BMP) == nullptr) {
+        return false;
+    }
     std::vector<uint8_t> table(static_cast<size_t>(count) * entrySize);
     if (!file.ReadExact(table.data(), table.size())) {
         return fail(image, "file is truncated");

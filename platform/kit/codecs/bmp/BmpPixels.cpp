@@ -84,8 +84,8 @@ bool readPixels(KitImage& image, KitFile& file, const DibHeader& header) {
         if (header.bitCount == 32) {
             convert32Row(image, src.data(), row, header);
         } else {
-            std::memcpy(image.GetBits(row), src.data(), std::min<size_t>(stride,
-                                                                         image.GetEffWidth()));
+            std::memcpy(image.GetBits(row), src.data(),
+                        std::min<size_t>(stride, image.GetEffWidth()));
         }
         image.SetProgress(static_cast<int>(static_cast<uint64_t>(i) * 100 / height));
     }

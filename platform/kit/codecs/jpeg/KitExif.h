@@ -8,12 +8,12 @@
 #include "KitFile.h"
 
 struct KitExifInfo {
-    bool isExif = false;        // the file has an EXIF block that libexif could read
+    bool isExif = false;  // the file has an EXIF block that libexif could read
     std::string cameraMake;
     std::string cameraModel;
-    std::string dateTime;       // "YYYY:MM:DD HH:MM:SS" as the camera wrote it
-    std::string version;        // EXIF version, e.g. "0220"
-    int32_t width = 0;          // from the start-of-frame marker
+    std::string dateTime;  // "YYYY:MM:DD HH:MM:SS" as the camera wrote it
+    std::string version;   // EXIF version, e.g. "0220"
+    int32_t width = 0;     // from the start-of-frame marker
     int32_t height = 0;
     int32_t orientation = 0;    // EXIF orientation code, 0 when absent
     bool isColor = false;       // three or more components
@@ -33,8 +33,8 @@ struct KitExifInfo {
     int32_t compressionLevel = 0;  // compressed bits per pixel, rounded: 1 basic, 2 normal, 4 fine
     float xResolution = 0;
     float yResolution = 0;
-    float resolutionUnit = 0;   // inches per unit: 1 for inch, 1/2.54 for cm; 0 when unknown
-    std::string comment;        // first comment marker
+    float resolutionUnit = 0;  // inches per unit: 1 for inch, 1/2.54 for cm; 0 when unknown
+    std::string comment;       // first comment marker
     // Inputs of `ccdWidth`: focal-plane pixels per unit, mm per unit, EXIF picture width.
     float focalPlaneXRes = 0;
     float focalPlaneUnits = 0;

@@ -26,22 +26,33 @@ bool numberOf(ExifData* data, ExifIfd ifd, ExifTag tag, double& value) {
     }
     const ExifByteOrder order = exif_data_get_byte_order(data);
     switch (e->format) {
-    case EXIF_FORMAT_BYTE: value = e->data[0]; return true;
-    case EXIF_FORMAT_SHORT: value = exif_get_short(e->data, order); return true;
-    case EXIF_FORMAT_SSHORT: value = exif_get_sshort(e->data, order); return true;
-    case EXIF_FORMAT_LONG: value = exif_get_long(e->data, order); return true;
-    case EXIF_FORMAT_SLONG: value = exif_get_slong(e->data, order); return true;
-    case EXIF_FORMAT_RATIONAL: {
-        ExifRational r = exif_get_rational(e->data, order);
-        value = r.denominator ? double(r.numerator) / r.denominator : 0.0;
-        return r.denominator != 0;
-    }
-    case EXIF_FORMAT_SRATIONAL: {
-        ExifSRational r = exif_get_srational(e->data, order);
-        value = r.denominator ? double(r.numerator) / r.denominator : 0.0;
-        return r.denominator != 0;
-    }
-    default: return false;
+        case EXIF_FORMAT_BYTE:
+            value = e->data[0];
+            return true;
+        case EXIF_FORMAT_SHORT:
+            value = exif_get_short(e->data, order);
+            return true;
+        case EXIF_FORMAT_SSHORT:
+            value = exif_get_sshort(e->data, order);
+            return true;
+        case EXIF_FORMAT_LONG:
+            value = exif_get_long(e->data, order);
+            return true;
+        case EXIF_FORMAT_SLONG:
+            value = exif_get_slong(e->data, order);
+            return true;
+        case EXIF_FORMAT_RATIONAL: {
+            ExifRational r = exif_get_rational(e->data, order);
+            value = r.denominator ? double(r.numerator) / r.denominator : 0.0;
+            return r.denominator != 0;
+        }
+        case EXIF_FORMAT_SRATIONAL: {
+            ExifSRational r = exif_get_srational(e->data, order);
+            value = r.denominator ? double(r.numerator) / r.denominator : 0.0;
+            return r.denominator != 0;
+        }
+        default:
+            return false;
     }
 }
 
@@ -133,10 +144,18 @@ void fillFocalPlane(ExifData* data, KitExifInfo& info) {
     int32_t unit = 2;
     setNumber(data, EXIF_IFD_EXIF, EXIF_TAG_FOCAL_PLANE_RESOLUTION_UNIT, unit);
     switch (unit) {
-    case 3: info.focalPlaneUnits = 10.0f; break;
-    case 4: info.focalPlaneUnits = 1.0f; break;
-    case 5: info.focalPlaneUnits = 0.001f; break;
-    default: info.focalPlaneUnits = 25.4f; break;
+        case 3:
+            info.focalPlaneUnits = 10.0f;
+            break;
+        case 4:
+            info.focalPlaneUnits = 1.0f;
+            break;
+        case 5:
+            info.focalPlaneUnits = 0.001f;
+            break;
+        default:
+            info.focalPlaneUnits = 25.4f;
+            break;
     }
     setNumber(data, EXIF_IFD_EXIF, EXIF_TAG_PIXEL_X_DIMENSION, info.exifWidth);
 }

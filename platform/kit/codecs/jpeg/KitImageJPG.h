@@ -8,7 +8,7 @@
 #include "codecs/jpeg/KitExif.h"
 
 class KitImageJPG : public KitImage {
-public:
+  public:
     KitImageJPG() : KitImage(KIT_FORMAT_JPG) {}
 
     // Reads the camera record of the JPEG at the file's current position (the pixels are not
@@ -20,6 +20,6 @@ public:
     bool HasExif() const { return exif_.isExif; }
     const KitExifInfo& GetExifInfo() const { return exif_; }
 
-private:
+  private:
     KitExifInfo exif_;
 };

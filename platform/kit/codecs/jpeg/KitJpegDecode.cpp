@@ -96,8 +96,8 @@ void keepInfo(const jpeg_decompress_struct& cinfo, KitImage& image) {
     }
     for (auto* marker = cinfo.marker_list; marker; marker = marker->next) {
         if (marker->marker == JPEG_COM) {
-            image.SetComment(std::string(reinterpret_cast<const char*>(marker->data),
-                                         marker->data_length));
+            image.SetComment(
+                std::string(reinterpret_cast<const char*>(marker->data), marker->data_length));
             break;
         }
     }
@@ -113,8 +113,7 @@ bool decode(Decoder& d, KitImage& image, KitFile& file) {
         return false;
     }
     const bool grey = d.cinfo.out_color_space == JCS_GRAYSCALE;
-    if (!image.Create(d.cinfo.output_width, d.cinfo.output_height, grey ? 8 : 24,
-                      KIT_FORMAT_JPG)) {
+    if (!image.Create(d.cinfo.output_width, d.cinfo.output_height, grey ? 8 : 24, KIT_FORMAT_JPG)) {
         return false;
     }
     if (grey) {

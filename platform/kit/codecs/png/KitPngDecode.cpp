@@ -17,7 +17,7 @@ constexpr size_t kSignatureBytes = 8;
 struct Plan {
     uint32_t width, height, bpp;
     int colorType, bitDepth, passes;
-    int split;           // bytes per pixel to split into colour and alpha (2 GA, 4 BGRA), else 0
+    int split;  // bytes per pixel to split into colour and alpha (2 GA, 4 BGRA), else 0
     bool interlaced;
     size_t rowBytes;
 };
@@ -36,28 +36,32 @@ void chooseTransforms(Reader& r, Plan& p) {
         png_set_strip_16(r.png);
     }
     switch (p.colorType) {
-    case PNG_COLOR_TYPE_PALETTE:
-    case PNG_COLOR_TYPE_GRAY:
-        if (p.colorType == PNG_COLOR_TYPE_GRAY && trns && p.bitDepth == 16) {
-            png_set_tRNS_to_alpha(r.png);  // a 16-bit transparent grey needs all 16 bits
+        case PNG_COLOR_TYPE_PALETTE:
+        case PNG_COLOR_TYPE_GRAY:
+            if (p.colorType == PNG_COLOR_TYPE_GRAY && trns && p.bitDepth == 16) {
+                png_set_tRNS_to_alpha(r.png);  // a 16-bit transparent grey needs all 16 bits
+                p.split = 2, p.bpp = 8;
+            } else if (p.bitDepth == 2) {
+                png_set_packing(r.png);
+                p.bpp = 8;
+            } else {
+                p.bpp = p.bitDepth == 16 ? 8 : static_cast<uint32_t>(p.bitDepth);
+            }
+            break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
             p.split = 2, p.bpp = 8;
-        } else if (p.bitDepth == 2) {
-            png_set_packing(r.png);
-            p.bpp = 8;
-        } else {
-            p.bpp = p.bitDepth == 16 ? 8 : static_cast<uint32_t>(p.bitDepth);
-        }
-        break;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: p.split = 2, p.bpp = 8; break;
-    case PNG_COLOR_TYPE_RGB:
-        png_set_bgr(r.png);
-        if (trns) {
-            png_set_tRNS_to_alpha(r.png);
-            p.split = 4;
-        }
-        p.bpp = 24;
-        break;
-    default: png_set_bgr(r.png), p.split = 4, p.bpp = 24; break;
+            break;
+        case PNG_COLOR_TYPE_RGB:
+            png_set_bgr(r.png);
+            if (trns) {
+                png_set_tRNS_to_alpha(r.png);
+                p.split = 4;
+            }
+            p.bpp = 24;
+            break;
+        default:
+            png_set_bgr(r.png), p.split = 4, p.bpp = 24;
+            break;
     }
 }
 
@@ -115,8 +119,8 @@ bool readRows(Reader& r, const Plan& p, KitImage& image, png_bytep buffer) {
             if (p.split && pass == p.passes - 1) {
                 splitRow(target, image, row, p.split);
             }
-            image.SetProgress(static_cast<int>(
-                (100ull * (uint64_t(pass) * p.height + y + 1)) / (uint64_t(p.passes) * p.height)));
+            image.SetProgress(static_cast<int>((100ull * (uint64_t(pass) * p.height + y + 1)) /
+                                               (uint64_t(p.passes) * p.height)));
         }
     }
     return true;

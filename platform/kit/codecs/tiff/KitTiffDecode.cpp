@@ -81,7 +81,7 @@ bool kitDecodeTIF(KitImage& image, KitFile& file) {
     }
     KitTiffStream stream;
     stream.file = &file;
-    KitTiffPtr tif = kitTiffOpen(stream, "rm");
+    KitTiffPtr tif = kitTiffOpen(stream, "r");
     if (!tif) {
         image.SetLastError(kitTiffErrorText(stream, "cannot open the file"));
         return false;

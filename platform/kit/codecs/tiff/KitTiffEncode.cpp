@@ -39,16 +39,25 @@ Ramp greyRamp(const KitImage& image) {
 
 uint16_t chooseCompression(uint32_t option, bool bilevel, bool jpegFits) {
     switch (option) {
-    case 1: return COMPRESSION_NONE;
-    case 2: return bilevel ? COMPRESSION_CCITTRLE : COMPRESSION_LZW;
-    case 3: return bilevel ? COMPRESSION_CCITTFAX3 : COMPRESSION_LZW;
-    case 4: return bilevel ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW;
-    case 5: return COMPRESSION_LZW;
-    case 7: return jpegFits ? COMPRESSION_JPEG : COMPRESSION_LZW;
-    case 8:
-    case 32946: return COMPRESSION_ADOBE_DEFLATE;
-    case 32773: return COMPRESSION_PACKBITS;
-    default: return bilevel ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW;
+        case 1:
+            return COMPRESSION_NONE;
+        case 2:
+            return bilevel ? COMPRESSION_CCITTRLE : COMPRESSION_LZW;
+        case 3:
+            return bilevel ? COMPRESSION_CCITTFAX3 : COMPRESSION_LZW;
+        case 4:
+            return bilevel ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW;
+        case 5:
+            return COMPRESSION_LZW;
+        case 7:
+            return jpegFits ? COMPRESSION_JPEG : COMPRESSION_LZW;
+        case 8:
+        case 32946:
+            return COMPRESSION_ADOBE_DEFLATE;
+        case 32773:
+            return COMPRESSION_PACKBITS;
+        default:
+            return bilevel ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW;
     }
 }
 
@@ -133,8 +142,8 @@ void fillRow(const KitImage& image, const PageFormat& f, uint32_t row, uint8_t* 
     }
 }
 
-bool writePage(TIFF* tif, KitTiffStream& stream, KitImage& status, KitImage& page,
-               int index, int pages) {
+bool writePage(TIFF* tif, KitTiffStream& stream, KitImage& status, KitImage& page, int index,
+               int pages) {
     const PageFormat f = choosePageFormat(page, page.GetCodecOption(KIT_FORMAT_TIF));
     setTags(tif, page, f, index, pages);
     std::vector<uint8_t> row(size_t{page.GetWidth()} * 4 + 8);
@@ -183,6 +192,11 @@ bool kitEncodeTIFPages(KitImage& image, KitFile& file, KitImage* const* pages, i
         if (!writePage(tif.get(), stream, image, *pages[i], i, count)) {
             return false;
         }
+    }
+    tif.reset();
+    if (!stream.error.empty() || !kitTiffStore(stream)) {
+        image.SetLastError(kitTiffErrorText(stream, "cannot finish the file"));
+        return false;
     }
     return true;
 }

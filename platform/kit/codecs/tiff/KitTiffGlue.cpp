@@ -1,49 +1,71 @@
-// libtiff's client procedures and handlers over a KitFile.
+// libtiff's client procedures and handlers: reading from a memory copy, writing to a KitFile.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "KitTiffPrivate.h"
 
 namespace {
 
-KitTiffStream& streamOf(thandle_t handle) { return *static_cast<KitTiffStream*>(handle); }
-
-tmsize_t readProc(thandle_t handle, void* buffer, tmsize_t size) {
-    if (size <= 0) {
-        return 0;
-    }
-    return static_cast<tmsize_t>(streamOf(handle).file->Read(buffer, 1, static_cast<size_t>(size)));
+KitTiffStream& streamOf(thandle_t handle) {
+    return *static_cast<KitTiffStream*>(handle);
 }
 
-tmsize_t writeProc(thandle_t handle, void* buffer, tmsize_t size) {
-    if (size <= 0) {
-        return 0;
-    }
-    return static_cast<tmsize_t>(
-        streamOf(handle).file->Write(buffer, 1, static_cast<size_t>(size)));
-}
-
-toff_t seekProc(thandle_t handle, toff_t offset, int whence) {
+tmsize_t memRead(thandle_t handle, void* buffer, tmsize_t size) {
     KitTiffStream& s = streamOf(handle);
-    int64_t target = static_cast<int64_t>(offset);
-    if (whence == SEEK_SET) {
-        target += s.base;
+    if (size <= 0 || s.position >= s.bytes.size()) {
+        return 0;
     }
-    if (!s.file->Seek(target, whence)) {
+    const size_t count = std::min(static_cast<size_t>(size), s.bytes.size() - s.position);
+    std::memcpy(buffer, s.bytes.data() + s.position, count);
+    s.position += count;
+    return static_cast<tmsize_t>(count);
+}
+
+// Writing grows the block; a seek past the end followed by a write leaves zeros in the gap.
+tmsize_t memWrite(thandle_t handle, void* buffer, tmsize_t size) {
+    KitTiffStream& s = streamOf(handle);
+    if (size <= 0 || s.position + static_cast<uint64_t>(size) > uint64_t(kTiffMaxFileBytes)) {
+        return 0;
+    }
+    const size_t end = s.position + static_cast<size_t>(size);
+    if (end > s.bytes.size()) {
+        s.bytes.resize(end);
+    }
+    std::memcpy(s.bytes.data() + s.position, buffer, static_cast<size_t>(size));
+    s.position = end;
+    return size;
+}
+
+toff_t memSeek(thandle_t handle, toff_t offset, int whence) {
+    KitTiffStream& s = streamOf(handle);
+    const uint64_t base = whence == SEEK_CUR ? s.position : whence == SEEK_END ? s.bytes.size() : 0;
+    const uint64_t target = base + offset;  // offsets are unsigned; wrap-around means "before 0"
+    if (target > uint64_t(kTiffMaxFileBytes)) {
         return static_cast<toff_t>(-1);
     }
-    return static_cast<toff_t>(s.file->Tell() - s.base);
+    s.position = static_cast<size_t>(target);
+    return target;
 }
 
-int closeProc(thandle_t) { return 0; }  // the KitFile stays the caller's
+toff_t memSize(thandle_t handle) {
+    return streamOf(handle).bytes.size();
+}
 
-toff_t sizeProc(thandle_t handle) {
+int memMap(thandle_t handle, void** base, toff_t* size) {
     KitTiffStream& s = streamOf(handle);
-    int64_t size = s.file->Size() - s.base;
-    return static_cast<toff_t>(size < 0 ? 0 : size);
+    *base = s.bytes.data();
+    *size = s.bytes.size();
+    return 1;
 }
 
-int mapProc(thandle_t, void**, toff_t*) { return 0; }
+int closeProc(thandle_t) {
+    return 0;
+}
+int noMap(thandle_t, void**, toff_t*) {
+    return 0;
+}
 void unmapProc(thandle_t, void*, toff_t) {}
 
 int errorHandler(TIFF*, void* user, const char* module, const char* format, va_list args) {
@@ -56,14 +78,35 @@ int errorHandler(TIFF*, void* user, const char* module, const char* format, va_l
     return 1;  // handled: libtiff's global handler prints nothing
 }
 
-int warningHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int warningHandler(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
+
+// Copies the rest of the file into stream.bytes; false when it is too large or unreadable.
+bool loadBytes(KitTiffStream& stream) {
+    const int64_t size = stream.file->Size() - stream.base;
+    if (size < 0 || size > kTiffMaxFileBytes) {
+        stream.error = "the file is too large";
+        return false;
+    }
+    stream.bytes.resize(static_cast<size_t>(size));
+    if (!stream.file->ReadExact(stream.bytes.data(), stream.bytes.size())) {
+        stream.error = "cannot read the file";
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
 KitTiffPtr kitTiffOpen(KitTiffStream& stream, const char* mode) {
     stream.base = stream.file->Tell();
-    std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(
-        TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
+    const bool reading = mode[0] == 'r';
+    if (reading && !loadBytes(stream)) {
+        return nullptr;
+    }
+    std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
+                                                                             TIFFOpenOptionsFree);
     if (!options) {
         stream.error = "cannot allocate the open options";
         return nullptr;
@@ -71,8 +114,17 @@ KitTiffPtr kitTiffOpen(KitTiffStream& stream, const char* mode) {
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kTiffMaxSingleAlloc);
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), errorHandler, &stream);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), warningHandler, &stream);
-    return KitTiffPtr(TIFFClientOpenExt("KitFile", mode, &stream, readProc, writeProc, seekProc,
-                                        closeProc, sizeProc, mapProc, unmapProc, options.get()));
+    return KitTiffPtr(TIFFClientOpenExt("KitFile", mode, &stream, memRead, memWrite, memSeek,
+                                        closeProc, memSize, reading ? memMap : noMap, unmapProc,
+                                        options.get()));
+}
+
+bool kitTiffStore(KitTiffStream& stream) {
+    if (!stream.file->WriteExact(stream.bytes.data(), stream.bytes.size())) {
+        stream.error = "cannot write the file";
+        return false;
+    }
+    return true;
 }
 
 std::string kitTiffErrorText(const KitTiffStream& stream, const char* what) {

@@ -114,15 +114,16 @@ bool kitTiffIsCommonLayout(const KitTiffLayout& l) {
     }
     const uint16_t bps = l.bitsPerSample;
     switch (l.photometric) {
-    case PHOTOMETRIC_MINISBLACK:
-    case PHOTOMETRIC_MINISWHITE:
-        return l.samplesPerPixel == 1 && (bps == 1 || bps == 4 || bps == 8 || bps == 16);
-    case PHOTOMETRIC_PALETTE:
-        return l.samplesPerPixel == 1 && (bps == 1 || bps == 4 || bps == 8);
-    case PHOTOMETRIC_RGB:
-        return l.planar == PLANARCONFIG_CONTIG && (bps == 8 || bps == 16) &&
-               (l.samplesPerPixel == 3 || (l.samplesPerPixel == 4 && isAlpha(l)));
-    default: return false;
+        case PHOTOMETRIC_MINISBLACK:
+        case PHOTOMETRIC_MINISWHITE:
+            return l.samplesPerPixel == 1 && (bps == 1 || bps == 4 || bps == 8 || bps == 16);
+        case PHOTOMETRIC_PALETTE:
+            return l.samplesPerPixel == 1 && (bps == 1 || bps == 4 || bps == 8);
+        case PHOTOMETRIC_RGB:
+            return l.planar == PLANARCONFIG_CONTIG && (bps == 8 || bps == 16) &&
+                   (l.samplesPerPixel == 3 || (l.samplesPerPixel == 4 && isAlpha(l)));
+        default:
+            return false;
     }
 }
 

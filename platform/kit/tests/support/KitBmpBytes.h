@@ -14,10 +14,10 @@ struct BmpSpec {
     uint16_t bitCount = 8;
     uint32_t compression = 0;
     uint32_t headerSize = 40;
-    uint32_t colorsUsed = 0;                  // written as given
+    uint32_t colorsUsed = 0;                      // written as given
     std::vector<std::array<uint8_t, 4>> palette;  // B, G, R, reserved
-    std::array<uint32_t, 4> masks{};          // written after a 40-byte header when compression 3
-    std::vector<uint8_t> pixels;              // the pixel block as stored
+    std::array<uint32_t, 4> masks{};  // written after a 40-byte header when compression 3
+    std::vector<uint8_t> pixels;      // the pixel block as stored
 };
 
 std::vector<uint8_t> bmpFile(const BmpSpec& spec);

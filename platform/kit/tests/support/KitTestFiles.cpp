@@ -75,10 +75,10 @@ KitImage makePatternImage(uint32_t width, uint32_t height, uint32_t bpp) {
             if (bpp <= 8) {
                 image.SetPixelIndex(xi, yi, static_cast<uint8_t>((x * 3 + y * 7) % (1u << bpp)));
             } else {
-                image.SetPixelColor(xi, yi,
-                                    KitRGBQuad{static_cast<uint8_t>(x * 13 + y),
-                                               static_cast<uint8_t>(y * 29),
-                                               static_cast<uint8_t>(x * y + 3), 0});
+                image.SetPixelColor(
+                    xi, yi,
+                    KitRGBQuad{static_cast<uint8_t>(x * 13 + y), static_cast<uint8_t>(y * 29),
+                               static_cast<uint8_t>(x * y + 3), 0});
             }
         }
     }
@@ -109,7 +109,8 @@ std::vector<uint8_t> readFile(const std::string& path) {
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace kittest

@@ -17,14 +17,14 @@ using EncodeFn = bool (*)(KitImage&, KitFile&);
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     std::filesystem::path file(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -46,8 +46,7 @@ std::vector<uint8_t> readBytes(const std::filesystem::path& path);
 
 // Runs `script` with /usr/bin/python3 and the given arguments; returns the exit status and
 // puts standard output (and error) into `output`.
-int runPython(const std::string& script, const std::vector<std::string>& args,
-              std::string& output);
+int runPython(const std::string& script, const std::vector<std::string>& args, std::string& output);
 // Runs a shell command line; same results as runPython.
 int runCommand(const std::string& command, std::string& output);
 

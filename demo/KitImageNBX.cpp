@@ -1,0 +1,195 @@
+#include "KitImageNBX.h"
+
+#include <exception>
+#include <string>
+
+#include "KitCodecs.h"
+#include "RawAlignment.h"
+#include "RawCrop.h"
+#include "RawInpaint.h"
+#include "RawScanError.h"
+#include "RawScanLoad.h"
+#include "ScratchDetection.h"
+
+namespace {
+
+RawScanHooks hooksOf(KitImage& image) {
+    RawScanHooks hooks;
+    hooks.escaped = [&image] { return image.GetEscape() != 0; };
+    hooks.progress = [&image](int percent) { image.SetProgress(percent); };
+    return hooks;
+}
+
+// Runs one step, turning its failure into the image's last-error text (at most 255
+// characters, as the record's text field held).
+template <typename Step>
+bool guarded(KitImage& image, Step step) {
+    try {
+        step();
+        return true;
+    } catch (const std::bad_alloc&) {
+        image.SetLastError(kNbxNoMemoryTurn);
+    } catch (const std::exception& error) {
+        image.SetLastError(std::string(error.what()).substr(0, 255));
+    }
+    return false;
+}
+
+void convertTo8Bit(KitImage& image) {
+    const RawScanState& s = image.GetRawScan();
+    if (!s.samples || s.width <= 0 || s.height <= 0) {
+        throw RawScanError(kNbxNoBitmap);
+    }
+    if (!image.IsValid() || image.GetWidth() != uint32_t(s.width) ||
+        image.GetHeight() != uint32_t(s.height) || image.GetBpp() != 24) {
+        image.SetPalette(nullptr, 0);
+        image.SetTransIndex(-1);
+        if (image.Create(uint32_t(s.width), uint32_t(s.height), 24, KIT_FORMAT_NBX) == nullptr) {
+            throw RawScanError(kNbxNoBitmap);
+        }
+        image.SetCodecOption(1, KIT_FORMAT_NBX);
+    }
+    const RawScanHooks hooks = hooksOf(image);
+    for (int32_t y = 0; y < s.height; ++y) {
+        hooks.checkEscape();
+        renderRawScanRow(s, y, image.GetBits(uint32_t(y)));
+    }
+}
+
+}  // namespace
+
+bool kitDecodeNBX(KitImage& image, KitFile&) {
+    return nbxDecode(image);
+}
+
+bool nbxDecode(KitImage& image) {
+    const bool ok = guarded(image, [&] {
+        decodeRawScan(image.GetRawScan(), hooksOf(image));
+        image.SetNumFrames(1);
+        convertTo8Bit(image);
+    });
+    return ok || image.GetEscape() == -1;
+}
+
+bool nbxConvertTo8BitImage(KitImage& image) {
+    return guarded(image, [&] { convertTo8Bit(image); });
+}
+
+bool nbxRestartAndAllign(KitImage& image, KitImage& partner) {
+    return guarded(
+        image, [&] { restartAndAlign(image.GetRawScan(), partner.GetRawScan(), hooksOf(image)); });
+}
+
+bool nbxApplyGamma(KitImage& image) {
+    return guarded(image, [&] { applyGamma(image.GetRawScan(), hooksOf(image)); });
+}
+
+bool nbxNeg2Pos(KitImage& image, int force) {
+    return guarded(image, [&] { neg2Pos(image.GetRawScan(), force); });
+}
+
+bool nbxScratchDetect(KitImage& image, KitImage& visible) {
+    return guarded(image, [&] {
+        if (image.GetRawScan().isInfrared) {
+            scratchDetectIR(image.GetRawScan(), visible.GetRawScan(), hooksOf(image));
+        }
+        convertTo8Bit(image);
+    });
+}
+
+bool nbxInpaint(KitImage& image) {
+    return guarded(image, [&] { inpaintRawScan(image.GetRawScan()); });
+}
+
+bool nbxCrop(KitImage& image, KitRect box) {
+    return guarded(image, [&] { cropRawScan(image.GetRawScan(), box); });
+}
+
+bool nbxSaveAsTiff(KitImage& image, const RawScanClock& clock) {
+    return guarded(image, [&] { saveRawScanTiff(image.GetRawScan(), clock); });
+}
+
+KitImageNBX::KitImageNBX() : KitImage(KIT_FORMAT_NBX) {}
+
+KitImageNBX::KitImageNBX(const KitImageNBX& src) : KitImage(src, true, true, true) {}
+
+KitImageNBX& KitImageNBX::operator=(const KitImageNBX& src) {
+    KitImage::operator=(src);
+    return *this;
+}
+
+void KitImageNBX::Register() {
+    kitRegisterNbxDecoder(&kitDecodeNBX);
+}
+
+bool KitImageNBX::Decode(KitFile*) {
+    return nbxDecode(*this);
+}
+
+bool KitImageNBX::Decode(FILE* stream) {
+    KitIOFile file(stream);
+    return Decode(&file);
+}
+
+void KitImageNBX::Load() {
+    loadRawScan(GetRawScan(), hooksOf(*this));
+}
+void KitImageNBX::LoadMeta(const char* path) {
+    rawScanLoadMeta(GetRawScan(), path);
+}
+void KitImageNBX::LoadRaw(const char* path) {
+    rawScanLoadRaw(GetRawScan(), path);
+}
+void KitImageNBX::Rotate90() {
+    rawScanRotate90(GetRawScan());
+}
+void KitImageNBX::Convert14To16Bit() {
+    rawScanConvert14To16Bit(GetRawScan(), hooksOf(*this));
+}
+void KitImageNBX::FindIRCropArea() {
+    rawScanFindIRCropArea(GetRawScan());
+}
+void KitImageNBX::CalculateIRCalibrationData() {
+    rawScanCalculateIRCalibrationData(GetRawScan());
+}
+void KitImageNBX::CompensateIRWithCalibration() {
+    rawScanCompensateIRWithCalibration(GetRawScan());
+}
+
+bool KitImageNBX::ConvertTo8BitImage() {
+    return nbxConvertTo8BitImage(*this);
+}
+
+bool KitImageNBX::RestartAndAllign(KitImageNBX* partner) {
+    return nbxRestartAndAllign(*this, partner != nullptr ? *partner : *this);
+}
+
+bool KitImageNBX::ApplyGamma() {
+    return nbxApplyGamma(*this);
+}
+
+bool KitImageNBX::Neg2Pos(int force) {
+    return nbxNeg2Pos(*this, force);
+}
+
+void KitImageNBX::CompenstateIRWithVS(KitImageNBX*) {}
+
+bool KitImageNBX::ScratchDetect(KitImageNBX* visible) {
+    if (visible == nullptr && GetRawScan().isInfrared) {
+        SetLastError("Scratch and dust detection needs the visible image");
+        return false;
+    }
+    return nbxScratchDetect(*this, visible != nullptr ? *visible : *this);
+}
+
+bool KitImageNBX::Inpaint() {
+    return nbxInpaint(*this);
+}
+
+bool KitImageNBX::Crop(KitRect box) {
+    return nbxCrop(*this, box);
+}
+
+bool KitImageNBX::SaveAsTiff(const RawScanClock& clock) {
+    return nbxSaveAsTiff(*this, clock);
+}

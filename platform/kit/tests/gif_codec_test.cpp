@@ -1,0 +1,307 @@
+// GIF codec: round trips per depth, animations (comment, loops, delays, disposal, own colour
+// tables), outside readers and writers (PIL), damaged files.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "KitCodecs.h"
+#include "codecs/gif/KitImageGIF.h"
+#include "support/codec_support.h"
+
+using namespace codec_test;
+
+namespace {
+
+bool samePaletteColours(const KitImage& a, const KitImage& b) {
+    if (a.GetNumColors() > b.GetNumColors()) {
+        return false;
+    }
+    for (uint32_t i = 0; i < a.GetNumColors(); ++i) {
+        KitRGBQuad ca = a.GetPaletteColor(uint8_t(i)), cb = b.GetPaletteColor(uint8_t(i));
+        if (std::tie(ca.red, ca.green, ca.blue) != std::tie(cb.red, cb.green, cb.blue)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<uint8_t> indexesOf(const KitImage& image) {
+    std::vector<uint8_t> out;
+    for (int32_t y = 0; y < int32_t(image.GetHeight()); ++y) {
+        for (int32_t x = 0; x < int32_t(image.GetWidth()); ++x) {
+            out.push_back(image.GetPixelIndex(x, y));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+struct GifCase {
+    uint32_t bpp;
+    bool grey;
+    int32_t transIndex;
+};
+
+class GifRoundTrip : public ::testing::TestWithParam<GifCase> {};
+
+TEST_P(GifRoundTrip, KeepsIndexesPaletteTransparencyAndComment) {
+    const GifCase c = GetParam();
+    KitImage source;
+    fillPattern(source, 41, 29, c.bpp, c.grey);
+    source.SetTransIndex(c.transIndex);
+    source.SetComment("frame comment");
+    source.SetFrameDelay(15);
+    source.SetDisposalMethod(1);
+    std::vector<uint8_t> bytes = encode(kitEncodeGIF, source);
+    ASSERT_FALSE(bytes.empty()) << source.GetLastError();
+
+    KitImage back;
+    ASSERT_TRUE(decode(kitDecodeGIF, bytes, back)) << back.GetLastError();
+    EXPECT_EQ(back.GetBpp(), c.bpp);
+    EXPECT_EQ(back.GetNumFrames(), 1);
+    EXPECT_EQ(indexesOf(back), indexesOf(source));
+    EXPECT_TRUE(samePaletteColours(source, back));
+    EXPECT_EQ(back.GetTransIndex(), c.transIndex);
+    EXPECT_EQ(back.GetComment(), "frame comment");
+    EXPECT_EQ(back.GetFrameDelay(), 15);
+    EXPECT_EQ(back.GetDisposalMethod(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, GifRoundTrip,
+                         ::testing::Values(GifCase{1, true, -1}, GifCase{1, false, 1},
+                                           GifCase{4, false, 6}, GifCase{8, true, -1},
+                                           GifCase{8, false, 255}));
+
+class GifAnimation : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fillPattern(first, 40, 30, 8, false);
+        fillPattern(second, 40, 30, 8, true);  // another palette: needs its own table
+        fillPattern(third, 25, 12, 4, false);  // smaller than the screen
+        first.SetFrameDelay(22), second.SetFrameDelay(22), third.SetFrameDelay(44);
+        third.SetTransIndex(3);
+        for (KitImage* f : {&first, &second, &third}) {
+            f->SetDisposalMethod(1);
+        }
+    }
+    KitImage first, second, third;
+};
+
+TEST_F(GifAnimation, FramesReadBackWithTheirSettings) {
+    KitImageGIF writer;
+    writer.SetComment("demo");
+    writer.SetLoops(3);
+    writer.SetDisposalMethod(2);
+    KitImage* frames[] = {&first, &second, &third};
+    KitMemFile file;
+    ASSERT_TRUE(writer.Encode(&file, frames, 3, false, false)) << writer.GetLastError();
+
+    for (int32_t i = 0; i < 3; ++i) {
+        KitImage back;
+        back.SetFrame(i);
+        ASSERT_TRUE(decode(kitDecodeGIF, file.GetData(), back)) << back.GetLastError();
+        EXPECT_EQ(back.GetNumFrames(), 3);
+        EXPECT_EQ(back.GetComment(), "demo");
+        EXPECT_EQ(back.GetLoops(), 3);
+        EXPECT_EQ(back.GetDisposalMethod(), 2) << i;  // the writer's, not the frame's
+        EXPECT_EQ(back.GetFrameDelay(), frames[i]->GetFrameDelay());
+        EXPECT_EQ(back.GetWidth(), 40u);
+        EXPECT_EQ(back.GetHeight(), 30u);
+        // Frame pixels sit at the top left of the screen; the rest is transparent or background.
+        const KitImage& f = *frames[i];
+        for (int32_t y = 0; y < 30; ++y) {
+            for (int32_t x = 0; x < 40; ++x) {
+                const int32_t fy = y - (30 - int32_t(f.GetHeight()));  // bottom-up rows
+                const bool inside = x < int32_t(f.GetWidth()) && fy >= 0;
+                KitRGBQuad want = inside ? f.GetPixelColor(x, fy, false)
+                                         : back.GetPaletteColor(uint8_t(f.GetTransIndex()));
+                KitRGBQuad got = back.GetPixelColor(x, y, false);
+                ASSERT_EQ(std::tie(want.red, want.green, want.blue),
+                          std::tie(got.red, got.green, got.blue))
+                    << "frame " << i << " at " << x << "," << y;
+            }
+        }
+    }
+    KitImage beyond;
+    beyond.SetFrame(3);
+    EXPECT_FALSE(decode(kitDecodeGIF, file.GetData(), beyond));
+}
+
+TEST_F(GifAnimation, PilReadsTheAnimation) {
+    TempDir dir;
+    KitImage* frames[] = {&first, &second, &third};
+    first.SetComment("demo");
+    first.SetLoops(5);
+    KitMemFile file;
+    ASSERT_TRUE(kitEncodeGIFFrames(first, file, frames, 3, true)) << first.GetLastError();
+    writeBytes(dir.file("a.gif"), file.GetData());
+    std::string out;
+    ASSERT_EQ(runPython(R"(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1])
+print(im.n_frames, im.info.get('loop'), im.info.get('comment'), im.size)
+durations, disposals = [], []
+for i in range(im.n_frames):
+    im.seek(i)
+    durations.append(im.info.get('duration'))
+    disposals.append(im.disposal_method)
+print(durations, disposals)
+im.seek(0)
+open(sys.argv[2], 'wb').write(im.convert('RGB').tobytes())
+)",
+                        {dir.file("a.gif"), dir.file("a.rgb")}, out),
+              0)
+        << out;
+    EXPECT_EQ(out, "3 5 b'demo' (40, 30)\n[220, 220, 440] [1, 1, 1]\n");
+    EXPECT_EQ(readBytes(dir.file("a.rgb")), topDownRgb(first));
+}
+
+TEST(GifRead, ReadsWhatPilWrites) {
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(runPython(R"(
+import sys
+from PIL import Image
+frames = []
+for k in range(3):
+    im = Image.new('RGB', (33, 21))
+    im.putdata([((x * 7 + k * 50) % 256, (y * 11) % 256, (x * y + k) % 256) for y in range(21) for x in range(33)])
+    frames.append(im.convert('P', palette=Image.ADAPTIVE, colors=64))
+frames[0].save(sys.argv[1], save_all=True, append_images=frames[1:], duration=[100, 200, 300],
+               loop=2, comment=b'made by PIL', transparency=0, disposal=2, optimize=False)
+open(sys.argv[2], 'wb').write(Image.open(sys.argv[1]).convert('RGB').tobytes())
+)",
+                        {dir.file("p.gif"), dir.file("p.rgb")}, out),
+              0)
+        << out;
+    KitImage image;
+    ASSERT_TRUE(decode(kitDecodeGIF, readBytes(dir.file("p.gif")), image)) << image.GetLastError();
+    EXPECT_EQ(image.GetNumFrames(), 3);
+    EXPECT_EQ(image.GetLoops(), 2);
+    EXPECT_EQ(image.GetComment(), "made by PIL");
+    EXPECT_EQ(image.GetFrameDelay(), 10);
+    EXPECT_EQ(image.GetDisposalMethod(), 2);
+    EXPECT_EQ(image.GetTransIndex(), 0);
+    // PIL shows the transparent index as the colour of its palette entry too.
+    EXPECT_EQ(topDownRgb(image), readBytes(dir.file("p.rgb")));
+    KitImage last;
+    last.SetFrame(2);
+    ASSERT_TRUE(decode(kitDecodeGIF, readBytes(dir.file("p.gif")), last)) << last.GetLastError();
+    EXPECT_EQ(last.GetFrameDelay(), 30);
+}
+
+TEST(GifWrite, TrueColourPictureReadsBackAsOneFrame) {
+    TempDir dir;
+    KitImage colour;
+    fillPattern(colour, 50, 37, 24, false);  // cells of 16 x 16, the last ones cut
+    colour.SetComment("true colour");
+    const std::vector<uint8_t> bytes = encode(kitEncodeGIF, colour);
+    ASSERT_FALSE(bytes.empty()) << colour.GetLastError();
+    KitImage back;
+    ASSERT_TRUE(decode(kitDecodeGIF, bytes, back)) << back.GetLastError();
+    EXPECT_EQ(back.GetNumFrames(), 1);
+    EXPECT_EQ(back.GetBpp(), 24u);
+    EXPECT_EQ(back.GetComment(), "true colour");
+    EXPECT_EQ(maxDifference(colour, back), 0);
+
+    // Other readers see the cells as frames; drawn one over the other they give the picture.
+    writeBytes(dir.file("t.gif"), bytes);
+    std::string out;
+    ASSERT_EQ(runPython(R"(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1])
+print(im.n_frames)
+im.seek(im.n_frames - 1)
+open(sys.argv[2], 'wb').write(im.convert('RGB').tobytes())
+)",
+                        {dir.file("t.gif"), dir.file("t.rgb")}, out),
+              0)
+        << out;
+    EXPECT_EQ(out, "12\n");
+    EXPECT_EQ(readBytes(dir.file("t.rgb")), topDownRgb(colour));
+}
+
+TEST(GifWrite, RefusesTrueColourAnimationsAndEmptyFrames) {
+    KitImage colour, second;
+    fillPattern(colour, 8, 8, 24, false);
+    fillPattern(second, 8, 8, 8, false);
+    KitImage* frames[] = {&second, &colour};
+    KitMemFile file;
+    EXPECT_FALSE(kitEncodeGIFFrames(second, file, frames, 2, false));
+    EXPECT_STRNE(second.GetLastError(), "");
+    KitImage empty;
+    EXPECT_TRUE(encode(kitEncodeGIF, empty).empty());
+    EXPECT_STRNE(empty.GetLastError(), "");
+}
+
+TEST(GifRead, DamagedFilesFailWithText) {
+    KitImage source;
+    fillPattern(source, 64, 48, 8, false);
+    const std::vector<uint8_t> good = encode(kitEncodeGIF, source);
+    auto patched = [&](size_t at, std::vector<uint8_t> value) {
+        std::vector<uint8_t> bytes = good;
+        std::copy(value.begin(), value.end(), bytes.begin() + long(at));
+        return bytes;
+    };
+    // Screen: width at 6, height at 8, flags at 10 (bit 7: global table). The image descriptor
+    // follows the 768-byte global table and the 8-byte control extension: 13 + 768 + 8 = 789.
+    const size_t image = 789;
+    ASSERT_EQ(good[image], 0x2C);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"gif_empty", {}},
+        {"gif_not_gif", {'G', 'I', 'F', '8', '8', 'a', 1, 0, 1, 0, 0, 0, 0}},
+        {"gif_header_only", {good.begin(), good.begin() + 13}},
+        {"gif_truncated", {good.begin(), good.begin() + long(good.size() / 2)}},
+        {"gif_no_trailer", {good.begin(), good.end() - 1}},
+        {"gif_huge_screen", patched(6, {0xFF, 0xFF, 0xFF, 0xFF})},
+        {"gif_no_colour_table", patched(10, {0x00})},
+        {"gif_bad_code_size", patched(image + 10, {0x0F})},
+        {"gif_zero_width_frame", patched(image + 5, {0, 0})},
+    };
+    for (const Case& c : cases) {
+        KitImage image;
+        EXPECT_FALSE(decode(kitDecodeGIF, c.bytes, image)) << c.name;
+        EXPECT_STRNE(image.GetLastError(), "") << c.name;
+    }
+}
+
+TEST(GifRead, ChangedBytesNeverCrash) {
+    KitImage a, b;
+    fillPattern(a, 30, 20, 8, false);
+    fillPattern(b, 12, 40, 4, true);
+    KitImage* frames[] = {&a, &b};
+    KitMemFile file;
+    ASSERT_TRUE(kitEncodeGIFFrames(a, file, frames, 2, false));
+    std::mt19937 random(3);
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint8_t> bytes = file.GetData();
+        for (int flips = 0; flips < 3; ++flips) {
+            bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
+        }
+        KitImage image;
+        image.SetFrame(round % 2);
+        if (!decode(kitDecodeGIF, bytes, image)) {
+            EXPECT_STRNE(image.GetLastError(), "") << round;
+        }
+    }
+}
+
+TEST(GifCodec, EscapeCancels) {
+    KitImage source;
+    fillPattern(source, 16, 16, 8, false);
+    const std::vector<uint8_t> bytes = encode(kitEncodeGIF, source);
+    KitImage image;
+    image.SetEscape(1);
+    EXPECT_FALSE(decode(kitDecodeGIF, bytes, image));
+    EXPECT_STREQ(image.GetLastError(), "Cancelled");
+    source.SetEscape(1);
+    EXPECT_TRUE(encode(kitEncodeGIF, source).empty());
+    EXPECT_STREQ(source.GetLastError(), "Cancelled");
+}

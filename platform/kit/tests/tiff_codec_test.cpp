@@ -1,0 +1,354 @@
+// TIFF codec: round trips per depth and compression, pages, outside readers (tiffinfo, PIL)
+// and writers (PIL, tifffile), the type-0 probe, damaged files.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "KitCodecs.h"
+#include "support/codec_support.h"
+
+using namespace codec_test;
+
+namespace {
+
+// A little-endian TIFF with one directory of (tag, type, count, value) entries whose values
+// fit in four bytes, followed by `pixels`; tag 273 (strip offset) is pointed at the pixels.
+struct Entry {
+    uint16_t tag, type;
+    uint32_t count, value;
+};
+
+std::vector<uint8_t> buildTiff(std::vector<Entry> entries, const std::vector<uint8_t>& pixels) {
+    std::vector<uint8_t> out = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto put16 = [&](uint32_t v) { out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+    auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+    const uint32_t pixelStart = 8 + 2 + uint32_t(entries.size()) * 12 + 4;
+    put16(uint32_t(entries.size()));
+    for (Entry e : entries) {
+        if (e.tag == 273) {
+            e.value = pixelStart;
+        }
+        put16(e.tag), put16(e.type), put32(e.count);
+        e.type == 3 && e.count == 1 ? (put16(e.value), put16(0)) : put32(e.value);
+    }
+    put32(0);
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+}
+
+std::vector<uint8_t> greyTiff(uint32_t width, uint32_t height, uint32_t stripBytes) {
+    return buildTiff({{256, 4, 1, width},
+                      {257, 4, 1, height},
+                      {258, 3, 1, 8},
+                      {262, 3, 1, 1},
+                      {273, 4, 1, 0},
+                      {277, 3, 1, 1},
+                      {278, 4, 1, height},
+                      {279, 4, 1, stripBytes}},
+                     std::vector<uint8_t>(size_t(width) * height % 4096, 0x55));
+}
+
+void addAlphaRamp(KitImage& image) {
+    image.AlphaCreate();
+    for (int32_t y = 0; y < int32_t(image.GetHeight()); ++y) {
+        for (int32_t x = 0; x < int32_t(image.GetWidth()); ++x) {
+            image.AlphaSet(x, y, static_cast<uint8_t>(x * 7 + y * 3));
+        }
+    }
+}
+
+std::vector<uint8_t> alphaOf(const KitImage& image) {
+    std::vector<uint8_t> alpha;
+    for (int32_t y = 0; image.AlphaIsValid() && y < int32_t(image.GetHeight()); ++y) {
+        for (int32_t x = 0; x < int32_t(image.GetWidth()); ++x) {
+            alpha.push_back(image.AlphaGet(x, y));
+        }
+    }
+    return alpha;
+}
+
+void invertPalette(KitImage& image) {
+    const uint32_t n = image.GetNumColors();
+    for (uint32_t i = 0; i < n; ++i) {
+        auto v = uint8_t(255 - i * 255 / (n - 1));
+        image.SetPaletteColor(uint8_t(i), v, v, v);
+    }
+}
+
+}  // namespace
+
+struct TiffCase {
+    const char* name;
+    uint32_t bpp;
+    bool grey;
+    uint32_t option;
+    const char* scheme;  // what tiffinfo prints after "Compression Scheme: "
+    int tolerance;
+    bool alpha = false;
+    bool minIsWhite = false;
+};
+
+class TiffRoundTrip : public ::testing::TestWithParam<TiffCase> {};
+
+TEST_P(TiffRoundTrip, KeepsPixelsAndOutsideToolsAgree) {
+    const TiffCase c = GetParam();
+    TempDir dir;
+    KitImage source;
+    fillPattern(source, 45, 27, c.bpp, c.grey);
+    if (c.minIsWhite) {
+        invertPalette(source);
+    }
+    if (c.alpha) {
+        addAlphaRamp(source);
+    }
+    source.SetCodecOption(c.option, KIT_FORMAT_TIF);
+    source.SetXDPI(600);
+    source.SetYDPI(600);
+    const std::vector<uint8_t> bytes = encode(kitEncodeTIF, source);
+    ASSERT_FALSE(bytes.empty()) << source.GetLastError();
+
+    KitImage back;
+    ASSERT_TRUE(decode(kitDecodeTIF, bytes, back)) << back.GetLastError();
+    EXPECT_EQ(back.GetNumFrames(), 1);
+    EXPECT_EQ(back.GetBpp(), c.alpha ? 24u : c.bpp);
+    EXPECT_EQ(back.GetXDPI(), 600);
+    EXPECT_LE(maxDifference(source, back), c.tolerance);
+    EXPECT_EQ(alphaOf(back), alphaOf(source));
+
+    writeBytes(dir.file("t.tif"), bytes);
+    std::string out;
+    ASSERT_EQ(runCommand("tiffinfo '" + dir.file("t.tif").string() + "'", out), 0) << out;
+    EXPECT_NE(out.find(std::string("Compression Scheme: ") + c.scheme + "\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("rror"), std::string::npos) << out;
+    ASSERT_EQ(runPython(R"(
+import sys
+from PIL import Image
+open(sys.argv[2], 'wb').write(Image.open(sys.argv[1]).convert('RGB').tobytes())
+)",
+                        {dir.file("t.tif"), dir.file("t.rgb")}, out),
+              0)
+        << out;
+    EXPECT_LE(maxDifference(readBytes(dir.file("t.rgb")), topDownRgb(source)), c.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Compressions, TiffRoundTrip,
+    ::testing::Values(TiffCase{"bilevel_none", 1, true, 1, "None", 0},
+                      TiffCase{"bilevel_ccitt_rle", 1, true, 2, "CCITT RLE", 0},
+                      TiffCase{"bilevel_fax3", 1, true, 3, "CCITT Group 3", 0},
+                      TiffCase{"bilevel_fax4", 1, true, 4, "CCITT Group 4", 0},
+                      TiffCase{"bilevel_auto", 1, true, 0, "CCITT Group 4", 0},
+                      TiffCase{"bilevel_white_fax4", 1, true, 4, "CCITT Group 4", 0, false, true},
+                      TiffCase{"palette1_fax_falls_back", 1, false, 4, "LZW", 0},
+                      TiffCase{"palette4_lzw", 4, false, 5, "LZW", 0},
+                      TiffCase{"grey4_deflate", 4, true, 8, "AdobeDeflate", 0},
+                      TiffCase{"palette8_packbits", 8, false, 32773, "PackBits", 0},
+                      TiffCase{"palette8_jpeg_falls_back", 8, false, 7, "LZW", 0},
+                      TiffCase{"grey8_jpeg", 8, true, 7, "JPEG", 12},
+                      TiffCase{"grey8_auto", 8, true, 0, "LZW", 0},
+                      TiffCase{"rgb_none", 24, false, 1, "None", 0},
+                      TiffCase{"rgb_lzw", 24, false, 5, "LZW", 0},
+                      TiffCase{"rgb_deflate", 24, false, 32946, "AdobeDeflate", 0},
+                      TiffCase{"rgb_packbits", 24, false, 32773, "PackBits", 0},
+                      TiffCase{"rgb_jpeg", 24, false, 7, "JPEG", 12},
+                      TiffCase{"rgba_lzw", 24, false, 5, "LZW", 0, true},
+                      TiffCase{"palette4_alpha", 4, false, 1, "None", 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TiffPages, SeveralImagesBecomePagesOfOneFile) {
+    TempDir dir;
+    KitImage colour, palette, bilevel;
+    fillPattern(colour, 40, 30, 24, false);
+    fillPattern(palette, 20, 10, 8, false);
+    fillPattern(bilevel, 33, 17, 1, true);
+    KitImage* pages[] = {&colour, &palette, &bilevel};
+    KitMemFile file;
+    ASSERT_TRUE(kitEncodeTIFPages(colour, file, pages, 3)) << colour.GetLastError();
+    writeBytes(dir.file("m.tif"), file.GetData());
+
+    for (int32_t frame = 0; frame < 3; ++frame) {
+        KitImage page;
+        page.SetFrame(frame);
+        ASSERT_TRUE(decode(kitDecodeTIF, file.GetData(), page)) << page.GetLastError();
+        EXPECT_EQ(page.GetNumFrames(), 3);
+        EXPECT_EQ(maxDifference(page, *pages[frame]), 0) << frame;
+        EXPECT_EQ(page.GetBpp(), pages[frame]->GetBpp()) << frame;
+    }
+    KitImage beyond;
+    beyond.SetFrame(3);
+    EXPECT_FALSE(decode(kitDecodeTIF, file.GetData(), beyond));
+    EXPECT_EQ(beyond.GetNumFrames(), 3);
+
+    std::string out;
+    ASSERT_EQ(runPython(R"(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1])
+sizes = []
+for i in range(im.n_frames):
+    im.seek(i)
+    sizes.append(im.size)
+print(im.n_frames, sizes)
+)",
+                        {dir.file("m.tif")}, out),
+              0)
+        << out;
+    EXPECT_EQ(out, "3 [(40, 30), (20, 10), (33, 17)]\n");
+}
+
+TEST(TiffProbe, TypeZeroFindsTiffAfterTheEarlierFormatsFail) {
+    KitImage source;
+    fillPattern(source, 12, 9, 24, false);
+    const std::vector<uint8_t> bytes = encode(kitEncodeTIF, source);
+    KitImage image;
+    ASSERT_TRUE(image.Decode(bytes.data(), bytes.size(), KIT_FORMAT_UNKNOWN))
+        << image.GetLastError();
+    EXPECT_EQ(image.GetType(), uint32_t(KIT_FORMAT_TIF));
+    EXPECT_EQ(maxDifference(source, image), 0);
+}
+
+struct OutsideTiffCase {
+    const char* name;
+    const char* make;  // Python code writing sys.argv[1] and setting `expected` (RGB bytes)
+    uint32_t bpp;
+    bool alpha;
+};
+
+class TiffFromOutside : public ::testing::TestWithParam<OutsideTiffCase> {};
+
+TEST_P(TiffFromOutside, DecodesToTheExpectedColours) {
+    TempDir dir;
+    std::string script = R"(
+import sys
+import numpy as np
+import tifffile
+from PIL import Image
+H, W = 13, 21
+y, x = np.mgrid[0:H, 0:W]
+rgb16 = np.stack([x * 3000 + 7, y * 5000 + 300, 65535 - x * y * 200], axis=-1).astype(np.uint16)
+rgb8 = (rgb16 >> 8).astype(np.uint8)
+)";
+    script += GetParam().make;
+    script += "\nopen(sys.argv[2], 'wb').write(bytes(expected))\n";
+    std::string out;
+    ASSERT_EQ(runPython(script, {dir.file("o.tif"), dir.file("o.rgb")}, out), 0) << out;
+    KitImage image;
+    ASSERT_TRUE(decode(kitDecodeTIF, readBytes(dir.file("o.tif")), image)) << image.GetLastError();
+    EXPECT_EQ(image.GetBpp(), GetParam().bpp);
+    EXPECT_EQ(image.AlphaIsValid(), GetParam().alpha);
+    EXPECT_EQ(maxDifference(topDownRgb(image), readBytes(dir.file("o.rgb"))), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TiffFromOutside,
+    ::testing::Values(
+        OutsideTiffCase{"rgb48", R"(tifffile.imwrite(sys.argv[1], rgb16, photometric='rgb')
+expected = rgb8.tobytes())",
+                        24, false},
+        OutsideTiffCase{"grey16",
+                        R"(tifffile.imwrite(sys.argv[1], rgb16[:, :, 1], photometric='minisblack')
+expected = np.repeat(rgb8[:, :, 1:2], 3, axis=2).tobytes())",
+                        8, false},
+        OutsideTiffCase{"rgb_tiled", R"(big = np.tile(rgb8, (3, 2, 1))[:32, :32]
+tifffile.imwrite(sys.argv[1], big, photometric='rgb', tile=(16, 16))
+expected = big.tobytes())",
+                        24, false},
+        OutsideTiffCase{
+            "rgb_planar",
+            R"(tifffile.imwrite(sys.argv[1], np.moveaxis(rgb8, 2, 0), photometric='rgb', planarconfig='separate')
+expected = rgb8.tobytes())",
+            24, false},
+        OutsideTiffCase{"rgba", R"(a = np.dstack([rgb8, (x * 12).astype(np.uint8)])
+tifffile.imwrite(sys.argv[1], a, photometric='rgb', extrasamples=['unassalpha'])
+expected = rgb8.tobytes())",
+                        24, true},
+        OutsideTiffCase{
+            "pil_palette",
+            R"(im = Image.fromarray(rgb8).convert('P', palette=Image.ADAPTIVE, colors=50)
+im.save(sys.argv[1])
+expected = im.convert('RGB').tobytes())",
+            8, false},
+        OutsideTiffCase{"pil_group4", R"(im = Image.fromarray(rgb8).convert('1')
+im.save(sys.argv[1], compression='group4')
+expected = im.convert('RGB').tobytes())",
+                        1, false},
+        OutsideTiffCase{"pil_cmyk",
+                        R"(c = np.zeros((H, W, 4), np.uint8); c[:, :7, 0] = 255; c[:, 7:14, 3] = 255
+Image.fromarray(c, 'CMYK').save(sys.argv[1])
+expected = np.where(np.repeat((x < 7)[:, :, None], 3, 2), [0, 255, 255], np.where(np.repeat((x < 14)[:, :, None], 3, 2), 0, 255)).astype(np.uint8).tobytes())",
+                        24, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TiffRead, DamagedFilesFailWithText) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> badPalette = buildTiff({{256, 4, 1, 8},
+                                                 {257, 4, 1, 8},
+                                                 {258, 3, 1, 8},
+                                                 {262, 3, 1, 3},
+                                                 {273, 4, 1, 0},
+                                                 {277, 3, 1, 1},
+                                                 {278, 4, 1, 8},
+                                                 {279, 4, 1, 64},
+                                                 {320, 3, 3, 0}},
+                                                std::vector<uint8_t>(64, 1));
+    const Case cases[] = {
+        {"tiff_empty", {}},
+        {"tiff_not_tiff", {'I', 'I', 41, 0, 8, 0, 0, 0}},
+        {"tiff_header_only", {'I', 'I', 42, 0}},
+        {"tiff_directory_beyond_end", {'I', 'I', 42, 0, 0xFF, 0xFF, 0, 0}},
+        {"tiff_huge_size", greyTiff(70000, 70000, 100)},
+        {"tiff_strip_beyond_end", greyTiff(64, 64, 4096)},
+        {"tiff_zero_width", greyTiff(0, 10, 10)},
+    };
+    for (const Case& c : cases) {
+        KitImage image;
+        EXPECT_FALSE(decode(kitDecodeTIF, c.bytes, image)) << c.name;
+        EXPECT_STRNE(image.GetLastError(), "") << c.name;
+    }
+    // libtiff drops a colour map of the wrong length and reads the 8-bit samples as grey.
+    KitImage image;
+    ASSERT_TRUE(decode(kitDecodeTIF, badPalette, image)) << image.GetLastError();
+    EXPECT_TRUE(image.IsGrayScale());
+}
+
+TEST(TiffRead, ChangedBytesNeverCrash) {
+    KitImage colour, palette;
+    fillPattern(colour, 30, 20, 24, false);
+    fillPattern(palette, 30, 20, 4, false);
+    palette.SetCodecOption(32773, KIT_FORMAT_TIF);
+    KitImage* pages[] = {&colour, &palette};
+    KitMemFile file;
+    ASSERT_TRUE(kitEncodeTIFPages(colour, file, pages, 2));
+    std::mt19937 random(5);
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint8_t> bytes = file.GetData();
+        for (int flips = 0; flips < 3; ++flips) {
+            bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
+        }
+        KitImage image;
+        image.SetFrame(round % 2);
+        if (!decode(kitDecodeTIF, bytes, image)) {
+            EXPECT_STRNE(image.GetLastError(), "") << round;
+        }
+    }
+}
+
+TEST(TiffCodec, EscapeCancelsAndEmptyPagesAreRefused) {
+    KitImage source;
+    fillPattern(source, 16, 16, 24, false);
+    const std::vector<uint8_t> bytes = encode(kitEncodeTIF, source);
+    KitImage image;
+    image.SetEscape(1);
+    EXPECT_FALSE(decode(kitDecodeTIF, bytes, image));
+    EXPECT_STREQ(image.GetLastError(), "Cancelled");
+
+    KitImage empty;
+    KitImage* pages[] = {&source, &empty};
+    KitMemFile file;
+    EXPECT_FALSE(kitEncodeTIFPages(source, file, pages, 2));
+    EXPECT_STREQ(source.GetLastError(), "TIFF: page 2 has no image");
+}
