@@ -89,13 +89,12 @@ class DomainOfAction {
     void addRing(int x, int y);
     void addRingCell(int x, int y);
     void buildFromMask(AnImage* mask, bool includeBorder);
-    void collectTrialsByColumn();
+    void sortByColumn(const std::vector<Psi2DValue*>& cells);
 
     // Per cell, row-major: the node number + 1 in the low bits (0: no node), the state in
     // the top four bits, so that a state is read without visiting the node.
     static constexpr int kStateShift = 28;
     static constexpr uint32_t kNodeMask = (1u << kStateShift) - 1;
-    int stateOfNode(int k) const { return state(pool[k].x, pool[k].y); }
 
     CellWords cellNode;
     NodePool pool;

@@ -52,6 +52,7 @@ void DomainOfAction::buildFromMask(AnImage* mask, bool includeBorder) {
     const int lo = includeBorder ? 0 : 1;
     const int xHi = includeBorder ? width - 1 : width - 2;
     const int yHi = includeBorder ? height - 1 : height - 2;
+    std::vector<Psi2DValue*> edges;  // the TRIAL cells, row by row
     for (int y = lo; y <= yHi; ++y) {
         for (int x = m.skipZeros(lo, y, xHi); x <= xHi; x = m.skipZeros(x + 1, y, xHi)) {
             if (m.grey(x, y) <= 0) {
@@ -61,32 +62,30 @@ void DomainOfAction::buildFromMask(AnImage* mask, bool includeBorder) {
             const bool edge =
                 (x > 0 && m.grey(x - 1, y) == 0) || (x + 1 < width && m.grey(x + 1, y) == 0) ||
                 (y > 0 && m.grey(x, y - 1) == 0) || (y + 1 < height && m.grey(x, y + 1) == 0);
-            addNode(x, y, edge ? 1.0f : kNoValue, edge ? CELL_TRIAL : CELL_FAR);
+            Psi2DValue* p = addNode(x, y, edge ? 1.0f : kNoValue, edge ? CELL_TRIAL : CELL_FAR);
+            if (edge) {
+                edges.push_back(p);
+            }
         }
     }
     cellCount = nodeCount();
-    for (int k = 0; k < cellCount; ++k) {
-        if (stateOfNode(k) == CELL_TRIAL) {
-            addRing(pool[k].x, pool[k].y);
-        }
+    for (const Psi2DValue* p : edges) {
+        addRing(p->x, p->y);
     }
-    collectTrialsByColumn();
+    sortByColumn(edges);
 }
 
-void DomainOfAction::collectTrialsByColumn() {
-    std::vector<int> next(static_cast<size_t>(width) + 1, 0);
-    for (int k = 0; k < cellCount; ++k) {
-        if (stateOfNode(k) == CELL_TRIAL) {
-            ++next[pool[k].x + 1];
-        }
+// Counting sort by column; the cells come row by row, so each column stays ordered by y.
+void DomainOfAction::sortByColumn(const std::vector<Psi2DValue*>& cells) {
+    std::vector<size_t> next(static_cast<size_t>(width) + 1, 0);
+    for (const Psi2DValue* p : cells) {
+        ++next[p->x + 1];
     }
     for (int x = 0; x < width; ++x) {
         next[x + 1] += next[x];
     }
-    trialOrder.assign(static_cast<size_t>(next[width]), nullptr);
-    for (int k = 0; k < cellCount; ++k) {
-        if (stateOfNode(k) == CELL_TRIAL) {
-            trialOrder[next[pool[k].x]++] = &pool[k];
-        }
+    trialOrder.assign(cells.size(), nullptr);
+    for (Psi2DValue* p : cells) {
+        trialOrder[next[p->x]++] = p;
     }
 }

@@ -138,7 +138,18 @@ TEST_F(ScanJobTest, NoFrameTickedSendsOnlyTheOpeningAndClosingCommands) {
     NotifyOnlyJob job;
     ASSERT_TRUE(job.Start(&target, WM_SCAN_PROGRESS));
     job.Join();
+    TempLog log;  // logging on, as if the job ran during the start-up
     EXPECT_EQ(fsRunScanJob(parameters({0, 0, 0, 0, 0, 0}, true), &job, nullptr), 0);
+    // Each command's own result line is followed by a second one under "scsicmd.main".
+    const std::string text = log.text();
+    const std::string twice =
+        "  \"Control LED\" returned 0\n\n\n  \"scsicmd.main\" returned 0\n\n\n\n\n";
+    EXPECT_NE(text.find(twice), std::string::npos) << text;
+    size_t seconds = 0;
+    for (size_t at = text.find("scsicmd.main"); at != std::string::npos;
+         at = text.find("scsicmd.main", at + 1))
+        ++seconds;
+    EXPECT_EQ(seconds, 4u);
     std::vector<uint8_t> opcodes;
     for (const auto& c : scanner_->commands())
         opcodes.push_back(c.cdb[0]);
@@ -187,6 +198,8 @@ TEST_F(ScanJobTest, CalibrateIrMakesFourCalibrationScans) {
 TEST_F(ScanJobTest, OutsideToolsAgreeWithWhatWasWritten) {
     calibrate(500);
     ScanParameters p = parameters({1, 0, 1, 0, 0, 0}, true);
+    p.author = "two\nlines";  // the descriptor keeps its nine lines
+    p.description = "Velvia\r\n40\n";
     ASSERT_EQ(fsRunScanJob(p, nullptr, nullptr), 0);
     const char* python = std::getenv("SUITE_PYTHON");
     const fs::path script = fs::path(__FILE__).parent_path() / "check_scan_files.py";

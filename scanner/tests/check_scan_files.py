@@ -104,6 +104,20 @@ def check_tiffinfo(path, number):
         check(text in out, f"tiffinfo {path}: no {text!r}")
 
 
+def check_calibration(folder):
+    """An infrared calibration TIFF: the raw samples mirrored, turned, widened to 16 bits and
+    stretched by 6 × (s - 15360) into 0 .. 65535, written as grey (red = green = blue)."""
+    raw, dpi = read_pass(folder, "ir")
+    picture = tifffile.imread(folder / "ir.tif")
+    turned = np.rot90(raw[:, ::-1], k=-1).astype(np.int64) * 4
+    expected = np.clip(6 * (turned - 15360), 0, 65535)
+    if check(picture.shape == expected.shape + (3,), f"{folder}/ir.tif: shape {picture.shape}"):
+        for c in range(3):
+            check(np.array_equal(picture[:, :, c], expected), f"{folder}/ir.tif: channel {c}")
+    check_descriptor(folder.parent / f"{folder.name}.nbx", f"Cal\\{folder.name}")
+    check_tiffinfo(folder / "ir.tif", dpi)
+
+
 def main():
     folder, prefix, gamma = Path(sys.argv[1]), sys.argv[2], float(sys.argv[3])
     for number in (int(n) for n in sys.argv[4:]):
@@ -115,6 +129,8 @@ def main():
         check_tiffinfo(frame / "vs.tif", number)
         if (frame / "ir.raw").exists():
             read_pass(frame, "ir")
+    for calibration in sorted((folder / "Cal").glob("Cal*/")):
+        check_calibration(calibration)
     for text in failures:
         print(text)
     return 1 if failures else 0

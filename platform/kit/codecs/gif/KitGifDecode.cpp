@@ -33,7 +33,8 @@ bool skipFrame(KitGifWalk& w) {
 }
 
 // `block` is a sub-block: its length byte, then the data.
-void useExtensionBlock(KitGifWalk& w, int code, int index, const GifByteType* block, bool& looping) {
+void useExtensionBlock(KitGifWalk& w, int code, int index, const GifByteType* block,
+                       bool& looping) {
     const int length = block[0];
     if (code == GRAPHICS_EXT_FUNC_CODE && index == 0) {
         w.hasControl = DGifExtensionToGCB(size_t(length), block + 1, &w.control) == GIF_OK;
@@ -77,13 +78,13 @@ bool readImage(KitGifWalk& w) {
         return false;
     }
     const GifImageDesc& d = w.gif->Image;
-    const bool still = d.ColorMap && (!w.hasControl || (w.control.DelayTime == 0 &&
-                                                        w.control.DisposalMode <= 1 &&
-                                                        w.control.TransparentColor < 0));
+    const bool still =
+        d.ColorMap && (!w.hasControl || (w.control.DelayTime == 0 && w.control.DisposalMode <= 1 &&
+                                         w.control.TransparentColor < 0));
     w.allStill = w.allStill && still;
-    const bool ok = w.composite             ? kitGifCompositeImage(w)
-                    : w.count == w.wanted   ? kitGifDecodeFrame(w)
-                                            : skipFrame(w);
+    const bool ok = w.composite           ? kitGifCompositeImage(w)
+                    : w.count == w.wanted ? kitGifDecodeFrame(w)
+                                          : skipFrame(w);
     ++w.count;
     w.hasControl = false;  // a control block applies to the one image after it
     return ok;

@@ -128,13 +128,13 @@ bool kitGifDecodeFrame(KitGifWalk& w) {
         return false;
     }
     const uint32_t bpp = w.image.GetBpp(), mask = (1u << bpp) - 1;
-    return readLines(w, true, [&](const GifPixelType* line, uint32_t row, uint32_t left,
-                                  uint32_t count) {
-        uint8_t* bits = w.image.GetBits(row);
-        for (uint32_t x = 0; x < count; ++x) {
-            putIndex(bits, left + x, bpp, static_cast<uint8_t>(line[x] & mask));
-        }
-    });
+    return readLines(w, true,
+                     [&](const GifPixelType* line, uint32_t row, uint32_t left, uint32_t count) {
+                         uint8_t* bits = w.image.GetBits(row);
+                         for (uint32_t x = 0; x < count; ++x) {
+                             putIndex(bits, left + x, bpp, static_cast<uint8_t>(line[x] & mask));
+                         }
+                     });
 }
 
 bool kitGifCompositeImage(KitGifWalk& w) {
@@ -150,14 +150,15 @@ bool kitGifCompositeImage(KitGifWalk& w) {
         w.error = image.GetLastError();
         return false;
     }
-    const bool ok = readLines(w, false, [&](const GifPixelType* line, uint32_t row, uint32_t left,
-                                            uint32_t count) {
-        uint8_t* bits = image.GetBits(row) + 3 * size_t{left};
-        for (uint32_t x = 0; x < count; ++x, bits += 3) {
-            const GifColorType c = line[x] < map->ColorCount ? map->Colors[line[x]] : GifColorType{};
-            bits[0] = c.Blue, bits[1] = c.Green, bits[2] = c.Red;
-        }
-    });
+    const bool ok = readLines(
+        w, false, [&](const GifPixelType* line, uint32_t row, uint32_t left, uint32_t count) {
+            uint8_t* bits = image.GetBits(row) + 3 * size_t{left};
+            for (uint32_t x = 0; x < count; ++x, bits += 3) {
+                const GifColorType c =
+                    line[x] < map->ColorCount ? map->Colors[line[x]] : GifColorType{};
+                bits[0] = c.Blue, bits[1] = c.Green, bits[2] = c.Red;
+            }
+        });
     if (w.total > 0) {
         image.SetProgress(static_cast<int>(100 * (w.count + 1) / w.total));
     }

@@ -43,7 +43,8 @@ bool putCell(GifFileType* gif, const KitImage& image, int left, int top, int wid
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     const size_t length = EGifGCBToExtension(&control, extension);
-    if (!map || EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_ERROR ||
+    if (!map ||
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_ERROR ||
         EGifPutImageDesc(gif, left, top, width, height, false, map.get()) == GIF_ERROR) {
         return false;
     }
@@ -51,8 +52,8 @@ bool putCell(GifFileType* gif, const KitImage& image, int left, int top, int wid
     for (int y = top; y < top + height; ++y) {
         for (int x = 0; x < width; ++x) {
             const uint32_t c = colourAt(image, left + x, y);
-            line[size_t(x)] = GifPixelType(std::lower_bound(colours.begin(), colours.end(), c) -
-                                           colours.begin());
+            line[size_t(x)] =
+                GifPixelType(std::lower_bound(colours.begin(), colours.end(), c) - colours.begin());
         }
         if (EGifPutLine(gif, line.data(), width) == GIF_ERROR) {
             return false;

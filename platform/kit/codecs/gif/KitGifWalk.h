@@ -12,8 +12,8 @@ struct KitGifWalk {
         : image(target), wanted(frame), composite(compositeAll) {}
     GifFileType* gif = nullptr;
     KitImage& image;
-    int32_t wanted;   // image to decode; -1 counts only
-    bool composite;   // draw every image onto one 24-bit canvas (a true-colour picture)
+    int32_t wanted;     // image to decode; -1 counts only
+    bool composite;     // draw every image onto one 24-bit canvas (a true-colour picture)
     int32_t total = 0;  // images in the file, when known
     int32_t count = 0;  // images seen so far
     bool hasControl = false;
