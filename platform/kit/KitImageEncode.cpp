@@ -61,6 +61,37 @@ std::string errnoText(int error) {
     return std::strerror(error);
 }
 
+// Creates a new file beside `target` with the mode the target has or would get; its name goes
+// to `temporary`. Null with `error` set when it cannot be created.
+FILE* openTemporaryBeside(const std::string& target, std::string& temporary, int& error) {
+    temporary = target + ".XXXXXX";
+    int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        error = errno;
+        return nullptr;
+    }
+    fchmod(fd, targetMode(target));
+    FILE* stream = fdopen(fd, "wb");
+    if (stream == nullptr) {
+        error = errno;
+        close(fd);
+        unlink(temporary.c_str());
+    }
+    return stream;
+}
+
+// Flushes the stream to the disk and closes it; the first error number, or 0.
+int closeDurably(FILE* stream) {
+    int error = 0;
+    if (std::fflush(stream) != 0 || std::ferror(stream) != 0 || fsync(fileno(stream)) != 0) {
+        error = errno != 0 ? errno : EIO;
+    }
+    if (std::fclose(stream) != 0 && error == 0) {
+        error = errno != 0 ? errno : EIO;
+    }
+    return error;
+}
+
 }  // namespace
 
 bool KitImage::Encode(KitFile* file, uint32_t imageType) {
@@ -129,19 +160,15 @@ bool KitImage::Save(const char* path, KitImage* const* pages, int32_t pageCount,
         SetLastError("cannot save: no file name");
         return false;
     }
-    std::string target(path);
-    std::string temporary = target + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        SetLastError("cannot write " + target + ": " + errnoText(errno));
+    if (pages == nullptr || pageCount <= 0) {
+        SetLastError("cannot save: no pages");
         return false;
     }
-    fchmod(fd, targetMode(target));
-    FILE* stream = fdopen(fd, "wb");
+    std::string target(path);
+    std::string temporary;
+    int error = 0;
+    FILE* stream = openTemporaryBeside(target, temporary, error);
     if (stream == nullptr) {
-        int error = errno;
-        close(fd);
-        unlink(temporary.c_str());
         SetLastError("cannot write " + target + ": " + errnoText(error));
         return false;
     }
@@ -151,13 +178,7 @@ bool KitImage::Save(const char* path, KitImage* const* pages, int32_t pageCount,
         ok = pageCount == 1 && pages[0] == this ? Encode(&file, imageType)
                                                 : Encode(&file, pages, pageCount, imageType);
     }
-    int error = 0;
-    if (std::fflush(stream) != 0 || std::ferror(stream) != 0 || fsync(fileno(stream)) != 0) {
-        error = errno != 0 ? errno : EIO;
-    }
-    if (std::fclose(stream) != 0 && error == 0) {
-        error = errno != 0 ? errno : EIO;
-    }
+    error = closeDurably(stream);
     if (ok && error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) {
         error = errno;
     }
