@@ -104,7 +104,7 @@ TEST_F(ScanJobFaultTest, LinesLongerThanABlockAreReadOneAtATime) {
 
 TEST_F(ScanJobFaultTest, FailedReadLeavesAShortRawFileAndIsReported) {
     calibrate(500);
-    scsi::FaultSpec fault;
+    scsi::InjectedFault fault;
     fault.kind = scsi::FaultKind::CheckCondition;
     fault.onCall = 5;
     fault.sense = {0x04, 0x44, 0x00};
@@ -118,7 +118,7 @@ TEST_F(ScanJobFaultTest, FailedReadLeavesAShortRawFileAndIsReported) {
 }
 
 TEST_F(ScanJobFaultTest, FailedDataStatusIsReported) {
-    scsi::FaultSpec fault;
+    scsi::InjectedFault fault;
     fault.kind = scsi::FaultKind::CheckCondition;
     fault.sense = {0x02, 0x04, 0x00};
     scanner_->injectFault(kDataStatus, fault);

@@ -179,7 +179,7 @@ TEST_F(CommandSet, RepliesAreDecodedToHostOrder) {
 
 TEST_F(CommandSet, FailureLeavesOutputsAndTheScanModeBlockAlone) {
     startDirect();
-    scsi::FaultSpec fault;
+    scsi::InjectedFault fault;
     fault.sense = {scsi::kSenseNotReady, 0x04, 0x00};
     for (uint8_t opcode : {0xEA, 0xE1, 0x34, 0x12, 0xD6})
         scanner_->injectFault(opcode, fault);
@@ -207,7 +207,7 @@ TEST_F(CommandSet, FailureLeavesOutputsAndTheScanModeBlockAlone) {
 
 TEST_F(CommandSet, ShortTransferIsAFailure) {
     startNamed();
-    scsi::FaultSpec fault;
+    scsi::InjectedFault fault;
     fault.kind = scsi::FaultKind::ShortTransfer;
     fault.transferBytes = 20;
     scanner_->injectFault(0xE1, fault);

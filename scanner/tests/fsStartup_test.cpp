@@ -125,7 +125,7 @@ TEST_F(Startup, ScsicmdVariableReplacesTheName) {
 }
 
 TEST_F(Startup, AFailingIdentificationCommandFailsTheStartUp) {
-    scsi::FaultSpec fault;
+    scsi::InjectedFault fault;
     fault.sense = {scsi::kSenseNotReady, 0x3A, 0};
     scanner_->injectFault(0x00, fault);
     EXPECT_EQ(ensure("emu:fs4000"), -2);

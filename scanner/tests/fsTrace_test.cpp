@@ -66,8 +66,8 @@ std::vector<uint8_t> scanMode(bool odd) {
     return block;
 }
 
-scsi::FaultSpec checkCondition(uint8_t key, uint8_t asc, uint8_t ascq = 0) {
-    scsi::FaultSpec fault;
+scsi::InjectedFault checkCondition(uint8_t key, uint8_t asc, uint8_t ascq = 0) {
+    scsi::InjectedFault fault;
     fault.sense = {key, asc, ascq};
     return fault;
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-using kittest::BmpSpec;
+using kittest::BmpLayout;
 
 KitImage decodeBytes(const std::vector<uint8_t>& bytes, bool expectOk = true) {
     KitImage image;
@@ -62,71 +62,71 @@ TEST(BmpCodec, LowDepthImageWithoutPaletteIsWrittenWithAGreyTable) {
 }
 
 TEST(BmpCodec, ReadsRunLengthEightBits) {
-    BmpSpec spec;
-    spec.width = 5;
-    spec.height = 3;
-    spec.compression = 1;
-    spec.colorsUsed = 4;
-    spec.palette = greyEntries(4);
-    spec.pixels = {3, 1, 2, 2, 0, 0,                          // row 0: 1 1 1 2 2
-                   0, 3, 3, 1, 2, 0, 0, 2, 1, 0, 1, 3, 0, 0,  // row 1: 3 1 2, skip 1, 3
-                   5, 2, 0, 1};                               // row 2: 2 2 2 2 2, end
-    KitImage image = decodeBytes(kittest::bmpFile(spec));
+    BmpLayout layout;
+    layout.width = 5;
+    layout.height = 3;
+    layout.compression = 1;
+    layout.colorsUsed = 4;
+    layout.palette = greyEntries(4);
+    layout.pixels = {3, 1, 2, 2, 0, 0,                          // row 0: 1 1 1 2 2
+                     0, 3, 3, 1, 2, 0, 0, 2, 1, 0, 1, 3, 0, 0,  // row 1: 3 1 2, skip 1, 3
+                     5, 2, 0, 1};                               // row 2: 2 2 2 2 2, end
+    KitImage image = decodeBytes(kittest::bmpFile(layout));
     EXPECT_EQ(rowIndices(image, 0), (std::vector<uint8_t>{1, 1, 1, 2, 2}));
     EXPECT_EQ(rowIndices(image, 1), (std::vector<uint8_t>{3, 1, 2, 0, 3}));
     EXPECT_EQ(rowIndices(image, 2), (std::vector<uint8_t>{2, 2, 2, 2, 2}));
 }
 
 TEST(BmpCodec, ReadsRunLengthFourBits) {
-    BmpSpec spec;
-    spec.width = 6;
-    spec.height = 2;
-    spec.bitCount = 4;
-    spec.compression = 2;
-    spec.palette = greyEntries(16);
-    spec.pixels = {5, 0x12, 1,    0x30, 0, 0,            // row 0: 1 2 1 2 1 3
-                   0, 4,    0x45, 0x67, 2, 0x9A, 0, 1};  // row 1: 4 5 6 7 9 10
-    KitImage image = decodeBytes(kittest::bmpFile(spec));
+    BmpLayout layout;
+    layout.width = 6;
+    layout.height = 2;
+    layout.bitCount = 4;
+    layout.compression = 2;
+    layout.palette = greyEntries(16);
+    layout.pixels = {5, 0x12, 1,    0x30, 0, 0,            // row 0: 1 2 1 2 1 3
+                     0, 4,    0x45, 0x67, 2, 0x9A, 0, 1};  // row 1: 4 5 6 7 9 10
+    KitImage image = decodeBytes(kittest::bmpFile(layout));
     EXPECT_EQ(rowIndices(image, 0), (std::vector<uint8_t>{1, 2, 1, 2, 1, 3}));
     EXPECT_EQ(rowIndices(image, 1), (std::vector<uint8_t>{4, 5, 6, 7, 9, 10}));
 }
 
 TEST(BmpCodec, ReadsThirtyTwoBitsWithAndWithoutAlpha) {
-    BmpSpec spec;
-    spec.width = 2;
-    spec.bitCount = 32;
-    spec.pixels = {10, 20, 30, 40, 50, 60, 70, 80};
-    KitImage plain = decodeBytes(kittest::bmpFile(spec));
+    BmpLayout layout;
+    layout.width = 2;
+    layout.bitCount = 32;
+    layout.pixels = {10, 20, 30, 40, 50, 60, 70, 80};
+    KitImage plain = decodeBytes(kittest::bmpFile(layout));
     EXPECT_EQ(plain.GetBpp(), 24u);
     EXPECT_EQ(plain.GetPixelColor(1, 0), (KitRGBQuad{50, 60, 70, 0}));
     EXPECT_FALSE(plain.AlphaIsValid()) << "the fourth byte of plain 32-bit pixels is unused";
 
-    spec.compression = 3;
-    spec.headerSize = 56;
-    spec.masks = {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF};  // R, G, B, A
-    KitImage fields = decodeBytes(kittest::bmpFile(spec));
+    layout.compression = 3;
+    layout.headerSize = 56;
+    layout.masks = {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF};  // R, G, B, A
+    KitImage fields = decodeBytes(kittest::bmpFile(layout));
     ASSERT_TRUE(fields.AlphaIsValid());
     EXPECT_EQ(fields.GetPixelColor(0, 0), (KitRGBQuad{40, 30, 20, 10}));
 }
 
 TEST(BmpCodec, ReadsTopDownRows) {
-    BmpSpec spec;
-    spec.width = 1;
-    spec.height = -2;
-    spec.bitCount = 24;
-    spec.pixels = {1, 2, 3, 0, 4, 5, 6, 0};  // first stored row is the top one
-    KitImage image = decodeBytes(kittest::bmpFile(spec));
+    BmpLayout layout;
+    layout.width = 1;
+    layout.height = -2;
+    layout.bitCount = 24;
+    layout.pixels = {1, 2, 3, 0, 4, 5, 6, 0};  // first stored row is the top one
+    KitImage image = decodeBytes(kittest::bmpFile(layout));
     EXPECT_EQ(image.GetPixelColor(0, 1, false), (KitRGBQuad{1, 2, 3, 0}));
     EXPECT_EQ(image.GetPixelColor(0, 0, false), (KitRGBQuad{4, 5, 6, 0}));
 }
 
 TEST(BmpCodec, ShortPaletteLeavesTheRestBlack) {
-    BmpSpec spec;
-    spec.width = 4;
-    spec.colorsUsed = 2;
-    spec.palette = {{9, 8, 7, 0}, {1, 2, 3, 0}};
-    spec.pixels = {0, 1, 200, 0};
-    KitImage image = decodeBytes(kittest::bmpFile(spec));
+    BmpLayout layout;
+    layout.width = 4;
+    layout.colorsUsed = 2;
+    layout.palette = {{9, 8, 7, 0}, {1, 2, 3, 0}};
+    layout.pixels = {0, 1, 200, 0};
+    KitImage image = decodeBytes(kittest::bmpFile(layout));
     EXPECT_EQ(image.GetNumColors(), 256u);
     EXPECT_EQ(image.GetPixelColor(1, 0, false), (KitRGBQuad{1, 2, 3, 0}));
     EXPECT_EQ(image.GetPixelColor(2, 0, false), (KitRGBQuad{}));

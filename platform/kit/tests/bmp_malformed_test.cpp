@@ -12,7 +12,7 @@
 
 namespace {
 
-using kittest::BmpSpec;
+using kittest::BmpLayout;
 using kittest::putLe32At;
 
 // Offsets in a file with a 40-byte info header.
@@ -36,14 +36,14 @@ std::vector<uint8_t> cut(const std::vector<uint8_t>& bytes, size_t size) {
 }
 
 std::vector<uint8_t> rle8(std::vector<uint8_t> stream) {
-    BmpSpec spec;
-    spec.width = 4;
-    spec.height = 4;
-    spec.compression = 1;
-    spec.colorsUsed = 2;
-    spec.palette = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-    spec.pixels = std::move(stream);
-    return kittest::bmpFile(spec);
+    BmpLayout layout;
+    layout.width = 4;
+    layout.height = 4;
+    layout.compression = 1;
+    layout.colorsUsed = 2;
+    layout.palette = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    layout.pixels = std::move(stream);
+    return kittest::bmpFile(layout);
 }
 
 struct Damage {

@@ -24,7 +24,7 @@ void putSense(ScsiResult& result, const SenseData& sense) {
 }
 
 // The answer of a fault that stops the command before it runs, if it is one.
-bool refusedByFault(const FaultSpec& fault, ScsiResult& result) {
+bool refusedByFault(const InjectedFault& fault, ScsiResult& result) {
     switch (fault.kind) {
         case FaultKind::CheckCondition:
             result.scsiStatus = kStatusCheckCondition;
@@ -61,7 +61,7 @@ ScsiResult EmulatedScanner::execute(const uint8_t* cdb, size_t cdbLength, ScsiDi
     if (data == nullptr || direction == ScsiDirection::None)
         length = 0;
     const CommandEvent event = beginCommand(cdb, cdbLength, direction, length);
-    std::optional<FaultSpec> fault;
+    std::optional<InjectedFault> fault;
     {
         std::lock_guard lock(mutex_);
         if (cdb != nullptr && cdbLength > 0)
@@ -99,7 +99,7 @@ CommandEvent EmulatedScanner::beginCommand(const uint8_t* cdb, size_t cdbLength,
 }
 
 // Waits as a Delay or Block fault asks; false when the caller's time-out ends the wait.
-bool EmulatedScanner::holdForFault(const FaultSpec& fault, unsigned timeoutMs) {
+bool EmulatedScanner::holdForFault(const InjectedFault& fault, unsigned timeoutMs) {
     const std::chrono::milliseconds limit(timeoutMs);
     if (fault.kind == FaultKind::Delay) {
         const bool timesOut = timeoutMs > 0 && fault.delay > limit;
@@ -122,7 +122,7 @@ bool EmulatedScanner::holdForFault(const FaultSpec& fault, unsigned timeoutMs) {
     return ok;
 }
 
-ScsiResult EmulatedScanner::run(const std::optional<FaultSpec>& fault, const uint8_t* cdb,
+ScsiResult EmulatedScanner::run(const std::optional<InjectedFault>& fault, const uint8_t* cdb,
                                 size_t cdbLength, ScsiDirection direction, uint8_t* data,
                                 size_t length) {
     ScsiResult result;
@@ -205,7 +205,7 @@ void EmulatedScanner::clearOverrides() {
     model_.dataStatusOverride.reset();
 }
 
-void EmulatedScanner::injectFault(uint8_t opcode, const FaultSpec& fault) {
+void EmulatedScanner::injectFault(uint8_t opcode, const InjectedFault& fault) {
     std::lock_guard lock(mutex_);
     faults_.add(opcode, fault);
 }

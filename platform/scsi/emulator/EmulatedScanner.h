@@ -48,7 +48,7 @@ class EmulatedScanner : public ScsiTarget {
     void clearOverrides();
 
     // Faults: armed per opcode; Block faults hold their callers until releaseBlocked().
-    void injectFault(uint8_t opcode, const FaultSpec& fault);
+    void injectFault(uint8_t opcode, const InjectedFault& fault);
     void clearFaults();
     void releaseBlocked();
     // Waits until at least `count` commands are held by Block faults; false on time-out.
@@ -65,8 +65,8 @@ class EmulatedScanner : public ScsiTarget {
   private:
     CommandEvent beginCommand(const uint8_t* cdb, size_t cdbLength, ScsiDirection direction,
                               size_t length);
-    bool holdForFault(const FaultSpec& fault, unsigned timeoutMs);
-    ScsiResult run(const std::optional<FaultSpec>& fault, const uint8_t* cdb, size_t cdbLength,
+    bool holdForFault(const InjectedFault& fault, unsigned timeoutMs);
+    ScsiResult run(const std::optional<InjectedFault>& fault, const uint8_t* cdb, size_t cdbLength,
                    ScsiDirection direction, uint8_t* data, size_t length);
     void record(const CommandEvent& event, const uint8_t* data, const ScsiResult& result);
 

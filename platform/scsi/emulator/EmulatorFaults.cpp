@@ -2,7 +2,7 @@
 
 namespace scsi {
 
-void FaultTable::add(uint8_t opcode, const FaultSpec& fault) {
+void FaultTable::add(uint8_t opcode, const InjectedFault& fault) {
     entries_.push_back({opcode, fault, 0});
 }
 
@@ -10,8 +10,8 @@ void FaultTable::clear() {
     entries_.clear();
 }
 
-std::optional<FaultSpec> FaultTable::match(uint8_t opcode) {
-    std::optional<FaultSpec> fired;
+std::optional<InjectedFault> FaultTable::match(uint8_t opcode) {
+    std::optional<InjectedFault> fired;
     for (Entry& entry : entries_) {
         if (entry.opcode != opcode)
             continue;

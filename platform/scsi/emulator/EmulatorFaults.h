@@ -11,16 +11,16 @@ namespace scsi {
 
 class FaultTable {
   public:
-    void add(uint8_t opcode, const FaultSpec& fault);
+    void add(uint8_t opcode, const InjectedFault& fault);
     void clear();
     // Counts one call of the opcode against each fault armed for it and returns the first
     // fault that fires on this call.
-    std::optional<FaultSpec> match(uint8_t opcode);
+    std::optional<InjectedFault> match(uint8_t opcode);
 
   private:
     struct Entry {
         uint8_t opcode;
-        FaultSpec fault;
+        InjectedFault fault;
         int calls = 0;
     };
     std::vector<Entry> entries_;

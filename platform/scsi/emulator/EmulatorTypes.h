@@ -72,7 +72,7 @@ enum class FaultKind {
     Block,                // carried out once releaseBlocked() is called (or the time-out ends)
 };
 
-struct FaultSpec {
+struct InjectedFault {
     FaultKind kind = FaultKind::CheckCondition;
     // 0: every call; n: only the n-th call of the opcode counted from the injection.
     int onCall = 0;

@@ -13,8 +13,8 @@
 namespace scsi::test {
 namespace {
 
-FaultSpec fault(FaultKind kind, int onCall = 0) {
-    FaultSpec f;
+InjectedFault fault(FaultKind kind, int onCall = 0) {
+    InjectedFault f;
     f.kind = kind;
     f.onCall = onCall;
     return f;
@@ -23,16 +23,16 @@ FaultSpec fault(FaultKind kind, int onCall = 0) {
 TEST(EmulatorFaults, EachKindAnswersAsInjected) {
     struct Row {
         const char* name;
-        FaultSpec spec;
+        InjectedFault fault;
         std::function<void(const Exchange&)> check;
     };
-    FaultSpec checkCondition = fault(FaultKind::CheckCondition);
+    InjectedFault checkCondition = fault(FaultKind::CheckCondition);
     checkCondition.sense = {kSenseNotReady, 0x04, 0x01};
-    FaultSpec shortTransfer = fault(FaultKind::ShortTransfer);
+    InjectedFault shortTransfer = fault(FaultKind::ShortTransfer);
     shortTransfer.transferBytes = 10;
-    FaultSpec transport = fault(FaultKind::TransportError);
+    InjectedFault transport = fault(FaultKind::TransportError);
     transport.sysErrno = ENODEV;
-    FaultSpec delay = fault(FaultKind::Delay);
+    InjectedFault delay = fault(FaultKind::Delay);
     delay.delay = std::chrono::milliseconds(5);
     const Row rows[] = {
         {"check condition", checkCondition,
@@ -70,7 +70,7 @@ TEST(EmulatorFaults, EachKindAnswersAsInjected) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EmulatedScanner scanner;
-        scanner.injectFault(0x12, row.spec);
+        scanner.injectFault(0x12, row.fault);
         row.check(send(scanner, inquiry()));
         EXPECT_TRUE(send(scanner, testUnitReady()).result.good());  // other opcodes unaffected
     }
@@ -96,7 +96,7 @@ TEST(EmulatorFaults, RefusedCommandsChangeNoStateButShortOnesRun) {
     EXPECT_FALSE(scanner.state().visibleLamp.on);
 
     // A SET WINDOW whose data arrives short is refused as a parameter list length error.
-    FaultSpec shortData = fault(FaultKind::ShortTransfer);
+    InjectedFault shortData = fault(FaultKind::ShortTransfer);
     shortData.transferBytes = 40;
     scanner.injectFault(0x24, shortData);
     const Exchange x = send(scanner, frameWindow(500));
@@ -106,7 +106,7 @@ TEST(EmulatorFaults, RefusedCommandsChangeNoStateButShortOnesRun) {
 
 TEST(EmulatorFaults, DelayLongerThanTheTimeOutFailsAsTimeOut) {
     EmulatedScanner scanner;
-    FaultSpec delay = fault(FaultKind::Delay);
+    InjectedFault delay = fault(FaultKind::Delay);
     delay.delay = std::chrono::seconds(30);
     scanner.injectFault(0x00, delay);
     const Exchange x = send(scanner, testUnitReady(), 20);

@@ -8,7 +8,7 @@
 
 namespace kittest {
 
-struct BmpSpec {
+struct BmpLayout {
     int32_t width = 1;
     int32_t height = 1;  // negative: top-down rows
     uint16_t bitCount = 8;
@@ -20,7 +20,7 @@ struct BmpSpec {
     std::vector<uint8_t> pixels;      // the pixel block as stored
 };
 
-std::vector<uint8_t> bmpFile(const BmpSpec& spec);
+std::vector<uint8_t> bmpFile(const BmpLayout& layout);
 
 // Overwrites four little-endian bytes at `offset`.
 void putLe32At(std::vector<uint8_t>& bytes, size_t offset, uint32_t value);
