@@ -6,7 +6,7 @@
 
 // While one lives, this thread's log lines are dropped (lines that go to the null device).
 class LogMute {
-public:
+  public:
     LogMute();
     ~LogMute();
     LogMute(const LogMute&) = delete;

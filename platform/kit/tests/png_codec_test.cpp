@@ -240,6 +240,25 @@ expected = bytes(b for y in range(H) for x in range(W) for b in (((x * 3000 + y)
             8, true, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PngRead, KeepsPilsCommentAndResolution) {
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(runPython(R"(
+import sys
+from PIL import Image, PngImagePlugin
+info = PngImagePlugin.PngInfo()
+info.add_itxt('Comment', 'scan \u00fc', zip=True)
+Image.new('RGB', (5, 4), (1, 2, 3)).save(sys.argv[1], pnginfo=info, dpi=(150, 150))
+)",
+                        {dir.file("c.png")}, out),
+              0)
+        << out;
+    KitImage image;
+    ASSERT_TRUE(decode(kitDecodePNG, readBytes(dir.file("c.png")), image)) << image.GetLastError();
+    EXPECT_EQ(image.GetComment(), "scan \xc3\xbc");
+    EXPECT_EQ(image.GetXDPI(), 150);
+}
+
 TEST(PngRead, DamagedFilesFailWithText) {
     KitImage source;
     fillPattern(source, 64, 40, 8, false);

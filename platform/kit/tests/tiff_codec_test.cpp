@@ -238,14 +238,24 @@ rgb8 = (rgb16 >> 8).astype(np.uint8)
     EXPECT_EQ(image.GetBpp(), GetParam().bpp);
     EXPECT_EQ(image.AlphaIsValid(), GetParam().alpha);
     EXPECT_EQ(maxDifference(topDownRgb(image), readBytes(dir.file("o.rgb"))), 0);
+    if (std::string(GetParam().name) == "rgb48_unitless") {
+        EXPECT_EQ(image.GetXDPI(), 4000);  // the scan exports keep their dpi without a unit
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, TiffFromOutside,
     ::testing::Values(
-        OutsideTiffCase{"rgb48", R"(tifffile.imwrite(sys.argv[1], rgb16, photometric='rgb')
+        OutsideTiffCase{
+            "rgb48_unitless",
+            R"(tifffile.imwrite(sys.argv[1], rgb16, photometric='rgb', resolution=(4000, 4000), resolutionunit=1)
 expected = rgb8.tobytes())",
-                        24, false},
+            24, false},
+        OutsideTiffCase{
+            "rgb_bottom_row_first",
+            R"(tifffile.imwrite(sys.argv[1], rgb8, photometric='rgb', extratags=[(274, 'H', 1, 4, False)])
+expected = rgb8[::-1].tobytes())",
+            24, false},
         OutsideTiffCase{"grey16",
                         R"(tifffile.imwrite(sys.argv[1], rgb16[:, :, 1], photometric='minisblack')
 expected = np.repeat(rgb8[:, :, 1:2], 3, axis=2).tobytes())",

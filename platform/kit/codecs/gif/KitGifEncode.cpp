@@ -167,6 +167,10 @@ bool kitGifWriteFrames(KitImage& status, KitFile& file, KitImage* const* frames,
         const KitImage& frame = *frames[i];
         const bool local = settings.localColorMaps || !samePalette(frame, *frames[0]);
         const ColorMap map = local ? makeColorMap(frame) : ColorMap(nullptr, GifFreeMapObject);
+        if (local && !map) {
+            status.SetLastError("GIF: cannot build the colour table");
+            return false;
+        }
         const int32_t disposal =
             settings.disposal >= 0 ? settings.disposal : frame.GetDisposalMethod();
         if (!putControl(gif.get(), frame, disposal)) {

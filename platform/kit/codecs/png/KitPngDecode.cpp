@@ -204,7 +204,7 @@ void keepInfo(Reader& r, KitImage& image) {
     png_get_text(r.png, r.info, &texts, &count);
     for (int i = 0; i < count; ++i) {
         if (std::string(texts[i].key) == "Comment" && texts[i].text) {
-            image.SetComment(std::string(texts[i].text, texts[i].text_length));
+            image.SetComment(texts[i].text);  // NUL-terminated for tEXt, zTXt and iTXt
             break;
         }
     }

@@ -21,13 +21,12 @@ bool hasTiffSignature(KitFile& file) {
     return (little || big) && (magic == 42 || magic == 43);
 }
 
+// Resolution in dots per inch. Files without an absolute unit (the 48-bit scan exports write
+// unit 1) still carry the scan's dots per inch, so their numbers are taken as they are.
 void keepResolution(TIFF* tif, KitImage& image) {
     float x = 0, y = 0;
     uint16_t unit = RESUNIT_INCH;
     TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
-    if (unit != RESUNIT_INCH && unit != RESUNIT_CENTIMETER) {
-        return;
-    }
     const float scale = unit == RESUNIT_CENTIMETER ? 2.54f : 1.0f;
     if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) && std::isfinite(x) && x > 0 && x < 1e6f) {
         image.SetXDPI(static_cast<int32_t>(std::lround(x * scale)));
@@ -70,6 +69,7 @@ KitTiffLayout kitTiffReadLayout(TIFF* tif) {
     if (l.extraSamples > 0 && types) {
         l.firstExtraType = types[0];
     }
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &l.orientation);
     l.tiled = TIFFIsTiled(tif) != 0;
     return l;
 }

@@ -17,13 +17,15 @@ struct KitTiffLayout {
     uint16_t compression = COMPRESSION_NONE;
     uint16_t extraSamples = 0;
     uint16_t firstExtraType = EXTRASAMPLE_UNSPECIFIED;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
     bool tiled = false;
 };
 
 KitTiffLayout kitTiffReadLayout(TIFF* tif);
 
-// True when the directory is grey, palette or RGB(A) in strips with 1, 4, 8 (or 16) bits,
-// which kitTiffReadRows handles; everything else goes through kitTiffReadRgba.
+// True when the directory is grey, palette or RGB(A) in strips with 1, 4, 8 (or 16) bits, with
+// its first row at the top or at the bottom, which kitTiffReadRows handles; everything else
+// goes through kitTiffReadRgba.
 bool kitTiffIsCommonLayout(const KitTiffLayout& layout);
 
 // Both create the bitmap in `image`, read the pixels and return false with the last-error

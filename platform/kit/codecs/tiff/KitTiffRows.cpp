@@ -109,7 +109,8 @@ bool setupImage(TIFF* tif, const KitTiffLayout& l, KitImage& image) {
 }  // namespace
 
 bool kitTiffIsCommonLayout(const KitTiffLayout& l) {
-    if (l.tiled || l.compression == COMPRESSION_OJPEG) {
+    if (l.tiled || l.compression == COMPRESSION_OJPEG ||
+        (l.orientation != ORIENTATION_TOPLEFT && l.orientation != ORIENTATION_BOTLEFT)) {
         return false;
     }
     const uint16_t bps = l.bitsPerSample;
@@ -147,7 +148,8 @@ bool kitTiffReadRows(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& l, K
             image.SetLastError(kitTiffErrorText(stream, "cannot read the pixels"));
             return false;
         }
-        convertRow(line.data(), l, image, l.height - 1 - y);
+        const bool bottomFirst = l.orientation == ORIENTATION_BOTLEFT;
+        convertRow(line.data(), l, image, bottomFirst ? y : l.height - 1 - y);
         image.SetProgress(static_cast<int>(100ull * (y + 1) / l.height));
     }
     return true;
