@@ -51,12 +51,21 @@ int createFolder(const fs::path& folder) {
 // The number n of a name "<prefix>n.nbx"; -1 when the name is not of that form.
 int frameNumberOf(const std::string& name, const std::string& prefix) {
     const std::string extension = ".nbx";
-    if (name.size() <= prefix.size() + extension.size() || name.compare(0, prefix.size(), prefix) ||
-        name.compare(name.size() - extension.size(), extension.size(), extension)) {
+    if (name.size() <= extension.size() ||
+        name.compare(name.size() - extension.size(), extension.size(), extension) != 0) {
+        return -1;
+    }
+    return rawScanFrameNumberOf(name.substr(0, name.size() - extension.size()), prefix);
+}
+
+}  // namespace
+
+int rawScanFrameNumberOf(const std::string& name, const std::string& prefix) {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) {
         return -1;
     }
     const char* first = name.data() + prefix.size();
-    const char* last = name.data() + name.size() - extension.size();
+    const char* last = name.data() + name.size();
     for (const char* p = first; p != last; ++p) {
         if (*p < '0' || *p > '9') {
             return -1;
@@ -66,8 +75,6 @@ int frameNumberOf(const std::string& name, const std::string& prefix) {
     const auto [end, ec] = std::from_chars(first, last, number);
     return (ec == std::errc() && end == last) ? number : -1;
 }
-
-}  // namespace
 
 std::string rawScanFrameName(const std::string& prefix, int number) {
     return prefix + std::to_string(number);

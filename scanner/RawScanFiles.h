@@ -18,6 +18,8 @@
 
 // Name of a frame: the prefix followed by the number in decimal ("Roll7_12").
 std::string rawScanFrameName(const std::string& prefix, int number);
+// n of a name "<prefix>n" (n all digits and within int); -1 when the name is not of that form.
+int rawScanFrameNumberOf(const std::string& name, const std::string& prefix);
 // Line 5 of a calibration descriptor: "Cal\CalR" (the backslash is content, not a separator).
 std::string rawScanCalibrationName(int dpi);
 

@@ -32,7 +32,10 @@ ScanModeBlock scanModeBlock(const ScanModeValues& values) {
     for (int c = 0; c < 3; ++c) {
         block[kFsScanModeGain + c] = static_cast<uint8_t>(values.gain[c]);
         block[kFsScanModeOffset + 2 * c] = values.offset[c] < 0 ? 1 : 0;
-        block[kFsScanModeOffset + 2 * c + 1] = static_cast<uint8_t>(std::abs(values.offset[c]));
+        // The magnitude taken in unsigned arithmetic, so the most negative int is no overflow.
+        const unsigned offset = static_cast<unsigned>(values.offset[c]);
+        block[kFsScanModeOffset + 2 * c + 1] =
+            static_cast<uint8_t>(values.offset[c] < 0 ? 0u - offset : offset);
         const uint16_t shutter = static_cast<uint16_t>(values.shutter[c]);
         std::memcpy(&block[kFsScanModeShutter + 2 * c], &shutter, 2);
     }

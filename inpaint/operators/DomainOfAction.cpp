@@ -97,9 +97,10 @@ DomainOfAction::DomainOfAction(int w, int h, int x0, int y0) {
 DomainOfAction::DomainOfAction(int w, int h, int n, const int* xs, const int* ys) {
     allocateGrid(w, h);
     cellCount = n;
-    // Points outside the grid are left out.
+    // Only interior cells take part: points on the outer rows and columns or off the grid are
+    // left out (a point on the border would be a candidate that the march never inserts).
     for (int k = 0; k < n; ++k) {
-        if (inGrid(xs[k], ys[k])) {
+        if (interior(xs[k], ys[k])) {
             addNode(xs[k], ys[k], kNoValue, CELL_FAR);
         }
     }
@@ -107,7 +108,7 @@ DomainOfAction::DomainOfAction(int w, int h, int n, const int* xs, const int* ys
     for (int k = 0; k < n; ++k) {
         const int x = xs[k];
         const int y = ys[k];
-        if (!inGrid(x, y)) {
+        if (!interior(x, y)) {
             continue;
         }
         const bool edge = !inGrid(x - 1, y) || !node(x - 1, y) || !inGrid(x + 1, y) ||
@@ -120,7 +121,7 @@ DomainOfAction::DomainOfAction(int w, int h, int n, const int* xs, const int* ys
         listed.push_back(static_cast<int>((cellNode[index(x, y)] & kNodeMask) - 1));
     }
     for (int k = 0; k < n; ++k) {
-        if (inGrid(xs[k], ys[k])) {
+        if (interior(xs[k], ys[k])) {
             addRing(xs[k], ys[k]);
         }
     }

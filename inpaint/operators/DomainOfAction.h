@@ -28,7 +28,8 @@ class DomainOfAction {
     // (T 1). cellCount = (w - 1) * (h - 1) - 1.
     DomainOfAction(int w, int h, int x0, int y0);
     // Point-list form: the listed cells are TRIAL, with T 1 when a neighbour is not listed;
-    // their unlisted neighbours form an ALIVE ring of T 0. cellCount = n.
+    // their unlisted neighbours form an ALIVE ring of T 0. cellCount = n. Points outside the
+    // interior (1 .. w - 2, 1 .. h - 2) are no cells.
     DomainOfAction(int w, int h, int n, const int* xs, const int* ys);
     // Mask form: the interior pixels of grey value > 0 are cells; those next to a pixel of
     // grey 0 are TRIAL (T 1), the others FAR; the outside neighbours of the TRIAL cells form
@@ -44,6 +45,9 @@ class DomainOfAction {
     virtual void report(FILE* stream);
 
     bool inGrid(int x, int y) const { return x >= 0 && x < width && y >= 0 && y < height; }
+    bool interior(int x, int y) const {
+        return x >= 1 && x <= width - 2 && y >= 1 && y <= height - 2;
+    }
     // The node of (x, y), or NULL.
     Psi2DValue* node(int x, int y) const {
         const uint32_t k = cellNode[index(x, y)] & kNodeMask;

@@ -22,21 +22,6 @@ unsigned char fadeByte(unsigned char s, unsigned char d, int level) {
     return static_cast<unsigned char>((d * 128 + level * (s - d)) >> 7);
 }
 
-// Element offsets (dx, dy) per orientation; the centre is always part of the element.
-struct Element {
-    int count;
-    int dx[5];
-    int dy[5];
-};
-
-constexpr Element kElements[5] = {
-    {3, {-1, 0, 1}, {-1, 0, 1}},              // diagonal
-    {3, {0, 0, 0}, {-1, 0, 1}},               // vertical
-    {3, {1, 0, -1}, {-1, 0, 1}},              // anti-diagonal
-    {3, {-1, 0, 1}, {0, 0, 0}},               // horizontal
-    {5, {0, 0, 0, -1, 1}, {-1, 0, 1, 0, 0}},  // cross
-};
-
 template <bool Dilate>
 unsigned char pick(unsigned char a, unsigned char b) {
     return Dilate ? std::max(a, b) : std::min(a, b);
@@ -73,7 +58,7 @@ void morphRow(const unsigned char* row, unsigned char* out, int width, const std
 
 template <bool Dilate, int Count>
 void morphRows(const unsigned char* src, unsigned char* dst, int width, int height,
-               const Element& e) {
+               const LineElement& e) {
     std::ptrdiff_t off[5];
     for (int k = 0; k < Count; ++k) {
         off[k] = static_cast<std::ptrdiff_t>(e.dy[k]) * width + e.dx[k];
@@ -129,7 +114,7 @@ void lineMorphology(const unsigned char* src, unsigned char* dst, int width, int
     if (orientation < 0 || orientation > 4 || width < 3 || height < 3) {
         return;
     }
-    const Element& e = kElements[orientation];
+    const LineElement& e = kLineElements[orientation];
     if (e.count == 5) {
         dilate ? morphRows<true, 5>(src, dst, width, height, e)
                : morphRows<false, 5>(src, dst, width, height, e);

@@ -6,6 +6,22 @@
 
 namespace mmxpaths {
 
+// Pixels of the element of an orientation (0..4, see OrientationType) as offsets (dx, dy)
+// from the centre, which is always part of it: three for the lines, five for the cross.
+struct LineElement {
+    int count;
+    int dx[5];
+    int dy[5];
+};
+
+inline constexpr LineElement kLineElements[5] = {
+    {3, {-1, 0, 1}, {-1, 0, 1}},              // diagonal
+    {3, {0, 0, 0}, {-1, 0, 1}},               // vertical
+    {3, {1, 0, -1}, {-1, 0, 1}},              // anti-diagonal
+    {3, {-1, 0, 1}, {0, 0, 0}},               // horizontal
+    {5, {0, 0, 0, -1, 1}, {-1, 0, 1, 0, 0}},  // cross
+};
+
 // dst[i] = 255 where src[i] >= threshold, else 0, for n bytes.
 void binarize(const unsigned char* src, unsigned char* dst, std::size_t n, unsigned char threshold);
 

@@ -9,26 +9,12 @@
 
 namespace {
 
-struct Offsets {
-    int count;
-    int dx[5];
-    int dy[5];
-};
-
-constexpr Offsets kOffsets[5] = {
-    {3, {-1, 0, 1}, {-1, 0, 1}},
-    {3, {0, 0, 0}, {-1, 0, 1}},
-    {3, {1, 0, -1}, {-1, 0, 1}},
-    {3, {-1, 0, 1}, {0, 0, 0}},
-    {5, {0, 0, 0, -1, 1}, {-1, 0, 1, 0, 0}},
-};
-
 using Reader = int (AnImage::*)(int, int) const;
 using Writer = void (AnImage::*)(int, int, int);
 
 // Plain pass of one channel through the virtual accessors, x outer and y inner.
-void plainChannel(AnImage* src, AnImage* dst, const Offsets& e, bool dilate, Reader get,
-                  Writer put) {
+void plainChannel(AnImage* src, AnImage* dst, const mmxpaths::LineElement& e, bool dilate,
+                  Reader get, Writer put) {
     for (int x = 1; x <= src->width - 2; ++x) {
         for (int y = 1; y <= src->height - 2; ++y) {
             int v = (src->*get)(x + e.dx[0], y + e.dy[0]);
@@ -58,7 +44,7 @@ AnImage* mmxline::singlePass(AnImage* src, AnImage* dst, int orientation, int us
     if (orientation < 0 || orientation > 4) {
         return dst;
     }
-    const Offsets& e = kOffsets[orientation];
+    const mmxpaths::LineElement& e = mmxpaths::kLineElements[orientation];
     if (src->channels == 3) {
         plainChannel(src, dst, e, dilate, &AnImage::getRed, &AnImage::setRed);
         plainChannel(src, dst, e, dilate, &AnImage::getGreen, &AnImage::setGreen);

@@ -38,14 +38,24 @@ const AspiAdapterTable& rescanLocked(Manager& m) {
     return *m.table;
 }
 
-// Adapter table, rescanned when the registry grew an adapter it does not know yet.
+// True when the table shows a registered address: its adapter is there and admits its
+// target id. Addresses that no request can name (numbers beyond a byte) count as shown.
+bool tableShows(const AspiAdapterTable& table, const AspiAddress& a) {
+    if (a.host < 0 || a.host > 254 || a.target < 0 || a.target > 255)
+        return true;
+    if (a.host >= static_cast<int>(table.adapters.size()))
+        return false;
+    return a.target <= 7 || table.adapters[a.host].maxTargets == 16;
+}
+
+// Adapter table, rescanned when a registration came that it does not show yet.
 AspiAdapterTable tableSnapshot() {
     Manager& m = manager();
     std::lock_guard lock(m.mutex);
     if (!m.table)
         return rescanLocked(m);
     for (const auto& a : registeredAspiAddresses())
-        if (a.host >= static_cast<int>(m.table->adapters.size()))
+        if (!tableShows(*m.table, a))
             return rescanLocked(m);
     return *m.table;
 }

@@ -190,8 +190,13 @@ TEST_F(ScanJobTest, CalibrateIrMakesFourCalibrationScans) {
         const std::string nbx = readFile(out_ / "Cal" / ("Cal" + std::to_string(dpi) + ".nbx"));
         EXPECT_NE(nbx.find("\nCal\\Cal" + std::to_string(dpi) + "\n"), std::string::npos);
     }
-    // Only holder frame 1, infrared only: one lamp switch to infrared per run, no visible SCAN.
-    EXPECT_EQ(readsPerScan(scanner_->commands()).size(), 4u);
+    // Only holder frame 1, infrared only: one SCAN per run, read in blocks of whole lines of at
+    // most 64 KB (65, 32, 16 and 8 lines of 1000, 2000, 4000 and 8000 bytes).
+    EXPECT_EQ(readsPerScan(scanner_->commands()), (std::vector<int>{12, 47, 185, 738}));
+    const auto reads = commandsWith(kRead);
+    ASSERT_FALSE(reads.empty());
+    EXPECT_EQ(reads.front().length, 65u * 1000u);
+    EXPECT_EQ(reads.back().length, 8u * 8000u);
     EXPECT_FALSE(fs::exists(out_ / "Img"));
 }
 

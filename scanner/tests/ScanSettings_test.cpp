@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -190,6 +191,12 @@ TEST(ScanSettingsBlocks, ScanModeBlocksCarryTheValues) {
     EXPECT_EQ(
         (std::array<int, 6>{block[25], block[26], block[27], block[28], block[29], block[30]}),
         (std::array<int, 6>{1, 49, 0, 7, 1, 300 & 0xFF}));
+    // Extreme offsets typed into the dialog: sign and low byte of the magnitude.
+    ScanModeValues extreme = v;
+    extreme.offset = {INT_MIN, INT_MAX, -256};
+    const ScanModeBlock e = visibleScanModeBlock(extreme);
+    EXPECT_EQ((std::array<int, 6>{e[25], e[26], e[27], e[28], e[29], e[30]}),
+              (std::array<int, 6>{1, 0, 0, 0xFF, 1, 0}));
     uint16_t shutter = 0;
     std::memcpy(&shutter, &block[33], 2);
     EXPECT_EQ(shutter, 260);

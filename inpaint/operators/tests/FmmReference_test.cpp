@@ -61,6 +61,45 @@ class PlainMarch {
         }
     }
 
+    // Point-list form: every listed (interior, distinct) point is a candidate, with T 1 when
+    // a neighbour is not listed and no value otherwise; the unlisted neighbours are alive.
+    PlainMarch(int width, int height, const std::vector<int>& xs, const std::vector<int>& ys)
+        : w(width), h(height), state(w * h, kOutside), t(w * h, 1e12f) {
+        cells = static_cast<int>(xs.size());
+        for (size_t k = 0; k < xs.size(); ++k) {
+            state[at(xs[k], ys[k])] = kFar;
+        }
+        for (size_t k = 0; k < xs.size(); ++k) {
+            const int x = xs[k];
+            const int y = ys[k];
+            state[at(x, y)] = kTrial;
+            const int n[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto& q : n) {
+                if (state[at(q[0], q[1])] == kOutside) {
+                    t[at(x, y)] = 1.0f;
+                }
+            }
+        }
+        for (size_t k = 0; k < xs.size(); ++k) {
+            const int n[4][2] = {
+                {xs[k] - 1, ys[k]}, {xs[k] + 1, ys[k]}, {xs[k], ys[k] - 1}, {xs[k], ys[k] + 1}};
+            for (const auto& q : n) {
+                if (state[at(q[0], q[1])] == kOutside) {
+                    state[at(q[0], q[1])] = kAlive;
+                    t[at(q[0], q[1])] = 0.0f;
+                }
+            }
+        }
+        heapIndex.assign(w * h, -1);
+        for (int x = 1; x < w - 1; ++x) {
+            for (int y = 1; y < h - 1; ++y) {
+                if (state[at(x, y)] == kTrial) {
+                    insert(at(x, y));
+                }
+            }
+        }
+    }
+
     int w, h, cells = 0;
     std::vector<int> state;
     std::vector<float> t;
@@ -267,5 +306,43 @@ TEST(FmmReference, TransportFillsTheSameColours) {
                     << "round " << round << " at " << x << "," << y;
             }
         }
+    }
+}
+
+// The point-list form starts every listed point as a candidate, most of them without a value
+// (1e12): the heap then holds many equal keys, and the march must break every tie as the
+// plain heap does.
+TEST(FmmReference, PointListMarchTakesTheSameCellsWithTheSameTimes) {
+    std::mt19937 rng(17);
+    for (int round = 0; round < 30; ++round) {
+        const int w = 26 + round % 5;
+        const int h = 20;
+        auto mask = randomMask(rng, w, h);
+        std::vector<int> xs;
+        std::vector<int> ys;
+        for (int y = 1; y < h - 1; ++y) {  // listed in row order, not in the march's order
+            for (int x = 1; x < w - 1; ++x) {
+                if (mask->getGrey(x, y) != 0) {
+                    xs.push_back(x);
+                    ys.push_back(y);
+                }
+            }
+        }
+        PlainMarch plain(w, h, xs, ys);
+        DistanceFMM fmm;
+        fmm.setData(w, h, static_cast<int>(xs.size()), xs.data(), ys.data());
+        for (int i = 0; i + 1 < plain.cells; ++i) {
+            int x = -1;
+            int y = -1;
+            double t = 0.0;
+            ASSERT_TRUE(fmm.iterate(&x, &y, &t)) << round << " step " << i;
+            const int c = plain.step();
+            ASSERT_EQ(c % w, x) << round << " step " << i;
+            ASSERT_EQ(c / w, y) << round << " step " << i;
+            ASSERT_EQ(plain.t[c], static_cast<float>(t)) << round << " step " << i;
+        }
+        int x = 0;
+        int y = 0;
+        EXPECT_FALSE(fmm.iterate(&x, &y)) << round;  // budget n: n - 1 cells taken
     }
 }

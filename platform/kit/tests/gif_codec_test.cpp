@@ -108,18 +108,26 @@ TEST_F(GifAnimation, FramesReadBackWithTheirSettings) {
         EXPECT_EQ(back.GetFrameDelay(), frames[i]->GetFrameDelay());
         EXPECT_EQ(back.GetWidth(), 40u);
         EXPECT_EQ(back.GetHeight(), 30u);
-        // Frame pixels sit at the top left of the screen; the rest is transparent or background.
+        // Frames 0 and 1 cover the screen and read alone, with their palettes. Frame 2 is
+        // smaller and drawn over frame 1 cleared to the background (disposal 2): with another
+        // colour table the canvas is 24-bit, transparent wherever frame 2 does not paint.
+        EXPECT_EQ(back.AlphaIsValid(), i == 2);
         const KitImage& f = *frames[i];
         for (int32_t y = 0; y < 30; ++y) {
             for (int32_t x = 0; x < 40; ++x) {
                 const int32_t fy = y - (30 - int32_t(f.GetHeight()));  // bottom-up rows
                 const bool inside = x < int32_t(f.GetWidth()) && fy >= 0;
-                KitRGBQuad want = inside ? f.GetPixelColor(x, fy, false)
-                                         : back.GetPaletteColor(uint8_t(f.GetTransIndex()));
-                KitRGBQuad got = back.GetPixelColor(x, y, false);
-                ASSERT_EQ(std::tie(want.red, want.green, want.blue),
-                          std::tie(got.red, got.green, got.blue))
-                    << "frame " << i << " at " << x << "," << y;
+                const bool painted = inside && f.GetPixelIndex(x, fy) != f.GetTransIndex();
+                if (i == 2) {
+                    ASSERT_EQ(back.AlphaGet(x, y), painted ? 255 : 0) << x << "," << y;
+                }
+                if (painted) {
+                    KitRGBQuad want = f.GetPixelColor(x, fy, false);
+                    KitRGBQuad got = back.GetPixelColor(x, y, false);
+                    ASSERT_EQ(std::tie(want.red, want.green, want.blue),
+                              std::tie(got.red, got.green, got.blue))
+                        << "frame " << i << " at " << x << "," << y;
+                }
             }
         }
     }
@@ -190,6 +198,79 @@ open(sys.argv[2], 'wb').write(Image.open(sys.argv[1]).convert('RGB').tobytes())
     last.SetFrame(2);
     ASSERT_TRUE(decode(kitDecodeGIF, readBytes(dir.file("p.gif")), last)) << last.GetLastError();
     EXPECT_EQ(last.GetFrameDelay(), 30);
+}
+
+TEST(GifRead, DisposalRestoresWhatWasBeforeAFrame) {
+    // A (restore to previous), then B and C with holes: C shows B through its holes, never A.
+    KitImage a, b, c;
+    for (KitImage* f : {&a, &b, &c}) {
+        fillPattern(*f, 16, 8, 8, false);  // the same palette: the canvas stays indexed
+    }
+    for (int32_t y = 0; y < 8; ++y) {
+        for (int32_t x = 0; x < 16; ++x) {
+            b.SetPixelIndex(x, y, x < 8 ? 1 : 9);
+            c.SetPixelIndex(x, y, y < 4 ? 2 : 11);
+        }
+    }
+    a.SetDisposalMethod(3);
+    b.SetTransIndex(1), b.SetDisposalMethod(1);
+    c.SetTransIndex(2);
+    KitImageGIF writer;
+    KitImage* frames[] = {&a, &b, &c};
+    KitMemFile file;
+    ASSERT_TRUE(writer.Encode(&file, frames, 3, false, true)) << writer.GetLastError();
+    for (int32_t k = 1; k < 3; ++k) {
+        KitImage frame;
+        frame.SetFrame(k);
+        ASSERT_TRUE(decode(kitDecodeGIF, file.GetData(), frame)) << frame.GetLastError();
+        ASSERT_EQ(frame.GetBpp(), 8u);
+        EXPECT_EQ(frame.GetTransIndex(), k == 1 ? 1 : 2);
+        for (int32_t y = 0; y < 8; ++y) {
+            for (int32_t x = 0; x < 16; ++x) {
+                const uint8_t bi = b.GetPixelIndex(x, y), ci = c.GetPixelIndex(x, y);
+                const uint8_t want = k == 1 ? bi : (ci != 2 ? ci : bi != 1 ? bi : 2);
+                ASSERT_EQ(frame.GetPixelIndex(x, y), want) << k << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(GifRead, OptimisedAnimationFramesLookAsPilShowsThem) {
+    // PIL stores only the changed rectangle of each frame; frames are what a viewer shows.
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(runPython(R"(
+import sys
+from PIL import Image, ImageDraw
+frames = []
+base = Image.new('RGB', (48, 32), (20, 40, 60))
+ImageDraw.Draw(base).rectangle((0, 0, 47, 10), fill=(200, 30, 30))
+for k in range(4):
+    im = base.copy()
+    ImageDraw.Draw(im).rectangle((5 + 8 * k, 12, 12 + 8 * k, 25), fill=(250, 250, 0))
+    frames.append(im.quantize(colors=8))
+frames[0].save(sys.argv[1], save_all=True, append_images=frames[1:], duration=50, loop=0)
+im = Image.open(sys.argv[1])
+sizes = []
+for k in range(im.n_frames):
+    im.seek(k)
+    sizes.append(im.tile[0][1] if im.tile else None)
+    open(sys.argv[2] + str(k), 'wb').write(im.convert('RGB').tobytes())
+print(im.n_frames, sizes[1][2] - sizes[1][0] < 48)
+)",
+                        {dir.file("o.gif"), dir.file("o.rgb").string()}, out),
+              0)
+        << out;
+    ASSERT_EQ(out, "4 True\n");  // the later frames are smaller than the screen
+    for (int32_t k = 0; k < 4; ++k) {
+        KitImage frame;
+        frame.SetFrame(k);
+        ASSERT_TRUE(decode(kitDecodeGIF, readBytes(dir.file("o.gif")), frame))
+            << frame.GetLastError();
+        EXPECT_EQ(frame.GetNumFrames(), 4);
+        EXPECT_EQ(frame.GetWidth(), 48u);
+        EXPECT_EQ(topDownRgb(frame), readBytes(dir.file("o.rgb" + std::to_string(k)))) << k;
+    }
 }
 
 TEST(GifWrite, TrueColourPictureReadsBackAsOneFrame) {

@@ -5,15 +5,20 @@
 #include "ScsiTargetRegistry.h"
 
 namespace scsi {
+namespace {
 
-void registerFs4000Emulator() {
-    registerEmulatedFactory("fs4000", [] { return std::make_shared<EmulatedScanner>(); });
+// A fresh scanner per open.
+std::shared_ptr<ScsiTarget> makeFs4000() {
+    return std::make_shared<EmulatedScanner>();
 }
 
-namespace {
 // Also registered at start-up whenever this object is linked in.
-const ScsiTargetRegistration fs4000Registration("fs4000",
-                                                [] { return std::make_shared<EmulatedScanner>(); });
+const ScsiTargetRegistration fs4000Registration("fs4000", makeFs4000);
+
 }  // namespace
+
+void registerFs4000Emulator() {
+    registerEmulatedFactory("fs4000", makeFs4000);
+}
 
 }  // namespace scsi

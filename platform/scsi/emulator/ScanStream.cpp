@@ -115,11 +115,11 @@ void ScanStream::encodeLine(int line) {
     const size_t count = samples_.size();
     const int bits = geometry_.bitsPerPixel;
     if (bits >= 14) {
+        // 14 and 16 bits per pixel both deliver the sensor's 14 significant bits per word;
+        // the readers widen them to 16 bits themselves.
         for (size_t i = 0; i < count; ++i) {
-            const uint16_t v =
-                bits == 14 ? samples_[i] : uint16_t(samples_[i] << 2 | samples_[i] >> 12);
-            out[2 * i] = static_cast<uint8_t>(v);
-            out[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+            out[2 * i] = static_cast<uint8_t>(samples_[i]);
+            out[2 * i + 1] = static_cast<uint8_t>(samples_[i] >> 8);
         }
     } else if (bits == 8) {
         for (size_t i = 0; i < count; ++i)

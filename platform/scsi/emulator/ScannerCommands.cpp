@@ -91,6 +91,9 @@ CommandOutcome modeSelect(EmulatorModel& m, const CommandRequest& req) {
     const uint32_t divisor = be16(data + page + 4);
     if ((data[page] & 0x3F) != 0x03 || data[page + 1] != 6 || data[page + 2] != 0 || divisor == 0)
         return illegalParameter();
+    // A window given in other units no longer says what to scan: it must be set again.
+    if (divisor != m.state.divisor)
+        m.state.hasWindow = false;
     m.state.divisor = static_cast<uint16_t>(divisor);
     return good();
 }

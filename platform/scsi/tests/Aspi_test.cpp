@@ -178,6 +178,11 @@ TEST_F(AspiTest, RegisteredTargetsAddAdaptersAndTakePrecedence) {
     // A registration made after the last scan is seen without a new support-info call.
     registerAspiTarget({5, 0, 0}, scanner, 6);
     EXPECT_EQ(inquiry(5).SRB_Status, kSsComp);
+    // Likewise a target id above 7 on an adapter that had only 8 targets.
+    EXPECT_EQ(inquiry(1).HA_Unique[kHaUniqueMaxTargets], 8);
+    registerAspiTarget({1, 12, 0}, scanner, 6);
+    EXPECT_EQ(inquiry(1).HA_Unique[kHaUniqueMaxTargets], 16);
+    EXPECT_EQ(deviceType(1, 12, 0, &status), 6);
 }
 
 // How an execute request reports each kind of answer.

@@ -229,6 +229,13 @@ std::vector<RefusalRow> refusalRows() {
         {"ScanWithoutWindow", {moveToFrame(1)}, scan(), kSenseNotReady, 0x04, 0x02},
         {"ScanWithoutHolder", {frameWindow(500), eject()}, scan(), kSenseNotReady, 0x3A, 0},
         {"ReadWithoutScan", {frameWindow(500)}, read(3000), kSenseIllegalRequest, 0x2C, 0},
+        // The window was given in 1/4000 inch; in whole inches it would be 4000 inches wide.
+        {"ScanAfterUnitsChanged",
+         {frameWindow(500), modeSelect(1), moveToFrame(1)},
+         scan(),
+         kSenseNotReady,
+         0x04,
+         0x02},
         {"ReadOtherDataType",
          {frameWindow(500), scan()},
          [] {
@@ -303,6 +310,12 @@ TEST(EmulatorCommands, WindowUnitsFollowTheModeSelectDivisor) {
     const Exchange status = send(scanner, getDataStatus());
     EXPECT_EQ(getBe(&status.data[16], 4), 738u);
     EXPECT_EQ(getBe(&status.data[12], 4), 3000u);
+    // The same units again keep the window; other units drop it.
+    ASSERT_TRUE(allGood(scanner, {modeSelect(1000)}));
+    EXPECT_TRUE(scanner.state().hasWindow);
+    ASSERT_TRUE(allGood(scanner, {modeSelect(4000)}));
+    EXPECT_FALSE(scanner.state().hasWindow);
+    EXPECT_EQ(getBe(&send(scanner, getDataStatus()).data[16], 4), 0u);
 }
 
 TEST(EmulatorCommands, LampOnTimeCountsFromSwitchingOnAndStopsWhenOff) {

@@ -124,6 +124,20 @@ TEST(EmulatorStream, SamplesHaveFourteenSignificantBits) {
     }
 }
 
+TEST(EmulatorStream, SixteenBitWindowDeliversTheSameFourteenBitWords) {
+    // The raw files hold 14 significant bits whatever depth was asked for; the readers shift
+    // them to 16 bits, which would wrap samples that already used all 16.
+    Bytes scans[2];
+    for (int k = 0; k < 2; ++k) {
+        EmulatedScanner scanner;
+        ASSERT_TRUE(allGood(scanner, {setWindow(500, 500, 0, 0, 4000, 5904, k ? 16 : 14, 5),
+                                      moveToFrame(1), setLamp(1, 0), scan()}));
+        scans[k] = readAll(scanner, 3000, 738);
+        ASSERT_EQ(scans[k].size(), 738u * 3000u);
+    }
+    EXPECT_TRUE(scans[0] == scans[1]);
+}
+
 TEST(EmulatorStream, NewScanRestartsAndCancelEndsTheStream) {
     EmulatedScanner scanner;
     startScan(scanner);

@@ -1,10 +1,13 @@
-// GIF reader over giflib. A first pass over the records counts the images (their compressed data
-// is skipped, never expanded); a second decodes the selected frame onto a canvas of the logical
-// screen size filled with the transparent index, or with the background index when the frame
-// has no transparency, keeping the frame's palette (1, 4 or 8 bits by its size), transparent
-// index, delay and disposal method, and the file's loop count and first comment. A file of
-// several still images that each carry their own colour table is a true-colour picture split
-// into parts of up to 256 colours: it reads as one 24-bit frame.
+// GIF reader over giflib. A first pass over the records counts the images and notes their
+// layout (their compressed data is skipped, never expanded); a second decodes the selected
+// frame onto a canvas of the logical screen size. A frame that covers the screen with nothing
+// of the earlier frames showing through is decoded alone, keeping its palette (1, 4 or 8 bits
+// by its size) and transparent index; any other frame is drawn over the earlier ones as a
+// viewer shows it (KitGifAnimate.cpp). The frame's delay and disposal method and the file's loop
+// count and first comment are kept. A file of several still images that each carry their own
+// colour table is a true-colour picture split into parts of up to 256 colours: it reads as one
+// 24-bit frame.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -72,6 +75,29 @@ bool readExtension(KitGifWalk& w) {
     return true;
 }
 
+uint64_t tableHash(const ColorMapObject* map) {
+    if (!map || map->ColorCount <= 0 || map->ColorCount > 256) {
+        return 0;
+    }
+    uint64_t hash = 14695981039346656037ull ^ uint64_t(map->ColorCount);
+    for (int i = 0; i < map->ColorCount; ++i) {
+        for (uint8_t v : {map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue}) {
+            hash = (hash ^ v) * 1099511628211ull;
+        }
+    }
+    return hash | 1;  // never 0, which means "no table"
+}
+
+void noteImage(KitGifWalk& w) {
+    const GifImageDesc& d = w.gif->Image;
+    KitGifImageInfo info;
+    info.left = d.Left, info.top = d.Top, info.width = d.Width, info.height = d.Height;
+    info.disposal = w.hasControl ? w.control.DisposalMode : 0;
+    info.trans = w.hasControl ? w.control.TransparentColor : -1;
+    info.tableHash = tableHash(d.ColorMap ? d.ColorMap : w.gif->SColorMap);
+    w.images.push_back(info);
+}
+
 bool readImage(KitGifWalk& w) {
     if (DGifGetImageDesc(w.gif) == GIF_ERROR) {
         w.error = kitGifErrorText("cannot read a frame header", w.gif->Error);
@@ -82,9 +108,22 @@ bool readImage(KitGifWalk& w) {
         d.ColorMap && (!w.hasControl || (w.control.DelayTime == 0 && w.control.DisposalMode <= 1 &&
                                          w.control.TransparentColor < 0));
     w.allStill = w.allStill && still;
-    const bool ok = w.composite           ? kitGifCompositeImage(w)
-                    : w.count == w.wanted ? kitGifDecodeFrame(w)
-                                          : skipFrame(w);
+    bool ok = false;
+    switch (w.mode) {
+        case KitGifMode::Scan:
+            noteImage(w), ok = skipFrame(w);
+            break;
+        case KitGifMode::Picture:
+            ok = kitGifCompositeImage(w);
+            break;
+        case KitGifMode::Frame:
+            ok = w.count == w.wanted ? kitGifDecodeFrame(w) : skipFrame(w);
+            break;
+        case KitGifMode::Animation:
+            ok = w.count <= w.wanted && size_t(w.count) < w.images.size() ? kitGifAnimateImage(w)
+                                                                          : skipFrame(w);
+            break;
+    }
     ++w.count;
     w.hasControl = false;  // a control block applies to the one image after it
     return ok;
@@ -132,9 +171,52 @@ bool runPass(KitFile& file, int64_t start, KitGifWalk& w) {
         return false;
     }
     w.gif = gif.get();
+    w.screenWidth = uint32_t(std::max(0, gif->SWidth));
+    w.screenHeight = uint32_t(std::max(0, gif->SHeight));
     w.image.SetComment("");
     w.image.SetLoops(0);
     return walkRecords(w);
+}
+
+bool coversScreen(const KitGifWalk& scan, const KitGifImageInfo& i) {
+    return i.left == 0 && i.top == 0 && uint32_t(i.width) >= scan.screenWidth &&
+           uint32_t(i.height) >= scan.screenHeight;
+}
+
+// The wanted image shows exactly as decoded alone when it covers the screen and nothing of the
+// images before it shows through: it has no transparency, or it comes first, or the image before
+// it covered the screen and was cleared to the background.
+bool showsAlone(const KitGifWalk& scan, int32_t wanted) {
+    const KitGifImageInfo& image = scan.images[size_t(wanted)];
+    if (!coversScreen(scan, image)) {
+        return false;
+    }
+    if (wanted == 0 || image.trans < 0) {
+        return true;
+    }
+    const KitGifImageInfo& before = scan.images[size_t(wanted) - 1];
+    return coversScreen(scan, before) && before.disposal == DISPOSE_BACKGROUND;
+}
+
+bool sharesOneTable(const KitGifWalk& scan, int32_t wanted) {
+    for (int32_t i = 0; i <= wanted; ++i) {
+        if (scan.images[size_t(i)].tableHash != scan.images[0].tableHash) {
+            return false;
+        }
+    }
+    return scan.images[0].tableHash != 0;
+}
+
+// The animation's canvas loses its alpha plane when every pixel ended up opaque.
+void dropOpaqueAlpha(KitImage& image) {
+    if (!image.AlphaIsValid()) {
+        return;
+    }
+    const uint8_t* alpha = image.AlphaGetPointer(0, 0);
+    const size_t count = size_t{image.GetWidth()} * image.GetHeight();
+    if (std::all_of(alpha, alpha + count, [](uint8_t a) { return a == 255; })) {
+        image.AlphaDelete();
+    }
 }
 
 }  // namespace
@@ -145,7 +227,7 @@ bool kitDecodeGIF(KitImage& image, KitFile& file) {
         return false;
     }
     const int64_t start = file.Tell();
-    KitGifWalk scan(image, -1, false);  // counts the images and looks at their layout
+    KitGifWalk scan(image, KitGifMode::Scan, -1);
     if (!runPass(file, start, scan)) {
         image.SetNumFrames(scan.count);
         image.SetLastError(scan.error);
@@ -160,11 +242,19 @@ bool kitDecodeGIF(KitImage& image, KitFile& file) {
         image.SetLastError("GIF: the file has no frame " + std::to_string(wanted + 1));
         return false;
     }
-    KitGifWalk w(image, trueColour ? -1 : wanted, trueColour);
+    const KitGifMode mode = trueColour                 ? KitGifMode::Picture
+                            : showsAlone(scan, wanted) ? KitGifMode::Frame
+                                                       : KitGifMode::Animation;
+    KitGifWalk w(image, mode, wanted);
     w.total = scan.count;
+    w.images = std::move(scan.images);
+    w.indexed = mode == KitGifMode::Animation && sharesOneTable(w, wanted);
     if (!runPass(file, start, w)) {
         image.SetLastError(w.error);
         return false;
+    }
+    if (mode == KitGifMode::Animation) {
+        dropOpaqueAlpha(image);
     }
     image.SetNumFrames(frames);
     image.SetProgress(100);

@@ -3,25 +3,46 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "KitGifPrivate.h"
 
+enum class KitGifMode {
+    Scan,       // count the images and note their layout; decode nothing
+    Frame,      // decode the wanted image alone
+    Animation,  // draw the images up to the wanted one as a viewer shows them in turn
+    Picture     // draw every image onto one 24-bit canvas (a true-colour picture)
+};
+
+// Layout of one image, noted by the scan.
+struct KitGifImageInfo {
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    int32_t disposal = 0;    // of its control block; 0 without one
+    int32_t trans = -1;      // transparent index; -1 without one
+    uint64_t tableHash = 0;  // of the colour table it uses; 0 without one
+};
+
 struct KitGifWalk {
-    KitGifWalk(KitImage& target, int32_t frame, bool compositeAll)
-        : image(target), wanted(frame), composite(compositeAll) {}
+    KitGifWalk(KitImage& target, KitGifMode walkMode, int32_t frame)
+        : image(target), mode(walkMode), wanted(frame) {}
     GifFileType* gif = nullptr;
     KitImage& image;
-    int32_t wanted;     // image to decode; -1 counts only
-    bool composite;     // draw every image onto one 24-bit canvas (a true-colour picture)
+    KitGifMode mode;
+    int32_t wanted;     // the frame asked for
     int32_t total = 0;  // images in the file, when known
     int32_t count = 0;  // images seen so far
+    uint32_t screenWidth = 0, screenHeight = 0;
     bool hasControl = false;
     GraphicsControlBlock control{};  // of the next image
     bool haveComment = false;
     // Every image so far has its own colour table, no delay, no transparency and stays in place:
     // the layout of a true-colour picture split into parts of up to 256 colours.
     bool allStill = true;
+    std::vector<KitGifImageInfo> images;  // Scan: every image's layout
+    bool indexed = false;                 // Animation: the images drawn share one colour table
+    std::unique_ptr<KitImage> saved;      // Animation: canvas to restore after an image
     std::string error;
 };
 
@@ -29,3 +50,6 @@ struct KitGifWalk {
 bool kitGifDecodeFrame(KitGifWalk& w);
 // Draws the current image onto the 24-bit screen-sized canvas (created with the first image).
 bool kitGifCompositeImage(KitGifWalk& w);
+// Draws the current image over what the images before it left, then (before the wanted frame)
+// disposes of it as its control block says.
+bool kitGifAnimateImage(KitGifWalk& w);
