@@ -50,8 +50,9 @@ void checkPair(const RawScanState& s, const RawScanState& partner) {
 void shiftVisibleRow(const RawScanState& s, const uint16_t* source, int32_t y, uint16_t* out) {
     const int32_t w = s.width;
     for (int32_t c = 0; c < 3; ++c) {
-        const int32_t sy = y - s.shifts[2 * size_t(c) + 1];
-        const int32_t cx = s.shifts[2 * size_t(c)];
+        // 64 bits: a shift from the settings may be any 32-bit value.
+        const int64_t sy = int64_t{y} - s.shifts[2 * size_t(c) + 1];
+        const int64_t cx = s.shifts[2 * size_t(c)];
         const bool rowInside = sy >= 0 && sy < s.height;
         const uint16_t* from = source + size_t(rowInside ? sy : 0) * size_t(w) * 3;
         for (int32_t x = 0; x < w; ++x) {

@@ -109,9 +109,15 @@ void rejectDefectRegion(Detector& d, int32_t u, int32_t v) {
 void candidatePass(Detector& d, int32_t r, const RawScanHooks& hooks, int32_t left, int32_t right,
                    int32_t top, int32_t bottom) {
     const auto diagonal = static_cast<int32_t>(r * 0.7072135785007072 + 0.5);
-    for (int32_t v = top + r; v + r < bottom - 1; ++v) {
+    // The bounds in 64 bits: a radius from the settings may be any 32-bit value. Every point a
+    // direction test reads then lies inside the box.
+    const int64_t firstRow = int64_t{top} + r, rowEnd = int64_t{bottom} - 1 - r;
+    const int64_t firstColumn = int64_t{left} + r, columnEnd = int64_t{right} - 1 - r;
+    for (int64_t row = firstRow; row < rowEnd; ++row) {
+        const auto v = static_cast<int32_t>(row);
         hooks.report(static_cast<int32_t>(50LL * v / d.H));
-        for (int32_t u = left + r; u + r < right - 1; ++u) {
+        for (int64_t column = firstColumn; column < columnEnd; ++column) {
+            const auto u = static_cast<int32_t>(column);
             if (d.at(u, v) >= 230) {
                 continue;
             }
@@ -170,8 +176,11 @@ void DetectIRDefects(uint8_t* plane, int32_t W, int32_t H, int32_t r, int32_t c,
 }
 
 void scratchDetectIR(RawScanState& ir, RawScanState& vis, const RawScanHooks& hooks) {
-    if (!ir.isInfrared || vis.isInfrared || !ir.samples || !vis.samples || ir.width != vis.width ||
-        ir.height != vis.height) {
+    if (!ir.isInfrared || vis.isInfrared || !ir.samples || !vis.samples) {
+        throw RawScanError(
+            "Scratch and dust detection needs the infrared image and the visible one");
+    }
+    if (ir.width != vis.width || ir.height != vis.height) {
         throw RawScanError("The infrared and visible scans differ in size (" +
                            std::to_string(ir.width) + " x " + std::to_string(ir.height) + " and " +
                            std::to_string(vis.width) + " x " + std::to_string(vis.height) + ")");

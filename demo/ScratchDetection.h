@@ -27,5 +27,5 @@ void DetectIRDefects(uint8_t* plane, int32_t W, int32_t H, int32_t r, int32_t c,
 // record's detectRadius and detectThreshold, then for every zero of the plane inside the box
 // (defects and samples whose high byte was already 0) the 3 x 3 block around it becomes 0 in
 // the infrared samples and pure red (65535, 0, 0) in the visible samples. Refuses, before
-// writing anything, a pair whose pictures differ in size.
+// writing anything, a pair that is not a decoded infrared and visible picture of one size.
 void scratchDetectIR(RawScanState& infrared, RawScanState& visible, const RawScanHooks& hooks);

@@ -45,7 +45,7 @@ struct SclContext {
     std::vector<uint8_t> outStorage, inStorage;
     long received = -1;  // bytes received by the last data-in command
     bool loopNamed = false;
-    bool enumerating = false;
+    std::string lastOpened;  // the device last handed out by sclOpenNext
 };
 
 // Option letter of a whole word equal to a long option, or 0.

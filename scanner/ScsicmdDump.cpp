@@ -36,7 +36,7 @@ const char* cdbGroups(size_t length) {
         case 6:
             return "  ::  ";
         case 10:
-            return "   ::: : ";
+            return "   :::  : ";
         case 12:
             return "   ::: :::  ";
         default:

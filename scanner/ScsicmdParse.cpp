@@ -179,8 +179,8 @@ int sclParseArgs(SclContext& ctx, ArgWords& args, bool restricted) {
         if (argsEndOfOptions(args) != 0)
             continue;
         const std::string* word = argsNext(args);
-        if (word->compare(0, 2, "--") == 0)
-            return -1;  // no known long option
+        if (word->compare(0, 2, "--") == 0)  // no known long option
+            return restricted ? refuse(*word) : -1;
         ctx.deviceNames.push_back(*word);
         ctx.loop = false;
     }

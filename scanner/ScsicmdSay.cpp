@@ -89,6 +89,29 @@ void loopback(SclContext& ctx) {
     }
 }
 
+void prepare(SclContext& ctx) {
+    ctx.device.setSenseLength(ctx.senseLength < 0 ? 14 : static_cast<int>(ctx.senseLength));
+    if (ctx.timeoutSeconds >= 0)
+        ctx.device.setTimeout(ctx.timeoutSeconds, std::max(ctx.timeoutNanoseconds, 0L));
+}
+
+int handOut(SclContext& ctx) {
+    prepare(ctx);
+    ctx.lastOpened = ctx.deviceName;
+    return 0;
+}
+
+// Opening a later name closes the device before it, and the enumeration moves the module
+// past it: the device handed out last is opened again, so it stays the context's device.
+void reopenLast(SclContext& ctx) {
+    if (ctx.lastOpened.empty())
+        return;
+    LogMute mute;
+    ctx.deviceName = ctx.lastOpened;
+    if (ctx.device.open(ctx.lastOpened) == 0)
+        prepare(ctx);
+}
+
 }  // namespace
 
 int sclFrom(SclContext& ctx) {
@@ -117,18 +140,12 @@ int sclOpenNext(SclContext& ctx) {
         ctx.deviceName = "--loop";
         return 0;
     }
-    auto prepare = [&] {
-        ctx.device.setSenseLength(ctx.senseLength < 0 ? 14 : static_cast<int>(ctx.senseLength));
-        if (ctx.timeoutSeconds >= 0)
-            ctx.device.setTimeout(ctx.timeoutSeconds, std::max(ctx.timeoutNanoseconds, 0L));
-    };
     while (ctx.nextDevice < ctx.deviceNames.size()) {
         ctx.deviceName = ctx.deviceNames[ctx.nextDevice++];
-        if (ctx.device.open(ctx.deviceName) == 0) {
-            prepare();
-            return 0;
-        }
+        if (ctx.device.open(ctx.deviceName) == 0)
+            return handOut(ctx);
         logPrintf("// scsicmd.sclOpenNext: \"%s\" not opened\n", ctx.deviceName.c_str());
+        reopenLast(ctx);
     }
     if (!ctx.whichever)
         return -1;
@@ -138,14 +155,15 @@ int sclOpenNext(SclContext& ctx) {
     while ((n = ctx.device.readName(name, sizeof name)) != -1) {
         if (n == 0 || ctx.device.open(name) != 0)
             continue;
-        prepare();
+        prepare(ctx);
         static const uint8_t kInquiry[6] = {0x12, 0, 0, 0, 0x24, 0};
         uint8_t reply[36];
         if (ctx.device.say(kInquiry, 6, reply, sizeof reply, 1) == 0) {
             ctx.deviceName = name;
-            return 0;
+            return handOut(ctx);
         }
     }
+    reopenLast(ctx);
     return -1;
 }
 

@@ -9,6 +9,7 @@
 
 #include "EmulatedScanFixture.h"
 #include "KitImageNBX.h"
+#include "PythonCheck.h"
 #include "RawScanFiles.h"
 #include "RawScanSave.h"
 #include "ScanStream.h"
@@ -105,21 +106,12 @@ TEST_F(ScanRestoreTest, ScannedFramesComeOutCleanAfterRestoration) {
         restore(unrepaired / name, false);
         restore(clean / name, false);
 
-        const char* python = std::getenv("SUITE_PYTHON");
-        const fs::path script = fs::path(__FILE__).parent_path() / "check_scan_restore.py";
-        const std::string command = std::string(python && *python ? python : "/usr/bin/python3") +
-                                    " '" + script.string() + "' '" +
-                                    (scanned / (name + ".tif")).string() + "' '" +
-                                    (unrepaired / (name + ".tif")).string() + "' '" +
-                                    (clean / (name + ".tif")).string() + "' 2>&1";
-        std::FILE* pipe = ::popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string output;
-        char chunk[256];
-        while (std::fgets(chunk, sizeof chunk, pipe) != nullptr)
-            output += chunk;
-        EXPECT_EQ(::pclose(pipe), 0) << output;
-        std::printf("%s: %s", name.c_str(), output.c_str());
+        const PythonCheckResult check = runPythonCheck(
+            fs::path(__FILE__).parent_path() / "check_scan_restore.py",
+            {(scanned / (name + ".tif")).string(), (unrepaired / (name + ".tif")).string(),
+             (clean / (name + ".tif")).string()});
+        EXPECT_EQ(check.status, 0) << check.output;
+        std::printf("%s: %s", name.c_str(), check.output.c_str());
     }
 }
 

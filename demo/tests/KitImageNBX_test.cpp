@@ -53,6 +53,18 @@ TEST_F(KitImageNBXTest, KitOpensTheVisibleHalfAsAnEightBitView) {
     EXPECT_EQ(copy.GetRawScan().samples.get(), image.GetRawScan().samples.get());
 }
 
+TEST_F(KitImageNBXTest, ProbingAnyFormatOpensADescriptionAsARawScan) {
+    // "vs.txt" tells the kit no format: the probe reaches the raw-scan decoder, which reads
+    // the scan named by the path.
+    KitImage image(files_.visibleTxt.c_str(), KIT_FORMAT_UNKNOWN);
+    ASSERT_TRUE(image.IsValid()) << image.GetLastError();
+    EXPECT_EQ(image.GetType(), uint32_t(KIT_FORMAT_NBX));
+    EXPECT_EQ(image.GetWidth(), 30u);
+    EXPECT_EQ(image.GetRawScan().isInfrared, 0);
+    EXPECT_EQ(image.GetRawScan().fileName, files_.visibleTxt.string());
+    EXPECT_TRUE(image.GetRawScan().reloadBuffer);
+}
+
 TEST_F(KitImageNBXTest, KitImageNBXDecodesThroughItsOwnMembers) {
     KitImageNBX ir;
     ir.GetRawScan().fileName = files_.infraredTxt.string();

@@ -67,6 +67,20 @@ TEST_F(RawAlignmentTest, VisibleShiftsMoveEachChannel) {
     }
 }
 
+TEST_F(RawAlignmentTest, ShiftsBeyondThePictureLeaveTheChannelEmpty) {
+    // Shifts come from a settings file: any 32-bit value is moved without overflow.
+    const int32_t w = 4, h = 3;
+    const std::vector<uint16_t> source = ramp(size_t(w) * h * 3);
+    RawScanState s = record(temp_.path(), "vs", w, h, false, source);
+    s.shifts = {INT32_MIN, 0, 0, INT32_MAX, 0, INT32_MIN, INT32_MAX, INT32_MIN};
+    restartAndAlign(s, s, {});
+    for (size_t i = 0; i < source.size(); i += 3) {
+        EXPECT_EQ(s.samples[i], 0);
+        EXPECT_EQ(s.samples[i + 1], 0);
+        EXPECT_EQ(s.samples[i + 2], 0);
+    }
+}
+
 TEST_F(RawAlignmentTest, InfraredIsScaledDownByOneRowIn116) {
     const int32_t w = 3, h = 130;
     std::vector<uint16_t> source(size_t(w) * h);

@@ -52,6 +52,7 @@ TEST(DetectIRDefectsTest, CandidateRules) {
         {"faint_dot_below_threshold", 185, 6, 0},
         {"radius_zero_finds_nothing", 100, 0, 0},
         {"negative_radius_finds_nothing", 100, -3, 0},
+        {"radius_beyond_the_picture_finds_nothing", 100, INT32_MAX, 0},
         {"horizontal_line_qualifies_vertically", 0, 6, 21},
     };
     for (const Case& c : cases) {
@@ -69,6 +70,31 @@ TEST(DetectIRDefectsTest, CandidateRules) {
         if (c.expected == 1) {
             EXPECT_EQ(cleared[15 * 41 + 20], 1);
         }
+    }
+}
+
+TEST(DetectIRDefectsTest, DiagonalHalfLengthIsSevenTenthsOfTheRadius) {
+    // The centre of a dark cross fails along the cross's arms; along the diagonals it is dark
+    // up to `reach` and film beyond, so it qualifies only when the diagonal half-length
+    // (r = 6: 4; r = 1: 1) goes past the reach.
+    const struct {
+        int32_t r;
+        int32_t reach;
+        bool found;
+    } cases[] = {{6, 3, true}, {6, 4, false}, {1, 0, true}, {2, 1, false}, {3, 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "r " << c.r << " reach " << c.reach);
+        DetectorPlane p(41, 31);
+        for (int32_t k = -8; k <= 8; ++k) {
+            p.at(20 + k, 15) = kDark;
+            p.at(20, 15 + k) = kDark;
+        }
+        for (int32_t k = 1; k <= c.reach; ++k) {
+            for (const auto& [a, b] : {std::pair{1, 1}, {-1, -1}, {-1, 1}, {1, -1}}) {
+                p.at(20 + k * a, 15 + k * b) = kDark;
+            }
+        }
+        EXPECT_EQ(p.detect(c.r, 18)[15 * 41 + 20], c.found ? 1 : 0);
     }
 }
 
@@ -147,6 +173,21 @@ TEST(ScratchDetectIRTest, MarksTheBlockAroundEachDefectInBothPictures) {
     EXPECT_EQ(p.irAt(22, 12), kFilm << 8);
     EXPECT_EQ(p.ir.cropLeft, 0);
     EXPECT_EQ(p.ir.cropRight, 40);
+}
+
+TEST(ScratchDetectIRTest, NeedsAnInfraredAndAVisiblePicture) {
+    Pair p(8, 8);
+    for (auto* visible : {&p.ir, static_cast<RawScanState*>(nullptr)}) {
+        RawScanState empty;
+        try {
+            scratchDetectIR(p.ir, visible != nullptr ? *visible : empty, {});
+            ADD_FAILURE() << "not refused";
+        } catch (const RawScanError& error) {
+            EXPECT_NE(std::string(error.what()).find("needs the infrared image and the visible"),
+                      std::string::npos)
+                << error.what();
+        }
+    }
 }
 
 TEST(ScratchDetectIRTest, EveryZeroHighByteInsideTheBoxCountsAsDefect) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 int KitFile::GetC() {
     uint8_t c = 0;
@@ -126,7 +127,12 @@ size_t KitMemFile::Write(const void* buffer, size_t size, size_t count) {
         return 0;
     }
     if (position_ + bytes > data_.size()) {
-        data_.resize(position_ + bytes);
+        // Codecs write through C libraries; a short write is their error, an exception is not.
+        try {
+            data_.resize(position_ + bytes);
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
     }
     std::memcpy(data_.data() + position_, buffer, bytes);
     position_ += bytes;
@@ -142,7 +148,8 @@ bool KitMemFile::Seek(int64_t offset, int origin) {
     } else if (origin != SEEK_SET) {
         return false;
     }
-    if ((offset < 0 && -offset > base) || (offset > 0 && offset > INT64_MAX - base)) {
+    // base is never negative, so -base cannot overflow where -offset could.
+    if ((offset < 0 && offset < -base) || (offset > 0 && offset > INT64_MAX - base)) {
         return false;
     }
     position_ = static_cast<size_t>(base + offset);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 #include "KitCodecs.h"
 #include "KitImage.h"
@@ -93,7 +94,12 @@ bool KitImage::decodeFormat(KitFile& file, uint32_t imageType) {
     fresh.CopyInfo(*this);
     fresh.SetEscape(GetEscape());
     fresh.SetLastError("");
-    bool ok = decoder(fresh, file);
+    bool ok = false;
+    try {
+        ok = decoder(fresh, file);
+    } catch (const std::bad_alloc&) {
+        fresh.SetLastError("cannot decode: not enough memory");
+    }
     // Escape -1 asks to keep whatever a failed decode produced.
     if (!ok && GetEscape() == -1 && fresh.IsValid()) {
         ok = true;

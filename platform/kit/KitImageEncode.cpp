@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <string>
 
 #include "KitCodecs.h"
@@ -109,7 +110,12 @@ bool KitImage::Encode(KitFile* file, uint32_t imageType) {
                      " cannot be written");
         return false;
     }
-    return encoder(*this, *file);
+    try {
+        return encoder(*this, *file);
+    } catch (const std::bad_alloc&) {
+        SetLastError("cannot encode: not enough memory");
+        return false;
+    }
 }
 
 bool KitImage::Encode(FILE* stream, uint32_t imageType) {
@@ -138,11 +144,16 @@ bool KitImage::Encode(KitFile* file, KitImage* const* pages, int32_t pageCount,
             return false;
         }
     }
-    if (imageType == KIT_FORMAT_TIF) {
-        return kitEncodeTIFPages(*this, *file, pages, pageCount);
-    }
-    if (imageType == KIT_FORMAT_GIF) {
-        return kitEncodeGIFFrames(*this, *file, pages, pageCount, false);
+    try {
+        if (imageType == KIT_FORMAT_TIF) {
+            return kitEncodeTIFPages(*this, *file, pages, pageCount);
+        }
+        if (imageType == KIT_FORMAT_GIF) {
+            return kitEncodeGIFFrames(*this, *file, pages, pageCount, false);
+        }
+    } catch (const std::bad_alloc&) {
+        SetLastError("cannot encode: not enough memory");
+        return false;
     }
     SetLastError("cannot encode: image format " + std::to_string(imageType) +
                  " holds one image only");

@@ -1,5 +1,6 @@
 // KitImage from and to plain pixel arrays and packed device-independent bitmaps in memory.
 #include <cstring>
+#include <new>
 
 #include "KitImage.h"
 #include "codecs/bmp/BmpCodec.h"
@@ -29,8 +30,10 @@ bool KitImage::CreateFromArray(const uint8_t* array, uint32_t width, uint32_t he
     if (Create(width, height, bpp == 32 ? 24 : bpp) == nullptr) {
         return false;
     }
-    if (bpp == 32) {
-        AlphaCreate();
+    if (bpp == 32 && !AlphaCreate()) {
+        Destroy();
+        SetLastError("cannot create image: not enough memory");
+        return false;
     }
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* src = array + static_cast<size_t>(y) * bytesPerLine;
@@ -85,7 +88,13 @@ bool KitImage::CreateFromHANDLE(const uint8_t* dib, size_t size) {
     KitMemFile file(dib, size);
     KitImage fresh(KIT_FORMAT_BMP);
     fresh.CopyInfo(*this);
-    if (!kitDecodeDIB(fresh, file)) {
+    bool ok = false;
+    try {
+        ok = kitDecodeDIB(fresh, file);
+    } catch (const std::bad_alloc&) {
+        fresh.SetLastError("cannot create image: not enough memory");
+    }
+    if (!ok) {
         SetLastError(fresh.GetLastError());
         return false;
     }

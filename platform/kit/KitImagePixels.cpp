@@ -1,5 +1,6 @@
 // Palette, pixel, transparency and alpha access of KitImage.
 #include <algorithm>
+#include <new>
 
 #include "KitImage.h"
 
@@ -137,7 +138,12 @@ bool KitImage::AlphaCreate() {
         return false;
     }
     if (alpha_.empty()) {
-        alpha_.assign(static_cast<size_t>(width_) * height_, 255);
+        try {
+            alpha_.assign(static_cast<size_t>(width_) * height_, 255);
+        } catch (const std::bad_alloc&) {
+            alpha_.clear();
+            return false;
+        }
     }
     return true;
 }

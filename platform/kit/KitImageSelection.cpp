@@ -2,6 +2,7 @@
 // that bounds every selected pixel (half-open: columns left..right-1, rows bottom..top-1).
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "KitImage.h"
 
@@ -25,8 +26,13 @@ bool KitImage::SelectionCreate() {
     if (bits_.empty()) {
         return false;
     }
-    selection_.assign(static_cast<size_t>(width_) * height_, 0);
     selectionBox_ = KitRect();
+    try {
+        selection_.assign(static_cast<size_t>(width_) * height_, 0);
+    } catch (const std::bad_alloc&) {
+        selection_.clear();
+        return false;
+    }
     return true;
 }
 

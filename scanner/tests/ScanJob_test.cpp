@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "EmulatedScanFixture.h"
+#include "PythonCheck.h"
 #include "RawScanFiles.h"
 #include "ScanStream.h"
 
@@ -96,6 +97,39 @@ TEST_F(ScanJobTest, FramesTwoAndFiveWithInfrared) {
     }
     EXPECT_FALSE(readFile(prefixFolder / "Roll7_8" / "vs.raw") ==
                  readFile(prefixFolder / "Roll7_9" / "vs.raw"));
+}
+
+// One frame with infrared, READs left out: the opening commands, the frame's preparation,
+// its visible and infrared passes in their fixed order, and the closing commands.
+TEST_F(ScanJobTest, CommandSequenceOfOneFrame) {
+    calibrate(500);
+    ASSERT_EQ(fsRunScanJob(parameters({0, 0, 1, 0, 0, 0}, true), nullptr, nullptr), 0);
+    std::string sent;
+    for (const auto& c : scanner_->commands()) {
+        if (c.cdb[0] == kRead)
+            continue;
+        char text[16];
+        std::snprintf(text, sizeof text, "%02X", c.cdb[0]);
+        sent += sent.empty() ? text : std::string(" ") + text;
+        if (c.cdb[0] == 0x12 && c.cdb[2] == 0xF0)
+            sent += "/F0";
+        if (c.cdb[0] == kLamp)  // visible, infrared
+            sent += "/" + std::to_string(c.cdb[2]) + std::to_string(c.cdb[3]);
+        if (c.cdb[0] == kMove)  // a, b @ position
+            sent += "/" + std::to_string(c.cdb[1]) + "," + std::to_string(c.cdb[2]) + "@" +
+                    std::to_string(c.cdb[3] << 8 | c.cdb[4]);
+        if (c.cdb[0] == 0xE0 || c.cdb[0] == kLed)
+            sent += "/" + std::to_string(c.dataOut.at(0));
+    }
+    EXPECT_EQ(sent,
+              "E1 F3/2 "                                   // opening
+              "15 12/F0 E1 EA E7/10 15 "                   // holder frame 3: visible lamp on
+              "E6/1,0@0 E6/1,4@292 E6/0,0@0 "              //   the moves after it
+              "E6/1,4@1316 24 D6 E8 E0/1 E1 E6/1,4@1564 "  // visible pass: focus, position
+              "1B 34 "                                     //   scan, data status
+              "12 00 12/F0 E7/01 E1 E0/2 E1 E6/1,4@1564 "  // infrared pass: lamp, focus
+              "D6 E8 24 1B 34 "                            //   mode, window, scan
+              "12/F0 F3/0");                               // closing
 }
 
 TEST_F(ScanJobTest, CancelDuringTheVisiblePassFinishesThatPassOnly) {
@@ -206,20 +240,13 @@ TEST_F(ScanJobTest, OutsideToolsAgreeWithWhatWasWritten) {
     p.author = "two\nlines";  // the descriptor keeps its nine lines
     p.description = "Velvia\r\n40\n";
     ASSERT_EQ(fsRunScanJob(p, nullptr, nullptr), 0);
-    const char* python = std::getenv("SUITE_PYTHON");
-    const fs::path script = fs::path(__FILE__).parent_path() / "check_scan_files.py";
-    std::ostringstream command;
-    command.precision(17);
-    command << (python != nullptr && *python != '\0' ? python : "/usr/bin/python3") << " '"
-            << script.string() << "' '" << out_.string() << "' Roll7_ "
-            << static_cast<double>(p.gamma) << " 1 2 2>&1";
-    std::FILE* pipe = ::popen(command.str().c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char chunk[256];
-    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr)
-        output += chunk;
-    EXPECT_EQ(::pclose(pipe), 0) << output;
+    std::ostringstream gamma;
+    gamma.precision(17);
+    gamma << static_cast<double>(p.gamma);
+    const PythonCheckResult check =
+        runPythonCheck(fs::path(__FILE__).parent_path() / "check_scan_files.py",
+                       {out_.string(), "Roll7_", gamma.str(), "1", "2"});
+    EXPECT_EQ(check.status, 0) << check.output;
 }
 
 }  // namespace

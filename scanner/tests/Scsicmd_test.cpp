@@ -94,6 +94,16 @@ TEST(ScsicmdDump, ShortLinesAndCdbsArePadded) {
               "x 00000000 12 00:00:00 24 00 .. .. .. .. .. .. .. .. .. .. \"R@@@$@\"\n");
 }
 
+TEST(ScsicmdDump, CdbsAreGroupedByTheirFields) {
+    // Opcode, flags, the logical block address, then the transfer length as one field.
+    const uint8_t read10[10] = {0x28, 0, 0, 0, 0, 0, 0, 0xFF, 0x01, 0};
+    EXPECT_EQ(sclDumpCdb(read10, 10),
+              "x 00000000 28 00 00:00:00:00 00 FF:01 00 .. .. .. .. .. .. \"(@@@@@@?A@\"\n");
+    const uint8_t read12[12] = {0xA8, 0, 0, 0, 0, 0, 0, 0, 0x01, 0, 0, 0};
+    EXPECT_EQ(sclDumpCdb(read12, 12),
+              "x 00000000 A8 00 00:00:00:00 00:00:01:00 00 00 .. .. .. .. \"(@@@@@@@A@@@\"\n");
+}
+
 TEST(ScsicmdDump, SenseSummaryReadsFixedFormatOnly) {
     uint8_t sense[18] = {0x70, 0, 0x05, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x24, 0x00};
     EXPECT_EQ(sclSenseSummary(sense, 18), "x 5 24");
@@ -158,13 +168,29 @@ TEST_F(ScsiTestFixture, WhicheverEnumeratesAddressesUntilADeviceAnswers) {
     EXPECT_EQ(scsicmdMain(7, kStartupArgs, "emu:ignored"), 0);
     EXPECT_EQ(scsicmdContext()->deviceName, "0.2.0");
     EXPECT_EQ(scanner->commands.size(), 2u);  // the enumeration's INQUIRY, then the start-up's
+    // The enumeration went on past it, yet later commands still reach the device that answered.
+    const uint8_t tur[6] = {0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(scsicmdSend(tur, 6, nullptr, 0, 0), 0);
+    EXPECT_EQ(scanner->commands.size(), 3u);
+}
+
+TEST_F(ScsiTestFixture, ANameThatDoesNotOpenLeavesTheDeviceBeforeItOpen) {
+    auto first = emulated("first");
+    EXPECT_EQ(scsicmdMain(7, kStartupArgs, "emu:first emu:missing"), 0);
+    EXPECT_NE(log().find("// scsicmd.sclOpenNext: \"emu:missing\" not opened\n"),
+              std::string::npos);
+    EXPECT_EQ(scsicmdContext()->deviceName, "emu:first");
+    const uint8_t tur[6] = {0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(scsicmdSend(tur, 6, nullptr, 0, 0), 0);
+    EXPECT_EQ(first->commands.size(), 2u);
 }
 
 TEST_F(ScsiTestFixture, OutsideNamesAcceptOnlyNamesAndSafeOptions) {
     emulated("fs");
-    const char* refused[] = {"-t /tmp/out emu:fs",    "--to x emu:fs",     "-d 1 emu:fs",
-                             "-a 0 1 emu:fs",         "-X foo.dll emu:fs", "-X time 1 emu:fs",
-                             "-f /etc/passwd emu:fs", "-p emu:fs",         "-vx 12 emu:fs"};
+    const char* refused[] = {
+        "-t /tmp/out emu:fs", "--to x emu:fs",    "-d 1 emu:fs",           "-a 0 1 emu:fs",
+        "-X foo.dll emu:fs",  "-X time 1 emu:fs", "-f /etc/passwd emu:fs", "-p emu:fs",
+        "-vx 12 emu:fs",      "--i emu:fs"};
     for (const char* name : refused) {
         TempLog fresh;
         EXPECT_EQ(scsicmdMain(7, kStartupArgs, name), -1) << name;

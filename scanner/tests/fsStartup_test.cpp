@@ -124,6 +124,15 @@ TEST_F(Startup, ScsicmdVariableReplacesTheName) {
     EXPECT_EQ(fsRouteIsScsicmd(), 1);
 }
 
+TEST_F(Startup, WhicheverFindsTheScannerAndKeepsItForTheScsicmdRoute) {
+    scsi::registerAspiTarget({0, 2, 0}, scanner_, 6);
+    ::setenv("SCSICMD", "--whichever", 1);
+    ASSERT_EQ(ensure("emu:ignored"), 0) << log();
+    EXPECT_EQ(fsRouteIsScsicmd(), 1);
+    EXPECT_TRUE(scanner_->state().reserved);
+    EXPECT_EQ(scanner_->commands().back().cdb[0], 0x16);
+}
+
 TEST_F(Startup, AFailingIdentificationCommandFailsTheStartUp) {
     scsi::InjectedFault fault;
     fault.sense = {scsi::kSenseNotReady, 0x3A, 0};

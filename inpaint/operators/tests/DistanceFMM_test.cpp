@@ -218,14 +218,14 @@ TEST(DistanceFMM, ArrivalTimesLieWithinTheFirstOrderEikonalBand) {
 // never enter the domain, so the march over the interior points neither reads nor re-sorts a
 // heap position they never had.
 TEST(DistanceFMM, PointListLeavesOutPointsOffTheInterior) {
-    const int xs[] = {0, 1, 2, 4, 9, -3};
-    const int ys[] = {2, 2, 2, 2, 2, 1};
+    int xs[] = {0, 1, 2, 4, 9, -3};
+    int ys[] = {2, 2, 2, 2, 2, 1};
     OpenDistanceFMM fmm;
-    fmm.setData(5, 5, 6, const_cast<int*>(xs), const_cast<int*>(ys));
+    fmm.setData(5, 5, 6, xs, ys);
     EXPECT_EQ(6, fmm.domain->cellCount);
     EXPECT_EQ(CELL_ALIVE, fmm.domain->state(0, 2));  // an outside neighbour: part of the ring
     EXPECT_EQ(0.0f, fmm.domain->node(0, 2)->T);
-    EXPECT_EQ(CELL_ALIVE, fmm.domain->state(4, 2));
+    EXPECT_EQ(CELL_OUTSIDE, fmm.domain->state(4, 2));  // next to no interior point
     EXPECT_EQ(CELL_TRIAL, fmm.domain->state(1, 2));
     std::vector<std::pair<int, int>> taken;
     int x = 0;

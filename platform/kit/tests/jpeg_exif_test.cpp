@@ -1,6 +1,7 @@
 // The camera record of JPEG files: fields written by PIL, coding process, damaged markers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -110,4 +111,34 @@ TEST(JpegExif, DamagedMarkersFailOrAreIgnored) {
     EXPECT_STRNE(jpg.GetLastError(), "");
     ASSERT_TRUE(readExif(app1(exifJunk, 0), jpg));  // bad IFD offset
     EXPECT_FALSE(jpg.HasExif());
+}
+
+// A hand-made EXIF block whose small codes are stored as LONGs far beyond their range: the
+// record takes them limited to its fields, not wrapped to other values.
+TEST(JpegExif, HugeNumbersAreLimitedToTheirFields) {
+    auto entry = [](uint16_t tag, uint32_t value) {
+        return std::vector<uint8_t>{uint8_t(tag), uint8_t(tag >> 8), 4, 0, 1, 0, 0, 0,
+                                    uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
+                                    uint8_t(value >> 24)};
+    };
+    std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 2, 0};  // IFD0 at 8, two entries
+    for (const auto& e : {entry(0x0112, 0xFFFFFFFFu), entry(0x8769, 38)}) {  // orientation, EXIF
+        tiff.insert(tiff.end(), e.begin(), e.end());
+    }
+    tiff.insert(tiff.end(), {0, 0, 0, 0, 2, 0});  // no next IFD; the EXIF IFD at 38
+    for (const auto& e : {entry(0x8827, 0x80000000u), entry(0x9209, 0xFFFFFFFFu)}) {  // ISO, flash
+        tiff.insert(tiff.end(), e.begin(), e.end());
+    }
+    tiff.insert(tiff.end(), {0, 0, 0, 0});
+    std::vector<uint8_t> bytes = {0xFF, 0xD8, 0xFF, 0xE1, 0, uint8_t(tiff.size() + 8),
+                                  'E',  'x',  'i',  'f',  0, 0};
+    bytes.insert(bytes.end(), tiff.begin(), tiff.end());
+    bytes.insert(bytes.end(), {0xFF, 0xD9});
+
+    KitImageJPG jpg;
+    ASSERT_TRUE(readExif(bytes, jpg)) << jpg.GetLastError();
+    ASSERT_TRUE(jpg.HasExif());
+    EXPECT_EQ(jpg.GetExifInfo().orientation, INT32_MAX);
+    EXPECT_EQ(jpg.GetExifInfo().isoEquivalent, INT32_MAX);
+    EXPECT_EQ(jpg.GetExifInfo().flashUsed, 1);  // bit 0 of the stored value
 }

@@ -1,6 +1,7 @@
 // KitMemFile and KitIOFile behave like stdio streams.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -42,6 +43,9 @@ TEST(KitMemFile, RefusesSeeksBeforeTheStart) {
     EXPECT_TRUE(file.Seek(-4, SEEK_END));
     EXPECT_EQ(file.Tell(), 0);
     EXPECT_FALSE(file.Seek(0, 42));
+    EXPECT_FALSE(file.Seek(INT64_MIN, SEEK_END));
+    EXPECT_FALSE(file.Seek(INT64_MAX, SEEK_END));
+    EXPECT_EQ(file.Tell(), 0);
 }
 
 TEST(KitIOFile, WritesReadsAndSeeksLikeStdio) {

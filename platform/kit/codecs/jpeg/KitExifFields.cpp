@@ -1,7 +1,11 @@
 // Camera-record fields from a parsed EXIF block. Entries are taken only when their format is
 // the expected kind and their data holds at least one value.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include <libexif/exif-utils.h>
 
@@ -56,12 +60,19 @@ bool numberOf(ExifData* data, ExifIfd ifd, ExifTag tag, double& value) {
     }
 }
 
+// Whole-number fields take the value limited to their range: a file may store any LONG where
+// a small code is expected, and converting an out-of-range double is undefined.
 template <typename T>
 void setNumber(ExifData* data, ExifIfd ifd, ExifTag tag, T& field) {
     double value = 0;
-    if (numberOf(data, ifd, tag, value)) {
-        field = static_cast<T>(value);
+    if (!numberOf(data, ifd, tag, value)) {
+        return;
     }
+    if constexpr (std::is_integral_v<T>) {
+        value = std::clamp(value, double(std::numeric_limits<T>::min()),
+                           double(std::numeric_limits<T>::max()));
+    }
+    field = static_cast<T>(value);
 }
 
 // Printable text of an ASCII or undefined entry, up to its first NUL, trailing blanks cut.
@@ -118,11 +129,13 @@ void fillExposureFields(ExifData* data, KitExifInfo& info) {
     setNumber(data, EXIF_IFD_EXIF, EXIF_TAG_EXPOSURE_PROGRAM, info.exposureProgram);
     double level = 0;
     if (numberOf(data, EXIF_IFD_EXIF, EXIF_TAG_COMPRESSED_BITS_PER_PIXEL, level)) {
+        level = std::clamp(level, double(INT32_MIN), double(INT32_MAX));
         info.compressionLevel = static_cast<int32_t>(std::lround(level));
     }
     double flash = 0;
     if (numberOf(data, EXIF_IFD_EXIF, EXIF_TAG_FLASH, flash)) {
-        info.flashUsed = static_cast<int32_t>(flash) & 1;
+        // Every stored flash value (at most 32 bits) fits in 64 bits.
+        info.flashUsed = static_cast<int32_t>(static_cast<int64_t>(flash) & 1);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "KitTiffPrivate.h"
 
@@ -31,7 +32,11 @@ tmsize_t memWrite(thandle_t handle, void* buffer, tmsize_t size) {
     }
     const size_t end = s.position + static_cast<size_t>(size);
     if (end > s.bytes.size()) {
-        s.bytes.resize(end);
+        try {
+            s.bytes.resize(end);
+        } catch (const std::bad_alloc&) {
+            return 0;  // libtiff reports the short write; no exception may cross it
+        }
     }
     std::memcpy(s.bytes.data() + s.position, buffer, static_cast<size_t>(size));
     s.position = end;
