@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ScanSettings.h"
 #include "fsLog.h"
 #include "fsStartup.h"
 
@@ -10,6 +11,13 @@ ScannerStartup::ScannerStartup(ShowMessage showMessage) : showMessage_(std::move
 int ScannerStartup::EnsureScanner(const std::string& logFile, const std::string& scannerId) {
     if (pending_ == 0)
         return 0;
+    // A Windows-looking log path would make a strangely named file in the current folder.
+    std::string problem = scanWindowsPathProblem("Logfile", logFile);
+    if (!problem.empty()) {
+        if (showMessage_)
+            showMessage_(problem);
+        return -1;
+    }
     logOpen(logFile);
     int r = fsInitScanner(scannerId);
     logDisable();

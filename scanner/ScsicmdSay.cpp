@@ -2,7 +2,6 @@
 // sclCompare, sclTo.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -173,8 +172,9 @@ int sclCompare(SclContext& ctx, int result) {
         return result;
     }
     long count = ctx.received >= 0 ? ctx.received : ctx.totalLength;
+    // A mismatch makes any result negative with bit 2000h set, keeping its low bits.
     if (count > 0 && std::memcmp(ctx.dataIn, ctx.dataOut, static_cast<size_t>(count)) != 0)
-        return -(std::abs(result) | 0x2000);
+        return result | ~0x1FFF;
     return result;
 }
 

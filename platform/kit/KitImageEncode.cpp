@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -56,6 +57,18 @@ mode_t targetMode(const std::string& path) {
         return info.st_mode & 07777;
     }
     return 0666 & ~currentUmask();
+}
+
+// The file a save replaces: the one a symbolic link names, so that the link stays a link and
+// the file it points to gets the new picture. A path that does not exist yet is used as given.
+std::string resolvedTarget(const char* path) {
+    char* real = realpath(path, nullptr);
+    if (real == nullptr) {
+        return path;
+    }
+    std::string target(real);
+    std::free(real);
+    return target;
 }
 
 std::string errnoText(int error) {
@@ -175,7 +188,14 @@ bool KitImage::Save(const char* path, KitImage* const* pages, int32_t pageCount,
         SetLastError("cannot save: no pages");
         return false;
     }
-    std::string target(path);
+    std::string target = resolvedTarget(path);
+    // A file this process may not write stays as it is: writing it in place would be refused, and
+    // renaming a new file over it must not get round that.
+    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) {
+        const int denied = errno;
+        SetLastError("cannot write " + target + ": " + errnoText(denied));
+        return false;
+    }
     std::string temporary;
     int error = 0;
     FILE* stream = openTemporaryBeside(target, temporary, error);

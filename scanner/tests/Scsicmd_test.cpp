@@ -211,6 +211,21 @@ TEST_F(ScsiTestFixture, LoopbackContinuesTheCdbAsASequence) {
     EXPECT_EQ(scsicmdReceived(), (std::vector<uint8_t>{1, 3, 5, 7, 9, 11}));
 }
 
+TEST_F(ScsiTestFixture, CompareMismatchIsNegativeWithBit2000h) {
+    // The data in never equals the AEh filler of the data-out buffer.
+    struct Case {
+        size_t inquiryLength;
+        int result;
+    } cases[] = {{36, -0x2000}, {30, static_cast<int>(0xFFFFE006)}};
+    for (const Case& c : cases) {
+        emulated("fs")->inquiryLength = c.inquiryLength;
+        const char* argv[] = {"filmdeck", "-q", "-c"};
+        int r = scsicmdMain(3, argv, "emu:fs");
+        EXPECT_EQ(r, c.result) << c.inquiryLength;
+        EXPECT_TRUE(r < 0 && (r & 0x2000)) << c.inquiryLength;
+    }
+}
+
 TEST_F(ScsiTestFixture, SendReportsSenseAndRefusesOversizedRequests) {
     auto fs = emulated("fs");
     const char* argv[] = {"filmdeck", "-q"};

@@ -118,6 +118,19 @@ TEST_F(Startup, AnUnknownNameFailsAndTheNextActionTriesAfresh) {
     scsi::unregisterEmulatedFactory("nosuch");
 }
 
+TEST_F(Startup, AWindowsLogPathIsRefusedBeforeTheStartUp) {
+    for (const char* logFile : {"C:\\filmdeck.log", "logs\\filmdeck.log"}) {
+        messages_.clear();
+        EXPECT_EQ(startup_.EnsureScanner(logFile, "emu:fs4000"), -1) << logFile;
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_NE(messages_[0].find("looks like a Windows path"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(logFile));
+    }
+    EXPECT_TRUE(scanner_->commands().empty());
+    EXPECT_EQ(startup_.pending(), 1);
+    EXPECT_EQ(ensure("emu:fs4000"), 0);
+}
+
 TEST_F(Startup, ScsicmdVariableReplacesTheName) {
     ::setenv("SCSICMD", "emu:fs4000", 1);
     EXPECT_EQ(ensure("emu:nosuch"), 0) << log();

@@ -258,7 +258,7 @@ for k in range(im.n_frames):
     open(sys.argv[2] + str(k), 'wb').write(im.convert('RGB').tobytes())
 print(im.n_frames, sizes[1][2] - sizes[1][0] < 48)
 )",
-                        {dir.file("o.gif"), dir.file("o.rgb").string()}, out),
+                        {dir.file("o.gif"), dir.file("o.rgb")}, out),
               0)
         << out;
     ASSERT_EQ(out, "4 True\n");  // the later frames are smaller than the screen

@@ -116,10 +116,12 @@ TEST(JpegExif, DamagedMarkersFailOrAreIgnored) {
 // A hand-made EXIF block whose small codes are stored as LONGs far beyond their range: the
 // record takes them limited to its fields, not wrapped to other values.
 TEST(JpegExif, HugeNumbersAreLimitedToTheirFields) {
-    auto entry = [](uint16_t tag, uint32_t value) {
-        return std::vector<uint8_t>{uint8_t(tag), uint8_t(tag >> 8), 4, 0, 1, 0, 0, 0,
-                                    uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
-                                    uint8_t(value >> 24)};
+    auto entry = [](uint16_t tag, uint32_t value) {  // one LONG: tag, type 4, count 1, value
+        std::vector<uint8_t> bytes = {uint8_t(tag), uint8_t(tag >> 8), 4, 0, 1, 0, 0, 0};
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes.push_back(uint8_t(value >> shift));
+        }
+        return bytes;
     };
     std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 2, 0};  // IFD0 at 8, two entries
     for (const auto& e : {entry(0x0112, 0xFFFFFFFFu), entry(0x8769, 38)}) {  // orientation, EXIF

@@ -1,6 +1,7 @@
 // Load, Decode and Save: the probe order, the raw-scan hooks, the escape values and safe saves.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -188,6 +189,33 @@ TEST_F(KitDispatch, SaveReplacesTheFileWithOrdinaryPermissions) {
     stat(path.c_str(), &ours);
     stat(reference.c_str(), &theirs);
     EXPECT_EQ(ours.st_mode & 0777, theirs.st_mode & 0777) << "not the temporary file's 0600";
+}
+
+TEST_F(KitDispatch, SaveThroughALinkReplacesTheFileItNames) {
+    std::string real = dir.file("real.bmp");
+    std::string link = dir.file("link.bmp");
+    kittest::writeFile(real, {'o', 'l', 'd'});
+    fs::create_symlink(real, link);
+    KitImage image = kittest::makePatternImage(4, 3, 24);
+    ASSERT_TRUE(image.Save(link.c_str(), KIT_FORMAT_BMP)) << image.GetLastError();
+    EXPECT_TRUE(fs::is_symlink(link));
+    KitImage back(real.c_str(), KIT_FORMAT_BMP);
+    EXPECT_TRUE(kittest::samePixels(back, image));
+    EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"link.bmp", "real.bmp"}));
+}
+
+TEST_F(KitDispatch, SaveLeavesAWriteProtectedFileAlone) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "the superuser may write every file";
+    }
+    std::string path = dir.file("locked.bmp");
+    kittest::writeFile(path, {'o', 'l', 'd'});
+    fs::permissions(path, fs::perms::owner_read);
+    KitImage image = kittest::makePatternImage(4, 3, 24);
+    EXPECT_FALSE(image.Save(path.c_str(), KIT_FORMAT_BMP));
+    EXPECT_NE(std::string(image.GetLastError()).find("locked.bmp"), std::string::npos);
+    EXPECT_EQ(kittest::readFile(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"locked.bmp"});
 }
 
 TEST_F(KitDispatch, SaveIntoAMissingFolderFailsWithItsName) {

@@ -1,27 +1,13 @@
 #include "support/codec_support.h"
 
 #include <sys/wait.h>
-#include <unistd.h>
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 namespace codec_test {
-
-TempDir::TempDir() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("kit_codec_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
 
 void fillPattern(KitImage& image, uint32_t width, uint32_t height, uint32_t bpp, bool grey) {
     image.Create(width, height, bpp);

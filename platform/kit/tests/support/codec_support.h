@@ -9,6 +9,7 @@
 
 #include "KitFile.h"
 #include "KitImage.h"
+#include "KitTestFiles.h"
 
 namespace codec_test {
 
@@ -16,17 +17,7 @@ using DecodeFn = bool (*)(KitImage&, KitFile&);
 using EncodeFn = bool (*)(KitImage&, KitFile&);
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::filesystem::path file(const std::string& name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
-};
+using TempDir = kittest::TempDir;
 
 // Fills `image` with a pattern: below 24 bits a palette of 2^bpp distinct colours (greys when
 // `grey`) and indexes that vary in x and y; at 24 bits a smooth colour gradient.
