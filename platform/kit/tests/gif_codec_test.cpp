@@ -360,18 +360,7 @@ TEST(GifRead, ChangedBytesNeverCrash) {
     KitImage* frames[] = {&a, &b};
     KitMemFile file;
     ASSERT_TRUE(kitEncodeGIFFrames(a, file, frames, 2, false));
-    std::mt19937 random(3);
-    for (int round = 0; round < 400; ++round) {
-        std::vector<uint8_t> bytes = file.GetData();
-        for (int flips = 0; flips < 3; ++flips) {
-            bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
-        }
-        KitImage image;
-        image.SetFrame(round % 2);
-        if (!decode(kitDecodeGIF, bytes, image)) {
-            EXPECT_STRNE(image.GetLastError(), "") << round;
-        }
-    }
+    expectDamagedCopiesFailCleanly(kitDecodeGIF, file.GetData(), 3, 400, 3, 2);
 }
 
 TEST(GifCodec, EscapeCancels) {

@@ -220,17 +220,7 @@ TEST(JpegRead, DamagedFilesFailWithText) {
 
 TEST(JpegRead, FlippedBytesNeverCrash) {
     const std::vector<uint8_t> good = validJpeg(40, 24);
-    std::mt19937 random(7);
-    for (int round = 0; round < 300; ++round) {
-        std::vector<uint8_t> bytes = good;
-        for (int flips = 0; flips < 4; ++flips) {
-            bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
-        }
-        KitImage image;
-        if (!decode(kitDecodeJPG, bytes, image)) {
-            EXPECT_STRNE(image.GetLastError(), "") << round;
-        }
-    }
+    expectDamagedCopiesFailCleanly(kitDecodeJPG, good, 7, 300, 4);
 }
 
 TEST(JpegCodec, EscapeCancelsDecodeAndEncode) {

@@ -299,18 +299,8 @@ TEST(PngRead, ChangedBytesWithValidCrcsNeverCrash) {
     fillPattern(source, 40, 24, 24, false);
     addAlphaRamp(source);
     const std::vector<uint8_t> good = encode(kitEncodePNG, source);
-    std::mt19937 random(11);
-    for (int round = 0; round < 300; ++round) {
-        std::vector<uint8_t> bytes = good;
-        for (int flips = 0; flips < 3; ++flips) {
-            bytes[8 + random() % (bytes.size() - 8)] = static_cast<uint8_t>(random());
-        }
-        fixCrcs(bytes);
-        KitImage image;
-        if (!decode(kitDecodePNG, bytes, image)) {
-            EXPECT_STRNE(image.GetLastError(), "") << round;
-        }
-    }
+    // The 8-byte signature stays; the chunks' CRCs are made right again after the changes.
+    expectDamagedCopiesFailCleanly(kitDecodePNG, good, 11, 300, 3, 1, 8, fixCrcs);
 }
 
 TEST(PngCodec, EscapeCancels) {

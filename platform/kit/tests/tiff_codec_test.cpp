@@ -333,18 +333,7 @@ TEST(TiffRead, ChangedBytesNeverCrash) {
     KitImage* pages[] = {&colour, &palette};
     KitMemFile file;
     ASSERT_TRUE(kitEncodeTIFPages(colour, file, pages, 2));
-    std::mt19937 random(5);
-    for (int round = 0; round < 400; ++round) {
-        std::vector<uint8_t> bytes = file.GetData();
-        for (int flips = 0; flips < 3; ++flips) {
-            bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
-        }
-        KitImage image;
-        image.SetFrame(round % 2);
-        if (!decode(kitDecodeTIF, bytes, image)) {
-            EXPECT_STRNE(image.GetLastError(), "") << round;
-        }
-    }
+    expectDamagedCopiesFailCleanly(kitDecodeTIF, file.GetData(), 5, 400, 3, 2);
 }
 
 TEST(TiffCodec, EscapeCancelsAndEmptyPagesAreRefused) {

@@ -1,11 +1,13 @@
 #include "support/codec_support.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace codec_test {
 
@@ -122,6 +124,25 @@ int runPython(const std::string& script, const std::vector<std::string>& args,
         command += " '" + arg + "'";
     }
     return runCommand(command, output);
+}
+
+void expectDamagedCopiesFailCleanly(DecodeFn fn, const std::vector<uint8_t>& good, unsigned seed,
+                                    int rounds, int flips, int frames, size_t keep,
+                                    void (*repair)(std::vector<uint8_t>&)) {
+    ASSERT_GT(good.size(), keep);
+    std::mt19937 random(seed);
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<uint8_t> bytes = good;
+        for (int flip = 0; flip < flips; ++flip)
+            bytes[keep + random() % (bytes.size() - keep)] = static_cast<uint8_t>(random());
+        if (repair)
+            repair(bytes);
+        KitImage image;
+        image.SetFrame(round % frames);
+        if (!decode(fn, bytes, image)) {
+            EXPECT_STRNE(image.GetLastError(), "") << round;
+        }
+    }
 }
 
 }  // namespace codec_test

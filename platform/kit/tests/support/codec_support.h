@@ -32,6 +32,13 @@ std::vector<uint8_t> topDownRgb(const KitImage& image);
 int maxDifference(const KitImage& a, const KitImage& b);
 int maxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 
+// Decodes `rounds` copies of `good`, each with `flips` bytes past the first `keep` changed at
+// random (then `repair`ed, e.g. checksums fixed), selecting frame round % frames: every
+// decode either succeeds or fails with an error text.
+void expectDamagedCopiesFailCleanly(DecodeFn fn, const std::vector<uint8_t>& good, unsigned seed,
+                                    int rounds, int flips, int frames = 1, size_t keep = 0,
+                                    void (*repair)(std::vector<uint8_t>&) = nullptr);
+
 void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> readBytes(const std::filesystem::path& path);
 
