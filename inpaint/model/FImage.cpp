@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "AnImage.h"
+#include "PlaneSample.h"
 #include "sseUtil.h"
 
 void FImage::allocate(int w, int h) {
@@ -55,21 +56,7 @@ FImage::FImage(const AnImage* image, int ch) {
     channel = ch;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            int v;
-            switch (ch) {
-                case 1:
-                    v = image->getRed(x, y);
-                    break;
-                case 2:
-                    v = image->getGreen(x, y);
-                    break;
-                case 3:
-                    v = image->getBlue(x, y);
-                    break;
-                default:
-                    v = image->get(x, y);
-                    break;
-            }
+            const int v = planeChannelValue(*image, ch, x, y);
             columns[x][y] = static_cast<float>(v);
         }
     }
