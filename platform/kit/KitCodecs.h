@@ -29,6 +29,9 @@ bool kitEncodeGIF(KitImage& image, KitFile& file);
 bool kitEncodeGIFFrames(KitImage& image, KitFile& file, KitImage* const* frames, int32_t count,
                         bool localColorMaps);
 
+bool kitDecodePNM(KitImage& image, KitFile& file);
+bool kitEncodePNM(KitImage& image, KitFile& file);
+
 // The raw-scan decoder (format 16) lives with the raw-scan code, which registers it at start-up.
 // It receives a fresh image that carries the caller's information record (so it sees the
 // raw-scan record's file name) and, on success, leaves the decoded bitmap and record in it;

@@ -30,6 +30,8 @@ KitFormatDecoder decoderFor(uint32_t imageType) {
             return kitDecodePNG;
         case KIT_FORMAT_TIF:
             return kitDecodeTIF;
+        case KIT_FORMAT_PNM:
+            return kitDecodePNM;
         case KIT_FORMAT_NBX:
             return nbxDecoder.load();
         default:

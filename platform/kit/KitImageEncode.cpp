@@ -31,6 +31,8 @@ KitFormatEncoder encoderFor(uint32_t imageType) {
             return kitEncodePNG;
         case KIT_FORMAT_TIF:
             return kitEncodeTIF;
+        case KIT_FORMAT_PNM:
+            return kitEncodePNM;
         default:
             return nullptr;
     }

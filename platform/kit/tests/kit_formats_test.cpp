@@ -1,0 +1,84 @@
+// The simpler formats (ICO, TGA, PCX, WBMP, JPEG-2000, PGX, PNM, RAS): write, read back, same
+// pixels, and palette and alpha where the format keeps them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "KitImage.h"
+#include "support/codec_support.h"
+
+using namespace codec_test;
+
+namespace {
+
+struct FormatCase {
+    const char* name;
+    uint32_t format;
+    uint32_t bpp;
+    bool grey;
+    bool alpha;             // source gets an alpha plane that must come back
+    uint32_t expectBpp;     // depth read back; 0: not checked
+    bool keepsPalette;      // palette entries come back as written
+};
+
+// Only colours that survive the format: WBMP and PBM hold black and white, PGX grey.
+void makeSource(KitImage& image, const FormatCase& c) {
+    fillPattern(image, 37, 23, c.bpp, c.grey);
+    if (c.bpp == 1 && c.grey) {
+        KitRGBQuad bw[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+        image.SetPalette(bw, 2);
+    }
+    if (c.alpha) {
+        image.AlphaCreate();
+        for (int32_t y = 0; y < 23; ++y)
+            for (int32_t x = 0; x < 37; ++x) image.AlphaSet(x, y, uint8_t((x * 7 + y * 3) % 256));
+    }
+}
+
+std::string caseName(const ::testing::TestParamInfo<FormatCase>& info) {
+    return info.param.name;
+}
+
+class FormatRoundTrip : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatRoundTrip, SamePixelsPaletteAndAlpha) {
+    const FormatCase c = GetParam();
+    KitImage source;
+    makeSource(source, c);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(source.Encode(bytes, c.format)) << source.GetLastError();
+    KitImage back;
+    ASSERT_TRUE(back.Decode(bytes.data(), bytes.size(), c.format)) << back.GetLastError();
+    EXPECT_EQ(maxDifference(source, back), 0);
+    if (c.expectBpp != 0) {
+        EXPECT_EQ(back.GetBpp(), c.expectBpp);
+    }
+    if (c.keepsPalette) {
+        for (uint32_t i = 0; i < source.GetNumColors(); ++i) {
+            KitRGBQuad a = source.GetPaletteColor(uint8_t(i)), b = back.GetPaletteColor(uint8_t(i));
+            EXPECT_TRUE(a.red == b.red && a.green == b.green && a.blue == b.blue) << i;
+        }
+    }
+    ASSERT_EQ(back.AlphaIsValid(), c.alpha);
+    if (c.alpha) {
+        for (int32_t y = 0; y < 23; ++y)
+            for (int32_t x = 0; x < 37; ++x) ASSERT_EQ(back.AlphaGet(x, y), source.AlphaGet(x, y));
+    }
+    // Type 0 finds the format by itself.
+    KitImage probed;
+    ASSERT_TRUE(probed.Decode(bytes.data(), bytes.size(), KIT_FORMAT_UNKNOWN))
+        << probed.GetLastError();
+    EXPECT_EQ(probed.GetType(), c.format == KIT_FORMAT_JPC ? KIT_FORMAT_JP2 : c.format);
+}
+
+const FormatCase kCases[] = {
+    {"pnm_bw", KIT_FORMAT_PNM, 1, true, false, 1, false},
+    {"pnm_grey8", KIT_FORMAT_PNM, 8, true, false, 8, true},
+    {"pnm_colour8", KIT_FORMAT_PNM, 8, false, false, 24, false},
+    {"pnm_colour4", KIT_FORMAT_PNM, 4, false, false, 24, false},
+    {"pnm_rgb", KIT_FORMAT_PNM, 24, false, false, 24, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, FormatRoundTrip, ::testing::ValuesIn(kCases), caseName);
+
+}  // namespace
