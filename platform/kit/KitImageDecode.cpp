@@ -32,6 +32,8 @@ KitFormatDecoder decoderFor(uint32_t imageType) {
             return kitDecodeTIF;
         case KIT_FORMAT_PNM:
             return kitDecodePNM;
+        case KIT_FORMAT_TGA:
+            return kitDecodeTGA;
         case KIT_FORMAT_NBX:
             return nbxDecoder.load();
         default:

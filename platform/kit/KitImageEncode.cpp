@@ -33,6 +33,8 @@ KitFormatEncoder encoderFor(uint32_t imageType) {
             return kitEncodeTIF;
         case KIT_FORMAT_PNM:
             return kitEncodePNM;
+        case KIT_FORMAT_TGA:
+            return kitEncodeTGA;
         default:
             return nullptr;
     }

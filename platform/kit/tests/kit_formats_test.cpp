@@ -77,6 +77,12 @@ const FormatCase kCases[] = {
     {"pnm_colour8", KIT_FORMAT_PNM, 8, false, false, 24, false},
     {"pnm_colour4", KIT_FORMAT_PNM, 4, false, false, 24, false},
     {"pnm_rgb", KIT_FORMAT_PNM, 24, false, false, 24, false},
+    {"tga_grey8", KIT_FORMAT_TGA, 8, true, false, 8, true},
+    {"tga_colour8", KIT_FORMAT_TGA, 8, false, false, 8, true},
+    {"tga_colour4", KIT_FORMAT_TGA, 4, false, false, 8, true},
+    {"tga_bw", KIT_FORMAT_TGA, 1, true, false, 8, true},
+    {"tga_rgb", KIT_FORMAT_TGA, 24, false, false, 24, false},
+    {"tga_rgba", KIT_FORMAT_TGA, 24, false, true, 24, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, FormatRoundTrip, ::testing::ValuesIn(kCases), caseName);
