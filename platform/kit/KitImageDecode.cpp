@@ -34,6 +34,8 @@ KitFormatDecoder decoderFor(uint32_t imageType) {
             return kitDecodePNM;
         case KIT_FORMAT_TGA:
             return kitDecodeTGA;
+        case KIT_FORMAT_PCX:
+            return kitDecodePCX;
         case KIT_FORMAT_NBX:
             return nbxDecoder.load();
         default:

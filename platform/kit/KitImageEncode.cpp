@@ -35,6 +35,8 @@ KitFormatEncoder encoderFor(uint32_t imageType) {
             return kitEncodePNM;
         case KIT_FORMAT_TGA:
             return kitEncodeTGA;
+        case KIT_FORMAT_PCX:
+            return kitEncodePCX;
         default:
             return nullptr;
     }

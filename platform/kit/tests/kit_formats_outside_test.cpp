@@ -63,6 +63,7 @@ struct PilReadCase {
     bool grey;
     bool alpha;
     const char* extension;
+    uint32_t width = 23;  // PIL takes 4-plane PCX lines as unpadded: give it an even length
 };
 
 class PilReadsOurs : public ::testing::TestWithParam<PilReadCase> {};
@@ -70,11 +71,11 @@ class PilReadsOurs : public ::testing::TestWithParam<PilReadCase> {};
 TEST_P(PilReadsOurs, SamePixels) {
     const PilReadCase c = GetParam();
     KitImage image;
-    fillPattern(image, 23, 19, c.bpp, c.grey);
+    fillPattern(image, c.width, 19, c.bpp, c.grey);
     if (c.alpha) {
         image.AlphaCreate();
         for (int32_t y = 0; y < 19; ++y)
-            for (int32_t x = 0; x < 23; ++x) image.AlphaSet(x, y, uint8_t(x * 11 + y));
+            for (int32_t x = 0; x < int32_t(c.width); ++x) image.AlphaSet(x, y, uint8_t(x * 11 + y));
     }
     TempDir dir;
     const std::string path = dir.file(std::string("ours.") + c.extension);
@@ -93,6 +94,10 @@ const PilReadCase kPilReadCases[] = {
     {"tga_mapped", KIT_FORMAT_TGA, 4, false, false, "tga"},
     {"tga_rgb", KIT_FORMAT_TGA, 24, false, false, "tga"},
     {"tga_rgba", KIT_FORMAT_TGA, 24, false, true, "tga"},
+    {"pcx_bw", KIT_FORMAT_PCX, 1, true, false, "pcx"},
+    {"pcx_4", KIT_FORMAT_PCX, 4, false, false, "pcx", 32},
+    {"pcx_8", KIT_FORMAT_PCX, 8, false, false, "pcx"},
+    {"pcx_rgb", KIT_FORMAT_PCX, 24, false, false, "pcx"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, PilReadsOurs, ::testing::ValuesIn(kPilReadCases),
@@ -135,6 +140,10 @@ const PilWriteCase kPilWriteCases[] = {
     {"tga_rle_grey", KIT_FORMAT_TGA, "TGA", "compression=tga_rle", "L", "tga"},
     {"tga_rle_mapped", KIT_FORMAT_TGA, "TGA", "compression=tga_rle", "P", "tga"},
     {"tga_topdown", KIT_FORMAT_TGA, "TGA", "orientation=1", "RGB", "tga"},
+    {"pcx_rgb", KIT_FORMAT_PCX, "PCX", "", "RGB", "pcx"},
+    {"pcx_grey", KIT_FORMAT_PCX, "PCX", "", "L", "pcx"},
+    {"pcx_mapped", KIT_FORMAT_PCX, "PCX", "", "P", "pcx"},
+    {"pcx_bw", KIT_FORMAT_PCX, "PCX", "", "1", "pcx"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, PilWritesForUs, ::testing::ValuesIn(kPilWriteCases),

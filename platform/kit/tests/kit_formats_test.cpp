@@ -83,6 +83,12 @@ const FormatCase kCases[] = {
     {"tga_bw", KIT_FORMAT_TGA, 1, true, false, 8, true},
     {"tga_rgb", KIT_FORMAT_TGA, 24, false, false, 24, false},
     {"tga_rgba", KIT_FORMAT_TGA, 24, false, true, 24, false},
+    {"pcx_bw", KIT_FORMAT_PCX, 1, true, false, 1, true},
+    {"pcx_colour1", KIT_FORMAT_PCX, 1, false, false, 1, true},
+    {"pcx_colour4", KIT_FORMAT_PCX, 4, false, false, 4, true},
+    {"pcx_colour8", KIT_FORMAT_PCX, 8, false, false, 8, true},
+    {"pcx_grey8", KIT_FORMAT_PCX, 8, true, false, 8, true},
+    {"pcx_rgb", KIT_FORMAT_PCX, 24, false, false, 24, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, FormatRoundTrip, ::testing::ValuesIn(kCases), caseName);
