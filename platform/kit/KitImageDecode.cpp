@@ -36,6 +36,8 @@ KitFormatDecoder decoderFor(uint32_t imageType) {
             return kitDecodeTGA;
         case KIT_FORMAT_PCX:
             return kitDecodePCX;
+        case KIT_FORMAT_WBMP:
+            return kitDecodeWBMP;
         case KIT_FORMAT_NBX:
             return nbxDecoder.load();
         default:

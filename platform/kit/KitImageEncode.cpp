@@ -37,6 +37,8 @@ KitFormatEncoder encoderFor(uint32_t imageType) {
             return kitEncodeTGA;
         case KIT_FORMAT_PCX:
             return kitEncodePCX;
+        case KIT_FORMAT_WBMP:
+            return kitEncodeWBMP;
         default:
             return nullptr;
     }

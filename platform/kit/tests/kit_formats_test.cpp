@@ -89,6 +89,7 @@ const FormatCase kCases[] = {
     {"pcx_colour8", KIT_FORMAT_PCX, 8, false, false, 8, true},
     {"pcx_grey8", KIT_FORMAT_PCX, 8, true, false, 8, true},
     {"pcx_rgb", KIT_FORMAT_PCX, 24, false, false, 24, false},
+    {"wbmp_bw", KIT_FORMAT_WBMP, 1, true, false, 1, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, FormatRoundTrip, ::testing::ValuesIn(kCases), caseName);
