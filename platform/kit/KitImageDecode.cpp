@@ -38,6 +38,8 @@ KitFormatDecoder decoderFor(uint32_t imageType) {
             return kitDecodePCX;
         case KIT_FORMAT_WBMP:
             return kitDecodeWBMP;
+        case KIT_FORMAT_RAS:
+            return kitDecodeRAS;
         case KIT_FORMAT_NBX:
             return nbxDecoder.load();
         default:

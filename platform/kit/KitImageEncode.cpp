@@ -39,6 +39,8 @@ KitFormatEncoder encoderFor(uint32_t imageType) {
             return kitEncodePCX;
         case KIT_FORMAT_WBMP:
             return kitEncodeWBMP;
+        case KIT_FORMAT_RAS:
+            return kitEncodeRAS;
         default:
             return nullptr;
     }

@@ -98,6 +98,9 @@ const PilReadCase kPilReadCases[] = {
     {"pcx_4", KIT_FORMAT_PCX, 4, false, false, "pcx", 32},
     {"pcx_8", KIT_FORMAT_PCX, 8, false, false, "pcx"},
     {"pcx_rgb", KIT_FORMAT_PCX, 24, false, false, "pcx"},
+    {"ras_bw", KIT_FORMAT_RAS, 1, true, false, "ras"},
+    {"ras_8", KIT_FORMAT_RAS, 8, false, false, "ras"},
+    {"ras_rgb", KIT_FORMAT_RAS, 24, false, false, "ras"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, PilReadsOurs, ::testing::ValuesIn(kPilReadCases),

@@ -90,6 +90,11 @@ const FormatCase kCases[] = {
     {"pcx_grey8", KIT_FORMAT_PCX, 8, true, false, 8, true},
     {"pcx_rgb", KIT_FORMAT_PCX, 24, false, false, 24, false},
     {"wbmp_bw", KIT_FORMAT_WBMP, 1, true, false, 1, true},
+    {"ras_bw", KIT_FORMAT_RAS, 1, true, false, 1, true},
+    {"ras_colour1", KIT_FORMAT_RAS, 1, false, false, 8, true},
+    {"ras_colour4", KIT_FORMAT_RAS, 4, false, false, 8, true},
+    {"ras_colour8", KIT_FORMAT_RAS, 8, false, false, 8, true},
+    {"ras_rgb", KIT_FORMAT_RAS, 24, false, false, 24, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, FormatRoundTrip, ::testing::ValuesIn(kCases), caseName);
