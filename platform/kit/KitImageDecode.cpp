@@ -40,6 +40,8 @@ KitFormatDecoder decoderFor(uint32_t imageType) {
             return kitDecodeWBMP;
         case KIT_FORMAT_RAS:
             return kitDecodeRAS;
+        case KIT_FORMAT_ICO:
+            return kitDecodeICO;
         case KIT_FORMAT_NBX:
             return nbxDecoder.load();
         default:

@@ -41,6 +41,8 @@ KitFormatEncoder encoderFor(uint32_t imageType) {
             return kitEncodeWBMP;
         case KIT_FORMAT_RAS:
             return kitEncodeRAS;
+        case KIT_FORMAT_ICO:
+            return kitEncodeICO;
         default:
             return nullptr;
     }

@@ -41,6 +41,8 @@ elif mode == '1':
     im = im.convert('1')
 opts = dict(kv.split('=') for kv in sys.argv[3].split(',') if kv)
 opts = {k: (int(v) if v.lstrip('-').isdigit() else v) for k, v in opts.items()}
+if sys.argv[2] == 'ICO':
+    opts['sizes'] = [im.size]
 im.save(sys.argv[1], sys.argv[2], **opts)
 open(sys.argv[4], 'wb').write(im.convert('RGB').tobytes())
 )";
@@ -101,6 +103,10 @@ const PilReadCase kPilReadCases[] = {
     {"ras_bw", KIT_FORMAT_RAS, 1, true, false, "ras"},
     {"ras_8", KIT_FORMAT_RAS, 8, false, false, "ras"},
     {"ras_rgb", KIT_FORMAT_RAS, 24, false, false, "ras"},
+    {"ico_4", KIT_FORMAT_ICO, 4, false, false, "ico"},
+    {"ico_8", KIT_FORMAT_ICO, 8, false, false, "ico"},
+    {"ico_rgb", KIT_FORMAT_ICO, 24, false, false, "ico"},
+    {"ico_rgba", KIT_FORMAT_ICO, 24, false, true, "ico"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, PilReadsOurs, ::testing::ValuesIn(kPilReadCases),
@@ -147,6 +153,7 @@ const PilWriteCase kPilWriteCases[] = {
     {"pcx_grey", KIT_FORMAT_PCX, "PCX", "", "L", "pcx"},
     {"pcx_mapped", KIT_FORMAT_PCX, "PCX", "", "P", "pcx"},
     {"pcx_bw", KIT_FORMAT_PCX, "PCX", "", "1", "pcx"},
+    {"ico_png", KIT_FORMAT_ICO, "ICO", "", "RGB", "ico"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, PilWritesForUs, ::testing::ValuesIn(kPilWriteCases),

@@ -95,6 +95,11 @@ const FormatCase kCases[] = {
     {"ras_colour4", KIT_FORMAT_RAS, 4, false, false, 8, true},
     {"ras_colour8", KIT_FORMAT_RAS, 8, false, false, 8, true},
     {"ras_rgb", KIT_FORMAT_RAS, 24, false, false, 24, false},
+    {"ico_colour1", KIT_FORMAT_ICO, 1, false, false, 1, true},
+    {"ico_colour4", KIT_FORMAT_ICO, 4, false, false, 4, true},
+    {"ico_colour8", KIT_FORMAT_ICO, 8, false, false, 8, true},
+    {"ico_rgb", KIT_FORMAT_ICO, 24, false, false, 24, false},
+    {"ico_rgba", KIT_FORMAT_ICO, 24, false, true, 24, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, FormatRoundTrip, ::testing::ValuesIn(kCases), caseName);
