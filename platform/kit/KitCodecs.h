@@ -47,6 +47,9 @@ bool kitEncodeRAS(KitImage& image, KitFile& file);
 bool kitDecodeICO(KitImage& image, KitFile& file);
 bool kitEncodeICO(KitImage& image, KitFile& file);
 
+bool kitDecodePGX(KitImage& image, KitFile& file);
+bool kitEncodePGX(KitImage& image, KitFile& file);
+
 // The raw-scan decoder (format 16) lives with the raw-scan code, which registers it at start-up.
 // It receives a fresh image that carries the caller's information record (so it sees the
 // raw-scan record's file name) and, on success, leaves the decoded bitmap and record in it;

@@ -42,6 +42,8 @@ KitFormatDecoder decoderFor(uint32_t imageType) {
             return kitDecodeRAS;
         case KIT_FORMAT_ICO:
             return kitDecodeICO;
+        case KIT_FORMAT_PGX:
+            return kitDecodePGX;
         case KIT_FORMAT_NBX:
             return nbxDecoder.load();
         default:

@@ -43,6 +43,8 @@ KitFormatEncoder encoderFor(uint32_t imageType) {
             return kitEncodeRAS;
         case KIT_FORMAT_ICO:
             return kitEncodeICO;
+        case KIT_FORMAT_PGX:
+            return kitEncodePGX;
         default:
             return nullptr;
     }

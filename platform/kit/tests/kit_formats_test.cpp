@@ -100,6 +100,8 @@ const FormatCase kCases[] = {
     {"ico_colour8", KIT_FORMAT_ICO, 8, false, false, 8, true},
     {"ico_rgb", KIT_FORMAT_ICO, 24, false, false, 24, false},
     {"ico_rgba", KIT_FORMAT_ICO, 24, false, true, 24, false},
+    {"pgx_grey8", KIT_FORMAT_PGX, 8, true, false, 8, true},
+    {"pgx_grey4", KIT_FORMAT_PGX, 4, true, false, 8, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, FormatRoundTrip, ::testing::ValuesIn(kCases), caseName);
