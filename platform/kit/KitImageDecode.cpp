@@ -44,6 +44,9 @@ KitFormatDecoder decoderFor(uint32_t imageType) {
             return kitDecodeICO;
         case KIT_FORMAT_PGX:
             return kitDecodePGX;
+        case KIT_FORMAT_JP2:
+        case KIT_FORMAT_JPC:
+            return kitDecodeJP2;
         case KIT_FORMAT_NBX:
             return nbxDecoder.load();
         default:

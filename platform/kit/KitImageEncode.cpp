@@ -45,6 +45,10 @@ KitFormatEncoder encoderFor(uint32_t imageType) {
             return kitEncodeICO;
         case KIT_FORMAT_PGX:
             return kitEncodePGX;
+        case KIT_FORMAT_JP2:
+            return kitEncodeJP2;
+        case KIT_FORMAT_JPC:
+            return kitEncodeJPC;
         default:
             return nullptr;
     }

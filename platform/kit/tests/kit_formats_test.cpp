@@ -45,6 +45,7 @@ TEST_P(FormatRoundTrip, SamePixelsPaletteAndAlpha) {
     const FormatCase c = GetParam();
     KitImage source;
     makeSource(source, c);
+    source.SetJpegQuality(100);  // JPEG-2000 without loss
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(source.Encode(bytes, c.format)) << source.GetLastError();
     KitImage back;
@@ -102,6 +103,12 @@ const FormatCase kCases[] = {
     {"ico_rgba", KIT_FORMAT_ICO, 24, false, true, 24, false},
     {"pgx_grey8", KIT_FORMAT_PGX, 8, true, false, 8, true},
     {"pgx_grey4", KIT_FORMAT_PGX, 4, true, false, 8, false},
+    {"jp2_grey", KIT_FORMAT_JP2, 8, true, false, 8, true},
+    {"jp2_rgb", KIT_FORMAT_JP2, 24, false, false, 24, false},
+    {"jp2_rgba", KIT_FORMAT_JP2, 24, false, true, 24, false},
+    {"jp2_colour4", KIT_FORMAT_JP2, 4, false, false, 24, false},
+    {"jpc_rgb", KIT_FORMAT_JPC, 24, false, false, 24, false},
+    {"jpc_grey", KIT_FORMAT_JPC, 8, true, false, 8, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, FormatRoundTrip, ::testing::ValuesIn(kCases), caseName);
