@@ -56,6 +56,9 @@ bool kitDecodeJP2(KitImage& image, KitFile& file);
 bool kitEncodeJP2(KitImage& image, KitFile& file);
 bool kitEncodeJPC(KitImage& image, KitFile& file);
 
+bool kitDecodeWMF(KitImage& image, KitFile& file);
+bool kitEncodeWMF(KitImage& image, KitFile& file);
+
 // The raw-scan decoder (format 16) lives with the raw-scan code, which registers it at start-up.
 // It receives a fresh image that carries the caller's information record (so it sees the
 // raw-scan record's file name) and, on success, leaves the decoded bitmap and record in it;

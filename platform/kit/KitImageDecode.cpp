@@ -47,6 +47,8 @@ KitFormatDecoder decoderFor(uint32_t imageType) {
         case KIT_FORMAT_JP2:
         case KIT_FORMAT_JPC:
             return kitDecodeJP2;
+        case KIT_FORMAT_WMF:
+            return kitDecodeWMF;
         case KIT_FORMAT_NBX:
             return nbxDecoder.load();
         default:

@@ -49,6 +49,8 @@ KitFormatEncoder encoderFor(uint32_t imageType) {
             return kitEncodeJP2;
         case KIT_FORMAT_JPC:
             return kitEncodeJPC;
+        case KIT_FORMAT_WMF:
+            return kitEncodeWMF;
         default:
             return nullptr;
     }
