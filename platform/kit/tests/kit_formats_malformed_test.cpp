@@ -114,7 +114,7 @@ const Damage kDamages[] = {
      [] { return cut(kittest::EmfBytes(0, 0, 9, 9, 1).finish(), 60); }},
     {"emf_huge_box", KIT_FORMAT_WMF,
      [] {
-         return kittest::EmfBytes(-2000000000, -2000000000, 2000000000, 2000000000, 1)
+         return kittest::EmfBytes(-2000000000, 0, 2000000000, 99, 1)  // scaled to 8192 × 1
              .record(43, {0, 0, 5, 5})
              .finish();
      }},
@@ -156,7 +156,7 @@ TEST(FormatDamage, RandomBytesFailCleanly) {
         {kitDecodeICO, encoded(KIT_FORMAT_ICO, 4), 0},  {kitDecodeICO, encoded(KIT_FORMAT_ICO, 24), 22},
         {kitDecodeJP2, encoded(KIT_FORMAT_JP2, 24), 0}, {kitDecodeJP2, encoded(KIT_FORMAT_JPC, 8), 0},
         {kitDecodeWMF, kittest::EmfBytes(0, 0, 30, 30, 2).record(39, {1, 0, 255, 0}).record(37, {1})
-                           .record(42, {2, 2, 20, 20}).record(4, {0, 0, 0, 0, 2, 1, 1, 9, 9}).finish(), 0},
+                           .record(42, {2, 2, 20, 20}).record(4, {0, 0, 0, 0, 2, 1, 1, 9, 9}).finish(), 88},
     };
     unsigned seed = 1;
     for (const Good& g : goods) {

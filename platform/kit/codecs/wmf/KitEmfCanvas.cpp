@@ -65,7 +65,30 @@ void Canvas::fillPolygons(const std::vector<std::vector<PointF>>& polygons, bool
     }
 }
 
+// Cuts the segment to the box [low, high] on both axes (Liang-Barsky); false when it misses.
+static bool clipSegment(PointF& a, PointF& b, double lowX, double lowY, double highX, double highY) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - lowX, highX - a.x, a.y - lowY, highY - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    b = PointF{a.x + t1 * dx, a.y + t1 * dy};
+    a = PointF{a.x + t0 * dx, a.y + t0 * dy};
+    return true;
+}
+
 void Canvas::line(PointF a, PointF b, Rgb color) {
+    // Only the part over the canvas is walked, so far-away coordinates cost nothing.
+    if (!clipSegment(a, b, -1, -1, double(width_) + 1, double(height_) + 1)) return;
     // A one-pixel line through the pixels the segment passes, stepping along the longer axis.
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double steps = std::max(std::fabs(dx), std::fabs(dy));

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "KitCodecs.h"
 #include "KitWmfPrivate.h"
 #include "codecs/common/KitCodecBytes.h"
 
@@ -37,15 +39,22 @@ const char* errorName(wmf_error_t error) {
     }
 }
 
-// libwmf's messages go to a memory stream; the last line is the error text.
-class MessageSink {
+// A stdio stream into memory: libwmf writes its messages and its PNG output to such streams.
+class MemoryStream {
   public:
-    MessageSink() : stream_(open_memstream(&buffer_, &size_)) {}
-    ~MessageSink() {
+    MemoryStream() : stream_(open_memstream(&buffer_, &size_)) {}
+    ~MemoryStream() {
         if (stream_ != nullptr) std::fclose(stream_);
         std::free(buffer_);
     }
+    MemoryStream(const MemoryStream&) = delete;
+    MemoryStream& operator=(const MemoryStream&) = delete;
     FILE* stream() const { return stream_; }
+    std::vector<uint8_t> bytes() {
+        if (stream_ == nullptr || std::fflush(stream_) != 0 || buffer_ == nullptr) return {};
+        return std::vector<uint8_t>(buffer_, buffer_ + size_);
+    }
+    // The last line written: libwmf's latest message.
     std::string last() {
         if (stream_ == nullptr) return "";
         std::fflush(stream_);
@@ -70,23 +79,27 @@ struct Player {
     }
 };
 
-bool failWith(KitImage& image, wmf_error_t error, MessageSink& messages) {
+bool failWith(KitImage& image, wmf_error_t error, MemoryStream& messages) {
     const std::string detail = messages.last();
     return kitcodec::fail(image, "WMF", std::string(errorName(error)) +
                                             (detail.empty() ? "" : " (" + detail + ")"));
 }
 
-// gd's true-colour pixels: 0xAARRGGBB with a 7-bit transparency that is 0 when opaque.
-void copyPixels(KitImage& image, const int* pixels, uint32_t width, uint32_t height) {
-    for (uint32_t y = 0; y < height; ++y) {
-        uint8_t* row = image.GetBits(height - 1 - y);
-        for (uint32_t x = 0; x < width; ++x) {
-            const auto p = uint32_t(pixels[size_t(y) * width + x]);
-            row[3 * x] = uint8_t(p);
-            row[3 * x + 1] = uint8_t(p >> 8);
-            row[3 * x + 2] = uint8_t(p >> 16);
-        }
+// The drawn picture as a 24-bit image (the PNG codec reads libwmf's output).
+bool toImage(KitImage& image, const std::vector<uint8_t>& png) {
+    KitMemFile file(png.data(), png.size());
+    KitImage drawn(KIT_FORMAT_PNG);
+    if (png.empty() || !kitDecodePNG(drawn, file)) {
+        return kitcodec::fail(image, "WMF", "libwmf drew no picture");
     }
+    const uint32_t width = drawn.GetWidth(), height = drawn.GetHeight();
+    if (image.Create(width, height, 24, KIT_FORMAT_WMF) == nullptr) return false;
+    std::vector<uint8_t> row(size_t(width) * 3);
+    for (uint32_t y = 0; y < height; ++y) {
+        kitcodec::getColorRow(drawn, y, row.data(), 3);
+        kitcodec::putColorRow(image, y, row.data(), 3);
+    }
+    return true;
 }
 
 // libwmf draws the box of what the records touch. A placeable file names its own frame: libwmf's
@@ -108,7 +121,7 @@ void placedBox(wmfAPI* api, wmfD_Rect& box) {
 
 bool playWmf(KitImage& image, const uint8_t* data, size_t size) {
     std::lock_guard<std::mutex> lock(libraryLock);
-    MessageSink messages;
+    MemoryStream messages;
     wmfAPI_Options options{};
     options.function = wmf_gd_function;
     options.error_out = messages.stream();
@@ -132,20 +145,22 @@ bool playWmf(KitImage& image, const uint8_t* data, size_t size) {
     const double scale = std::min(1.0, double(kMaxSide) / std::max(width, height));
     width = std::max(1u, unsigned(std::lround(width * scale)));
     height = std::max(1u, unsigned(std::lround(height * scale)));
+    // The drawing comes back as PNG bytes in a memory stream, so that libwmf frees its own
+    // drawing surface.
     wmf_gd_t* device = WMF_GD_GetData(player.api);
-    device->type = wmf_gd_image;
+    MemoryStream png;
+    if ((device->flags & WMF_GD_SUPPORTS_PNG) == 0 || png.stream() == nullptr) {
+        return kitcodec::fail(image, "WMF", "libwmf cannot hand over its picture");
+    }
+    device->type = wmf_gd_png;
+    device->flags = (device->flags & ~WMF_GD_OUTPUT_MEMORY) | WMF_GD_OUTPUT_FILE;
+    device->file = png.stream();
     device->width = width;
     device->height = height;
     device->bbox = box;
     error = wmf_play(player.api, 0, &box);
-    if (error != wmf_E_None || device->gd_image == nullptr) return failWith(image, error, messages);
-    const int* pixels = wmf_gd_image_pixels(device->gd_image);
-    if (pixels == nullptr || image.Create(width, height, 24, KIT_FORMAT_WMF) == nullptr) {
-        return image.GetLastError()[0] != '\0' ? false
-                                               : kitcodec::fail(image, "WMF", "no picture drawn");
-    }
-    copyPixels(image, pixels, width, height);
-    return true;
+    if (error != wmf_E_None) return failWith(image, error, messages);
+    return toImage(image, png.bytes());
 }
 
 }  // namespace wmf

@@ -27,7 +27,7 @@ EmfBytes::EmfBytes(int32_t left, int32_t top, int32_t right, int32_t bottom, uin
     put32(bytes_, 88);
     for (int32_t v : {left, top, right, bottom}) put32(bytes_, uint32_t(v));
     // Frame in 0.01 mm at 96 dpi.
-    for (int32_t v : {left, top, right, bottom}) put32(bytes_, uint32_t(v * 2540 / 96));
+    for (int32_t v : {left, top, right, bottom}) put32(bytes_, uint32_t(int64_t(v) * 2540 / 96));
     put32(bytes_, 0x464D4520);
     put32(bytes_, 0x10000);
     put32(bytes_, 0);  // bytes, fixed by finish()
