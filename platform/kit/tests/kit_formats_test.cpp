@@ -114,3 +114,83 @@ const FormatCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Formats, FormatRoundTrip, ::testing::ValuesIn(kCases), caseName);
 
 }  // namespace
+
+namespace {
+
+// An icon file with the given entries (each a bitmap-style or PNG image), as a cursor (type 2)
+// when asked.
+std::vector<uint8_t> iconFile(const std::vector<std::vector<uint8_t>>& entries, bool cursor) {
+    std::vector<uint8_t> out = {0, 0, uint8_t(cursor ? 2 : 1), 0, uint8_t(entries.size()), 0};
+    uint32_t offset = uint32_t(6 + 16 * entries.size());
+    for (const auto& entry : entries) {
+        const uint32_t size = uint32_t(entry.size());
+        out.insert(out.end(), {0, 0, 0, 0, 1, 0, 32, 0});
+        for (uint32_t v : {size, offset})
+            for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+        offset += size;
+    }
+    for (const auto& entry : entries) out.insert(out.end(), entry.begin(), entry.end());
+    return out;
+}
+
+// The entry data of a one-entry icon written by the codec.
+std::vector<uint8_t> entryOf(const std::vector<uint8_t>& icon) {
+    return std::vector<uint8_t>(icon.begin() + 22, icon.end());
+}
+
+TEST(IconCodec, EveryEntryIsAFrameAndPngEntriesDecode) {
+    KitImage small, large;
+    fillPattern(small, 16, 16, 8, false);
+    fillPattern(large, 48, 40, 24, false);
+    large.AlphaCreate();
+    large.AlphaSet(3, 4, 0);
+    std::vector<uint8_t> bmpIcon, png;
+    ASSERT_TRUE(small.Encode(bmpIcon, KIT_FORMAT_ICO));
+    ASSERT_TRUE(large.Encode(png, KIT_FORMAT_PNG));
+    const std::vector<uint8_t> file = iconFile({entryOf(bmpIcon), png}, false);
+    for (int32_t frame = 0; frame < 2; ++frame) {
+        KitImage back;
+        back.SetFrame(frame);
+        ASSERT_TRUE(back.Decode(file.data(), file.size(), KIT_FORMAT_UNKNOWN)) << back.GetLastError();
+        EXPECT_EQ(back.GetType(), uint32_t(KIT_FORMAT_ICO));
+        EXPECT_EQ(back.GetNumFrames(), 2);
+        EXPECT_EQ(maxDifference(back, frame == 0 ? small : large), 0);
+        if (frame == 1) {
+            ASSERT_TRUE(back.AlphaIsValid());
+            EXPECT_EQ(back.AlphaGet(3, 4), 0);
+        }
+    }
+    KitImage beyond;
+    beyond.SetFrame(2);
+    EXPECT_FALSE(beyond.Decode(file.data(), file.size(), KIT_FORMAT_ICO));
+    EXPECT_EQ(beyond.GetNumFrames(), 2);
+}
+
+TEST(IconCodec, CursorFileOpensThroughTheProbe) {
+    KitImage pointer;
+    fillPattern(pointer, 32, 32, 4, false);
+    pointer.SetTransIndex(3);
+    std::vector<uint8_t> icon;
+    ASSERT_TRUE(pointer.Encode(icon, KIT_FORMAT_ICO));
+    TempDir dir;
+    const std::string path = dir.file("pointer.cur");
+    writeBytes(path, iconFile({entryOf(icon)}, true));
+    KitImage back(path.c_str(), KIT_FORMAT_UNKNOWN);
+    ASSERT_TRUE(back.IsValid()) << back.GetLastError();
+    EXPECT_EQ(back.GetType(), uint32_t(KIT_FORMAT_ICO));
+    // Pixels of the transparent index come back transparent through the AND mask.
+    ASSERT_TRUE(back.AlphaIsValid());
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x)
+            ASSERT_EQ(back.AlphaGet(x, y), pointer.GetPixelIndex(x, y) == 3 ? 0 : 255);
+}
+
+TEST(IconCodec, ImagesAboveTwoHundredFiftySixAreNotWritten) {
+    KitImage big;
+    big.Create(257, 10, 24);
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(big.Encode(bytes, KIT_FORMAT_ICO));
+    EXPECT_NE(std::string(big.GetLastError()).find("256"), std::string::npos);
+}
+
+}  // namespace

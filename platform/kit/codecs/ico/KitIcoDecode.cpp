@@ -119,10 +119,12 @@ bool decodePngEntry(KitImage& image, const uint8_t* data, size_t size) {
     if (!kitDecodePNG(entry, png)) {
         return kitcodec::fail(image, kFormat, std::string("PNG entry: ") + entry.GetLastError());
     }
+    // Keep this image's record (frame, frame count, options); take the entry's bitmap.
     const KitImageInfo info = image.GetInfo();
+    const int32_t transIndex = entry.GetTransIndex();
     image.Transfer(entry);
     image.GetInfo() = info;
-    image.SetTransIndex(entry.GetTransIndex());
+    image.SetTransIndex(transIndex);
     return true;
 }
 
