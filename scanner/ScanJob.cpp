@@ -224,13 +224,22 @@ CScanJob::~CScanJob() {
 
 void CScanJob::SetParameters(const ScanParameters& parameters) {
     parameters_ = parameters;
+    ownParameters_ = true;
 }
 
 int CScanJob::Run() {
     report_.clear();
     Notify(SP_VISIBLE_LINES, 1);
     Notify(SP_VISIBLE_LINES, 8);
-    const int code = fsRunScanJob(parameters_, this, &report_);
+    int code = 0;
+    if (ownParameters_) {
+        code = fsRunScanJob(parameters_, this, &report_);
+    } else {
+        code = fsRunScanJobFor(this);
+        for (const std::string& failure : fsLastScanJobReport().failures()) {
+            report_.addFailure(failure);
+        }
+    }
     Notify(SP_DONE, 1);
     return code;
 }
