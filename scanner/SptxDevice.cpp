@@ -36,7 +36,7 @@ std::vector<std::string> listSgNodes(const std::filesystem::path& root) {
 SptxDevice::SptxDevice(size_t capacity)
     : capacity_(capacity), directThreshold_(capacity + 1), request_(capacity, 0) {}
 
-int SptxDevice::open(const std::string& name) {
+int SptxDevice::sptxOpen(const std::string& name) {
     close();
     int error = 0;
     device_ = scsi::openScsiDevice(name, &error);
@@ -74,7 +74,8 @@ bool SptxDevice::usable(const uint8_t* cdb, int cdbLength, const uint8_t* data, 
     return length == 0 || data != nullptr;
 }
 
-int SptxDevice::say(const uint8_t* cdb, int cdbLength, uint8_t* data, long length, int direction) {
+int SptxDevice::sptxSay(const uint8_t* cdb, int cdbLength, uint8_t* data, long length,
+                        int direction) {
     last_.clear();
     if (!usable(cdb, cdbLength, data, length))
         return -1;
@@ -124,7 +125,7 @@ int SptxDevice::say(const uint8_t* cdb, int cdbLength, uint8_t* data, long lengt
     return last_.result = result;
 }
 
-int SptxDevice::readName(char* buffer, size_t size) {
+int SptxDevice::sptxReadName(char* buffer, size_t size) {
     close();
     if (!namesListed_) {
         names_ = listSgNodes(devRoot_);
