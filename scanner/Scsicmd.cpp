@@ -2,6 +2,7 @@
 // scsicmd route that reuses it.
 #include "Scsicmd.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,7 +19,6 @@ struct Route {
     std::vector<uint8_t> cdb = std::vector<uint8_t>(kTransferBufferSize);
     std::vector<uint8_t> dataOut = std::vector<uint8_t>(kTransferBufferSize);
     std::vector<uint8_t> dataIn = std::vector<uint8_t>(kTransferBufferSize);
-    std::vector<uint8_t> received = std::vector<uint8_t>(kTransferBufferSize);
 };
 
 Route& route() {
@@ -79,19 +79,35 @@ int scsicmdSend(const uint8_t* cdb, int cdbLength, uint8_t* data, long length, i
     std::memcpy(r.cdb.data(), cdb, static_cast<size_t>(cdbLength));
     ctx.cdb.assign(r.cdb.begin(), r.cdb.begin() + cdbLength);
     ctx.cdbLength = cdbLength;
-    if (length > 0) {
+    if (length > 0 && direction == 8) {
+        // Data in: the device fills the data-in buffer and only the received bytes go back,
+        // so of the caller's bytes only those that sclSay first copies from data out into
+        // data in are needed.
+        const long copied = std::min(length, std::max(ctx.totalLength, 0L));
+        std::memcpy(r.dataOut.data(), data, static_cast<size_t>(copied));
+    } else if (length > 0) {
         std::memcpy(r.dataOut.data(), data, static_cast<size_t>(length));
         std::memcpy(r.dataIn.data(), data, static_cast<size_t>(length));
     }
     ctx.dataOut = r.dataOut.data();
-    ctx.dataIn = r.dataIn.data();
+    // A data-in command that holds the whole total length is received straight into the
+    // caller's buffer (what the data-in buffer would hold and hand back is the same), so a
+    // long READ is copied once, not three times.
+    const bool intoCaller = direction == 8 && length > 0 && ctx.totalLength <= length;
+    ctx.dataIn = intoCaller ? data : r.dataIn.data();
     ctx.inLength = direction == 8 ? length : 0;
     ctx.outLength = direction == 8 ? 0 : length;
     ctx.defaultCommand = false;
     int result = sclSay(ctx);
-    if (direction == 8 && length > 0) {
-        std::memcpy(r.received.data(), r.dataIn.data(), static_cast<size_t>(length));
-        std::memcpy(data, r.received.data(), static_cast<size_t>(length));
+    if (intoCaller) {
+        ctx.dataIn = r.dataIn.data();
+        ctx.received = -1;  // the context's buffer holds none of it
+        return result;
+    }
+    // Only the bytes received go back: the rest of the caller's buffer keeps its own bytes.
+    if (direction == 8 && length > 0 && ctx.received > 0) {
+        const long received = std::min(ctx.received, length);
+        std::memcpy(data, r.dataIn.data(), static_cast<size_t>(received));
     }
     return result;
 }

@@ -70,7 +70,8 @@ int scsicmdMain(int argc, const char* const* argv, const std::string& deviceName
 int scsicmdSend(const uint8_t* cdb, int cdbLength, uint8_t* data, long length, int direction);
 // The context of the last scsicmdMain (null before the first).
 SclContext* scsicmdContext();
-// Bytes received by the last data-in command of the context (empty when none).
+// Bytes received by the last data-in command of the context (empty when none, and after a
+// scsicmdSend that received straight into its caller's buffer).
 std::vector<uint8_t> scsicmdReceived();
 // Closes and drops the context (tests).
 void scsicmdReset();

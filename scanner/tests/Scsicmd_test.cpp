@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "ScsiTestFixture.h"
 #include "ScsicmdDump.h"
 
@@ -249,10 +251,22 @@ TEST_F(ScsiTestFixture, ShortDataInShowsItsResidue) {
     const char* argv[] = {"filmdeck", "-q"};
     ASSERT_EQ(scsicmdMain(2, argv, "emu:fs"), 0);
     fs->inquiryLength = 30;
-    uint8_t reply[36] = {};
+    uint8_t reply[36];
+    std::memset(reply, 0x5A, sizeof reply);
     const uint8_t inquiry[6] = {0x12, 0, 0, 0, 0x24, 0};
     EXPECT_EQ(scsicmdSend(inquiry, 6, reply, 36, 8), 6);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(reply) + 8, 5), "CANON");
+    // The bytes not received keep the caller's own, with the data received straight into the
+    // caller's buffer (36 = the context's total length) or through the context's (20 < 36).
+    for (int i = 30; i < 36; ++i)
+        EXPECT_EQ(reply[i], 0x5A) << i;
+    fs->inquiryLength = 12;
+    uint8_t small[20];
+    std::memset(small, 0x5A, sizeof small);
+    EXPECT_EQ(scsicmdSend(inquiry, 6, small, 20, 8), 8);
+    EXPECT_EQ(small[0], 0x06);
+    for (int i = 12; i < 20; ++i)
+        EXPECT_EQ(small[i], 0x5A) << i;
 }
 
 }  // namespace
