@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "fsLog.h"
 
 namespace {
 
 // Transfer buffers of the scsicmd route.
-constexpr long kTransferBufferSize = 100000;
+constexpr long kTransferBufferSize = kSclBufferCap;
 constexpr long kMaxTransfer = 90000;
 
 struct Route {
@@ -39,9 +40,7 @@ int runCommands(SclContext& ctx) {
     return opened ? result : -1;
 }
 
-}  // namespace
-
-int scsicmdMain(int argc, const char* const* argv, const std::string& deviceName) {
+int runMain(int argc, const char* const* argv, const std::string& deviceName) {
     const char* env = std::getenv("SCSICMD");
     // A new start-up replaces the old context and closes its device.
     route().context.reset();
@@ -64,13 +63,14 @@ int scsicmdMain(int argc, const char* const* argv, const std::string& deviceName
     return runCommands(c);
 }
 
-int scsicmdSend(const uint8_t* cdb, int cdbLength, uint8_t* data, long length, int direction) {
+int sendThroughContext(const uint8_t* cdb, int cdbLength, uint8_t* data, long length,
+                       int direction) {
     Route& r = route();
     if (!r.context || !cdb || cdbLength < 1 || cdbLength > 16 || length < 0 ||
         (length > 0 && !data))
         return -1;
     if (length > kMaxTransfer) {
-        logWrite("\n\nERROR: data length in csl\n\n");
+        logWrite(kSclLengthMessage);
         return -1;
     }
     SclContext& ctx = *r.context;
@@ -110,6 +110,24 @@ int scsicmdSend(const uint8_t* cdb, int cdbLength, uint8_t* data, long length, i
         std::memcpy(data, r.dataIn.data(), static_cast<size_t>(received));
     }
     return result;
+}
+
+}  // namespace
+
+int scsicmdMain(int argc, const char* const* argv, const std::string& deviceName) {
+    try {
+        return runMain(argc, argv, deviceName);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+int scsicmdSend(const uint8_t* cdb, int cdbLength, uint8_t* data, long length, int direction) {
+    try {
+        return sendThroughContext(cdb, cdbLength, data, length, direction);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
 }
 
 SclContext* scsicmdContext() {

@@ -213,6 +213,35 @@ TEST_F(ScsiTestFixture, LoopbackContinuesTheCdbAsASequence) {
     EXPECT_EQ(scsicmdReceived(), (std::vector<uint8_t>{1, 3, 5, 7, 9, 11}));
 }
 
+TEST_F(ScsiTestFixture, LengthsAboveTheBufferCapAreRefusedWithTheLengthMessage) {
+    struct Case {
+        std::vector<const char*> options;
+        int expected;
+    } cases[] = {
+        {{"-i", "100000"}, 0},
+        {{"-i", "100001"}, -1},
+        {{"-o", "100001"}, -1},
+        {{"-d", "2147483647"}, -1},
+        {{"-i", "8", "-d", "100001"}, -1},
+        {{"-a", "2147483647"}, -1},
+        {{"-a", "0", "2147483647"}, -1},
+        {{"-a", "16", "512"}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"x", "--loop", "-p", "-x", "01 03"};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        std::string text;
+        for (const char* o : c.options)
+            text += std::string(o) + " ";
+        SCOPED_TRACE(text);
+        TempLog fresh;
+        EXPECT_EQ(scsicmdMain(static_cast<int>(argv.size()), argv.data(), ""), c.expected);
+        EXPECT_EQ(fresh.text().find("\n\nERROR: data length in csl\n\n") != std::string::npos,
+                  c.expected != 0)
+            << fresh.text();
+    }
+}
+
 TEST_F(ScsiTestFixture, CompareMismatchIsNegativeWithBit2000h) {
     // The data in never equals the AEh filler of the data-out buffer.
     struct Case {
