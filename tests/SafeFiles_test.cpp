@@ -274,6 +274,28 @@ TEST_P(SafeFiles, ALinkTargetIsWrittenThrough) {
     EXPECT_EQ(entries(folder_), expected);
 }
 
+TEST_P(SafeFiles, ADanglingLinkCreatesTheFileItNames) {
+    fs::create_symlink("hop", target());
+    fs::create_symlink(folder_ / "made", folder_ / "hop");
+    const Outcome outcome = write();
+    EXPECT_TRUE(outcome.ok) << outcome.message;
+    EXPECT_TRUE(fs::is_symlink(target()));
+    EXPECT_TRUE(fs::is_symlink(folder_ / "hop"));
+    EXPECT_NE(fs::exists(folder_ / "made"), GetParam().keepsExisting);
+}
+
+TEST_P(SafeFiles, ATargetThatIsNotARegularFileIsRefused) {
+    ASSERT_EQ(mkfifo(target().c_str(), 0644), 0);
+    alarm(20);  // a writer that opens the FIFO would wait for a reader for ever
+    const Outcome outcome = write();
+    alarm(0);
+    if (GetParam().reports) {
+        EXPECT_EQ(outcome.ok, GetParam().keepsExisting) << outcome.message;
+    }
+    EXPECT_TRUE(fs::is_fifo(target()));
+    EXPECT_EQ(entries(folder_), std::vector<std::string>{GetParam().fileName});
+}
+
 TEST_P(SafeFiles, AReadOnlyTargetIsRefusedAndKept) {
     plant(target(), kOld, fs::perms(0444));  // the superuser too: the mode bits are checked
     const Outcome outcome = write();
