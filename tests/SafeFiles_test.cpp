@@ -34,6 +34,7 @@
 #include "RawTiff.h"
 #include "ReplacingFile.h"
 #include "ScanSettings.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -335,6 +336,17 @@ TEST_P(SafeFiles, LinksPlantedAtTemporaryNamesAreNeverFollowed) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(entries(folder_), expected);
     EXPECT_NE(slurp(target()), "");
+}
+
+TEST(SafeFileNames, ATargetNameNearTheLimitStillGetsATemporary) {
+    const fs::path folder = fs::temp_directory_path() / ("safe_names_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const fs::path target = folder / (std::string(250, 'n') + ".txt");
+    std::string message;
+    EXPECT_EQ(replaceFileContents(target.string(), "x", 1, &message), 0) << message;
+    EXPECT_EQ(slurp(target), "x");
+    EXPECT_EQ(entries(folder).size(), 1u);
+    fs::remove_all(folder);
 }
 
 // Fills the file system under `folder` to the last byte.

@@ -39,10 +39,15 @@ std::uint64_t randomBits() {
            static_cast<std::uint64_t>(getpid());
 }
 
+// "<target>.part-<10 random letters>"; a name near the file system's limit of 255 bytes is
+// shortened first, so that a long target name still gets a temporary.
 std::string randomName(const std::string& target) {
     static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    constexpr std::size_t kLongestKept = 200;
+    const std::string folder = folderOf(target);
+    const std::string file = target.substr(folder.size());
     std::uint64_t bits = randomBits();
-    std::string name = target + ".part-";
+    std::string name = folder + file.substr(0, kLongestKept) + ".part-";
     for (int i = 0; i < 10; ++i) {
         name += digits[bits % 36];
         bits /= 36;
