@@ -61,9 +61,9 @@ int fsRunCalibration(const ScanParameters& dialog, CThreadJob* job, ScanJobRepor
 void fsSetScanOptions(int tick1, int tick2, int tick3, int tick4, int tick5, int tick6,
                       int resolution, int composition, int bits, int visible, int infrared,
                       int medium);
-void fsSetScanModeValues(int redGain, int redOffset, int redShutter, int greenGain,
-                         int greenOffset, int greenShutter, int blueGain, int blueOffset,
-                         int blueShutter, int mode, int speed);
+void fsSetScanModeValues(int redGain, int redOffset, int redShutter, int greenGain, int greenOffset,
+                         int greenShutter, int blueGain, int blueOffset, int blueShutter, int mode,
+                         int speed);
 // The Copyright, Author and Image Desc. texts of the descriptors and the frame TIFFs.
 void fsSetScanTexts(const std::string& copyright, const std::string& author,
                     const std::string& description);

@@ -46,9 +46,9 @@ void fsSetScanOptions(int tick1, int tick2, int tick3, int tick4, int tick5, int
                      resolution, composition, bits, visible, infrared, medium);
 }
 
-void fsSetScanModeValues(int redGain, int redOffset, int redShutter, int greenGain,
-                         int greenOffset, int greenShutter, int blueGain, int blueOffset,
-                         int blueShutter, int mode, int speed) {
+void fsSetScanModeValues(int redGain, int redOffset, int redShutter, int greenGain, int greenOffset,
+                         int greenShutter, int blueGain, int blueOffset, int blueShutter, int mode,
+                         int speed) {
     std::lock_guard lock(scanModule().mutex);
     fsSetScanModeValues(scanModule().parameters, redGain, redOffset, redShutter, greenGain,
                         greenOffset, greenShutter, blueGain, blueOffset, blueShutter, mode, speed);

@@ -193,24 +193,25 @@ void checkSubTable() {
     struct Case {
         int from, step, to;
         std::vector<int> positions;
+        const char* what;
     };
     const Case cases[] = {
-        {2, 2, 6, {2, 4, 6}},
-        {6, -2, 2, {6, 4, 2}},
-        {4, 1, 4, {4}},
-        {4, -1, 4, {4}},
-        {1, 3, 7, {1, 4, 7}},
-        {1, 0, 7, {}},   // step 0
-        {4, 0, 4, {}},   // step 0, same position
-        {2, -1, 6, {}},  // points away from `to`
-        {6, 1, 2, {}},   // points away from `to`
-        {0, 1, 3, {}},   // before the first position
-        {5, 1, 8, {}},   // past the last position
+        {2, 2, 6, {2, 4, 6}, "forward"},
+        {6, -2, 2, {6, 4, 2}, "backward"},
+        {4, 1, 4, {4}, "one position"},
+        {4, -1, 4, {4}, "one position, step back"},
+        {1, 3, 7, {1, 4, 7}, "to the last position"},
+        {1, 0, 7, {}, "step 0"},
+        {4, 0, 4, {}, "step 0, same position"},
+        {2, -1, 6, {}, "step away from `to`"},
+        {6, 1, 2, {}, "step away from `to`"},
+        {0, 1, 3, {}, "before the first position"},
+        {5, 1, 8, {}, "past the last position"},
     };
     for (const Case& c : cases) {
         V* s = v.sub(c.from, c.step, c.to);
         ASSERT_NE(nullptr, s);
-        ASSERT_EQ(static_cast<int>(c.positions.size()), s->n) << c.from << "," << c.step << "," << c.to;
+        ASSERT_EQ(static_cast<int>(c.positions.size()), s->n) << c.what;
         for (int i = 0; i < s->n; ++i) {
             EXPECT_EQ(v.base[c.positions[i]], s->data[i]);
         }
