@@ -235,8 +235,11 @@ TEST(EmulatorFaults, Fs4000IsReachableByItsDeviceName) {
     ASSERT_NE(second, nullptr);
     const Exchange x = send(*first, inquiry());
     EXPECT_EQ(std::string(x.data.begin() + 8, x.data.begin() + 13), "CANON");
+    // Each is a scanner just switched on: one UNIT ATTENTION, then it works.
+    EXPECT_EQ(send(*first, testUnitReady()).result.senseKey(), kSenseUnitAttention);
     ASSERT_TRUE(allGood(*first, {setLamp(1, 0)}));
     // Every open gets a scanner of its own.
+    EXPECT_EQ(send(*second, getLamp()).result.senseKey(), kSenseUnitAttention);
     EXPECT_EQ(send(*second, getLamp()).data[0], 0);
 }
 
