@@ -156,8 +156,8 @@ void scanFrames(ScanJobContext& context) {
             break;
         }
         const ScanTarget target = targetOf(context, k + 1, ++number);
-        ScanPassOutcome visible = ScanPassOutcome::NotStored;
-        ScanPassOutcome infrared = ScanPassOutcome::NotStored;
+        ScanPassOutcome visible = ScanPassOutcome::Skipped;
+        ScanPassOutcome infrared = ScanPassOutcome::Skipped;
         goOn = context.notify(SP_PASS, 2 * k);
         if (p.visible != 0 && goOn) {
             visible = visiblePass(context, target);

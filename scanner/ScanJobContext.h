@@ -32,7 +32,8 @@ struct ScanTarget {
 
 // How far a pass got in storing its files.
 enum class ScanPassOutcome {
-    NotStored,  // nothing of the pass was written (or the pass did not run)
+    Skipped,    // the pass did not run (switched off, or the job was stopped)
+    NotStored,  // the pass failed before anything of it was written
     Short,      // its files were made but do not hold the whole pass (reported)
     Complete,   // every line was read and stored
 };
@@ -43,8 +44,8 @@ enum class ScanPassOutcome {
 ScanPassOutcome fsWriteScanPass(ScanJobContext& context, int lines, int bytesPerLine,
                                 const ScanTarget& target, bool infrared);
 
-// Writes the frame's descriptor (replacing one) when its passes completed; removes an older one
-// when a pass left short files, so no descriptor claims a set that is not whole.
+// Writes the frame's descriptor (replacing one) when every pass that ran completed; removes an
+// older one when a pass left short files, so no descriptor claims a set that is not whole.
 void fsPlaceFrameDescriptor(ScanJobContext& context, const ScanTarget& target,
                             ScanPassOutcome visible, ScanPassOutcome infrared);
 

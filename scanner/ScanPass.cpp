@@ -102,9 +102,9 @@ ScanPassOutcome fsWriteScanPass(ScanJobContext& context, int lines, int bytesPer
 
 void fsPlaceFrameDescriptor(ScanJobContext& context, const ScanTarget& target,
                             ScanPassOutcome visible, ScanPassOutcome infrared) {
-    const bool anyShort = visible == ScanPassOutcome::Short || infrared == ScanPassOutcome::Short;
-    const bool anyComplete =
-        visible == ScanPassOutcome::Complete || infrared == ScanPassOutcome::Complete;
+    auto any = [&](ScanPassOutcome o) { return visible == o || infrared == o; };
+    const bool anyShort = any(ScanPassOutcome::Short);
+    const bool wholeSet = any(ScanPassOutcome::Complete) && !any(ScanPassOutcome::NotStored);
     const std::string label =
         "frame " + std::to_string(target.holderFrame) + " (" + target.name + "): ";
     if (anyShort) {
@@ -113,7 +113,7 @@ void fsPlaceFrameDescriptor(ScanJobContext& context, const ScanTarget& target,
         context.fail(label + "no descriptor is written for an incomplete set");
         return;
     }
-    if (!anyComplete)
+    if (!wholeSet)
         return;
     const int code = writeDescriptor(context, target);
     if (code != 0)

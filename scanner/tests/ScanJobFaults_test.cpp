@@ -176,6 +176,20 @@ TEST_F(ScanJobFaultTest, FailedDataStatusIsReported) {
     EXPECT_FALSE(fs::exists(descriptor(1)));
 }
 
+TEST_F(ScanJobFaultTest, AFailedVisiblePassLeavesNoDescriptorBesideACompleteInfraredPass) {
+    calibrate(500);
+    scsi::InjectedFault fault;
+    fault.kind = scsi::FaultKind::CheckCondition;
+    fault.onCall = 1;  // the visible pass's GET DATA STATUS
+    fault.sense = {0x02, 0x04, 0x00};
+    scanner_->injectFault(kDataStatus, fault);
+    EXPECT_EQ(run(parameters({1, 0, 0, 0, 0, 0}, true)), 1);
+    EXPECT_EQ(fs::file_size(frameFolder(1) / "ir.raw"), 738u * 1000u);
+    EXPECT_FALSE(fs::exists(frameFolder(1) / "vs.raw"));
+    EXPECT_FALSE(fs::exists(descriptor(1)));
+    EXPECT_EQ(afterEachPass(), (std::vector<uint8_t>{kCancel, 0x12 /* the closing INQUIRY */}));
+}
+
 TEST_F(ScanJobFaultTest, FolderThatCannotBeMadeFailsThePasses) {
     fs::create_directories(out_ / "Img");
     std::ofstream(out_ / "Img" / "Roll7_") << "a file where the prefix folder belongs";
