@@ -111,6 +111,18 @@ class AnImage {
     virtual void report(FILE* stream) const;
     virtual void output() const;
 
+    // --- Explicit restorations (bodies in *_restaure.cpp) ---
+    // Per-channel restoration in a colour space: restaure(space, 1, model, n, coeff, 0.5).
+    virtual void restaure(int space, int model, int n, double coeff);
+    // Base form: restaure(model, n, coeff); space, coupling and spare are not used.
+    virtual void restaure(int space, int coupling, int model, int n, double coeff, double spare);
+    // n explicit steps of the restoration chosen by model, of weight coeff, on the image itself.
+    virtual void restaure(int model, int n, double coeff) = 0;
+    // Base forms: restaure(model, n, coeff).
+    virtual void restaureLHS(int model, int n, double coeff, double spare);
+    virtual void restaureYIQ(int model, int n, double coeff);
+    // --- end of the restorations ---
+
     // Geometry and labels. The size fields never change after construction.
     int x0 = 0;
     int y0 = 0;

@@ -24,6 +24,7 @@ class OddChannelImage : public AnImage {
     AnImage* subImage(int, int, int, int) const override { return nullptr; }
     AnImage* smallImage(double, double) const override { return nullptr; }
     unsigned char* getData() override { return reinterpret_cast<unsigned char*>(px.data()); }
+    void restaure(int, int, double) override {}
     void setRed(int x, int y, int v) override { at(x, y) = v; }
     void setGreen(int x, int y, int v) override { at(x, y) = v; }
     void setBlue(int x, int y, int v) override { at(x, y) = v; }
