@@ -36,7 +36,8 @@ void ByteImage::restaure(int model, int n, double coeff) {
                 beltramiGRestoration(n, coeff, &p);
                 break;
             case 2:
-                p.geodesicBeltramiRestoration(n, coeff, plane_restorations::kGeodesicWeight * coeff);
+                p.geodesicBeltramiRestoration(n, coeff,
+                                              plane_restorations::kGeodesicWeight * coeff);
                 break;
             default:
                 p.beltramiRestoration(n, coeff);

@@ -15,8 +15,8 @@ struct ExactReciprocal {
 // Element i of a four-lane vector starts at float 4i; the (i-1)-th element is read through
 // the base pointer `start` (one element before element 0) with the same index.
 template <class Rcp>
-void forwardPass(int n, const float* aStart, const float* d, const float* cStart,
-                 const float* b, float* alpha, float* y, Rcp rcp) {
+void forwardPass(int n, const float* aStart, const float* d, const float* cStart, const float* b,
+                 float* alpha, float* y, Rcp rcp) {
     __m128 al = _mm_load_ps(d);
     __m128 yv = _mm_load_ps(b);
     _mm_store_ps(alpha, al);
@@ -53,7 +53,9 @@ void backwardPass(int n, const float* aStart, const float* alpha, const float* y
 }  // namespace
 
 F4ThomasLS::F4ThomasLS(int lineCount, int size)
-    : AbsF4TriDiagonalLS(lineCount, size), alpha(new Float4Vector(size)), y(new Float4Vector(size)) {}
+    : AbsF4TriDiagonalLS(lineCount, size),
+      alpha(new Float4Vector(size)),
+      y(new Float4Vector(size)) {}
 
 F4ThomasLS::~F4ThomasLS() {
     delete alpha;

@@ -2,8 +2,8 @@
 // new vector of the (first) vector operand's size.
 #pragma once
 
-#include "FloatSMatrix.h"
 #include "FTriDiagonalMatrix.h"
+#include "FloatSMatrix.h"
 #include "FloatVector.h"
 
 float operator*(const FloatVectorT& r, const FloatVector& c);  // dot product; 0 on size mismatch

@@ -14,12 +14,12 @@ std::unique_ptr<RealVector> vec(int n) {
 
 }  // namespace
 
-#define KRYLOV_REPORT(Class, title)                           \
-    void Class::output() {                                    \
-        output(stdout);                                       \
-    }                                                         \
-    void Class::output(FILE* f) {                             \
-        writeReport(f, title, "Iterative Linear System\n");   \
+#define KRYLOV_REPORT(Class, title)                         \
+    void Class::output() {                                  \
+        output(stdout);                                     \
+    }                                                       \
+    void Class::output(FILE* f) {                           \
+        writeReport(f, title, "Iterative Linear System\n"); \
     }
 
 // --- CG: r = b - A x, p = r -------------------------------------------------------------

@@ -101,39 +101,39 @@ void restore(Plane& plane, int n, StepFn stepFn) {
 }  // namespace plane_restorations
 
 // The restoration methods of a plane class with `columns`, width and height.
-#define PLANE_RESTORATION_OPERATION(T, Plane, name, Name)                                        \
-    void name##Operation(Plane& source, T coeff) {                                             \
-        plane_restorations::step<T>(columns, width, height, source.columns, 1, coeff, T(0),    \
-                                    plane_restorations::name<T>, false);                         \
-    }                                                                                          \
-    void geodesic##Name##Operation(Plane& source, T coeff, T cgrad) {                            \
-        plane_restorations::step<T>(columns, width, height, source.columns, 2, coeff, cgrad,   \
-                                    plane_restorations::name<T>, true);                          \
-    }                                                                                          \
-    void name##Restoration(int n, T coeff) {                                                   \
-        plane_restorations::restore(*this, n, [&](Plane& w) { name##Operation(w, coeff); });   \
-    }                                                                                          \
-    void geodesic##Name##Restoration(int n, T coeff, T cgrad) {                                  \
-        plane_restorations::restore(                                                           \
-            *this, n, [&](Plane& w) { geodesic##Name##Operation(w, coeff, cgrad); });            \
+#define PLANE_RESTORATION_OPERATION(T, Plane, name, Name)                                    \
+    void name##Operation(Plane& source, T coeff) {                                           \
+        plane_restorations::step<T>(columns, width, height, source.columns, 1, coeff, T(0),  \
+                                    plane_restorations::name<T>, false);                     \
+    }                                                                                        \
+    void geodesic##Name##Operation(Plane& source, T coeff, T cgrad) {                        \
+        plane_restorations::step<T>(columns, width, height, source.columns, 2, coeff, cgrad, \
+                                    plane_restorations::name<T>, true);                      \
+    }                                                                                        \
+    void name##Restoration(int n, T coeff) {                                                 \
+        plane_restorations::restore(*this, n, [&](Plane& w) { name##Operation(w, coeff); }); \
+    }                                                                                        \
+    void geodesic##Name##Restoration(int n, T coeff, T cgrad) {                              \
+        plane_restorations::restore(                                                         \
+            *this, n, [&](Plane& w) { geodesic##Name##Operation(w, coeff, cgrad); });        \
     }
 
-#define PLANE_RESTORATION_METHODS(T, Plane)                                         \
-    T beltramiOperator(int x, int y) const {                                        \
-        return plane_restorations::beltrami<T>(columns, x, y);                      \
-    }                                                                               \
-    T peronaMalikOperator(int x, int y) const {                                     \
-        return plane_restorations::peronaMalik<T>(columns, x, y);                   \
-    }                                                                               \
-    T meanCurvatureOperator(int x, int y) const {                                   \
-        return plane_restorations::meanCurvature<T>(columns, x, y);                 \
-    }                                                                               \
-    T g(int x, int y, int p) const {                                                \
-        return plane_restorations::g<T>(columns, x, y, p);                          \
-    }                                                                               \
-    T gradCorrectiveViscosity(int x, int y) const {                                 \
-        return plane_restorations::gradCorrectiveViscosity<T>(columns, x, y);       \
-    }                                                                               \
-    PLANE_RESTORATION_OPERATION(T, Plane, beltrami, Beltrami)                       \
-    PLANE_RESTORATION_OPERATION(T, Plane, peronaMalik, PeronaMalik)                 \
+#define PLANE_RESTORATION_METHODS(T, Plane)                                   \
+    T beltramiOperator(int x, int y) const {                                  \
+        return plane_restorations::beltrami<T>(columns, x, y);                \
+    }                                                                         \
+    T peronaMalikOperator(int x, int y) const {                               \
+        return plane_restorations::peronaMalik<T>(columns, x, y);             \
+    }                                                                         \
+    T meanCurvatureOperator(int x, int y) const {                             \
+        return plane_restorations::meanCurvature<T>(columns, x, y);           \
+    }                                                                         \
+    T g(int x, int y, int p) const {                                          \
+        return plane_restorations::g<T>(columns, x, y, p);                    \
+    }                                                                         \
+    T gradCorrectiveViscosity(int x, int y) const {                           \
+        return plane_restorations::gradCorrectiveViscosity<T>(columns, x, y); \
+    }                                                                         \
+    PLANE_RESTORATION_OPERATION(T, Plane, beltrami, Beltrami)                 \
+    PLANE_RESTORATION_OPERATION(T, Plane, peronaMalik, PeronaMalik)           \
     PLANE_RESTORATION_OPERATION(T, Plane, meanCurvature, MeanCurvature)

@@ -62,8 +62,8 @@ void colourFlows(RImage* const* planes, int x, int y, Flow kind, bool geodesic, 
 
 // n coupled steps: all flows from the planes at the start of a step, then every sample
 // becomes clamp(P + coeff flow); outside 2 .. w-3, 2 .. h-3 the flow is 0.
-void coupledRestoration(int w, int h, int n, double coeff, RImage* red, RImage* green,
-                        RImage* blue, Flow kind, bool geodesic) {
+void coupledRestoration(int w, int h, int n, double coeff, RImage* red, RImage* green, RImage* blue,
+                        Flow kind, bool geodesic) {
     RImage* planes[3] = {red, green, blue};
     std::unique_ptr<RImage> flows[3];
     for (auto& f : flows) {
@@ -112,8 +112,7 @@ void RGBImage::peronaMalik3Restoration(int n, double coeff, RImage* r, RImage* g
     coupledRestoration(width, height, n, coeff, r, g, b, Flow::peronaMalik, false);
 }
 
-void RGBImage::geodesicBeltrami3Restoration(int n, double coeff, RImage* r, RImage* g,
-                                            RImage* b) {
+void RGBImage::geodesicBeltrami3Restoration(int n, double coeff, RImage* r, RImage* g, RImage* b) {
     coupledRestoration(width, height, n, coeff, r, g, b, Flow::beltrami, true);
 }
 

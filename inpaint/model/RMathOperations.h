@@ -2,8 +2,8 @@
 // new vector of the (first) vector operand's size.
 #pragma once
 
-#include "RealSMatrix.h"
 #include "RTriDiagonalMatrix.h"
+#include "RealSMatrix.h"
 #include "RealVector.h"
 
 double operator*(const RealVectorT& r, const RealVector& c);  // dot product; 0.0 on size mismatch

@@ -75,17 +75,39 @@ class ThreeChannelImpl {
         }
     }
 
-    void operator*=(T v) { each([v](Plane& p) { p *= v; }); }
-    void operator/=(T v) { each([v](Plane& p) { p /= v; }); }
-    void operator+=(T v) { each([v](Plane& p) { p += v; }); }
-    void operator-=(T v) { each([v](Plane& p) { p -= v; }); }
-    void mult(T v) { each([v](Plane& p) { p.mult(v); }); }
-    void inverse(T e) { each([e](Plane& p) { p.inverse(e); }); }
-    void ln(T e) { each([e](Plane& p) { p.ln(e); }); }
-    void power(T e) { each([e](Plane& p) { p.power(e); }); }
-    void exp() { each([](Plane& p) { p.exp(); }); }
-    void root() { each([](Plane& p) { p.root(); }); }
-    void sqr() { each([](Plane& p) { p.sqr(); }); }
+    void operator*=(T v) {
+        each([v](Plane& p) { p *= v; });
+    }
+    void operator/=(T v) {
+        each([v](Plane& p) { p /= v; });
+    }
+    void operator+=(T v) {
+        each([v](Plane& p) { p += v; });
+    }
+    void operator-=(T v) {
+        each([v](Plane& p) { p -= v; });
+    }
+    void mult(T v) {
+        each([v](Plane& p) { p.mult(v); });
+    }
+    void inverse(T e) {
+        each([e](Plane& p) { p.inverse(e); });
+    }
+    void ln(T e) {
+        each([e](Plane& p) { p.ln(e); });
+    }
+    void power(T e) {
+        each([e](Plane& p) { p.power(e); });
+    }
+    void exp() {
+        each([](Plane& p) { p.exp(); });
+    }
+    void root() {
+        each([](Plane& p) { p.root(); });
+    }
+    void sqr() {
+        each([](Plane& p) { p.sqr(); });
+    }
     void operator+=(Self& o) {
         for (int k = 0; k < 3; ++k) {
             *channels[k] += *o.channels[k];

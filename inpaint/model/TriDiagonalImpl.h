@@ -59,7 +59,8 @@ class TriDiagonalImpl {
         Acc prev = 1;
         Acc cur = n > 0 ? Acc(d->data[0]) : Acc(1);
         for (int k = 1; k < n; ++k) {
-            const Acc next = Acc(d->data[k]) * cur - Acc(a->data[k - 1]) * Acc(c->data[k - 1]) * prev;
+            const Acc next =
+                Acc(d->data[k]) * cur - Acc(a->data[k - 1]) * Acc(c->data[k - 1]) * prev;
             prev = cur;
             cur = next;
         }
@@ -145,10 +146,18 @@ class TriDiagonalImpl {
         return map([l](T x) { return T(std::log(double(x))) / l; });
     }
 
-    void operator+=(T s) { each([s](Vec* v) { *v += s; }); }
-    void operator-=(T s) { each([s](Vec* v) { *v -= s; }); }
-    void operator*=(T s) { each([s](Vec* v) { *v *= s; }); }
-    void operator/=(T s) { each([s](Vec* v) { *v /= s; }); }
+    void operator+=(T s) {
+        each([s](Vec* v) { *v += s; });
+    }
+    void operator-=(T s) {
+        each([s](Vec* v) { *v -= s; });
+    }
+    void operator*=(T s) {
+        each([s](Vec* v) { *v *= s; });
+    }
+    void operator/=(T s) {
+        each([s](Vec* v) { *v /= s; });
+    }
     void operator+=(const Self& o) {
         *a += *o.a;
         *d += *o.d;

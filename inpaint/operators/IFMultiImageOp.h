@@ -9,8 +9,8 @@
 class IFMultiImageOp : public MultiImageOpImpl<Float3CImage> {
   public:
     using MultiImageOpImpl::filter;
-    using MultiImageOpImpl::selectedFilter;
     using MultiImageOpImpl::MultiImageOpImpl;
+    using MultiImageOpImpl::selectedFilter;
 
     AnImage* filter(AR3ChannelConverter*, AnImage* src, AnImage* dst) override {
         return filter(src, dst);

@@ -26,8 +26,8 @@ AnImage* IMultiImageOp::filter(AR3ChannelConverter* converter, AnImage* src, AnI
         });
 }
 
-AnImage* IMultiImageOp::selectedFilter(AR3ChannelConverter* converter, AnImage* mask,
-                                       AnImage* src, AnImage* dst) {
+AnImage* IMultiImageOp::selectedFilter(AR3ChannelConverter* converter, AnImage* mask, AnImage* src,
+                                       AnImage* dst) {
     return runConverted(
         converter, src, dst, [&](AnImage* d) { return selectedFilter(mask, src, d); },
         [&](Real3CImage* in, Real3CImage* out) {

@@ -10,8 +10,8 @@
 class IMultiImageOp : public MultiImageOpImpl<Real3CImage> {
   public:
     using MultiImageOpImpl::filter;
-    using MultiImageOpImpl::selectedFilter;
     using MultiImageOpImpl::MultiImageOpImpl;
+    using MultiImageOpImpl::selectedFilter;
 
     // Three channels: to the converter's space, colour step written over the RGB planes, back
     // over the converted planes, into dst. Without a converter, the plain filter.

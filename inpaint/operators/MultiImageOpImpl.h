@@ -32,17 +32,19 @@ class MultiImageOpImpl : public AnImageOp {
     ~MultiImageOpImpl() override = default;
 
     AnImage* filter(AnImage* src, AnImage* dst) override {
-        return run(src, dst, [&](AnImage* d) { return greyFilter(src, d); },
-                   [&](Planes* in) {
-                       return colourMode ? fcolorFilter(in, nullptr) : scolorFilter(in, nullptr);
-                   });
+        return run(
+            src, dst, [&](AnImage* d) { return greyFilter(src, d); },
+            [&](Planes* in) {
+                return colourMode ? fcolorFilter(in, nullptr) : scolorFilter(in, nullptr);
+            });
     }
     AnImage* selectedFilter(AnImage* mask, AnImage* src, AnImage* dst) override {
-        return run(src, dst, [&](AnImage* d) { return greySelectedFilter(mask, src, d); },
-                   [&](Planes* in) {
-                       return colourMode ? fcolorSelectedFilter(mask, in, nullptr)
-                                         : scolorSelectedFilter(mask, in, nullptr);
-                   });
+        return run(
+            src, dst, [&](AnImage* d) { return greySelectedFilter(mask, src, d); },
+            [&](Planes* in) {
+                return colourMode ? fcolorSelectedFilter(mask, in, nullptr)
+                                  : scolorSelectedFilter(mask, in, nullptr);
+            });
     }
     // Writes nothing.
     void report(FILE*) override {}

@@ -154,7 +154,8 @@ TEST(SymmetricMatrix, StatisticsProductsAndReport) {
     EXPECT_EQ(xm.data[1], 7.0);
     EXPECT_NEAR(m.log(10.0).values[1][1], std::log10(4.0), 1e-12);
     RealSMatrix one(1, 2.0);
-    EXPECT_EQ(captureStream([&](FILE* f) { one.output(f); }), "Symmetric Matrix(1x1)\n    2.000\n\n");
+    EXPECT_EQ(captureStream([&](FILE* f) { one.output(f); }),
+              "Symmetric Matrix(1x1)\n    2.000\n\n");
     FloatSMatrix fm(2, 1.5f);
     FloatVector fx(2, 2.0f);
     EXPECT_EQ((fm * fx).data[1], 6.0f);

@@ -85,7 +85,8 @@ TYPED_TEST(PlaneRestorations, ConstantPlanesStayOr300Clamps) {
         for (int x = 0; x < 8; ++x) {
             for (int y = 0; y < 7; ++y) {
                 EXPECT_EQ(flat.columns[x][y], 37) << name;
-                const bool inside = x >= border && x <= 7 - border && y >= border && y <= 6 - border;
+                const bool inside =
+                    x >= border && x <= 7 - border && y >= border && y <= 6 - border;
                 EXPECT_EQ(high.columns[x][y], inside ? 255 : 300) << name << " " << x << "," << y;
             }
         }

@@ -94,10 +94,11 @@ TEST(Thomas, ReportsNameTheSolver) {
               "Thomas Linear System\nRTriDiagonalMatrix(1,1)\n   0.000\nx: v(1): [  0.000 ]\n"
               "b: v(1): [  0.000 ]\n");
     F4ThomasLS f4(4, 1);
-    EXPECT_EQ(captureStream([&](FILE* f) { f4.output(f); }).rfind("F4Thomas Linear System\n", 0), 0u);
-    CG cg(1, 1, 0.1);
-    EXPECT_EQ(captureStream([&](FILE* f) { cg.output(f); }).rfind("CG Iterative Linear System\n", 0),
+    EXPECT_EQ(captureStream([&](FILE* f) { f4.output(f); }).rfind("F4Thomas Linear System\n", 0),
               0u);
+    CG cg(1, 1, 0.1);
+    EXPECT_EQ(
+        captureStream([&](FILE* f) { cg.output(f); }).rfind("CG Iterative Linear System\n", 0), 0u);
 }
 
 // Four different diagonally dominant systems in the four lanes; lane 3 optionally all zero.

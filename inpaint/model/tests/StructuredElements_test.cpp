@@ -47,13 +47,28 @@ TEST(StructuredElements, ShapeTable) {
     };
     Case cases[] = {
         {"rectangle 0", std::make_unique<RectangleSE>(0, 0), 0, 0, 1, 1, {}},
-        {"hline", std::make_unique<HLineSE>(2, 0, 5, 1), 2, 0, 5, 1,
+        {"hline",
+         std::make_unique<HLineSE>(2, 0, 5, 1),
+         2,
+         0,
+         5,
+         1,
          {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}},
-        {"vline", std::make_unique<VLineSE>(0, 7, 5, 1), 0, 7, 1, 5,
+        {"vline",
+         std::make_unique<VLineSE>(0, 7, 5, 1),
+         0,
+         7,
+         1,
+         5,
          {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}}},
         {"dub t0", std::make_unique<DubLineSE>(1, 1, 3, 0), 1, 1, 3, 3, {{0, 0}, {1, 1}, {2, 2}}},
         {"dbu t0", std::make_unique<DbuLineSE>(1, 1, 3, 0), 1, 1, 3, 3, {{0, 2}, {1, 1}, {2, 0}}},
-        {"dub t1", std::make_unique<DubLineSE>(0, 0, 3, 1), 0, 0, 3, 3,
+        {"dub t1",
+         std::make_unique<DubLineSE>(0, 0, 3, 1),
+         0,
+         0,
+         3,
+         3,
          {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 1}, {1, 2}, {2, 2}}},
         {"dub negative t", std::make_unique<DubLineSE>(0, 0, 3, -1), 0, 0, 3, 3, {}},
         {"four", std::make_unique<FourConnectedSE>(), 1, 1, 3, 3, {{0, 1}, {2, 1}, {1, 0}, {1, 2}}},
@@ -113,8 +128,8 @@ TEST(StructuredElements, FactoryModels) {
         int model, w, h, x0;
     };
     const Case cases[] = {
-        {0, 7, 7, 3},  {1, 9, 11, 4}, {2, 4, 5, 3}, {3, 5, 4, 3},
-        {4, 4, 4, 3},  {5, 4, 4, 3},  {7, 7, 7, 3}, {-1, 7, 7, 3},
+        {0, 7, 7, 3}, {1, 9, 11, 4}, {2, 4, 5, 3}, {3, 5, 4, 3},
+        {4, 4, 4, 3}, {5, 4, 4, 3},  {7, 7, 7, 3}, {-1, 7, 7, 3},
     };
     for (const Case& c : cases) {
         std::unique_ptr<StructuredElement> e(f.createModel(c.model, 3, 2, 4, 5));

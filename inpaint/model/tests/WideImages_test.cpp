@@ -15,8 +15,8 @@ TEST(WideImages, KindsAndStorage) {
     IntegerImage i(3, 2);
     ShortImage s(3, 2);
     UShortImage u(3, 2);
-    for (AnImage* image : {static_cast<AnImage*>(&i), static_cast<AnImage*>(&s),
-                           static_cast<AnImage*>(&u)}) {
+    for (AnImage* image :
+         {static_cast<AnImage*>(&i), static_cast<AnImage*>(&s), static_cast<AnImage*>(&u)}) {
         EXPECT_EQ(image->channels, 1);
         EXPECT_EQ(image->getMaskValue(), 1);
         EXPECT_EQ(image->get(2, 1), 0);
@@ -36,7 +36,7 @@ TEST(WideImages, SixteenBitWrap) {
         int stored, asShort, asUShort;
     };
     const Case cases[] = {
-        {70000, 4464, 4464}, {-2, -2, 65534}, {-1, -1, 65535}, {32768, -32768, 32768},
+        {70000, 4464, 4464}, {-2, -2, 65534}, {-1, -1, 65535},        {32768, -32768, 32768},
         {65536, 0, 0},       {123, 123, 123}, {-70000, -4464, 61072},
     };
     for (const Case& c : cases) {

@@ -25,7 +25,8 @@ inline void writeValues(const filefixtures::ScratchDir& dir, const std::string& 
     }
 }
 
-inline std::vector<double> readValues(const filefixtures::ScratchDir& dir, const std::string& name) {
+inline std::vector<double> readValues(const filefixtures::ScratchDir& dir,
+                                      const std::string& name) {
     std::ifstream in(dir.file(name));
     std::vector<double> values;
     std::string word;
