@@ -164,6 +164,17 @@ TEST(F4Thomas, EmptyLaneDisturbsNoOther) {
         }
     }
     EXPECT_FALSE(std::isfinite(sys.lane(3, 0)));
+    // With the approximate reciprocal the other lanes come out as without the empty one.
+    FourSystems empty(50, true), full(50, false);
+    for (FourSystems* f : {&empty, &full}) {
+        f->four.computeLR_forward();
+        f->four.backwardSubstitution();
+    }
+    for (int i = 0; i < 4 * 50; ++i) {
+        if (i % 4 != 3) {
+            EXPECT_EQ(empty.four.getX()->data[i], full.four.getX()->data[i]) << i;
+        }
+    }
     EXPECT_EQ(sys.four.numberOfLines(), 4);
     EXPECT_EQ(sys.four.size(), 148);
 }
