@@ -93,6 +93,13 @@ bool toImage(KitImage& image, const std::vector<uint8_t>& png) {
         return kitcodec::fail(image, "WMF", "libwmf drew no picture");
     }
     const uint32_t width = drawn.GetWidth(), height = drawn.GetHeight();
+    if (drawn.GetBpp() == 24) {
+        const KitImageInfo info = image.GetInfo();
+        drawn.AlphaDelete();
+        image.Transfer(drawn);
+        image.GetInfo() = info;
+        return true;
+    }
     if (image.Create(width, height, 24, KIT_FORMAT_WMF) == nullptr) return false;
     std::vector<uint8_t> row(size_t(width) * 3);
     for (uint32_t y = 0; y < height; ++y) {
