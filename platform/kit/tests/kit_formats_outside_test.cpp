@@ -77,7 +77,8 @@ TEST_P(PilReadsOurs, SamePixels) {
     if (c.alpha) {
         image.AlphaCreate();
         for (int32_t y = 0; y < 19; ++y)
-            for (int32_t x = 0; x < int32_t(c.width); ++x) image.AlphaSet(x, y, uint8_t(x * 11 + y));
+            for (int32_t x = 0; x < int32_t(c.width); ++x)
+                image.AlphaSet(x, y, uint8_t(x * 11 + y));
     }
     TempDir dir;
     const std::string path = dir.file(std::string("ours.") + c.extension);
@@ -128,9 +129,9 @@ TEST_P(PilWritesForUs, SamePixels) {
     TempDir dir;
     const std::string path = dir.file(std::string("theirs.") + c.extension);
     std::string output;
-    ASSERT_EQ(runPython(kPilWrites, {path, c.pilFormat, c.options, dir.file("want.raw"), c.mode},
-                        output),
-              0)
+    ASSERT_EQ(
+        runPython(kPilWrites, {path, c.pilFormat, c.options, dir.file("want.raw"), c.mode}, output),
+        0)
         << output;
     for (uint32_t type : {c.format, uint32_t(KIT_FORMAT_UNKNOWN)}) {
         KitImage image;

@@ -16,9 +16,9 @@ struct FormatCase {
     uint32_t format;
     uint32_t bpp;
     bool grey;
-    bool alpha;             // source gets an alpha plane that must come back
-    uint32_t expectBpp;     // depth read back; 0: not checked
-    bool keepsPalette;      // palette entries come back as written
+    bool alpha;          // source gets an alpha plane that must come back
+    uint32_t expectBpp;  // depth read back; 0: not checked
+    bool keepsPalette;   // palette entries come back as written
 };
 
 // Only colours that survive the format: WBMP and PBM hold black and white, PGX grey.
@@ -31,7 +31,8 @@ void makeSource(KitImage& image, const FormatCase& c) {
     if (c.alpha) {
         image.AlphaCreate();
         for (int32_t y = 0; y < 23; ++y)
-            for (int32_t x = 0; x < 37; ++x) image.AlphaSet(x, y, uint8_t((x * 7 + y * 3) % 256));
+            for (int32_t x = 0; x < 37; ++x)
+                image.AlphaSet(x, y, uint8_t((x * 7 + y * 3) % 256));
     }
 }
 
@@ -63,7 +64,8 @@ TEST_P(FormatRoundTrip, SamePixelsPaletteAndAlpha) {
     ASSERT_EQ(back.AlphaIsValid(), c.alpha);
     if (c.alpha) {
         for (int32_t y = 0; y < 23; ++y)
-            for (int32_t x = 0; x < 37; ++x) ASSERT_EQ(back.AlphaGet(x, y), source.AlphaGet(x, y));
+            for (int32_t x = 0; x < 37; ++x)
+                ASSERT_EQ(back.AlphaGet(x, y), source.AlphaGet(x, y));
     }
     // Type 0 finds the format by itself.
     KitImage probed;
@@ -126,10 +128,12 @@ std::vector<uint8_t> iconFile(const std::vector<std::vector<uint8_t>>& entries, 
         const uint32_t size = uint32_t(entry.size());
         out.insert(out.end(), {0, 0, 0, 0, 1, 0, 32, 0});
         for (uint32_t v : {size, offset})
-            for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+            for (int i = 0; i < 4; ++i)
+                out.push_back(uint8_t(v >> (8 * i)));
         offset += size;
     }
-    for (const auto& entry : entries) out.insert(out.end(), entry.begin(), entry.end());
+    for (const auto& entry : entries)
+        out.insert(out.end(), entry.begin(), entry.end());
     return out;
 }
 
@@ -151,7 +155,8 @@ TEST(IconCodec, EveryEntryIsAFrameAndPngEntriesDecode) {
     for (int32_t frame = 0; frame < 2; ++frame) {
         KitImage back;
         back.SetFrame(frame);
-        ASSERT_TRUE(back.Decode(file.data(), file.size(), KIT_FORMAT_UNKNOWN)) << back.GetLastError();
+        ASSERT_TRUE(back.Decode(file.data(), file.size(), KIT_FORMAT_UNKNOWN))
+            << back.GetLastError();
         EXPECT_EQ(back.GetType(), uint32_t(KIT_FORMAT_ICO));
         EXPECT_EQ(back.GetNumFrames(), 2);
         EXPECT_EQ(maxDifference(back, frame == 0 ? small : large), 0);

@@ -36,7 +36,8 @@ KitImage smoothPicture(uint32_t width, uint32_t height) {
 double psnr(const KitImage& a, const KitImage& b) {
     const std::vector<uint8_t> pa = topDownRgb(a), pb = topDownRgb(b);
     double sum = 0;
-    for (size_t i = 0; i < pa.size(); ++i) sum += (double(pa[i]) - pb[i]) * (double(pa[i]) - pb[i]);
+    for (size_t i = 0; i < pa.size(); ++i)
+        sum += (double(pa[i]) - pb[i]) * (double(pa[i]) - pb[i]);
     const double mse = sum / double(pa.size());
     return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
@@ -78,9 +79,9 @@ TEST(Jpeg2000, TheReferenceDecoderReadsOurFiles) {
         const uint32_t format = std::string(extension) == "jp2" ? KIT_FORMAT_JP2 : KIT_FORMAT_JPC;
         ASSERT_TRUE(picture.Save(ours.c_str(), format)) << picture.GetLastError();
         std::string output;
-        ASSERT_EQ(runCommand("opj_decompress -i '" + ours + "' -o '" + dir.file("out.ppm") + "'",
-                             output),
-                  0)
+        ASSERT_EQ(
+            runCommand("opj_decompress -i '" + ours + "' -o '" + dir.file("out.ppm") + "'", output),
+            0)
             << output;
         KitImage back;
         ASSERT_TRUE(back.Load(dir.file("out.ppm").c_str(), KIT_FORMAT_PNM));
@@ -91,7 +92,8 @@ TEST(Jpeg2000, TheReferenceDecoderReadsOurFiles) {
 TEST(Jpeg2000, WeReadTheReferenceEncoderAndItsPgx) {
     TempDir dir;
     KitImage picture = smoothPicture(40, 30);
-    const std::string ppm = dir.file("in.ppm"), j2k = dir.file("ref.j2k"), jp2 = dir.file("ref.jp2");
+    const std::string ppm = dir.file("in.ppm"), j2k = dir.file("ref.j2k"),
+                      jp2 = dir.file("ref.jp2");
     ASSERT_TRUE(picture.Save(ppm.c_str(), KIT_FORMAT_PNM));
     std::string output;
     for (const std::string& out : {j2k, jp2}) {
@@ -103,8 +105,8 @@ TEST(Jpeg2000, WeReadTheReferenceEncoderAndItsPgx) {
         EXPECT_EQ(maxDifference(picture, back), 0);
     }
     // opj_decompress writes one PGX file per component: red is the first.
-    ASSERT_EQ(runCommand("opj_decompress -i '" + j2k + "' -o '" + dir.file("ref.pgx") + "'", output),
-              0)
+    ASSERT_EQ(
+        runCommand("opj_decompress -i '" + j2k + "' -o '" + dir.file("ref.pgx") + "'", output), 0)
         << output;
     KitImage red;
     ASSERT_TRUE(red.Load(dir.file("ref_0.pgx").c_str(), KIT_FORMAT_UNKNOWN)) << red.GetLastError();
@@ -122,7 +124,8 @@ TEST(Jpeg2000, TheReferenceEncoderReadsOurPgx) {
     const std::string pgx = dir.file("ours.pgx"), j2k = dir.file("ref.j2k");
     ASSERT_TRUE(grey.Save(pgx.c_str(), KIT_FORMAT_PGX));
     std::string output;
-    ASSERT_EQ(runCommand("opj_compress -n 2 -i '" + pgx + "' -o '" + j2k + "'", output), 0) << output;
+    ASSERT_EQ(runCommand("opj_compress -n 2 -i '" + pgx + "' -o '" + j2k + "'", output), 0)
+        << output;
     KitImage back;
     ASSERT_TRUE(back.Load(j2k.c_str(), KIT_FORMAT_JPC)) << back.GetLastError();
     EXPECT_EQ(maxDifference(grey, back), 0);
@@ -154,7 +157,8 @@ TEST(Jpeg2000, PilBothWays) {
         EXPECT_EQ(topDownRgb(image), readBytes(dir.file("want.raw"))) << extension;
         image.SetJpegQuality(100);
         const std::string ours = dir.file(std::string("ours.") + extension);
-        ASSERT_TRUE(image.Save(ours.c_str(), extension[1] == 'p' ? KIT_FORMAT_JP2 : KIT_FORMAT_JPC));
+        ASSERT_TRUE(
+            image.Save(ours.c_str(), extension[1] == 'p' ? KIT_FORMAT_JP2 : KIT_FORMAT_JPC));
         EXPECT_EQ(runPython(kPilRoundTrip, {"read", ours, dir.file("want.raw")}, output), 0)
             << extension << output;
     }

@@ -19,10 +19,13 @@ struct Probe {
 constexpr Probe kRed{20, 20, 255, 0, 0};
 constexpr Probe kBlue{70, 30, 0, 0, 255};
 constexpr Probe kGreen{50, 60, 0, 255, 0};
-const Probe kDib[] = {{15, 40, 255, 255, 0}, {25, 40, 0, 255, 255}, {15, 50, 255, 0, 255},
-                      {25, 50, 0, 0, 0}};
-const Probe kWhite[] = {{95, 5, 255, 255, 255}, {5, 75, 255, 255, 255}, {45, 33, 255, 255, 255},
-                        {52, 12, 255, 255, 255}, {50, 66, 255, 255, 255}};
+const Probe kDib[] = {
+    {15, 40, 255, 255, 0}, {25, 40, 0, 255, 255}, {15, 50, 255, 0, 255}, {25, 50, 0, 0, 0}};
+const Probe kWhite[] = {{95, 5, 255, 255, 255},
+                        {5, 75, 255, 255, 255},
+                        {45, 33, 255, 255, 255},
+                        {52, 12, 255, 255, 255},
+                        {50, 66, 255, 255, 255}};
 
 // 10 × 10 in four blocks: yellow, cyan over magenta, black (blocks, so that a player that
 // smooths stretched bitmaps still shows pure colours in their middles).
@@ -52,9 +55,12 @@ void expectPicture(const KitImage& image, bool filledEllipse = true) {
     EXPECT_EQ(image.GetWidth(), 100u);
     EXPECT_EQ(image.GetHeight(), 80u);
     expectColours(image, {kRed, kGreen});
-    if (filledEllipse) expectColours(image, {kBlue});
-    for (const Probe& p : kDib) expectColours(image, {p});
-    for (const Probe& p : kWhite) expectColours(image, {p});
+    if (filledEllipse)
+        expectColours(image, {kBlue});
+    for (const Probe& p : kDib)
+        expectColours(image, {p});
+    for (const Probe& p : kWhite)
+        expectColours(image, {p});
 }
 
 std::vector<uint8_t> stretchDibRecord(int32_t x, int32_t y, int32_t cx, int32_t cy) {
@@ -62,10 +68,13 @@ std::vector<uint8_t> stretchDibRecord(int32_t x, int32_t y, int32_t cx, int32_t 
     const uint32_t bmiSize = 40, offBmi = 80;
     std::vector<uint8_t> body;
     auto put = [&body](uint32_t v) {
-        for (int i = 0; i < 4; ++i) body.push_back(uint8_t(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            body.push_back(uint8_t(v >> (8 * i)));
     };
-    for (int32_t v : {x, y, x + cx, y + cy}) put(uint32_t(v));   // bounds
-    for (int32_t v : {x, y, 0, 0, 10, 10}) put(uint32_t(v));      // dest, source rectangle
+    for (int32_t v : {x, y, x + cx, y + cy})
+        put(uint32_t(v));  // bounds
+    for (int32_t v : {x, y, 0, 0, 10, 10})
+        put(uint32_t(v));  // dest, source rectangle
     put(offBmi);
     put(bmiSize);
     put(offBmi + bmiSize);
@@ -87,7 +96,9 @@ std::vector<uint8_t> emfPicture(bool halved) {
     }
     emf.record(39, {1, 0, 0x0000FF, 0}).record(37, {1}).record(37, {int32_t(0x80000008)});
     emf.record(43, {10 * k, 10 * k, 40 * k, 30 * k});
-    emf.record(39, {2, 0, 0xFF0000, 0}).record(37, {2}).record(42, {50 * k, 10 * k, 90 * k, 50 * k});
+    emf.record(39, {2, 0, 0xFF0000, 0})
+        .record(37, {2})
+        .record(42, {50 * k, 10 * k, 90 * k, 50 * k});
     emf.record(38, {3, 0, 3 * k, 0, 0x00FF00}).record(37, {3});
     emf.record(4, {0, 0, 0, 0, 2, 10 * k, 60 * k, 90 * k, 60 * k});  // polyline, 32-bit points
     emf.raw(81, stretchDibRecord(10 * k, 35 * k, 20 * k, 20 * k));
@@ -117,7 +128,8 @@ TEST(Emf, SixteenBitPolygonWithWindingAndStockBrush) {
     };
     body.insert(body.end(), {8, 0, 0, 0});
     for (int round = 0; round < 2; ++round)
-        for (auto [x, y] : {std::pair{10, 10}, {40, 10}, {40, 40}, {10, 40}}) put16(x), put16(y);
+        for (auto [x, y] : {std::pair{10, 10}, {40, 10}, {40, 40}, {10, 40}})
+            put16(x), put16(y);
     emf.raw(86, body);
     const std::vector<uint8_t> bytes = emf.finish();
     KitImage image;
@@ -140,7 +152,8 @@ TEST(Emf, DamagedRecordsStopThePlayerAndKeepWhatWasDrawn) {
                               {"past_the_end", rectangle + 4, 0x7FFFFFF0}};
     for (const Damage& d : damages) {
         std::vector<uint8_t> bytes = good;
-        for (int i = 0; i < 4; ++i) bytes[d.at + i] = uint8_t(d.size >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            bytes[d.at + i] = uint8_t(d.size >> (8 * i));
         KitImage image;
         ASSERT_TRUE(image.Decode(bytes.data(), bytes.size(), KIT_FORMAT_WMF)) << d.name;
         expectColours(image, {{20, 20, 255, 255, 255}});  // nothing after the damage is drawn
@@ -159,19 +172,20 @@ TEST(Wmf, PlaceableFileThroughLibwmf) {
     const std::vector<uint8_t> dib = quadrants();
     std::vector<int16_t> stretch = {0x0020, 0x00CC, 0, 10, 10, 0, 0, 20, 20, 35, 10};
     std::vector<uint8_t> body;
-    for (int16_t w : stretch) body.insert(body.end(), {uint8_t(w), uint8_t(uint16_t(w) >> 8)});
+    for (int16_t w : stretch)
+        body.insert(body.end(), {uint8_t(w), uint8_t(uint16_t(w) >> 8)});
     body.insert(body.end(), dib.begin(), dib.end());
     WmfBytes wmf(true, 100, 80, 96, 5);
     wmf.record(0x020B, {0, 0}).record(0x020C, {80, 100});
-    wmf.record(0x02FC, {0, 0x00FF, 0, 0}).record(0x012D, {0});       // red brush: object 0
-    wmf.record(0x02FA, {5, 0, 0, 0, 0}).record(0x012D, {1});         // null pen: object 1
-    wmf.record(0x041B, {30, 40, 10, 10});                            // rectangle
-    wmf.record(0x02FC, {0, 0, 0x00FF, 0}).record(0x012D, {2});       // blue brush: object 2
-    wmf.record(0x02FA, {0, 1, 0, 0, 0}).record(0x012D, {3});         // black pen: object 3
-    wmf.record(0x0418, {50, 90, 10, 50});                            // ellipse
-    wmf.raw(0x0F43, body);                                           // stretched bitmap
+    wmf.record(0x02FC, {0, 0x00FF, 0, 0}).record(0x012D, {0});              // red brush: object 0
+    wmf.record(0x02FA, {5, 0, 0, 0, 0}).record(0x012D, {1});                // null pen: object 1
+    wmf.record(0x041B, {30, 40, 10, 10});                                   // rectangle
+    wmf.record(0x02FC, {0, 0, 0x00FF, 0}).record(0x012D, {2});              // blue brush: object 2
+    wmf.record(0x02FA, {0, 1, 0, 0, 0}).record(0x012D, {3});                // black pen: object 3
+    wmf.record(0x0418, {50, 90, 10, 50});                                   // ellipse
+    wmf.raw(0x0F43, body);                                                  // stretched bitmap
     wmf.record(0x02FA, {0, 3, 0, int16_t(0xFF00), 0}).record(0x012D, {4});  // green pen
-    wmf.record(0x0325, {2, 10, 60, 90, 60});                         // polyline
+    wmf.record(0x0325, {2, 10, 60, 90, 60});                                // polyline
     const std::vector<uint8_t> bytes = wmf.finish();
     for (uint32_t type : {uint32_t(KIT_FORMAT_WMF), uint32_t(KIT_FORMAT_UNKNOWN)}) {
         KitImage image;
@@ -186,7 +200,8 @@ TEST(Wmf, PlaceableFileThroughLibwmf) {
 }
 
 TEST(Wmf, OnlyMetafileHeadersReachThePlayersAndNothingIsWritten) {
-    const std::vector<uint8_t> notWmf = {1, 0, 8, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> notWmf = {1, 0, 8, 0, 0, 3, 0, 0, 0, 0,
+                                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     KitImage image;
     EXPECT_FALSE(image.Decode(notWmf.data(), notWmf.size(), KIT_FORMAT_WMF));
     EXPECT_STRNE(image.GetLastError(), "");

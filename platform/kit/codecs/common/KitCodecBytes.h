@@ -50,19 +50,22 @@ class Cursor {
     size_t left() const { return size_ - pos_; }
     bool atEnd() const { return pos_ >= size_; }
     bool seek(size_t position) {
-        if (position > size_) return false;
+        if (position > size_)
+            return false;
         pos_ = position;
         return true;
     }
     bool skip(size_t count) { return count <= left() && seek(pos_ + count); }
     bool byte(uint8_t& value) {
-        if (pos_ >= size_) return false;
+        if (pos_ >= size_)
+            return false;
         value = data_[pos_++];
         return true;
     }
     // Points `out` at the next `count` bytes and moves past them.
     bool take(size_t count, const uint8_t*& out) {
-        if (count > left()) return false;
+        if (count > left())
+            return false;
         out = data_ + pos_;
         pos_ += count;
         return true;
@@ -106,7 +109,8 @@ bool isBlackAndWhite(const KitImage& image);
 uint8_t greyOf(KitRGBQuad color);
 // Scales `value` of 0..maxValue to 0..255, rounding.
 inline uint8_t scaleTo8(uint32_t value, uint32_t maxValue) {
-    if (value >= maxValue) return 255;
+    if (value >= maxValue)
+        return 255;
     return static_cast<uint8_t>((uint64_t(value) * 255 + maxValue / 2) / maxValue);
 }
 

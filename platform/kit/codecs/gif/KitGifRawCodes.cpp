@@ -48,7 +48,8 @@ class CodeWriter {
                     runs_[{entry.pixel, entry.length}] = next_;
                 }
                 ++next_;
-                if (next_ == (1 << width_) && width_ < kMaxBits) ++width_;
+                if (next_ == (1 << width_) && width_ < kMaxBits)
+                    ++width_;
             }
         }
         previous_ = meaning;
@@ -77,7 +78,8 @@ class CodeWriter {
     // Ends the data; the code stream as bytes.
     std::vector<uint8_t> finish() {
         put(endCode_);
-        if (bitCount_ > 0) bytes_.push_back(static_cast<uint8_t>(bits_));
+        if (bitCount_ > 0)
+            bytes_.push_back(static_cast<uint8_t>(bits_));
         return std::move(bytes_);
     }
 
@@ -118,7 +120,8 @@ std::vector<uint8_t> topDownIndexes(const KitImage& frame) {
     std::vector<uint8_t> out;
     out.reserve(size_t(frame.GetWidth()) * frame.GetHeight());
     for (int32_t y = int32_t(frame.GetHeight()) - 1; y >= 0; --y)
-        for (int32_t x = 0; x < int32_t(frame.GetWidth()); ++x) out.push_back(frame.GetPixelIndex(x, y));
+        for (int32_t x = 0; x < int32_t(frame.GetWidth()); ++x)
+            out.push_back(frame.GetPixelIndex(x, y));
     return out;
 }
 
@@ -126,7 +129,8 @@ std::vector<uint8_t> codeUncompressed(const std::vector<uint8_t>& pixels, int mi
     CodeWriter writer(minCodeSize);
     writer.clear();
     for (uint8_t pixel : pixels) {
-        if (writer.nextCodeGrows()) writer.clear();
+        if (writer.nextCodeGrows())
+            writer.clear();
         writer.send(pixel, CodeWriter::Meaning{pixel, 1});
     }
     return writer.finish();
@@ -137,11 +141,14 @@ std::vector<uint8_t> codeRuns(const std::vector<uint8_t>& pixels, int minCodeSiz
     writer.clear();
     for (size_t i = 0; i < pixels.size();) {
         size_t run = 1;
-        while (i + run < pixels.size() && pixels[i + run] == pixels[i]) ++run;
+        while (i + run < pixels.size() && pixels[i + run] == pixels[i])
+            ++run;
         for (size_t left = run; left > 0;) {
-            if (writer.tableNearlyFull()) writer.clear();
+            if (writer.tableNearlyFull())
+                writer.clear();
             uint32_t got = 1;
-            const int code = writer.longestRun(pixels[i], uint32_t(std::min<size_t>(left, kTableSize)), got);
+            const int code =
+                writer.longestRun(pixels[i], uint32_t(std::min<size_t>(left, kTableSize)), got);
             writer.send(code, CodeWriter::Meaning{pixels[i], got});
             left -= got;
         }
@@ -162,7 +169,8 @@ bool kitGifPutRawCodes(GifFileType* gif, KitImage& status, const KitImage& frame
         const size_t length = std::min<size_t>(255, codes.size() - at);
         block[0] = static_cast<GifByteType>(length);
         std::copy_n(codes.begin() + at, length, block + 1);
-        const int result = at == 0 ? EGifPutCode(gif, minCodeSize, block) : EGifPutCodeNext(gif, block);
+        const int result =
+            at == 0 ? EGifPutCode(gif, minCodeSize, block) : EGifPutCodeNext(gif, block);
         if (result == GIF_ERROR) {
             status.SetLastError(kitGifErrorText("cannot write the pixels", gif->Error));
             return false;

@@ -21,7 +21,8 @@ struct Dib {
 
 bool parseDib(KitImage& image, Cursor& in, Dib& d) {
     const uint8_t* b = nullptr;
-    if (!in.take(ico::kInfoHeaderSize, b)) return kitcodec::fail(image, kFormat, "entry is truncated");
+    if (!in.take(ico::kInfoHeaderSize, b))
+        return kitcodec::fail(image, kFormat, "entry is truncated");
     d.headerSize = kitcodec::le32(b);
     const auto width = int32_t(kitcodec::le32(b + 4)), height = int32_t(kitcodec::le32(b + 8));
     d.bits = kitcodec::le16(b + 14);
@@ -33,15 +34,19 @@ bool parseDib(KitImage& image, Cursor& in, Dib& d) {
     }
     const uint32_t b0 = d.bits;
     if ((b0 != 1 && b0 != 4 && b0 != 8 && b0 != 24 && b0 != 32) || compression != 0) {
-        return kitcodec::fail(image, kFormat, "unsupported entry of " + std::to_string(b0) + " bits");
+        return kitcodec::fail(image, kFormat,
+                              "unsupported entry of " + std::to_string(b0) + " bits");
     }
-    if (width <= 0 || height <= 1 || !KitImage::SizeIsSane(uint32_t(width), uint32_t(height) / 2, 32)) {
+    if (width <= 0 || height <= 1 ||
+        !KitImage::SizeIsSane(uint32_t(width), uint32_t(height) / 2, 32)) {
         return kitcodec::fail(image, kFormat, "bad entry size");
     }
     d.width = uint32_t(width);
     d.height = uint32_t(height) / 2;  // the colour bitmap and the AND mask
-    if (d.bits <= 8 && d.colors == 0) d.colors = 1u << d.bits;
-    if (d.bits > 8) d.colors = 0;
+    if (d.bits <= 8 && d.colors == 0)
+        d.colors = 1u << d.bits;
+    if (d.bits > 8)
+        d.colors = 0;
     if (d.colors > (d.bits <= 8 ? 1u << d.bits : 0)) {
         return kitcodec::fail(image, kFormat, "bad palette count");
     }
@@ -53,8 +58,10 @@ void maskAlpha(KitImage& image, const uint8_t* mask, uint64_t maskStride) {
     const uint32_t width = image.GetWidth(), height = image.GetHeight();
     bool any = false;
     for (uint32_t y = 0; y < height && !any; ++y)
-        for (uint32_t x = 0; x < width && !any; ++x) any = (mask[y * maskStride + x / 8] >> (7 - x % 8)) & 1;
-    if (!any || !image.AlphaCreate()) return;
+        for (uint32_t x = 0; x < width && !any; ++x)
+            any = (mask[y * maskStride + x / 8] >> (7 - x % 8)) & 1;
+    if (!any || !image.AlphaCreate())
+        return;
     for (uint32_t y = 0; y < height; ++y) {  // bottom-up like the bitmap
         uint8_t* alpha = image.AlphaGetPointer(0, int32_t(y));
         for (uint32_t x = 0; x < width; ++x)
@@ -67,18 +74,22 @@ bool ownAlpha(KitImage& image, const uint8_t* pixels, uint64_t pixelStride) {
     const uint32_t width = image.GetWidth(), height = image.GetHeight();
     bool any = false;
     for (uint32_t y = 0; y < height && !any; ++y)
-        for (uint32_t x = 0; x < width && !any; ++x) any = pixels[y * pixelStride + 4 * x + 3] != 0;
-    if (!any || !image.AlphaCreate()) return false;
+        for (uint32_t x = 0; x < width && !any; ++x)
+            any = pixels[y * pixelStride + 4 * x + 3] != 0;
+    if (!any || !image.AlphaCreate())
+        return false;
     for (uint32_t y = 0; y < height; ++y) {
         uint8_t* alpha = image.AlphaGetPointer(0, int32_t(y));
-        for (uint32_t x = 0; x < width; ++x) alpha[x] = pixels[y * pixelStride + 4 * x + 3];
+        for (uint32_t x = 0; x < width; ++x)
+            alpha[x] = pixels[y * pixelStride + 4 * x + 3];
     }
     return true;
 }
 
 bool decodeDibEntry(KitImage& image, Cursor in) {
     Dib d;
-    if (!parseDib(image, in, d)) return false;
+    if (!parseDib(image, in, d))
+        return false;
     const uint64_t xorStride = ico::stride(d.width, d.bits), andStride = ico::stride(d.width, 1);
     const uint8_t *table = nullptr, *pixels = nullptr, *mask = nullptr;
     if (!in.take(size_t(d.colors) * 4, table) || !in.take(size_t(xorStride * d.height), pixels)) {
@@ -102,7 +113,8 @@ bool decodeDibEntry(KitImage& image, Cursor in) {
         const uint8_t* src = pixels + y * xorStride;
         uint8_t* dst = image.GetBits(y);
         if (d.bits == 32) {
-            for (uint32_t x = 0; x < d.width; ++x) std::memcpy(dst + 3 * x, src + 4 * x, 3);
+            for (uint32_t x = 0; x < d.width; ++x)
+                std::memcpy(dst + 3 * x, src + 4 * x, 3);
         } else {
             std::memcpy(dst, src, size_t(std::min<uint64_t>(xorStride, image.GetEffWidth())));
         }
@@ -139,14 +151,17 @@ bool kitDecodeICO(KitImage& image, KitFile& file) {
     }
     const uint32_t count = kitcodec::le16(head + 4);
     std::vector<uint8_t> bytes(head, head + sizeof head), rest;
-    if (!kitcodec::readRest(file, rest)) return kitcodec::fail(image, kFormat, "cannot read the file");
+    if (!kitcodec::readRest(file, rest))
+        return kitcodec::fail(image, kFormat, "cannot read the file");
     bytes.insert(bytes.end(), rest.begin(), rest.end());
     const uint64_t directoryEnd = ico::kHeaderSize + uint64_t(count) * ico::kEntrySize;
-    if (directoryEnd > bytes.size()) return kitcodec::fail(image, kFormat, "directory is truncated");
+    if (directoryEnd > bytes.size())
+        return kitcodec::fail(image, kFormat, "directory is truncated");
     image.SetNumFrames(int32_t(count));
     const int32_t frame = image.GetFrame();
     if (frame < 0 || uint32_t(frame) >= count) {
-        return kitcodec::fail(image, kFormat, "frame " + std::to_string(frame) + " is out of range");
+        return kitcodec::fail(image, kFormat,
+                              "frame " + std::to_string(frame) + " is out of range");
     }
     const uint8_t* entry = &bytes[ico::kHeaderSize + size_t(frame) * ico::kEntrySize];
     const uint64_t size = kitcodec::le32(entry + 8), offset = kitcodec::le32(entry + 12);

@@ -10,13 +10,14 @@
 namespace {
 
 bool transparentAt(const KitImage& image, int32_t x, int32_t y) {
-    if (image.AlphaIsValid()) return image.AlphaGet(x, y) < 128;
+    if (image.AlphaIsValid())
+        return image.AlphaGet(x, y) < 128;
     return image.GetBpp() <= 8 && image.GetTransIndex() >= 0 &&
            image.GetPixelIndex(x, y) == image.GetTransIndex();
 }
 
-void putInfoHeader(std::vector<uint8_t>& out, const KitImage& image, uint32_t bits,
-                   uint32_t colors, uint32_t imageBytes) {
+void putInfoHeader(std::vector<uint8_t>& out, const KitImage& image, uint32_t bits, uint32_t colors,
+                   uint32_t imageBytes) {
     kitcodec::putLe32(out, ico::kInfoHeaderSize);
     kitcodec::putLe32(out, image.GetWidth());
     kitcodec::putLe32(out, image.GetHeight() * 2);
@@ -35,7 +36,8 @@ void putInfoHeader(std::vector<uint8_t>& out, const KitImage& image, uint32_t bi
 bool kitEncodeICO(KitImage& image, KitFile& file) {
     const uint32_t width = image.GetWidth(), height = image.GetHeight();
     if (width > ico::kMaxSide || height > ico::kMaxSide) {
-        return kitcodec::fail(image, "ICO", "the image is larger than 256 × 256; an icon cannot hold it");
+        return kitcodec::fail(image, "ICO",
+                              "the image is larger than 256 × 256; an icon cannot hold it");
     }
     const uint32_t bits = image.AlphaIsValid() ? 32 : image.GetBpp();
     const uint32_t colors = bits <= 8 ? 1u << bits : 0;
@@ -43,7 +45,8 @@ bool kitEncodeICO(KitImage& image, KitFile& file) {
     const auto imageBytes = uint32_t((xorStride + andStride) * height);
     const uint32_t entryBytes = ico::kInfoHeaderSize + colors * 4 + imageBytes;
     std::vector<uint8_t> out;
-    for (uint32_t v : {0u, uint32_t(ico::kIcon), 1u}) kitcodec::putLe16(out, v);
+    for (uint32_t v : {0u, uint32_t(ico::kIcon), 1u})
+        kitcodec::putLe16(out, v);
     out.insert(out.end(), {uint8_t(width % 256), uint8_t(height % 256),
                            uint8_t(colors < 256 ? colors : 0), 0});
     kitcodec::putLe16(out, 1);
@@ -68,7 +71,8 @@ bool kitEncodeICO(KitImage& image, KitFile& file) {
     for (uint32_t y = 0; y < height; ++y) {
         std::vector<uint8_t> mask(andStride, 0);
         for (uint32_t x = 0; x < width; ++x)
-            if (transparentAt(image, int32_t(x), int32_t(y))) mask[x / 8] |= uint8_t(0x80 >> (x % 8));
+            if (transparentAt(image, int32_t(x), int32_t(y)))
+                mask[x / 8] |= uint8_t(0x80 >> (x % 8));
         out.insert(out.end(), mask.begin(), mask.end());
     }
     return kitcodec::writeAll(image, file, out, "ICO");

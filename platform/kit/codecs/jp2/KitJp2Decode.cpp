@@ -20,7 +20,8 @@ bool codecOf(KitFile& file, OPJ_CODEC_FORMAT& format) {
     uint8_t head[12] = {};
     const int64_t start = file.Tell();
     const bool got = file.ReadExact(head, sizeof head);
-    if (!file.Seek(start, SEEK_SET) || !got) return false;
+    if (!file.Seek(start, SEEK_SET) || !got)
+        return false;
     if (std::memcmp(head, kJp2Signature, sizeof kJp2Signature) == 0) {
         format = OPJ_CODEC_JP2;
     } else if (std::memcmp(head, kCodestreamStart, sizeof kCodestreamStart) == 0) {
@@ -38,13 +39,14 @@ bool headerFits(KitImage& image, const opj_image_t* header) {
         return jp2::fail(image, "image size is out of range", "");
     }
     if (header->numcomps < 1 || header->numcomps > 4) {
-        return jp2::fail(image, std::to_string(header->numcomps) + " components are not supported", "");
+        return jp2::fail(image, std::to_string(header->numcomps) + " components are not supported",
+                         "");
     }
     for (OPJ_UINT32 c = 0; c < header->numcomps; ++c) {
         const opj_image_comp_t& comp = header->comps[c];
         if (comp.prec < 1 || comp.prec > 16 || comp.dx == 0 || comp.dy == 0) {
-            return jp2::fail(image, "component of " + std::to_string(comp.prec) +
-                                        " bits is not supported", "");
+            return jp2::fail(
+                image, "component of " + std::to_string(comp.prec) + " bits is not supported", "");
         }
     }
     return true;
@@ -53,11 +55,14 @@ bool headerFits(KitImage& image, const opj_image_t* header) {
 // Component `c` at image pixel (x, y) (top-down), as an unsigned 8-bit value.
 uint8_t sample(const opj_image_t* img, OPJ_UINT32 c, uint32_t x, uint32_t y) {
     const opj_image_comp_t& comp = img->comps[c];
-    const int64_t cx = std::clamp<int64_t>(int64_t((img->x0 + x) / comp.dx) - comp.x0, 0, comp.w - 1);
-    const int64_t cy = std::clamp<int64_t>(int64_t((img->y0 + y) / comp.dy) - comp.y0, 0, comp.h - 1);
+    const int64_t cx =
+        std::clamp<int64_t>(int64_t((img->x0 + x) / comp.dx) - comp.x0, 0, comp.w - 1);
+    const int64_t cy =
+        std::clamp<int64_t>(int64_t((img->y0 + y) / comp.dy) - comp.y0, 0, comp.h - 1);
     int64_t v = comp.data[cy * comp.w + cx];
     const int64_t maxValue = (int64_t{1} << comp.prec) - 1;
-    if (comp.sgnd) v += int64_t{1} << (comp.prec - 1);
+    if (comp.sgnd)
+        v += int64_t{1} << (comp.prec - 1);
     v = std::clamp<int64_t>(v, 0, maxValue);
     return static_cast<uint8_t>((v * 255 + maxValue / 2) / maxValue);
 }
@@ -83,8 +88,10 @@ bool store(KitImage& image, const opj_image_t* img) {
         }
     }
     const bool color = n >= 3, alpha = n == 2 || n == 4;
-    if (image.Create(width, height, color ? 24 : 8, KIT_FORMAT_JP2) == nullptr) return false;
-    if (alpha && !image.AlphaCreate()) return false;
+    if (image.Create(width, height, color ? 24 : 8, KIT_FORMAT_JP2) == nullptr)
+        return false;
+    if (alpha && !image.AlphaCreate())
+        return false;
     const bool ycc = color && img->color_space == OPJ_CLRSPC_SYCC;
     for (uint32_t y = 0; y < height; ++y) {
         const uint32_t row = height - 1 - y;
@@ -94,13 +101,15 @@ bool store(KitImage& image, const opj_image_t* img) {
             if (!color) {
                 dst[x] = sample(img, 0, x, y);
             } else if (ycc) {
-                yccToBgr(sample(img, 0, x, y), sample(img, 1, x, y), sample(img, 2, x, y), dst + 3 * x);
+                yccToBgr(sample(img, 0, x, y), sample(img, 1, x, y), sample(img, 2, x, y),
+                         dst + 3 * x);
             } else {
                 dst[3 * x] = sample(img, 2, x, y);
                 dst[3 * x + 1] = sample(img, 1, x, y);
                 dst[3 * x + 2] = sample(img, 0, x, y);
             }
-            if (a != nullptr) a[x] = sample(img, n - 1, x, y);
+            if (a != nullptr)
+                a[x] = sample(img, n - 1, x, y);
         }
     }
     return true;
@@ -110,12 +119,14 @@ bool store(KitImage& image, const opj_image_t* img) {
 
 bool kitDecodeJP2(KitImage& image, KitFile& file) {
     OPJ_CODEC_FORMAT format = OPJ_CODEC_UNKNOWN;
-    if (!codecOf(file, format)) return jp2::fail(image, "not a JPEG-2000 file", "");
+    if (!codecOf(file, format))
+        return jp2::fail(image, "not a JPEG-2000 file", "");
     std::string message;
     jp2::Codec codec(opj_create_decompress(format));
     jp2::StreamTarget target{&file, file.Tell()};
     jp2::Stream stream = jp2::openStream(target, true);
-    if (!codec || !stream) return jp2::fail(image, "cannot start the decoder", "");
+    if (!codec || !stream)
+        return jp2::fail(image, "cannot start the decoder", "");
     jp2::collectErrors(codec.get(), message);
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
@@ -126,13 +137,15 @@ bool kitDecodeJP2(KitImage& image, KitFile& file) {
         return jp2::fail(image, "cannot read the header", message);
     }
     jp2::Image img(raw);
-    if (!headerFits(image, img.get())) return false;
+    if (!headerFits(image, img.get()))
+        return false;
     if (!opj_decode(codec.get(), stream.get(), img.get()) ||
         !opj_end_decompress(codec.get(), stream.get())) {
         return jp2::fail(image, "cannot decode the picture", message);
     }
     // Palette boxes may have changed the components: check them again.
-    if (!headerFits(image, img.get()) || !store(image, img.get())) return false;
+    if (!headerFits(image, img.get()) || !store(image, img.get()))
+        return false;
     image.SetNumFrames(1);
     return true;
 }

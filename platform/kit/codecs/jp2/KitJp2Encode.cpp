@@ -22,10 +22,12 @@ jp2::Image makeImage(const KitImage& image) {
         parameters[c].prec = 8;
     }
     jp2::Image img(opj_image_create(count, parameters, grey ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB));
-    if (!img) return img;
+    if (!img)
+        return img;
     img->x1 = width;
     img->y1 = height;
-    if (image.AlphaIsValid()) img->comps[count - 1].alpha = 1;
+    if (image.AlphaIsValid())
+        img->comps[count - 1].alpha = 1;
     for (uint32_t y = 0; y < height; ++y) {
         const auto row = int32_t(height - 1 - y);  // components are top-down
         for (uint32_t x = 0; x < width; ++x) {
@@ -38,7 +40,8 @@ jp2::Image makeImage(const KitImage& image) {
                 img->comps[1].data[i] = c.green;
                 img->comps[2].data[i] = c.blue;
             }
-            if (image.AlphaIsValid()) img->comps[count - 1].data[i] = image.AlphaGet(int32_t(x), row);
+            if (image.AlphaIsValid())
+                img->comps[count - 1].data[i] = image.AlphaGet(int32_t(x), row);
         }
     }
     return img;
@@ -54,19 +57,22 @@ void setCoding(opj_cparameters_t& p, const KitImage& image, OPJ_UINT32 component
     p.tcp_mct = components >= 3 ? 1 : 0;
     // Every resolution level needs at least one pixel.
     const uint32_t side = std::min(image.GetWidth(), image.GetHeight());
-    while (p.numresolution > 1 && (1u << (p.numresolution - 1)) > side) --p.numresolution;
+    while (p.numresolution > 1 && (1u << (p.numresolution - 1)) > side)
+        --p.numresolution;
 }
 
 bool encode(KitImage& image, KitFile& file, OPJ_CODEC_FORMAT format) {
     jp2::Image img = makeImage(image);
-    if (!img) return jp2::fail(image, "cannot build the picture", "");
+    if (!img)
+        return jp2::fail(image, "cannot build the picture", "");
     opj_cparameters_t parameters;
     setCoding(parameters, image, img->numcomps);
     std::string message;
     jp2::Codec codec(opj_create_compress(format));
     jp2::StreamTarget target{&file, file.Tell()};
     jp2::Stream stream = jp2::openStream(target, false);
-    if (!codec || !stream) return jp2::fail(image, "cannot start the encoder", "");
+    if (!codec || !stream)
+        return jp2::fail(image, "cannot start the encoder", "");
     jp2::collectErrors(codec.get(), message);
     if (!opj_setup_encoder(codec.get(), &parameters, img.get()) ||
         !opj_start_compress(codec.get(), img.get(), stream.get()) ||

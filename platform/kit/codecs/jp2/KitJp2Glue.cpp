@@ -31,7 +31,8 @@ OPJ_BOOL seekTo(OPJ_OFF_T position, void* user) {
 void keepMessage(const char* message, void* user) {
     auto* sink = static_cast<std::string*>(user);
     *sink = message != nullptr ? message : "";
-    while (!sink->empty() && (sink->back() == '\n' || sink->back() == '\r')) sink->pop_back();
+    while (!sink->empty() && (sink->back() == '\n' || sink->back() == '\r'))
+        sink->pop_back();
 }
 
 void dropMessage(const char*, void*) {}
@@ -40,7 +41,8 @@ void dropMessage(const char*, void*) {}
 
 Stream openStream(StreamTarget& target, bool input) {
     Stream stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, input ? OPJ_TRUE : OPJ_FALSE));
-    if (!stream) return stream;
+    if (!stream)
+        return stream;
     opj_stream_set_user_data(stream.get(), &target, nullptr);
     if (input) {
         const int64_t size = target.file->Size();

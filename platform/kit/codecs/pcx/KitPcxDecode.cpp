@@ -45,9 +45,9 @@ bool parseHeader(KitImage& image, const uint8_t* b, Header& h) {
     h.planes = b[65];
     h.bytesPerLine = kitcodec::le16(b + 66);
     if (!knownLayout(h)) {
-        return kitcodec::fail(image, kFormat, "unsupported layout of " +
-                                                  std::to_string(h.bitsPerPixel) + " bits × " +
-                                                  std::to_string(h.planes) + " planes");
+        return kitcodec::fail(image, kFormat,
+                              "unsupported layout of " + std::to_string(h.bitsPerPixel) +
+                                  " bits × " + std::to_string(h.planes) + " planes");
     }
     if (xMax < xMin || yMax < yMin) {
         return kitcodec::fail(image, kFormat, "bad picture window");
@@ -74,10 +74,12 @@ class RleReader {
                 continue;
             }
             uint8_t c = 0;
-            if (!in_.byte(c)) return false;
+            if (!in_.byte(c))
+                return false;
             if ((c & 0xC0) == 0xC0) {
                 pending_ = c & 0x3F;
-                if (!in_.byte(value_)) return false;
+                if (!in_.byte(value_))
+                    return false;
             } else {
                 out[i++] = c;
             }
@@ -154,8 +156,8 @@ void convertLine(const Header& h, const uint8_t* line, std::vector<uint8_t>& out
             uint32_t index = 0;
             for (uint32_t p = 0; p < h.planes; ++p) {
                 const uint32_t bit = x * bits;
-                const uint32_t v = (line[p * stride + bit / 8] >> (8 - bits - bit % 8)) &
-                                   ((1u << bits) - 1);
+                const uint32_t v =
+                    (line[p * stride + bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
                 index |= v << (p * bits);
             }
             out[x] = static_cast<uint8_t>(index);
@@ -197,7 +199,8 @@ bool kitDecodePCX(KitImage& image, KitFile& file) {
     std::vector<uint8_t> line(lineBytes), out(size_t(h.width) * 4);
     const bool color = image.GetBpp() == 24;
     for (uint32_t y = 0; y < h.height; ++y) {
-        if (kitcodec::cancelled(image)) return false;
+        if (kitcodec::cancelled(image))
+            return false;
         if (!rle.line(line.data(), line.size())) {
             return kitcodec::fail(image, kFormat, "file is truncated");
         }

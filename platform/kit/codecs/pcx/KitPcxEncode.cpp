@@ -54,7 +54,8 @@ void planeLine(const KitImage& image, const Layout& l, uint32_t y, std::vector<u
     if (image.GetBpp() == 24) {
         kitcodec::getColorRow(image, y, pixels.data(), 3);
         for (uint32_t x = 0; x < width; ++x)
-            for (uint32_t c = 0; c < 3; ++c) line[c * l.bytesPerLine + x] = pixels[3 * x + 2 - c];
+            for (uint32_t c = 0; c < 3; ++c)
+                line[c * l.bytesPerLine + x] = pixels[3 * x + 2 - c];
         return;
     }
     kitcodec::getIndexRow(image, y, pixels.data());
@@ -64,7 +65,8 @@ void planeLine(const KitImage& image, const Layout& l, uint32_t y, std::vector<u
             continue;
         }
         for (uint32_t p = 0; p < l.planes; ++p) {
-            if ((pixels[x] >> p) & 1) line[p * l.bytesPerLine + x / 8] |= uint8_t(0x80 >> (x % 8));
+            if ((pixels[x] >> p) & 1)
+                line[p * l.bytesPerLine + x / 8] |= uint8_t(0x80 >> (x % 8));
         }
     }
 }
@@ -73,7 +75,8 @@ void planeLine(const KitImage& image, const Layout& l, uint32_t y, std::vector<u
 void encodeRuns(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
     for (size_t i = 0; i < size;) {
         size_t run = 1;
-        while (i + run < size && run < 63 && data[i + run] == data[i]) ++run;
+        while (i + run < size && run < 63 && data[i + run] == data[i])
+            ++run;
         if (run > 1 || (data[i] & 0xC0) == 0xC0) {
             out.push_back(static_cast<uint8_t>(0xC0 | run));
         }

@@ -21,7 +21,8 @@ struct Header {
 };
 
 void skipSpaces(Cursor& in) {
-    while (!in.atEnd() && (*in.here() == ' ' || *in.here() == '\t')) in.skip(1);
+    while (!in.atEnd() && (*in.here() == ' ' || *in.here() == '\t'))
+        in.skip(1);
 }
 
 bool readNumber(Cursor& in, uint32_t& value) {
@@ -30,7 +31,8 @@ bool readNumber(Cursor& in, uint32_t& value) {
     size_t digits = 0;
     for (; !in.atEnd() && *in.here() >= '0' && *in.here() <= '9'; in.skip(1), ++digits) {
         v = v * 10 + (*in.here() - '0');
-        if (v > UINT32_MAX) return false;
+        if (v > UINT32_MAX)
+            return false;
     }
     value = uint32_t(v);
     return digits > 0;
@@ -39,11 +41,14 @@ bool readNumber(Cursor& in, uint32_t& value) {
 // The header line; the sign is optional (unsigned without it).
 bool readHeader(Cursor& in, Header& h) {
     const uint8_t* p = nullptr;
-    if (!in.take(2, p) || p[0] != 'P' || p[1] != 'G') return false;
+    if (!in.take(2, p) || p[0] != 'P' || p[1] != 'G')
+        return false;
     skipSpaces(in);
-    if (!in.take(2, p)) return false;
+    if (!in.take(2, p))
+        return false;
     const std::string order(reinterpret_cast<const char*>(p), 2);
-    if (order != "ML" && order != "LM") return false;
+    if (order != "ML" && order != "LM")
+        return false;
     h.bigEndian = order == "ML";
     skipSpaces(in);
     if (!in.atEnd() && (*in.here() == '+' || *in.here() == '-')) {
@@ -55,7 +60,8 @@ bool readHeader(Cursor& in, Header& h) {
     }
     skipSpaces(in);
     uint8_t c = 0;
-    if (in.byte(c) && c == '\r') in.byte(c);
+    if (in.byte(c) && c == '\r')
+        in.byte(c);
     return c == '\n';
 }
 
@@ -77,11 +83,13 @@ bool kitDecodePGX(KitImage& image, KitFile& file) {
         return kitcodec::fail(image, kFormat, "not a PGX file");
     }
     std::vector<uint8_t> bytes = {'P', 'G'}, rest;
-    if (!kitcodec::readRest(file, rest)) return kitcodec::fail(image, kFormat, "cannot read the file");
+    if (!kitcodec::readRest(file, rest))
+        return kitcodec::fail(image, kFormat, "cannot read the file");
     bytes.insert(bytes.end(), rest.begin(), rest.end());
     Cursor in(bytes);
     Header h;
-    if (!readHeader(in, h)) return kitcodec::fail(image, kFormat, "bad header");
+    if (!readHeader(in, h))
+        return kitcodec::fail(image, kFormat, "bad header");
     if (h.depth < 1 || h.depth > 16) {
         return kitcodec::fail(image, kFormat, "unsupported depth " + std::to_string(h.depth));
     }
@@ -92,13 +100,15 @@ bool kitDecodePGX(KitImage& image, KitFile& file) {
     if (uint64_t(rowBytes) * h.height > in.left()) {
         return kitcodec::fail(image, kFormat, "file is truncated");
     }
-    if (image.Create(h.width, h.height, 8, KIT_FORMAT_PGX) == nullptr) return false;
+    if (image.Create(h.width, h.height, 8, KIT_FORMAT_PGX) == nullptr)
+        return false;
     image.SetNumFrames(1);
     std::vector<uint8_t> row(h.width);
     for (uint32_t y = 0; y < h.height; ++y) {
         const uint8_t* p = nullptr;
         in.take(rowBytes, p);
-        for (uint32_t x = 0; x < h.width; ++x) row[x] = sampleAt(p + size_t(x) * h.sampleBytes(), h);
+        for (uint32_t x = 0; x < h.width; ++x)
+            row[x] = sampleAt(p + size_t(x) * h.sampleBytes(), h);
         kitcodec::putIndexRow(image, y, row.data());
     }
     return true;

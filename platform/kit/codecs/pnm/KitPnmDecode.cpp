@@ -65,8 +65,9 @@ bool readHeader(KitImage& image, Cursor& in, Header& h) {
         return kitcodec::fail(image, kFormat, "bad maxval " + std::to_string(h.maxval));
     }
     if (!KitImage::SizeIsSane(h.width, h.height, 24)) {
-        return kitcodec::fail(image, kFormat, "image size " + std::to_string(h.width) + "x" +
-                                                  std::to_string(h.height) + " is out of range");
+        return kitcodec::fail(image, kFormat,
+                              "image size " + std::to_string(h.width) + "x" +
+                                  std::to_string(h.height) + " is out of range");
     }
     // Raw data start after exactly one blank.
     uint8_t blank = 0;
@@ -104,10 +105,12 @@ bool plainSample(Cursor& in, const Header& h, uint32_t& value) {
 bool rawSample(Cursor& in, const Header& h, uint32_t& value) {
     const uint8_t* p = nullptr;
     if (h.maxval > 255) {
-        if (!in.take(2, p)) return false;
+        if (!in.take(2, p))
+            return false;
         value = kitcodec::be16(p);
     } else {
-        if (!in.take(1, p)) return false;
+        if (!in.take(1, p))
+            return false;
         value = *p;
     }
     return value <= h.maxval;
@@ -118,7 +121,8 @@ bool readRow(Cursor& in, const Header& h, std::vector<uint8_t>& row) {
     const uint32_t width = h.width;
     if (h.kind == 4) {
         const uint8_t* p = nullptr;
-        if (!in.take((width + 7) / 8, p)) return false;
+        if (!in.take((width + 7) / 8, p))
+            return false;
         for (uint32_t x = 0; x < width; ++x) {
             row[x] = ((p[x / 8] >> (7 - x % 8)) & 1) ? 0 : 1;
         }

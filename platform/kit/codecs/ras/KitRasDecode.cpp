@@ -36,17 +36,20 @@ bool unpackRuns(Cursor& in, size_t size, std::vector<uint8_t>& out) {
     size_t i = 0;
     while (i < size) {
         uint8_t c = 0, count = 0, value = 0;
-        if (!in.byte(c)) return false;
+        if (!in.byte(c))
+            return false;
         if (c != ras::kRunEscape) {
             out[i++] = c;
             continue;
         }
-        if (!in.byte(count)) return false;
+        if (!in.byte(count))
+            return false;
         if (count == 0) {
             out[i++] = ras::kRunEscape;
             continue;
         }
-        if (!in.byte(value)) return false;
+        if (!in.byte(value))
+            return false;
         const size_t n = std::min<size_t>(size_t(count) + 1, size - i);
         std::fill_n(out.begin() + i, n, value);
         i += n;
@@ -84,7 +87,8 @@ void storeRow(KitImage& image, const Header& h, const uint8_t* src, uint32_t y, 
               std::vector<uint8_t>& row) {
     if (h.depth == 1) {
         const uint8_t flip = mapped ? 0 : 1;
-        for (uint32_t x = 0; x < h.width; ++x) row[x] = ((src[x / 8] >> (7 - x % 8)) & 1) ^ flip;
+        for (uint32_t x = 0; x < h.width; ++x)
+            row[x] = ((src[x / 8] >> (7 - x % 8)) & 1) ^ flip;
         kitcodec::putIndexRow(image, y, row.data());
         return;
     }
@@ -128,8 +132,9 @@ bool kitDecodeRAS(KitImage& image, KitFile& file) {
     if (!in.take(h.mapLength, mapBytes)) {
         return kitcodec::fail(image, kFormat, "file is truncated");
     }
-    const std::vector<KitRGBQuad> map =
-        h.mapType == ras::kRgbMap && h.depth <= 8 ? readMap(h, mapBytes) : std::vector<KitRGBQuad>();
+    const std::vector<KitRGBQuad> map = h.mapType == ras::kRgbMap && h.depth <= 8
+                                            ? readMap(h, mapBytes)
+                                            : std::vector<KitRGBQuad>();
     const size_t dataSize = size_t(h.rowBytes() * h.height);
     std::vector<uint8_t> data;
     const uint8_t* pixels = nullptr;

@@ -19,8 +19,8 @@ bool kitEncodeRAS(KitImage& image, KitFile& file) {
     h.mapLength = colors * 3;
     h.length = uint32_t(h.rowBytes() * h.height);
     std::vector<uint8_t> out;
-    for (uint32_t v : {ras::kMagic, h.width, h.height, h.depth, h.length, h.type, h.mapType,
-                       h.mapLength}) {
+    for (uint32_t v :
+         {ras::kMagic, h.width, h.height, h.depth, h.length, h.type, h.mapType, h.mapLength}) {
         kitcodec::putBe32(out, v);
     }
     for (int channel = 2; channel >= 0; --channel) {  // all reds, then greens, then blues

@@ -106,7 +106,8 @@ bool readPixels(Cursor& in, const Header& h, std::vector<uint8_t>& pixels) {
     const size_t total = size_t(h.width) * h.height * size;
     if (!h.rle()) {
         const uint8_t* p = nullptr;
-        if (!in.take(total, p)) return false;
+        if (!in.take(total, p))
+            return false;
         pixels.assign(p, p + total);
         return true;
     }
@@ -115,14 +116,19 @@ bool readPixels(Cursor& in, const Header& h, std::vector<uint8_t>& pixels) {
     while (out < total) {
         uint8_t packet = 0;
         const uint8_t* p = nullptr;
-        if (!in.byte(packet)) return false;
+        if (!in.byte(packet))
+            return false;
         const size_t count = size_t(packet & 0x7F) + 1;
-        if (out + count * size > total) return false;  // a run past the picture
+        if (out + count * size > total)
+            return false;  // a run past the picture
         if (packet & 0x80) {
-            if (!in.take(size, p)) return false;
-            for (size_t k = 0; k < count; ++k, out += size) std::copy(p, p + size, &pixels[out]);
+            if (!in.take(size, p))
+                return false;
+            for (size_t k = 0; k < count; ++k, out += size)
+                std::copy(p, p + size, &pixels[out]);
         } else {
-            if (!in.take(count * size, p)) return false;
+            if (!in.take(count * size, p))
+                return false;
             std::copy(p, p + count * size, &pixels[out]);
             out += count * size;
         }
@@ -143,9 +149,10 @@ bool create(KitImage& image, const Header& h, const std::vector<KitRGBQuad>& map
     if (h.baseType() == tga::kGrey) {
         return image.Create(h.width, h.height, 8, KIT_FORMAT_TGA) != nullptr;
     }
-    if (image.Create(h.width, h.height, 24, KIT_FORMAT_TGA) == nullptr) return false;
-    const bool alpha = (h.descriptor & tga::kAttributeBits) != 0 &&
-                       (h.pixelBits == 32 || h.pixelBits == 16);
+    if (image.Create(h.width, h.height, 24, KIT_FORMAT_TGA) == nullptr)
+        return false;
+    const bool alpha =
+        (h.descriptor & tga::kAttributeBits) != 0 && (h.pixelBits == 32 || h.pixelBits == 16);
     return !alpha || image.AlphaCreate();
 }
 

@@ -10,7 +10,12 @@ constexpr uint32_t kFooterSize = 26;
 constexpr char kSignature[] = "TRUEVISION-XFILE.";
 
 enum ImageType : uint8_t {
-    kMapped = 1, kTrueColor = 2, kGrey = 3, kRleMapped = 9, kRleTrueColor = 10, kRleGrey = 11
+    kMapped = 1,
+    kTrueColor = 2,
+    kGrey = 3,
+    kRleMapped = 9,
+    kRleTrueColor = 10,
+    kRleGrey = 11
 };
 
 // Descriptor bits: attribute (alpha) bit count, right-to-left columns, top-down rows.

@@ -17,9 +17,11 @@ bool readInteger(KitFile& file, uint32_t& value) {
     value = 0;
     for (int i = 0; i < kMaxIntegerBytes; ++i) {
         const int c = file.GetC();
-        if (c == EOF) return false;
+        if (c == EOF)
+            return false;
         value = (value << 7) | uint32_t(c & 0x7F);
-        if ((c & 0x80) == 0) return true;
+        if ((c & 0x80) == 0)
+            return true;
     }
     return false;
 }
@@ -31,7 +33,8 @@ void putInteger(std::vector<uint8_t>& out, uint32_t value) {
         groups[count++] = value & 0x7F;
         value >>= 7;
     } while (value != 0);
-    while (count > 1) out.push_back(groups[--count] | 0x80);
+    while (count > 1)
+        out.push_back(groups[--count] | 0x80);
     out.push_back(groups[0]);
 }
 

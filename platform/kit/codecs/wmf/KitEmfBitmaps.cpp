@@ -46,7 +46,8 @@ void EmfPlayer::bitmapRecord(uint32_t type, const uint8_t* r, size_t length) {
         }
         return;
     }
-    if (type != kBitBltRecord || length < kBitBltSize) return;
+    if (type != kBitBltRecord || length < kBitBltSize)
+        return;
     const double x = s32(r + 24), y = s32(r + 28), cx = s32(r + 32), cy = s32(r + 36);
     const uint32_t cbBmi = kitcodec::le32(r + 88);
     if (cbBmi == 0) {
@@ -66,12 +67,15 @@ void EmfPlayer::bitmapRecord(uint32_t type, const uint8_t* r, size_t length) {
 
 // Draws the source rectangle (sx, sy, scx, scy; rows counted from the top) of `dib` into the
 // logical rectangle (x, y, cx, cy), nearest pixel.
-void EmfPlayer::drawBitmap(const KitImage& dib, double x, double y, double cx, double cy,
-                           double sx, double sy, double scx, double scy) {
+void EmfPlayer::drawBitmap(const KitImage& dib, double x, double y, double cx, double cy, double sx,
+                           double sy, double scx, double scy) {
     const PointF a = map(x, y), b = map(x + cx, y + cy);
-    if (a.x == b.x || a.y == b.y) return;
-    const double left = std::max(0.0, std::min(a.x, b.x)), right = std::min(double(canvas_.width()), std::max(a.x, b.x));
-    const double top = std::max(0.0, std::min(a.y, b.y)), bottom = std::min(double(canvas_.height()), std::max(a.y, b.y));
+    if (a.x == b.x || a.y == b.y)
+        return;
+    const double left = std::max(0.0, std::min(a.x, b.x)),
+                 right = std::min(double(canvas_.width()), std::max(a.x, b.x));
+    const double top = std::max(0.0, std::min(a.y, b.y)),
+                 bottom = std::min(double(canvas_.height()), std::max(a.y, b.y));
     const auto height = int64_t(dib.GetHeight());
     for (int64_t py = int64_t(std::floor(top)); py < int64_t(std::ceil(bottom)); ++py) {
         const double v = (py + 0.5 - a.y) / (b.y - a.y);
@@ -79,8 +83,10 @@ void EmfPlayer::drawBitmap(const KitImage& dib, double x, double y, double cx, d
         for (int64_t px = int64_t(std::floor(left)); px < int64_t(std::ceil(right)); ++px) {
             const double u = (px + 0.5 - a.x) / (b.x - a.x);
             const auto column = int64_t(std::floor(sx + u * scx));
-            if (u < 0 || u >= 1 || v < 0 || v >= 1 || !dib.IsInside(column, height - 1 - row)) continue;
-            const KitRGBQuad c = dib.GetPixelColor(int32_t(column), int32_t(height - 1 - row), false);
+            if (u < 0 || u >= 1 || v < 0 || v >= 1 || !dib.IsInside(column, height - 1 - row))
+                continue;
+            const KitRGBQuad c =
+                dib.GetPixelColor(int32_t(column), int32_t(height - 1 - row), false);
             canvas_.set(px, py, Rgb{c.red, c.green, c.blue});
         }
     }

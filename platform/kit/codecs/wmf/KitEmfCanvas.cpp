@@ -44,7 +44,8 @@ void Canvas::fillPolygons(const std::vector<std::vector<PointF>>& polygons, bool
         for (const auto& polygon : polygons) {
             for (size_t i = 0, n = polygon.size(); i < n && n > 2; ++i) {
                 const PointF a = polygon[i], b = polygon[(i + 1) % n];
-                if ((a.y <= y) == (b.y <= y)) continue;
+                if ((a.y <= y) == (b.y <= y))
+                    continue;
                 const double x = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
                 crossings.push_back({x, b.y > a.y ? 1 : -1});
             }
@@ -55,31 +56,38 @@ void Canvas::fillPolygons(const std::vector<std::vector<PointF>>& polygons, bool
         for (size_t i = 0; i + 1 < crossings.size(); ++i) {
             inside += winding ? crossings[i].direction : 1;
             const bool filled = winding ? inside != 0 : (inside % 2) != 0;
-            if (!filled) continue;
+            if (!filled)
+                continue;
             // Pixels whose centres lie in [x0, x1).
             const int64_t from = std::max<int64_t>(0, int64_t(std::ceil(crossings[i].x - 0.5)));
             const int64_t to = std::min<int64_t>(int64_t(width_) - 1,
                                                  int64_t(std::ceil(crossings[i + 1].x - 0.5)) - 1);
-            for (int64_t x = from; x <= to; ++x) pixels_[size_t(row) * width_ + size_t(x)] = color;
+            for (int64_t x = from; x <= to; ++x)
+                pixels_[size_t(row) * width_ + size_t(x)] = color;
         }
     }
 }
 
 // Cuts the segment to the box [low, high] on both axes (Liang-Barsky); false when it misses.
-static bool clipSegment(PointF& a, PointF& b, double lowX, double lowY, double highX, double highY) {
+static bool clipSegment(PointF& a, PointF& b, double lowX, double lowY, double highX,
+                        double highY) {
     double t0 = 0, t1 = 1;
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double p[4] = {-dx, dx, -dy, dy};
     const double q[4] = {a.x - lowX, highX - a.x, a.y - lowY, highY - a.y};
     for (int i = 0; i < 4; ++i) {
         if (p[i] == 0) {
-            if (q[i] < 0) return false;
+            if (q[i] < 0)
+                return false;
             continue;
         }
         const double t = q[i] / p[i];
-        if (p[i] < 0) t0 = std::max(t0, t);
-        else t1 = std::min(t1, t);
-        if (t0 > t1) return false;
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
     }
     b = PointF{a.x + t1 * dx, a.y + t1 * dy};
     a = PointF{a.x + t0 * dx, a.y + t0 * dy};
@@ -88,7 +96,8 @@ static bool clipSegment(PointF& a, PointF& b, double lowX, double lowY, double h
 
 void Canvas::line(PointF a, PointF b, Rgb color) {
     // Only the part over the canvas is walked, so far-away coordinates cost nothing.
-    if (!clipSegment(a, b, -1, -1, double(width_) + 1, double(height_) + 1)) return;
+    if (!clipSegment(a, b, -1, -1, double(width_) + 1, double(height_) + 1))
+        return;
     // A one-pixel line through the pixels the segment passes, stepping along the longer axis.
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double steps = std::max(std::fabs(dx), std::fabs(dy));
@@ -101,7 +110,8 @@ void Canvas::line(PointF a, PointF b, Rgb color) {
 
 void Canvas::strokePath(const std::vector<PointF>& path, bool closed, double width, Rgb color) {
     const size_t n = path.size();
-    if (n == 0) return;
+    if (n == 0)
+        return;
     const size_t segments = closed ? n : n - 1;
     for (size_t i = 0; i < segments; ++i) {
         const PointF a = path[i], b = path[(i + 1) % n];
@@ -114,12 +124,16 @@ void Canvas::strokePath(const std::vector<PointF>& path, bool closed, double wid
         const double half = width / 2;
         const double nx = length > 0 ? -(b.y - a.y) / length * half : half;
         const double ny = length > 0 ? (b.x - a.x) / length * half : 0;
-        fillPolygons({{{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny},
+        fillPolygons({{{a.x + nx, a.y + ny},
+                       {b.x + nx, b.y + ny},
+                       {b.x - nx, b.y - ny},
                        {a.x - nx, a.y - ny}}},
                      true, color);
         for (const PointF& p : {a, b}) {
-            fillPolygons({{{p.x - half, p.y - half}, {p.x + half, p.y - half},
-                           {p.x + half, p.y + half}, {p.x - half, p.y + half}}},
+            fillPolygons({{{p.x - half, p.y - half},
+                           {p.x + half, p.y - half},
+                           {p.x + half, p.y + half},
+                           {p.x - half, p.y + half}}},
                          true, color);
         }
     }
@@ -141,8 +155,10 @@ std::vector<PointF> roundRectPoints(double left, double top, double right, doubl
                                     double cornerWidth, double cornerHeight) {
     const double rx = std::min(std::fabs(cornerWidth) / 2, std::fabs(right - left) / 2);
     const double ry = std::min(std::fabs(cornerHeight) / 2, std::fabs(bottom - top) / 2);
-    const PointF centres[4] = {{right - rx, top + ry}, {left + rx, top + ry},
-                               {left + rx, bottom - ry}, {right - rx, bottom - ry}};
+    const PointF centres[4] = {{right - rx, top + ry},
+                               {left + rx, top + ry},
+                               {left + rx, bottom - ry},
+                               {right - rx, bottom - ry}};
     std::vector<PointF> out;
     for (int corner = 0; corner < 4; ++corner) {
         for (int i = 0; i <= kCurveSteps; ++i) {
@@ -158,8 +174,8 @@ void appendBezier(std::vector<PointF>& out, PointF p0, PointF p1, PointF p2, Poi
     for (int i = 1; i <= kCurveSteps; ++i) {
         const double t = double(i) / kCurveSteps, u = 1 - t;
         const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-        out.push_back({a * p0.x + b * p1.x + c * p2.x + d * p3.x,
-                       a * p0.y + b * p1.y + c * p2.y + d * p3.y});
+        out.push_back(
+            {a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y});
     }
 }
 

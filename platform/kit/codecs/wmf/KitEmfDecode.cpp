@@ -58,7 +58,8 @@ bool playEmf(KitImage& image, const uint8_t* data, size_t size) {
     Canvas canvas(outWidth, outHeight);
     EmfPlayer player(canvas, frame, std::min<uint32_t>(kitcodec::le16(data + 56), kMaxHandles));
     player.run(data, size);
-    if (image.Create(outWidth, outHeight, 24, KIT_FORMAT_WMF) == nullptr) return false;
+    if (image.Create(outWidth, outHeight, 24, KIT_FORMAT_WMF) == nullptr)
+        return false;
     for (uint32_t y = 0; y < outHeight; ++y) {
         uint8_t* row = image.GetBits(outHeight - 1 - y);
         for (uint32_t x = 0; x < outWidth; ++x) {

@@ -32,12 +32,15 @@ class EmfPlayer {
     double penWidth() const { return std::max(1.0, toPixelWidth(dc_, frame_, dc_.pen.width)); }
 
     void stroke(const std::vector<PointF>& path, bool closed) {
-        if (!dc_.pen.hollow) canvas_.strokePath(path, closed, penWidth(), dc_.pen.color);
+        if (!dc_.pen.hollow)
+            canvas_.strokePath(path, closed, penWidth(), dc_.pen.color);
     }
 
     void fillAndStroke(const std::vector<std::vector<PointF>>& shapes) {
-        if (!dc_.brush.hollow) canvas_.fillPolygons(shapes, dc_.winding, dc_.brush.color);
-        for (const auto& shape : shapes) stroke(shape, true);
+        if (!dc_.brush.hollow)
+            canvas_.fillPolygons(shapes, dc_.winding, dc_.brush.color);
+        for (const auto& shape : shapes)
+            stroke(shape, true);
     }
 
     void polyRecord(uint32_t type, kitcodec::Cursor& in);

@@ -10,7 +10,14 @@ namespace wmf {
 namespace {
 
 enum MapMode : uint32_t {
-    kText = 1, kLoMetric, kHiMetric, kLoEnglish, kHiEnglish, kTwips, kIsotropic, kAnisotropic
+    kText = 1,
+    kLoMetric,
+    kHiMetric,
+    kLoEnglish,
+    kHiEnglish,
+    kTwips,
+    kIsotropic,
+    kAnisotropic
 };
 
 // Millimetres per logical unit of the fixed map modes.

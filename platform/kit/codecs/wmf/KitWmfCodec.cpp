@@ -9,8 +9,10 @@
 namespace wmf {
 
 bool looksLikeWmf(const uint8_t* data, size_t size) {
-    if (size >= 22 && kitcodec::le32(data) == kPlaceableKey) return true;
-    if (size < 18) return false;
+    if (size >= 22 && kitcodec::le32(data) == kPlaceableKey)
+        return true;
+    if (size < 18)
+        return false;
     const uint16_t type = kitcodec::le16(data), headerWords = kitcodec::le16(data + 2);
     return (type == 1 || type == 2) && headerWords == 9;
 }

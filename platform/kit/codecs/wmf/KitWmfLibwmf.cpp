@@ -44,22 +44,26 @@ class MemoryStream {
   public:
     MemoryStream() : stream_(open_memstream(&buffer_, &size_)) {}
     ~MemoryStream() {
-        if (stream_ != nullptr) std::fclose(stream_);
+        if (stream_ != nullptr)
+            std::fclose(stream_);
         std::free(buffer_);
     }
     MemoryStream(const MemoryStream&) = delete;
     MemoryStream& operator=(const MemoryStream&) = delete;
     FILE* stream() const { return stream_; }
     std::vector<uint8_t> bytes() {
-        if (stream_ == nullptr || std::fflush(stream_) != 0 || buffer_ == nullptr) return {};
+        if (stream_ == nullptr || std::fflush(stream_) != 0 || buffer_ == nullptr)
+            return {};
         return std::vector<uint8_t>(buffer_, buffer_ + size_);
     }
     // The last line written: libwmf's latest message.
     std::string last() {
-        if (stream_ == nullptr) return "";
+        if (stream_ == nullptr)
+            return "";
         std::fflush(stream_);
         std::string text(buffer_ != nullptr ? buffer_ : "", size_);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
         const size_t line = text.rfind('\n');
         return line == std::string::npos ? text : text.substr(line + 1);
     }
@@ -74,15 +78,17 @@ struct Player {
     wmfAPI* api = nullptr;
     bool open = false;
     ~Player() {
-        if (open) wmf_mem_close(api);
-        if (api != nullptr) wmf_api_destroy(api);
+        if (open)
+            wmf_mem_close(api);
+        if (api != nullptr)
+            wmf_api_destroy(api);
     }
 };
 
 bool failWith(KitImage& image, wmf_error_t error, MemoryStream& messages) {
     const std::string detail = messages.last();
-    return kitcodec::fail(image, "WMF", std::string(errorName(error)) +
-                                            (detail.empty() ? "" : " (" + detail + ")"));
+    return kitcodec::fail(
+        image, "WMF", std::string(errorName(error)) + (detail.empty() ? "" : " (" + detail + ")"));
 }
 
 // The drawn picture as a 24-bit image (the PNG codec reads libwmf's output).
@@ -100,7 +106,8 @@ bool toImage(KitImage& image, const std::vector<uint8_t>& png) {
         image.GetInfo() = info;
         return true;
     }
-    if (image.Create(width, height, 24, KIT_FORMAT_WMF) == nullptr) return false;
+    if (image.Create(width, height, 24, KIT_FORMAT_WMF) == nullptr)
+        return false;
     std::vector<uint8_t> row(size_t(width) * 3);
     for (uint32_t y = 0; y < height; ++y) {
         kitcodec::getColorRow(drawn, y, row.data(), 3);
@@ -144,10 +151,14 @@ bool playWmf(KitImage& image, const uint8_t* data, size_t size) {
     player.open = error == wmf_E_None;
     wmfD_Rect box{};
     unsigned int width = 0, height = 0;
-    if (error == wmf_E_None) error = wmf_scan(player.api, 0, &box);
-    if (error == wmf_E_None) error = wmf_display_size(player.api, &width, &height, 96, 96);
-    if (error != wmf_E_None) return failWith(image, error, messages);
-    if (width == 0 || height == 0) return kitcodec::fail(image, "WMF", "the picture is empty");
+    if (error == wmf_E_None)
+        error = wmf_scan(player.api, 0, &box);
+    if (error == wmf_E_None)
+        error = wmf_display_size(player.api, &width, &height, 96, 96);
+    if (error != wmf_E_None)
+        return failWith(image, error, messages);
+    if (width == 0 || height == 0)
+        return kitcodec::fail(image, "WMF", "the picture is empty");
     placedBox(player.api, box);
     const double scale = std::min(1.0, double(kMaxSide) / std::max(width, height));
     width = std::max(1u, unsigned(std::lround(width * scale)));
@@ -166,7 +177,8 @@ bool playWmf(KitImage& image, const uint8_t* data, size_t size) {
     device->height = height;
     device->bbox = box;
     error = wmf_play(player.api, 0, &box);
-    if (error != wmf_E_None) return failWith(image, error, messages);
+    if (error != wmf_E_None)
+        return failWith(image, error, messages);
     return toImage(image, png.bytes());
 }
 

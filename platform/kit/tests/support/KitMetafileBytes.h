@@ -27,7 +27,8 @@ class EmfBytes {
 // WMF: `placeable` adds the 22-byte placeable header with the box and units per inch.
 class WmfBytes {
   public:
-    WmfBytes(bool placeable, int16_t right, int16_t bottom, uint16_t unitsPerInch, uint16_t objects);
+    WmfBytes(bool placeable, int16_t right, int16_t bottom, uint16_t unitsPerInch,
+             uint16_t objects);
     // One record of `function` with 16-bit parameters in file order.
     WmfBytes& record(uint16_t function, std::initializer_list<int16_t> words);
     WmfBytes& raw(uint16_t function, const std::vector<uint8_t>& body);
