@@ -31,7 +31,7 @@ bool knownLayout(const Header& h) {
 
 bool parseHeader(KitImage& image, const uint8_t* b, Header& h) {
     const uint8_t version = b[1];
-    if (b[0] != pcx::kManufacturer || version > 5 || version == 1 || b[2] != 1) {
+    if (b[0] != pcx::kManufacturer || version > 5 || b[2] != 1) {
         return kitcodec::fail(image, kFormat, "not a PCX file");
     }
     h.version = version;

@@ -11,6 +11,12 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kCurveSteps = 16;
 
+// A coordinate as a whole number, first held inside [low, high] so that far-away (or infinite)
+// values convert safely.
+int64_t whole(double value, double low, double high) {
+    return int64_t(std::clamp(value, low, high));
+}
+
 struct Crossing {
     double x;
     int direction;  // +1 downwards edge, -1 upwards
@@ -35,8 +41,10 @@ void Canvas::fillPolygons(const std::vector<std::vector<PointF>>& polygons, bool
             top = std::min(top, p.y);
             bottom = std::max(bottom, p.y);
         }
-    const int64_t firstRow = std::max<int64_t>(0, int64_t(std::floor(top)));
-    const int64_t lastRow = std::min<int64_t>(int64_t(height_) - 1, int64_t(std::ceil(bottom)));
+    if (top > bottom)
+        return;  // no points
+    const int64_t firstRow = whole(std::floor(top), 0, double(height_));
+    const int64_t lastRow = whole(std::ceil(bottom), -1, double(height_) - 1);
     std::vector<Crossing> crossings;
     for (int64_t row = firstRow; row <= lastRow; ++row) {
         const double y = double(row) + 0.5;
@@ -59,9 +67,8 @@ void Canvas::fillPolygons(const std::vector<std::vector<PointF>>& polygons, bool
             if (!filled)
                 continue;
             // Pixels whose centres lie in [x0, x1).
-            const int64_t from = std::max<int64_t>(0, int64_t(std::ceil(crossings[i].x - 0.5)));
-            const int64_t to = std::min<int64_t>(int64_t(width_) - 1,
-                                                 int64_t(std::ceil(crossings[i + 1].x - 0.5)) - 1);
+            const int64_t from = whole(std::ceil(crossings[i].x - 0.5), 0, double(width_));
+            const int64_t to = whole(std::ceil(crossings[i + 1].x - 0.5), 0, double(width_)) - 1;
             for (int64_t x = from; x <= to; ++x)
                 pixels_[size_t(row) * width_ + size_t(x)] = color;
         }
@@ -142,7 +149,7 @@ void Canvas::strokePath(const std::vector<PointF>& path, bool closed, double wid
 std::vector<PointF> ellipsePoints(double left, double top, double right, double bottom) {
     const double cx = (left + right) / 2, cy = (top + bottom) / 2;
     const double rx = std::fabs(right - left) / 2, ry = std::fabs(bottom - top) / 2;
-    const int steps = std::clamp(int(std::max(rx, ry)), 16, 720);
+    const int steps = int(std::clamp(std::max(rx, ry), 16.0, 720.0));
     std::vector<PointF> out;
     for (int i = 0; i < steps; ++i) {
         const double angle = 2 * kPi * i / steps;
