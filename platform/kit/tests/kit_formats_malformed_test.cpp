@@ -150,6 +150,11 @@ const Damage kDamages[] = {
              .record(43, {0, 0, 5, 5})
              .finish();
      }},
+    {"wmf_largest_record_beyond_the_file", KIT_FORMAT_WMF,
+     [] {
+         auto b = kittest::WmfBytes(true, 50, 50, 96, 1).record(0x041B, {30, 40, 10, 10}).finish();
+         return with(b, 22 + 12, {0xFF, 0xFF, 0xFF, 0x7F});
+     }},
     {"wmf_truncated", KIT_FORMAT_WMF,
      [] {
          return cut(

@@ -17,6 +17,18 @@ bool looksLikeWmf(const uint8_t* data, size_t size) {
     return (type == 1 || type == 2) && headerWords == 9;
 }
 
+bool wmfHeaderFits(const uint8_t* data, size_t size) {
+    const size_t start = kitcodec::le32(data) == kPlaceableKey ? 22 : 0;
+    if (size < start + 18)
+        return false;
+    const uint8_t* header = data + start;
+    const uint16_t type = kitcodec::le16(header), headerWords = kitcodec::le16(header + 2);
+    // libwmf sizes its record buffer by the largest record the header names: no record can be
+    // larger than the file.
+    const uint64_t largestRecordBytes = uint64_t(kitcodec::le32(header + 12)) * 2;
+    return (type == 1 || type == 2) && headerWords == 9 && largestRecordBytes <= size;
+}
+
 bool looksLikeEmf(const uint8_t* data, size_t size) {
     return size >= 88 && kitcodec::le32(data) == 1 && kitcodec::le32(data + 40) == kEmfSignature;
 }
@@ -34,6 +46,9 @@ bool kitDecodeWMF(KitImage& image, KitFile& file) {
     std::vector<uint8_t> bytes;
     if (!file.Seek(start, SEEK_SET) || !kitcodec::readRest(file, bytes)) {
         return kitcodec::fail(image, "WMF", "cannot read the file");
+    }
+    if (!emf && !wmf::wmfHeaderFits(bytes.data(), bytes.size())) {
+        return kitcodec::fail(image, "WMF", "the metafile header is damaged");
     }
     const bool ok = emf ? wmf::playEmf(image, bytes.data(), bytes.size())
                         : wmf::playWmf(image, bytes.data(), bytes.size());

@@ -16,6 +16,8 @@ constexpr uint32_t kEmfSignature = 0x464D4520;  // " EMF"
 
 // A placeable WMF, or a WMF header of type 1 or 2 with a header size of 9 words.
 bool looksLikeWmf(const uint8_t* data, size_t size);
+// The WMF header (after the placeable one) is whole and names no record larger than the file.
+bool wmfHeaderFits(const uint8_t* data, size_t size);
 // An EMF header record: type 1 with the " EMF" signature.
 bool looksLikeEmf(const uint8_t* data, size_t size);
 
