@@ -165,3 +165,77 @@ TEST(Jpeg2000, PilBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+// opj_compress -s 2,2 stores every component at half the image grid: each sample covers 2 × 2
+// pixels of the decoded picture.
+TEST(Jpeg2000, SubsampledComponentsAreRepeated) {
+    TempDir dir;
+    KitImage picture = smoothPicture(27, 13);
+    const std::string ppm = dir.file("in.ppm"), j2k = dir.file("sub.j2k");
+    ASSERT_TRUE(picture.Save(ppm.c_str(), KIT_FORMAT_PNM));
+    std::string output;
+    ASSERT_EQ(runCommand("opj_compress -n 2 -s 2,2 -i '" + ppm + "' -o '" + j2k + "'", output), 0)
+        << output;
+    KitImage back;
+    ASSERT_TRUE(back.Load(j2k.c_str(), KIT_FORMAT_JPC)) << back.GetLastError();
+    ASSERT_EQ(back.GetWidth(), 53u);
+    ASSERT_EQ(back.GetHeight(), 25u);
+    for (int32_t y = 0; y < 25; ++y)
+        for (int32_t x = 0; x < 53; ++x) {
+            // Rows are bottom-up in both pictures: top row t is row height - 1 - t.
+            const KitRGBQuad got = back.GetPixelColor(x, 24 - y, false);
+            const KitRGBQuad want = picture.GetPixelColor(x / 2, 12 - y / 2, false);
+            ASSERT_EQ(got, want) << x << "," << y;
+        }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pgx, DepthsSignsAndByteOrdersScaleToEightBits) {
+    struct Case {
+        std::string header;
+        std::vector<uint8_t> samples;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"PG ML + 8 3 1\n", {0, 128, 255}, {0, 128, 255}},
+        {"PG ML - 12 3 1\n",
+         {0xF8, 0x00, 0x00, 0x00, 0x07, 0xFF},
+         {0, 128, 255}},  // -2048, 0, 2047
+        {"PG LM + 16 3 1\n", {0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF}, {0, 128, 255}},
+        {"PG ML 4 3 1\n", {0, 5, 15}, {0, 85, 255}},  // no sign: unsigned
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes(c.header.begin(), c.header.end());
+        bytes.insert(bytes.end(), c.samples.begin(), c.samples.end());
+        KitImage image;
+        ASSERT_TRUE(image.Decode(bytes.data(), bytes.size(), KIT_FORMAT_UNKNOWN))
+            << c.header << image.GetLastError();
+        EXPECT_EQ(image.GetType(), uint32_t(KIT_FORMAT_PGX));
+        for (int32_t x = 0; x < 3; ++x)
+            EXPECT_EQ(image.GetPixelColor(x, 0).red, c.expected[size_t(x)]) << c.header << x;
+    }
+}
+
+TEST(Jpeg2000, SixteenBitComponentsScaleToEightBits) {
+    TempDir dir;
+    KitImage picture = smoothPicture(30, 20);
+    const std::string ppm = dir.file("in.ppm"), deep = dir.file("deep.ppm"),
+                      j2k = dir.file("deep.j2k");
+    ASSERT_TRUE(picture.Save(ppm.c_str(), KIT_FORMAT_PNM));
+    std::string output;
+    ASSERT_EQ(runCommand("pamdepth 65535 '" + ppm + "' > '" + deep + "' && opj_compress -n 2 -i '" +
+                             deep + "' -o '" + j2k + "'",
+                         output),
+              0)
+        << output;
+    KitImage back;
+    ASSERT_TRUE(back.Load(j2k.c_str(), KIT_FORMAT_UNKNOWN)) << back.GetLastError();
+    EXPECT_EQ(maxDifference(picture, back), 0);
+}
+
+}  // namespace
