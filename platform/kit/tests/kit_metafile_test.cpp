@@ -199,6 +199,21 @@ TEST(Wmf, PlaceableFileThroughLibwmf) {
     }
 }
 
+TEST(Wmf, FileWithoutPlaceableHeaderShowsWhatItDraws) {
+    WmfBytes wmf(false, 0, 0, 0, 1);
+    wmf.record(0x020B, {0, 0}).record(0x020C, {1000, 1000});
+    wmf.record(0x02FC, {0, 0x00FF, 0, 0}).record(0x012D, {0});  // red brush
+    wmf.record(0x041B, {800, 800, 200, 200});                   // rectangle
+    const std::vector<uint8_t> bytes = wmf.finish();
+    KitImage image;
+    ASSERT_TRUE(image.Decode(bytes.data(), bytes.size(), KIT_FORMAT_UNKNOWN))
+        << image.GetLastError();
+    EXPECT_EQ(image.GetType(), uint32_t(KIT_FORMAT_WMF));
+    const KitRGBQuad middle =
+        image.GetPixelColor(int32_t(image.GetWidth() / 2), int32_t(image.GetHeight() / 2), false);
+    EXPECT_EQ(middle, (KitRGBQuad{0, 0, 255, 0}));
+}
+
 TEST(Wmf, OnlyMetafileHeadersReachThePlayersAndNothingIsWritten) {
     const std::vector<uint8_t> notWmf = {1, 0, 8, 0, 0, 3, 0, 0, 0, 0,
                                          0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
