@@ -145,7 +145,11 @@ TEST(IMeanShiftOp, EmptyWindowStopsThePoint) {
     EXPECT_EQ(next.grey, 10.0f);
     EXPECT_EQ(next.x, 1.0f);
     OddChannelImage odd(3, 3, 2);
-    odd.setValues(50);
+    for (int x = 0; x < 3; ++x) {
+        for (int y = 0; y < 3; ++y) {
+            odd.set(x, y, 50);
+        }
+    }
     ByteImage given(3, 3, 1);
     EXPECT_EQ(op.filter(&odd, &given), &given);
     EXPECT_EQ(given.getGrey(1, 1), 1);

@@ -228,7 +228,11 @@ TEST(IBrightnessOp, GreyCopiedOddChannelsZeroAndColourDestinationsGetBlue) {
     std::unique_ptr<AnImage> copy(op.filter(grey.get(), nullptr));
     EXPECT_TRUE(sameGrey(*copy, *grey));
     OddChannelImage odd(3, 3, 4);
-    odd.setValues(200);
+    for (int x = 0; x < 3; ++x) {
+        for (int y = 0; y < 3; ++y) {
+            odd.set(x, y, 200);
+        }
+    }
     std::unique_ptr<AnImage> zero(op.filter(&odd, nullptr));
     EXPECT_EQ(zero->getGrey(1, 1), 0);
     RGBImage src(1, 1, 0, 255, 0);
