@@ -108,7 +108,8 @@ TEST(BayesClassifier, MostProbableObjectAndItsPosterior) {
     for (double p : {0.2, 0.5, 0.3}) {
         c.add(new FixedObject(p));
     }
-    c.add(new FixedObject(0.9));  // beyond the capacity: ignored
+    FixedObject extra(0.9);
+    c.add(&extra);  // beyond the capacity: ignored, still the caller's
     ASSERT_EQ(c.numberOfObjects(), 3);
     EXPECT_EQ(c.objectName(7.0), 1);
     EXPECT_NEAR(c.PO_X(7.0), 0.5, 1e-12);
