@@ -45,7 +45,7 @@ void ASeparateFeatureClassifier::output(FILE* stream) {
 }
 
 void ASeparateFeatureClassifier::output() {
-    output(stdout);
+    ASeparateFeatureClassifier::output(stdout);
 }
 
 // --- SeparateGaussianClassifier ---
