@@ -26,8 +26,14 @@ function(suite_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # Run from the build root: ccache may compile with paths relative to it (__FILE__).
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  add_test(NAME ${name} COMMAND ${name})
+  # Where the test finds its scripts and data (not __FILE__, which a compiler cache may
+  # make relative).
+  set(test_dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    set(test_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  endif()
+  target_compile_definitions(${name} PRIVATE SUITE_TEST_SOURCE_DIR="${test_dir}")
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
