@@ -10,7 +10,10 @@
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About Filmdeck"));
     auto* icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
+    const QIcon programIcon = parent != nullptr ? parent->windowIcon() : QIcon();
+    icon->setPixmap(
+        (programIcon.isNull() ? style()->standardIcon(QStyle::SP_DriveCDIcon) : programIcon)
+            .pixmap(32, 32));
     auto* text = new QLabel(QStringLiteral("Filmdeck Version 1.0"), this);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -24,7 +24,8 @@ void CFilmdeckDlg::OnSaveConfig() {
     ControlsToData();
     const FileDialogResult chosen =
         dialogs().file(this, settingsFileRequest(FileDialogMode::Save, settings_.directory));
-    if (!chosen.accepted) return;
+    if (!chosen.accepted)
+        return;
     std::string error;
     if (saveScanSettings(scanSettingsFileName(chosen.path.toStdString()), settings_, error) != 0)
         message("ERROR: Cannot save the configuration.\n" + error + "\n");
@@ -35,7 +36,8 @@ void CFilmdeckDlg::OnOpenConfig() {
     ControlsToData();
     const FileDialogResult chosen =
         dialogs().file(this, settingsFileRequest(FileDialogMode::Open, settings_.directory));
-    if (!chosen.accepted) return;
+    if (!chosen.accepted)
+        return;
     ScanSettings opened = settings_;
     const std::string path = chosen.path.toStdString();
     if (!openScanSettings(path, opened)) {

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTimer>
 
 #include "AboutDlg.h"
@@ -23,23 +24,24 @@ namespace {
 
 // The text edits and the members they show.
 constexpr int kTextEdits[] = {
-    IDC_SCANNER_ID,  IDC_LOGVIEWER,    IDC_LOGFILE,      IDC_DIRECTORY,    IDC_PREFIX,
-    IDC_RED_GAIN,    IDC_GREEN_GAIN,   IDC_BLUE_GAIN,    IDC_RED_OFFSET,   IDC_GREEN_OFFSET,
-    IDC_BLUE_OFFSET, IDC_RED_SHUTTER,  IDC_GREEN_SHUTTER, IDC_BLUE_SHUTTER, IDC_MODE,
-    IDC_SPEED,       IDC_ENLARGE,      IDC_GAMMA,        IDC_AUTHOR,       IDC_COPYRIGHT,
+    IDC_SCANNER_ID,  IDC_LOGVIEWER,   IDC_LOGFILE,       IDC_DIRECTORY,    IDC_PREFIX,
+    IDC_RED_GAIN,    IDC_GREEN_GAIN,  IDC_BLUE_GAIN,     IDC_RED_OFFSET,   IDC_GREEN_OFFSET,
+    IDC_BLUE_OFFSET, IDC_RED_SHUTTER, IDC_GREEN_SHUTTER, IDC_BLUE_SHUTTER, IDC_MODE,
+    IDC_SPEED,       IDC_ENLARGE,     IDC_GAMMA,         IDC_AUTHOR,       IDC_COPYRIGHT,
     IDC_DESCRIPTION,
 };
 
 // What EnableControls reaches; the rest keeps its state.
 constexpr int kEnabledWithScan[] = {
-    IDC_PREFIX,       IDC_DIRECTORY,     IDC_LOGVIEWER,     IDC_LOGFILE,     IDC_FRAME1,
-    IDC_FRAME1 + 1,   IDC_FRAME1 + 2,    IDC_FRAME1 + 3,    IDC_FRAME1 + 4,  IDC_FRAME1 + 5,
-    IDC_DPI500,       IDC_DPI1000,       IDC_DPI2000,       IDC_DPI4000,     IDC_SCANNER_ID,
-    IDC_RED_GAIN,     IDC_GREEN_GAIN,    IDC_BLUE_GAIN,     IDC_RED_OFFSET,  IDC_GREEN_OFFSET,
-    IDC_BLUE_OFFSET,  IDC_RED_SHUTTER,   IDC_GREEN_SHUTTER, IDC_BLUE_SHUTTER, IDC_SPEED,
-    IDC_MODE,         IDC_START_SCAN,    IDC_VIEW_LOG,      IDC_EJECT,       IDC_TEST_PURPOSE,
-    IDC_CALIBRATE_IR, IDC_OPEN_CONFIG,   IDC_SAVE_CONFIG,   IDC_DEFAULT_CONFIG, IDCANCEL,
-    IDOK,
+    IDC_PREFIX,      IDC_DIRECTORY,      IDC_LOGVIEWER,     IDC_LOGFILE,
+    IDC_FRAME1,      IDC_FRAME1 + 1,     IDC_FRAME1 + 2,    IDC_FRAME1 + 3,
+    IDC_FRAME1 + 4,  IDC_FRAME1 + 5,     IDC_DPI500,        IDC_DPI1000,
+    IDC_DPI2000,     IDC_DPI4000,        IDC_SCANNER_ID,    IDC_RED_GAIN,
+    IDC_GREEN_GAIN,  IDC_BLUE_GAIN,      IDC_RED_OFFSET,    IDC_GREEN_OFFSET,
+    IDC_BLUE_OFFSET, IDC_RED_SHUTTER,    IDC_GREEN_SHUTTER, IDC_BLUE_SHUTTER,
+    IDC_SPEED,       IDC_MODE,           IDC_START_SCAN,    IDC_VIEW_LOG,
+    IDC_EJECT,       IDC_TEST_PURPOSE,   IDC_CALIBRATE_IR,  IDC_OPEN_CONFIG,
+    IDC_SAVE_CONFIG, IDC_DEFAULT_CONFIG, IDCANCEL,          IDOK,
 };
 
 constexpr int kDpiValues[4] = {500, 1000, 2000, 4000};
@@ -53,7 +55,8 @@ void checkIndex(QButtonGroup* group, int index) {
         return;
     }
     group->setExclusive(false);
-    for (QAbstractButton* button : group->buttons()) button->setChecked(false);
+    for (QAbstractButton* button : group->buttons())
+        button->setChecked(false);
     group->setExclusive(true);
 }
 
@@ -64,12 +67,14 @@ QString qt(const std::string& text) {
 }  // namespace
 
 CFilmdeckDlg::CFilmdeckDlg(QWidget* parent)
-    : QDialog(parent), settings_(scanSettingsInitial()),
+    : QDialog(parent),
+      settings_(scanSettingsInitial()),
       startup_([this](const std::string& text) { message(text); }) {
     settings_.medium = 0;
     settings_.infrared = 1;
     resolutionTicks_ = scanResolutionTicks(settings_.resolution);
     setWindowTitle(QStringLiteral("Filmdeck"));
+    setWindowIcon(style()->standardIcon(QStyle::SP_DriveCDIcon));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     jobEndPoll_ = new QTimer(this);
@@ -151,44 +156,68 @@ void CFilmdeckDlg::connectHandlers() {
 
 std::string& CFilmdeckDlg::textMember(int id) {
     switch (id) {
-        case IDC_SCANNER_ID: return settings_.scannerId;
-        case IDC_LOGVIEWER: return settings_.logViewer;
-        case IDC_LOGFILE: return settings_.logFile;
-        case IDC_DIRECTORY: return settings_.directory;
-        case IDC_PREFIX: return settings_.prefix;
-        case IDC_RED_GAIN: return settings_.gain[0];
-        case IDC_GREEN_GAIN: return settings_.gain[1];
-        case IDC_BLUE_GAIN: return settings_.gain[2];
-        case IDC_RED_OFFSET: return settings_.offset[0];
-        case IDC_GREEN_OFFSET: return settings_.offset[1];
-        case IDC_BLUE_OFFSET: return settings_.offset[2];
-        case IDC_RED_SHUTTER: return settings_.shutter[0];
-        case IDC_GREEN_SHUTTER: return settings_.shutter[1];
-        case IDC_BLUE_SHUTTER: return settings_.shutter[2];
-        case IDC_MODE: return settings_.mode;
-        case IDC_SPEED: return settings_.speed;
-        case IDC_ENLARGE: return settings_.enlarge;
-        case IDC_GAMMA: return settings_.gamma;
-        case IDC_AUTHOR: return settings_.author;
-        case IDC_COPYRIGHT: return settings_.copyright;
-        default: return settings_.description;
+        case IDC_SCANNER_ID:
+            return settings_.scannerId;
+        case IDC_LOGVIEWER:
+            return settings_.logViewer;
+        case IDC_LOGFILE:
+            return settings_.logFile;
+        case IDC_DIRECTORY:
+            return settings_.directory;
+        case IDC_PREFIX:
+            return settings_.prefix;
+        case IDC_RED_GAIN:
+            return settings_.gain[0];
+        case IDC_GREEN_GAIN:
+            return settings_.gain[1];
+        case IDC_BLUE_GAIN:
+            return settings_.gain[2];
+        case IDC_RED_OFFSET:
+            return settings_.offset[0];
+        case IDC_GREEN_OFFSET:
+            return settings_.offset[1];
+        case IDC_BLUE_OFFSET:
+            return settings_.offset[2];
+        case IDC_RED_SHUTTER:
+            return settings_.shutter[0];
+        case IDC_GREEN_SHUTTER:
+            return settings_.shutter[1];
+        case IDC_BLUE_SHUTTER:
+            return settings_.shutter[2];
+        case IDC_MODE:
+            return settings_.mode;
+        case IDC_SPEED:
+            return settings_.speed;
+        case IDC_ENLARGE:
+            return settings_.enlarge;
+        case IDC_GAMMA:
+            return settings_.gamma;
+        case IDC_AUTHOR:
+            return settings_.author;
+        case IDC_COPYRIGHT:
+            return settings_.copyright;
+        default:
+            return settings_.description;
     }
 }
 
 void CFilmdeckDlg::DataToControls() {
-    for (int id : kTextEdits) controlAs<QLineEdit>(id)->setText(qt(textMember(id)));
+    for (int id : kTextEdits)
+        controlAs<QLineEdit>(id)->setText(qt(textMember(id)));
     for (int i = 0; i < 6; ++i)
         controlAs<QCheckBox>(IDC_FRAME1 + i)->setChecked(settings_.frames[i] != 0);
     int tick = -1;
     for (int i = 0; i < 4; ++i)
-        if (resolutionTicks_[i] != 0) tick = kFirstDpiRadio + i;
+        if (resolutionTicks_[i] != 0)
+            tick = kFirstDpiRadio + i;
     checkIndex(dpiGroup_, tick);
     checkIndex(mediumGroup_, settings_.medium);
     checkIndex(infraredGroup_, settings_.infrared);
 }
 
 void CFilmdeckDlg::ControlsToData() {
-    for (int id : kTextEdits) textMember(id) = controlAs<QLineEdit>(id)->text().toStdString();
+    for (int id : kTextEdits)
+        textMember(id) = controlAs<QLineEdit>(id)->text().toStdString();
     for (int i = 0; i < 6; ++i)
         settings_.frames[i] = controlAs<QCheckBox>(IDC_FRAME1 + i)->isChecked() ? 1 : 0;
     for (int i = 0; i < 4; ++i)
@@ -217,7 +246,8 @@ void CFilmdeckDlg::setBarRange(int id, int low, int high) {
 void CFilmdeckDlg::setBarPosition(int id, int position) {
     auto* bar = controlAs<QProgressBar>(id);
     // A position below the range shows an empty bar; one above it a full bar.
-    if (position < bar->minimum()) bar->setMinimum(position);
+    if (position < bar->minimum())
+        bar->setMinimum(position);
     bar->setValue(std::min(position, bar->maximum()));
 }
 
@@ -239,8 +269,12 @@ void CFilmdeckDlg::OnScanProgress(long code, long value) {
             setBarRange(IDC_PROGRESS_OVERALL, 0, 12);
             break;
         case SP_VISIBLE_LINES:
-        case SP_IR_LINES: setBarPosition(IDC_PROGRESS_FRAME, static_cast<int>(value)); break;
-        case SP_PASS: setBarPosition(IDC_PROGRESS_OVERALL, static_cast<int>(value)); break;
+        case SP_IR_LINES:
+            setBarPosition(IDC_PROGRESS_FRAME, static_cast<int>(value));
+            break;
+        case SP_PASS:
+            setBarPosition(IDC_PROGRESS_OVERALL, static_cast<int>(value));
+            break;
         case SP_DONE:
             setBarPosition(IDC_PROGRESS_OVERALL, 0);
             setBarPosition(IDC_PROGRESS_FRAME, 0);
@@ -253,7 +287,8 @@ void CFilmdeckDlg::OnScanProgress(long code, long value) {
                 jobEnded();
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -268,11 +303,13 @@ void CFilmdeckDlg::jobEnded() {
 
 void CFilmdeckDlg::showReport(const ScanJobReport& report) {
     const std::vector<std::string> failures = report.failures();
-    if (failures.empty()) return;
+    if (failures.empty())
+        return;
     std::string text = "The scan did not complete:\n";
     for (const std::string& failure : failures) {
         text += failure;
-        if (text.back() != '\n') text += '\n';
+        if (text.back() != '\n')
+            text += '\n';
     }
     message(text);
 }
@@ -285,6 +322,7 @@ void CFilmdeckDlg::done(int result) {
         QApplication::restoreOverrideCursor();
     }
     jobEndPoll_->stop();
+    reportPending_ = false;  // no message box after the dialog has gone
     QDialog::done(result);
 }
 

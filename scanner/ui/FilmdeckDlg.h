@@ -81,6 +81,8 @@ class CFilmdeckDlg : public QDialog {
     void connectHandlers();
     void OnScanProgress(long code, long value);
     void jobEnded();
+    // Both bars empty, the job's stop request cleared: before a scan or a calibration.
+    void prepareRun();
     void showReport(const ScanJobReport& report);
     void setBarRange(int id, int low, int high);
     void setBarPosition(int id, int position);

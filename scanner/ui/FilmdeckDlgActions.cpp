@@ -33,8 +33,17 @@ ScanParameters CFilmdeckDlg::parametersFromMembers() const {
     return p;
 }
 
+void CFilmdeckDlg::prepareRun() {
+    setBarRange(IDC_PROGRESS_OVERALL, 1, 8);
+    setBarRange(IDC_PROGRESS_FRAME, 1, 10);
+    setBarPosition(IDC_PROGRESS_OVERALL, 0);
+    setBarPosition(IDC_PROGRESS_FRAME, 0);
+    scanJob_.Stop(false);
+}
+
 void CFilmdeckDlg::OnStartScan() {
-    if (scanJob_.IsRunning()) return;
+    if (scanJob_.IsRunning())
+        return;
     ControlsToData();
     const std::string problem = startScanProblem(settings_);
     if (!problem.empty()) {
@@ -47,12 +56,9 @@ void CFilmdeckDlg::OnStartScan() {
         return;
     }
     const int r = EnsureScanner();
-    setBarRange(IDC_PROGRESS_OVERALL, 1, 8);
-    setBarRange(IDC_PROGRESS_FRAME, 1, 10);
-    setBarPosition(IDC_PROGRESS_OVERALL, 0);
-    setBarPosition(IDC_PROGRESS_FRAME, 0);
-    scanJob_.Stop(false);
-    if (r != 0) return;
+    prepareRun();
+    if (r != 0)
+        return;
     scanJob_.SetParameters(parametersFromMembers());
     EnableControls(false);
     reportPending_ = true;
@@ -70,16 +76,14 @@ void CFilmdeckDlg::OnCancelScan() {
 }
 
 void CFilmdeckDlg::OnCalibrateIr() {
-    if (scanJob_.IsRunning()) return;
+    if (scanJob_.IsRunning())
+        return;
     ControlsToData();
     message("Please remove any film from the holder position 1\nbefore you proceed.\n");
     const int r = EnsureScanner();
-    setBarRange(IDC_PROGRESS_OVERALL, 1, 8);
-    setBarRange(IDC_PROGRESS_FRAME, 1, 10);
-    setBarPosition(IDC_PROGRESS_OVERALL, 0);
-    setBarPosition(IDC_PROGRESS_FRAME, 0);
-    scanJob_.Stop(false);
-    if (r != 0) return;
+    prepareRun();
+    if (r != 0)
+        return;
     // The four calibration runs hold this thread: nothing is repainted until they end.
     ScanJobReport report;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -89,7 +93,8 @@ void CFilmdeckDlg::OnCalibrateIr() {
 }
 
 void CFilmdeckDlg::OnEject() {
-    if (scanJob_.IsRunning()) return;
+    if (scanJob_.IsRunning())
+        return;
     ControlsToData();
     EnsureScanner();
     fsEject();

@@ -133,7 +133,8 @@ void CFilmdeckDlg::createControls(const DialogUnits& u) {
     };
     const auto label = [&](int id, const char* caption, int x, int y, int w, int h) {
         auto* l = new QLabel(QString::fromUtf8(caption), this);
-        if (id != 0) add(id, l);
+        if (id != 0)
+            add(id, l);
         place(l, x, y, w, h);
         return l;
     };
@@ -180,7 +181,8 @@ void CFilmdeckDlg::createControls(const DialogUnits& u) {
         label(row.labelId, row.caption, kLabelX, row.y + 2, kLabelW, 8);
         edit(row.editId, kEditX, row.y, kEditW);
     }
-    for (const Placed& l : kModeLabels) label(l.id, l.caption, l.x, l.y, l.w, l.h);
+    for (const Placed& l : kModeLabels)
+        label(l.id, l.caption, l.x, l.y, l.w, l.h);
     for (int colour = 0; colour < 3; ++colour)
         for (int column = 0; column < 3; ++column)
             edit(kModeEdits[colour][column], kModeColumnX[column], kModeRowY[colour], 56);
@@ -221,28 +223,38 @@ void CFilmdeckDlg::createControls(const DialogUnits& u) {
 void CFilmdeckDlg::assignPages() {
     QList<int> scan = {IDC_MEDIUM_GROUP, IDC_IR_GROUP, IDC_COMPOSITION_GROUP, IDC_DPI_GROUP,
                        IDC_FRAMES_GROUP};
-    for (const Placed& r : kMediumRadios) scan.append(r.id);
-    for (const Placed& r : kInfraredRadios) scan.append(r.id);
-    for (const Placed& r : kCompositionRadios) scan.append(r.id);
-    for (const Placed& r : kDpiRadios) scan.append(r.id);
-    for (int i = 0; i < 6; ++i) scan.append(IDC_FRAME1 + i);
-    for (const Row& row : kScanRows) scan << row.labelId << row.editId;
+    for (const Placed& r : kMediumRadios)
+        scan.append(r.id);
+    for (const Placed& r : kInfraredRadios)
+        scan.append(r.id);
+    for (const Placed& r : kCompositionRadios)
+        scan.append(r.id);
+    for (const Placed& r : kDpiRadios)
+        scan.append(r.id);
+    for (int i = 0; i < 6; ++i)
+        scan.append(IDC_FRAME1 + i);
+    for (const Row& row : kScanRows)
+        scan << row.labelId << row.editId;
 
     QList<int> settings;
-    for (const Row& row : kSettingsRows) settings << row.labelId << row.editId;
+    for (const Row& row : kSettingsRows)
+        settings << row.labelId << row.editId;
 
     QList<int> mode;
-    for (const Placed& l : kModeLabels) mode.append(l.id);
+    for (const Placed& l : kModeLabels)
+        mode.append(l.id);
     for (const auto& colour : kModeEdits)
-        for (int id : colour) mode.append(id);
+        for (int id : colour)
+            mode.append(id);
     mode << IDC_MODE << IDC_SPEED;
 
-    const QList<int> histogram = {IDC_HISTOGRAM_PLACE, IDC_ENLARGE_LABEL, IDC_ENLARGE,
-                                  IDC_REFRESH_HISTOGRAM, IDC_GAMMA_LABEL, IDC_GAMMA};
+    const QList<int> histogram = {IDC_HISTOGRAM_PLACE,   IDC_ENLARGE_LABEL, IDC_ENLARGE,
+                                  IDC_REFRESH_HISTOGRAM, IDC_GAMMA_LABEL,   IDC_GAMMA};
 
     const QList<int>* pages[4] = {&scan, &settings, &mode, &histogram};
     for (int page = 0; page < 4; ++page)
-        for (int id : *pages[page]) pages_->AddControl(control(id), page);
+        for (int id : *pages[page])
+            pages_->AddControl(control(id), page);
     pages_->AddControl(histogram_, kPageHistogram);
     histogram_->raise();
 }

@@ -6,12 +6,14 @@
 CPageTabCtrl::CPageTabCtrl(QWidget* parent) : QTabBar(parent) {
     // The user's clicks; SelectTab does its own showing.
     connect(this, &QTabBar::currentChanged, this, [this](int tab) {
-        if (shown_ != -1 && tab != shown_) OnSelChange(tab);
+        if (shown_ != -1 && tab != shown_)
+            OnSelChange(tab);
     });
 }
 
 bool CPageTabCtrl::AddControl(QWidget* control, int tab) {
-    if (control == nullptr || tab < 0 || tab >= count()) return false;
+    if (control == nullptr || tab < 0 || tab >= count())
+        return false;
     pages_[tab].append(control);
     control->hide();
     return true;
@@ -30,21 +32,26 @@ int CPageTabCtrl::SelectTab(int tab) {
 QList<QWidget*> CPageTabCtrl::controlsOf(int tab) const {
     QList<QWidget*> out;
     for (const QPointer<QWidget>& control : pages_.value(tab))
-        if (control) out.append(control.data());
+        if (control)
+            out.append(control.data());
     return out;
 }
 
 void CPageTabCtrl::OnSelChange(int tab) {
-    for (QWidget* control : controlsOf(shown_)) control->hide();
-    for (QWidget* control : controlsOf(tab)) control->show();
+    for (QWidget* control : controlsOf(shown_))
+        control->hide();
+    for (QWidget* control : controlsOf(tab))
+        control->show();
     shown_ = tab;
 }
 
 void CPageTabCtrl::changeEvent(QEvent* event) {
     QTabBar::changeEvent(event);
-    if (event->type() != QEvent::EnabledChange) return;
+    if (event->type() != QEvent::EnabledChange)
+        return;
     const bool enabled = isEnabled();
     for (auto it = pages_.cbegin(); it != pages_.cend(); ++it)
         for (const QPointer<QWidget>& control : it.value())
-            if (control) control->setEnabled(enabled);
+            if (control)
+                control->setEnabled(enabled);
 }

@@ -28,14 +28,17 @@ std::string startScanProblem(const ScanSettings& s) {
     const ScanModeValues& v = p.scanMode;
     for (int c = 0; c < 3; ++c) {
         const std::string colour = kColours[c];
-        if (!within(v.gain[c], 0, 63)) return outside(colour + " Gain", s.gain[c], 0, 63);
+        if (!within(v.gain[c], 0, 63))
+            return outside(colour + " Gain", s.gain[c], 0, 63);
         if (!within(v.offset[c], -255, 255))
             return outside(colour + " Offset", s.offset[c], -255, 255);
         if (!within(v.shutter[c], 1, 1000))
             return outside(colour + " Shutter", s.shutter[c], 1, 1000);
     }
-    if (!within(v.mode, 0, 255)) return outside("Mode", s.mode, 0, 255);
-    if (!within(v.speed, 0, 255)) return outside("Speed", s.speed, 0, 255);
+    if (!within(v.mode, 0, 255))
+        return outside("Mode", s.mode, 0, 255);
+    if (!within(v.speed, 0, 255))
+        return outside("Speed", s.speed, 0, 255);
     if (!within(p.resolution, 60, 4000))
         return outside("Resolution", std::to_string(s.resolution), 60, 4000);
     return scanParametersProblem(p);
@@ -51,7 +54,8 @@ std::string calibrationScanPath(const std::string& directory, int resolution) {
 bool calibrationScanPresent(const std::string& directory, int resolution) {
     std::error_code ec;
     const fs::path path = calibrationScanPath(directory, resolution);
-    if (!fs::is_regular_file(path, ec)) return false;
+    if (!fs::is_regular_file(path, ec))
+        return false;
     std::ifstream in(path, std::ios::binary);
     return in.is_open();
 }
@@ -68,7 +72,8 @@ std::string logFileProblem(const std::string& logFile) {
 std::string startupFieldChanges(const ScanSettings& before, const ScanSettings& after) {
     std::string text;
     const auto line = [&text](const char* field, const std::string& a, const std::string& b) {
-        if (a != b) text += std::string(field) + ": \"" + a + "\" -> \"" + b + "\"\n";
+        if (a != b)
+            text += std::string(field) + ": \"" + a + "\" -> \"" + b + "\"\n";
     };
     line("Scanner ID", before.scannerId, after.scannerId);
     line("Logviewer", before.logViewer, after.logViewer);

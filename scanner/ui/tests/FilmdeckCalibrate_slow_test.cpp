@@ -27,8 +27,9 @@ TEST_F(FilmdeckCalibrateTest, CalibrateIrWritesTheFourCalibrationScans) {
     scanner_->setHolder(scsi::HolderType::Positive, 0);
     click(IDC_CALIBRATE_IR);
     scanner_->setObserver({});
-    EXPECT_EQ(scripted_->messageTexts(),
-              QStringList{"Please remove any film from the holder position 1\nbefore you proceed.\n"});
+    EXPECT_EQ(
+        scripted_->messageTexts(),
+        QStringList{"Please remove any film from the holder position 1\nbefore you proceed.\n"});
     for (int dpi : {500, 1000, 2000, 4000}) {
         const fs::path folder = rawScanCalibrationFolder(out_, dpi);
         EXPECT_GT(fs::file_size(folder / "ir.raw"), 0u) << dpi;

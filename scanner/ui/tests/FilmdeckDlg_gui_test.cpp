@@ -21,27 +21,52 @@ namespace {
 using FilmdeckDlgTest = FilmdeckFixture;
 
 QString captionOf(QWidget* w) {
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
-    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
-    if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return b->text();
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return l->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w))
+        return g->title();
     return {};
 }
 
 TEST_F(FilmdeckDlgTest, EveryControlIsFoundByItsIdWithItsCaption) {
     const std::vector<std::pair<int, const char*>> captions = {
-        {IDC_MEDIUM_GROUP, "Medium"}, {IDC_POSITIVE, "Positive"}, {IDC_MONOCHROME, "Monochrome"},
-        {IDC_IR_GROUP, "IR Scan"}, {IDC_IR_ON, "On"}, {IDC_COMPOSITION_GROUP, "Image Composition"},
-        {IDC_COLOR42, "42 bits color"}, {IDC_BLACKWHITE, "black/white"}, {IDC_DPI_GROUP, "DPI"},
-        {IDC_DPI125, "125"}, {IDC_DPI4000, "4000"}, {IDC_FRAMES_GROUP, "Frames"},
-        {IDC_COPYRIGHT_LABEL, "Copyright"}, {IDC_DESCRIPTION_LABEL, "Image Desc."},
-        {IDC_SCANNER_ID_LABEL, "Scanner ID"}, {IDC_LOGVIEWER_LABEL, "Logviewer"},
-        {IDC_GAIN_LABEL, "Gain"}, {IDC_OFFSET_RANGE, "(-255 - 255)"}, {IDC_SHUTTER_RANGE, "(1-1000)"},
-        {IDC_B_LABEL, "B"}, {IDC_SPEED_LABEL, "Speed"}, {IDC_ENLARGE_LABEL, "Enlarge Histogram"},
-        {IDC_REFRESH_HISTOGRAM, "Refresh Histogram"}, {IDC_GAMMA_LABEL, "Gamma"},
-        {IDC_START_SCAN, "Start Scan"}, {IDC_CANCEL_SCAN, "Cancel Scan"}, {IDC_VIEW_LOG, "View Log"},
-        {IDC_EJECT, "Eject"}, {IDC_CALIBRATE_IR, "Calibrate IR"}, {IDC_OPEN_CONFIG, "Open Config"},
-        {IDC_SAVE_CONFIG, "Save Config"}, {IDC_DEFAULT_CONFIG, "Default Config"}, {IDOK, "Quit"},
-        {IDCANCEL, "Cancel"}, {IDC_TEST_PURPOSE, "TEST PURPOSE"},
+        {IDC_MEDIUM_GROUP, "Medium"},
+        {IDC_POSITIVE, "Positive"},
+        {IDC_MONOCHROME, "Monochrome"},
+        {IDC_IR_GROUP, "IR Scan"},
+        {IDC_IR_ON, "On"},
+        {IDC_COMPOSITION_GROUP, "Image Composition"},
+        {IDC_COLOR42, "42 bits color"},
+        {IDC_BLACKWHITE, "black/white"},
+        {IDC_DPI_GROUP, "DPI"},
+        {IDC_DPI125, "125"},
+        {IDC_DPI4000, "4000"},
+        {IDC_FRAMES_GROUP, "Frames"},
+        {IDC_COPYRIGHT_LABEL, "Copyright"},
+        {IDC_DESCRIPTION_LABEL, "Image Desc."},
+        {IDC_SCANNER_ID_LABEL, "Scanner ID"},
+        {IDC_LOGVIEWER_LABEL, "Logviewer"},
+        {IDC_GAIN_LABEL, "Gain"},
+        {IDC_OFFSET_RANGE, "(-255 - 255)"},
+        {IDC_SHUTTER_RANGE, "(1-1000)"},
+        {IDC_B_LABEL, "B"},
+        {IDC_SPEED_LABEL, "Speed"},
+        {IDC_ENLARGE_LABEL, "Enlarge Histogram"},
+        {IDC_REFRESH_HISTOGRAM, "Refresh Histogram"},
+        {IDC_GAMMA_LABEL, "Gamma"},
+        {IDC_START_SCAN, "Start Scan"},
+        {IDC_CANCEL_SCAN, "Cancel Scan"},
+        {IDC_VIEW_LOG, "View Log"},
+        {IDC_EJECT, "Eject"},
+        {IDC_CALIBRATE_IR, "Calibrate IR"},
+        {IDC_OPEN_CONFIG, "Open Config"},
+        {IDC_SAVE_CONFIG, "Save Config"},
+        {IDC_DEFAULT_CONFIG, "Default Config"},
+        {IDOK, "Quit"},
+        {IDCANCEL, "Cancel"},
+        {IDC_TEST_PURPOSE, "TEST PURPOSE"},
     };
     for (const auto& [id, caption] : captions) {
         ASSERT_NE(dlg_->control(id), nullptr) << id;
@@ -79,19 +104,23 @@ TEST_F(FilmdeckDlgTest, PagesLayOutWithoutOverlapAndAreSaved) {
             }
             click(IDC_REFRESH_HISTOGRAM);
         }
-        const QString path = folder + QStringLiteral("/filmdeck_%1_%2.png").arg(page).arg(names[page]);
+        const QString path =
+            folder + QStringLiteral("/filmdeck_%1_%2.png").arg(page).arg(names[page]);
         ASSERT_TRUE(dlg_->grab().save(path)) << path.toStdString();
 
         std::vector<QWidget*> shown;
         for (QWidget* w : dlg_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (w->isVisible()) shown.push_back(w);
+            if (w->isVisible())
+                shown.push_back(w);
         for (QWidget* w : shown) {
             EXPECT_TRUE(dlg_->rect().contains(w->geometry())) << w->objectName().toStdString();
             for (QWidget* v : shown) {
-                if (v <= w) continue;
+                if (v <= w)
+                    continue;
                 const bool boxed = qobject_cast<QGroupBox*>(w) || qobject_cast<QGroupBox*>(v);
                 const bool histogram = w->objectName() == "ctl1079" || v->objectName() == "ctl1079";
-                if (boxed || histogram) continue;
+                if (boxed || histogram)
+                    continue;
                 EXPECT_FALSE(w->geometry().intersects(v->geometry()))
                     << page << ": " << w->objectName().toStdString() << " "
                     << v->objectName().toStdString();
@@ -143,8 +172,9 @@ TEST_F(FilmdeckDlgTest, InfraredWithoutItsCalibrationScanStartsNothing) {
     type(IDC_DIRECTORY, out_.string() + "/");
     type(IDC_LOGFILE, (root_ / "filmdeck.log").string());
     click(IDC_START_SCAN);
-    ASSERT_EQ(scripted_->messageTexts(),
-              QStringList{"ERROR: Calibration Files not found.\nPlease calibrate before scanning IR\n"});
+    ASSERT_EQ(
+        scripted_->messageTexts(),
+        QStringList{"ERROR: Calibration Files not found.\nPlease calibrate before scanning IR\n"});
     EXPECT_FALSE(fs::exists(root_ / "filmdeck.log"));  // no start-up, log untouched
     EXPECT_TRUE(scanner_->commands().empty());
     EXPECT_FALSE(dlg_->scanJob().IsRunning());

@@ -23,7 +23,8 @@ struct Drawn {
     int heightAt(int x, QRgb colour) const {
         const QImage& image = ctrl->image();
         for (int y = 0; y < image.height(); ++y)
-            if (image.pixel(x, y) == colour) return image.height() - y;
+            if (image.pixel(x, y) == colour)
+                return image.height() - y;
         return 0;
     }
 };
@@ -49,9 +50,12 @@ TEST(HistogramCtrl, EnlargeTwoDoublesTheHeights) {
     Drawn d;
     const int g = 65536 / kWidth;  // 180 values per column
     // Red: 100 samples in column 10, 50 in column 20; green 25 in column 30.
-    for (int i = 0; i < 100; ++i) d.ctrl->AddSample(0, static_cast<uint16_t>(10 * g));
-    for (int i = 0; i < 50; ++i) d.ctrl->AddSample(0, static_cast<uint16_t>(20 * g + 5));
-    for (int i = 0; i < 25; ++i) d.ctrl->AddSample(1, static_cast<uint16_t>(30 * g));
+    for (int i = 0; i < 100; ++i)
+        d.ctrl->AddSample(0, static_cast<uint16_t>(10 * g));
+    for (int i = 0; i < 50; ++i)
+        d.ctrl->AddSample(0, static_cast<uint16_t>(20 * g + 5));
+    for (int i = 0; i < 25; ++i)
+        d.ctrl->AddSample(1, static_cast<uint16_t>(30 * g));
     d.ctrl->Redraw();
     const int red20 = d.heightAt(20, kRed);
     const int green30 = d.heightAt(30, kGreen);
@@ -67,11 +71,13 @@ TEST(HistogramCtrl, EnlargeTwoDoublesTheHeights) {
 
 TEST(HistogramCtrl, PaintingWithoutRedrawKeepsTheOldCurves) {
     Drawn d;
-    for (int i = 0; i < 10; ++i) d.ctrl->AddSample(2, 1000);
+    for (int i = 0; i < 10; ++i)
+        d.ctrl->AddSample(2, 1000);
     d.ctrl->Redraw();
     const QImage before = d.ctrl->image().copy();
     d.ctrl->Clear();
-    for (int i = 0; i < 10; ++i) d.ctrl->AddSample(0, 30000);
+    for (int i = 0; i < 10; ++i)
+        d.ctrl->AddSample(0, 30000);
     d.ctrl->repaint();
     EXPECT_EQ(d.ctrl->image(), before);
     // The window shows the image inside its edge.

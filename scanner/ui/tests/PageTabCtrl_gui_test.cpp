@@ -18,11 +18,13 @@ struct FourTabs {
     FourTabs() {
         for (const char* name : {"Scan", "Settings", "Define Scan Mode", "Histogram"})
             tabs->addTab(QString::fromUtf8(name));
-        for (int i = 0; i < 8; ++i) controls.push_back(new QLabel(&parent));
+        for (int i = 0; i < 8; ++i)
+            controls.push_back(new QLabel(&parent));
         parent.show();
     }
     void assignAll() {
-        for (int i = 0; i < 8; ++i) EXPECT_TRUE(tabs->AddControl(controls[i], i / 2));
+        for (int i = 0; i < 8; ++i)
+            EXPECT_TRUE(tabs->AddControl(controls[i], i / 2));
     }
     bool visible(int i) const { return controls[i]->isVisible(); }
 };
@@ -39,18 +41,21 @@ TEST(PageTabCtrl, AddControlBeyondTheLastTabFailsAndLeavesItVisible) {
 TEST(PageTabCtrl, SelectingShowsOnlyTheControlsOfThatTab) {
     FourTabs t;
     t.assignAll();
-    for (int i = 0; i < 8; ++i) EXPECT_FALSE(t.visible(i)) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE(t.visible(i)) << i;
     EXPECT_EQ(t.tabs->shownTab(), -1);
 
     EXPECT_EQ(t.tabs->SelectTab(0), 0);
     EXPECT_EQ(t.tabs->shownTab(), 0);
     const std::vector<bool> page0 = {true, true, false, false, false, false, false, false};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(t.visible(i), page0[i]) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(t.visible(i), page0[i]) << i;
 
     EXPECT_EQ(t.tabs->SelectTab(3), 0);
     EXPECT_EQ(t.tabs->currentIndex(), 3);
     const std::vector<bool> page3 = {false, false, false, false, false, false, true, true};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(t.visible(i), page3[i]) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(t.visible(i), page3[i]) << i;
 
     // A click on a tab does the same.
     t.tabs->setCurrentIndex(1);
@@ -65,9 +70,11 @@ TEST(PageTabCtrl, DisablingAndEnablingReachesEveryTab) {
     t.controls[5]->setEnabled(false);  // disabled before
     t.tabs->SelectTab(0);
     t.tabs->setEnabled(false);
-    for (int i = 0; i < 8; ++i) EXPECT_FALSE(t.controls[i]->isEnabled()) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE(t.controls[i]->isEnabled()) << i;
     t.tabs->setEnabled(true);
-    for (int i = 0; i < 8; ++i) EXPECT_TRUE(t.controls[i]->isEnabled()) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(t.controls[i]->isEnabled()) << i;
 }
 
 TEST(PageTabCtrl, AControlDestroyedEarlyIsForgotten) {

@@ -46,12 +46,14 @@ class FilmdeckFixture : public EmulatedScanFixture {
     // The tab page holding control id (-1 for the controls shown on every page).
     int pageOf(int id) const {
         for (int page = 0; page < 4; ++page)
-            if (dlg_->pages()->controlsOf(page).contains(dlg_->control(id))) return page;
+            if (dlg_->pages()->controlsOf(page).contains(dlg_->control(id)))
+                return page;
         return -1;
     }
     void showPageOf(int id) {
         const int page = pageOf(id);
-        if (page >= 0 && dlg_->pages()->shownTab() != page) dlg_->pages()->SelectTab(page);
+        if (page >= 0 && dlg_->pages()->shownTab() != page)
+            dlg_->pages()->SelectTab(page);
     }
     // Replaces the text of edit id as a user would: select all, then type.
     void type(int id, const std::string& text) {
@@ -74,7 +76,8 @@ class FilmdeckFixture : public EmulatedScanFixture {
     // Check boxes and radios answer a click on their mark or caption, not on their whole
     // width: click on the mark.
     static QPoint clickPoint(QAbstractButton* button) {
-        if (qobject_cast<QPushButton*>(button)) return button->rect().center();
+        if (qobject_cast<QPushButton*>(button))
+            return button->rect().center();
         return QPoint(6, button->height() / 2);
     }
     bool enabled(int id) const { return dlg_->control(id)->isEnabled(); }
@@ -85,7 +88,8 @@ class FilmdeckFixture : public EmulatedScanFixture {
         QElapsedTimer timer;
         timer.start();
         while (!done()) {
-            if (timer.elapsed() > ms) return false;
+            if (timer.elapsed() > ms)
+                return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             QTest::qWait(2);
         }
@@ -93,9 +97,8 @@ class FilmdeckFixture : public EmulatedScanFixture {
     }
     // Until the job's thread has ended and its last messages are handled.
     bool waitForJobEnd() {
-        return waitFor([this] {
-            return !dlg_->scanJob().IsRunning() && enabled(filmdeck::IDC_START_SCAN);
-        });
+        return waitFor(
+            [this] { return !dlg_->scanJob().IsRunning() && enabled(filmdeck::IDC_START_SCAN); });
     }
 
     // Ticks exactly the holder frames given (1 to 6).
