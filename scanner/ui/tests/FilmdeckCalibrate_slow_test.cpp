@@ -37,6 +37,16 @@ TEST_F(FilmdeckCalibrateTest, CalibrateIrWritesTheFourCalibrationScans) {
     }
     EXPECT_FALSE(QApplication::overrideCursor());
     EXPECT_FALSE(fs::exists(out_ / "Img"));
+
+    // Then a scan with infrared finds its calibration.
+    scanner_->setHolder(scsi::HolderType::Positive, 6);
+    scripted_->clear();
+    tickFrames({1});
+    click(IDC_START_SCAN);
+    ASSERT_TRUE(waitForJobEnd());
+    EXPECT_TRUE(scripted_->messages().empty()) << scripted_->messageTexts().join("|").toStdString();
+    EXPECT_GT(fs::file_size(rawScanFrameFolder(out_, "Roll7_", 1) / "ir.raw"), 0u);
+    EXPECT_TRUE(fs::is_regular_file(rawScanFrameFolder(out_, "Roll7_", 1) / "vs.tif"));
 }
 
 }  // namespace
