@@ -86,7 +86,9 @@ class CFilmdeckDlg : public QDialog {
     void showReport(const ScanJobReport& report);
     void setBarRange(int id, int low, int high);
     void setBarPosition(int id, int position);
-    ScanParameters parametersFromMembers() const;
+    // Hands the members to the scan job's entry points (paths, gamma, histogram, options,
+    // scan-mode values, texts).
+    void handOverToJob() const;
     std::string& textMember(int id);
     void message(const std::string& text);
 

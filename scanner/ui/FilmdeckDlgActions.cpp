@@ -6,6 +6,7 @@
 
 #include "FilmdeckDlg.h"
 #include "FilmdeckIds.h"
+#include "FrameProcessing.h"
 #include "HistogramCtrl.h"
 #include "StartScanChecks.h"
 #include "fsCommands.h"
@@ -25,12 +26,19 @@ int CFilmdeckDlg::EnsureScanner() {
     return startup_.EnsureScanner(settings_.logFile, settings_.scannerId);
 }
 
-ScanParameters CFilmdeckDlg::parametersFromMembers() const {
-    ScanParameters p = scanParametersFromSettings(settings_);
-    fsSetScanOptions(p, settings_.frames, settings_.resolution, composition_, bits_, 1,
-                     settings_.infrared, settings_.medium);
-    p.histogram = histogram_->histogram();
-    return p;
+void CFilmdeckDlg::handOverToJob() const {
+    // The fields as Start Scan converts them (a text that is no number gives 0).
+    const ScanParameters p = scanParametersFromSettings(settings_);
+    const std::array<int, 6>& f = settings_.frames;
+    fsSetScanOptions(f[0], f[1], f[2], f[3], f[4], f[5], settings_.resolution, composition_, bits_,
+                     1, settings_.infrared, settings_.medium);
+    frameSetPaths(settings_.directory, settings_.prefix);
+    const ScanModeValues& v = p.scanMode;
+    fsSetScanModeValues(v.gain[0], v.offset[0], v.shutter[0], v.gain[1], v.offset[1], v.shutter[1],
+                        v.gain[2], v.offset[2], v.shutter[2], v.mode, v.speed);
+    frameSetGamma(p.gamma);
+    frameSetHistogram(histogram_->histogram());
+    fsSetScanTexts(settings_.copyright, settings_.author, settings_.description);
 }
 
 void CFilmdeckDlg::prepareRun() {
@@ -59,7 +67,7 @@ void CFilmdeckDlg::OnStartScan() {
     prepareRun();
     if (r != 0)
         return;
-    scanJob_.SetParameters(parametersFromMembers());
+    handOverToJob();
     EnableControls(false);
     reportPending_ = true;
     if (!scanJob_.Start(&target_, WM_SCAN_PROGRESS)) {
@@ -87,7 +95,9 @@ void CFilmdeckDlg::OnCalibrateIr() {
     // The four calibration runs hold this thread: nothing is repainted until they end.
     ScanJobReport report;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    fsRunCalibration(parametersFromMembers(), &scanJob_, &report);
+    handOverToJob();
+    frameSetPaths(settings_.directory, "Cal");
+    fsRunCalibration(fsScanParameters(), &scanJob_, &report);
     QApplication::restoreOverrideCursor();
     showReport(report);
 }
