@@ -1,12 +1,14 @@
 // The Filmdeck dialog's controls, fields and configuration files, without scanning.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 
@@ -308,6 +310,31 @@ TEST_F(FilmdeckDlgTest, TestPurposeDisablesTheControls) {
         EXPECT_TRUE(enabled(id)) << id;
     dlg_->EnableControls(true);
     EXPECT_TRUE(enabled(IDC_START_SCAN));
+}
+
+TEST_F(FilmdeckDlgTest, ViewLogSaysWhenTheViewerCannotStart) {
+    click(IDC_VIEW_LOG);  // "true" starts
+    EXPECT_TRUE(scripted_->messages().empty());
+    type(IDC_LOGVIEWER, "/nonexistent/viewer");
+    click(IDC_VIEW_LOG);
+    ASSERT_EQ(scripted_->messages().size(), 1u);
+    EXPECT_TRUE(scripted_->messageTexts()[0].contains("/nonexistent/viewer"));
+}
+
+TEST_F(FilmdeckDlgTest, TheAboutBoxNamesTheProgramAndItsVersion) {
+    QString caption;
+    QString texts;
+    QTimer::singleShot(0, [&] {
+        QWidget* about = QApplication::activeModalWidget();
+        ASSERT_NE(about, nullptr);
+        caption = about->windowTitle();
+        for (QLabel* label : about->findChildren<QLabel*>())
+            texts += label->text();
+        about->close();
+    });
+    dlg_->OnAbout();
+    EXPECT_EQ(caption, "About Filmdeck");
+    EXPECT_EQ(texts, "Filmdeck Version 1.0");
 }
 
 }  // namespace
