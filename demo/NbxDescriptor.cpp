@@ -1,12 +1,11 @@
 #include "NbxDescriptor.h"
 
 #include <charconv>
-#include <fstream>
 #include <sstream>
 
 #include "KitImage.h"
-
 #include "RawScanError.h"
+#include "RegularFile.h"
 #include "TextLines.h"
 
 namespace fs = std::filesystem;
@@ -55,7 +54,7 @@ bool leadingInt(const std::string& text, int32_t& value) {
 }  // namespace
 
 NbxDescriptor readNbxDescriptor(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    RegularFileIn in(path.string());
     if (!in) {
         throw RawScanError(kNbxOpenError);
     }
@@ -75,7 +74,7 @@ NbxDescriptor readNbxDescriptor(const fs::path& path) {
 }
 
 PassDescription readPassDescription(const fs::path& path, bool infrared) {
-    std::ifstream in(path, std::ios::binary);
+    RegularFileIn in(path.string());
     if (!in) {
         throw RawScanError(kNbxOpenError);
     }

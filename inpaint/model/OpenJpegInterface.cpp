@@ -5,6 +5,7 @@
 #include <new>
 
 #include "ImageFileLimits.h"
+#include "RegularFile.h"
 #include "ReplacingFile.h"
 
 namespace {
@@ -46,7 +47,7 @@ void useDecodeErrors(jpeg_decompress_struct& cinfo, JumpErrorManager& jerr,
 
 struct InFile {
     std::FILE* f;
-    explicit InFile(const char* path) : f(path ? std::fopen(path, "rb") : nullptr) {
+    explicit InFile(const char* path) : f(openRegularStream(path, "rb")) {
         if (f == nullptr) {
             std::fprintf(stderr, "Cannot open %s\n", path ? path : "(null)");
         }
