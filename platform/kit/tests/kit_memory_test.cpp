@@ -154,8 +154,8 @@ TEST(KitMemory, ShortFilesPromisingHugePicturesAllocateNoPixels) {
     } cases[] = {
         {"png_header_promises_huge_picture", kittest::pngPromisingHugePicture(65536, 2700),
          KIT_FORMAT_PNG},
-        {"tiff_uncompressed_strip_promises_huge_picture",
-         kittest::greyTiff(20000, 8000, 160000000), KIT_FORMAT_TIF},
+        {"tiff_uncompressed_strip_promises_huge_picture", kittest::greyTiff(20000, 8000, 160000000),
+         KIT_FORMAT_TIF},
         {"bmp_header_promises_huge_picture", kittest::bmpFile(bmp), KIT_FORMAT_BMP},
     };
     for (const auto& c : cases) {

@@ -32,7 +32,6 @@ void addAlphaRamp(KitImage& image) {
     }
 }
 
-
 }  // namespace
 
 struct PngCase {

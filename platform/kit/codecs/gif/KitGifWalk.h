@@ -51,8 +51,8 @@ struct KitGifWalk {
     // Every image so far has its own colour table, no delay, no transparency and stays in place:
     // the layout of a true-colour picture split into parts of up to 256 colours.
     bool allStill = true;
-    std::vector<KitGifImageInfo> images;  // Scan: every image's layout
-    bool indexed = false;                 // Animation: the images drawn share one colour table
+    std::vector<KitGifImageInfo> images;   // Scan: every image's layout
+    bool indexed = false;                  // Animation: the images drawn share one colour table
     std::optional<KitGifSavedRect> saved;  // Animation: what to restore after an image
     std::string error;
 };

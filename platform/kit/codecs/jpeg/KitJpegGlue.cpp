@@ -27,8 +27,8 @@ void emitMessage(j_common_ptr cinfo, int level) {
         return;
     }
     auto* error = reinterpret_cast<KitJpegError*>(cinfo->err);
-    const auto* source = reinterpret_cast<const KitJpegSource*>(
-        reinterpret_cast<j_decompress_ptr>(cinfo)->src);
+    const auto* source =
+        reinterpret_cast<const KitJpegSource*>(reinterpret_cast<j_decompress_ptr>(cinfo)->src);
     if (source != nullptr && source->truncated) {
         std::snprintf(error->message, sizeof error->message, "%s", kJpegTruncatedText);
     } else {
