@@ -53,9 +53,11 @@ bool selectPage(TIFF* tif, KitTiffStream& stream, KitImage& image) {
 }
 
 // Uncompressed samples take their full size in the file: a short file that promises a huge
-// picture is refused before anything is allocated for it.
+// picture is refused before anything is allocated for it. (Sides beyond the kit's limit are
+// refused when the bitmap is created; below it the product cannot overflow.)
 bool samplesFitFile(const KitTiffLayout& l, const KitTiffStream& stream, KitImage& image) {
-    if (l.compression != COMPRESSION_NONE || image.GetEscape() == -1) {
+    if (l.compression != COMPRESSION_NONE || image.GetEscape() == -1 ||
+        l.width > KitImage::kMaxDimension || l.height > KitImage::kMaxDimension) {
         return true;
     }
     const uint64_t bits = uint64_t(l.width) * l.samplesPerPixel * l.bitsPerSample;
