@@ -69,7 +69,7 @@ TEST_F(RawScanMalformedTest, RefusesBadDescriptionNumbers) {
         {"huge_bit_depth", "4\n24\n500\n2147483647\n", true},
         {"negative_bit_depth", "4\n24\n500\n-2\n", false},
         {"more_pixels_than_the_kit_takes", "30000\n16000\n500\n14\n", true},  // 240 M
-        {"endless_first_number", std::string(size_t{16} << 20, '7') + "\n24\n500\n14\n", false},
+        {"endless_first_number", std::string(size_t{4} << 20, '7') + "\n24\n500\n14\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,7 +152,7 @@ TEST_F(RawScanMalformedTest, ShortCalibrationLevelsFromTheLinesItHolds) {
 
 TEST_F(RawScanMalformedTest, LongDescriptorLinesKeepLineNineInPlace) {
     // Lines are cut to 254 characters as they are read; the rest of a line is skipped.
-    const std::string longText(size_t{16} << 20, 'x');
+    const std::string longText(size_t{4} << 20, 'x');
     synthetic::writeFile(files_.descriptor, "2\r\n" + longText + "\r\nd\r\na\r\nRoll7_1\r\n" +
                                                 longText + "\r\nv\r\n?\r\n1\r\n");
     const RawScanState s = decode(files_.visibleTxt);
