@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RegularFile.h"
+#include "TextLines.h"
 #include "WholeFile.h"
 
 namespace fs = std::filesystem;
@@ -80,17 +81,10 @@ std::vector<LineField> lineFields(ScanSettings& s) {
     return f;
 }
 
+// A line cut to the settings' line limit while it is read: a file of one endless line costs
+// no more memory than a good one.
 bool readLine(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) {
-        return false;
-    }
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
-    if (line.size() > kScanSettingsLineLimit) {
-        line.resize(kScanSettingsLineLimit);
-    }
-    return true;
+    return readCutLine(in, line, kScanSettingsLineLimit);
 }
 
 }  // namespace
