@@ -1,0 +1,178 @@
+// Sampling of an image at arbitrary points (interpolation kernels, overflow past the edges) and
+// the warp that builds a new image by sampling the old one once per pixel.
+//
+// Coordinates are those of the kit's bitmap: pixel centres at whole numbers, rows bottom-up.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "KitOps.h"
+
+namespace kitops {
+
+enum : int32_t {
+    kNearest = 1,
+    kBilinear = 2,
+    kBSpline = 3,
+    kBicubicHard = 4,
+    kBicubicSoft = 5,
+    kLanczos = 6,
+    kHermite = 8
+};
+enum : int32_t { kBackground = 2, kTransparent = 3, kWrap = 4, kRepeat = 5, kMirror = 6 };
+
+bool validMethod(int32_t method);
+bool validOverflow(int32_t overflow);
+// Half the width of the kernel in pixels (0.5 for nearest).
+double kernelRadius(int32_t method);
+// Weight of the kernel at distance t.
+double kernelWeight(int32_t method, double t);
+// The taps of `method` around coordinate `x` on an axis of `size` pixels: their indexes
+// (clamped to the axis) and normalised weights. Returns the number of taps (at most 6).
+int tapWeights(int32_t method, double x, int64_t size, int64_t* index, double* weight);
+// Colour of uncovered points: the image's transparent colour, else `fill`, else white.
+KitRGBQuad backgroundColor(const KitImage& image, const KitRGBQuad* fill);
+
+// Reads planes at points. `scale` > 1 widens the kernel (averaging when shrinking).
+class Sampler {
+  public:
+    Sampler(const Planes& src, const Planes& alpha, int32_t method, int32_t overflow,
+            KitRGBQuad background);
+    // Applies the overflow rule; false when the point shows the background.
+    bool locate(double& x, double& y) const;
+    // The channels at an inside point into `out`, the alpha into `alphaOut` when the source
+    // has alpha (else 255).
+    void sample(double x, double y, uint8_t* out, uint8_t* alphaOut) const;
+    const uint8_t* background() const { return background_; }
+    uint32_t channels() const { return src_.channels; }
+
+  private:
+    void bilinear(double x, double y, uint8_t* out, uint8_t* alphaOut) const;
+    const Planes& src_;
+    const Planes& alpha_;
+    int32_t method_;
+    int32_t overflow_;
+    uint8_t background_[3];
+};
+
+// Where each pixel of a warp comes from: map(x, y, sx, sy) for destination pixel (x, y).
+// Nearest neighbour keeps depth and palette; other methods give 8-bit grey or 24 bits.
+// With overflow 3, or when the source has alpha, the result gets an alpha plane.
+struct WarpSpec {
+    uint32_t width;
+    uint32_t height;
+    int32_t method;
+    int32_t overflow;
+    KitRGBQuad background;
+};
+
+// Picks the palette index that shows the background in a nearest-neighbour result.
+uint8_t backgroundIndex(const KitImage& image, KitRGBQuad background);
+void copyPixel(const KitImage& src, uint32_t sx, uint32_t sy, KitImage& dst, uint32_t x, uint32_t y);
+void setIndexOrColor(KitImage& dst, uint32_t x, uint32_t y, uint8_t index, KitRGBQuad color);
+
+template <class Map>
+bool warp(KitImage& self, KitImage& fresh, const WarpSpec& spec, const Map& map) {
+    const bool wantAlpha = self.AlphaIsValid() || spec.overflow == kTransparent;
+    const uint32_t w = spec.width;
+    const uint32_t h = spec.height;
+    RowProgress progress(self, h);
+    if (spec.method == kNearest) {
+        if (fresh.Create(w, h, self.GetBpp()) == nullptr) {
+            return fail(self, fresh.GetLastError());
+        }
+        fresh.SetPalette(self.GetPalette(), self.GetNumColors());
+        if (wantAlpha && !fresh.AlphaCreate()) {
+            return fail(self, "not enough memory for the alpha plane");
+        }
+        const uint8_t bgIndex = backgroundIndex(self, spec.background);
+        Planes none;
+        Planes src;
+        src.width = self.GetWidth();
+        src.height = self.GetHeight();
+        Sampler locator(src, none, kNearest, spec.overflow, spec.background);
+        const auto maxX = static_cast<int64_t>(src.width) - 1;
+        const auto maxY = static_cast<int64_t>(src.height) - 1;
+        for (uint32_t y = 0; y < h; ++y) {
+            if (!progress.step(y)) {
+                return false;
+            }
+            uint8_t* alphaRow = wantAlpha ? fresh.AlphaGetPointer(0, static_cast<int32_t>(y)) : nullptr;
+            for (uint32_t x = 0; x < w; ++x) {
+                double sx;
+                double sy;
+                map(x, y, sx, sy);
+                if (!locator.locate(sx, sy)) {
+                    setIndexOrColor(fresh, x, y, bgIndex, spec.background);
+                    if (alphaRow != nullptr) {
+                        alphaRow[x] = spec.overflow == kTransparent ? 0 : 255;
+                    }
+                    continue;
+                }
+                auto ix = static_cast<uint32_t>(std::clamp<int64_t>(static_cast<int64_t>(std::floor(sx + 0.5)), 0, maxX));
+                auto iy = static_cast<uint32_t>(std::clamp<int64_t>(static_cast<int64_t>(std::floor(sy + 0.5)), 0, maxY));
+                copyPixel(self, ix, iy, fresh, x, y);
+                if (alphaRow != nullptr) {
+                    alphaRow[x] = self.AlphaIsValid()
+                                      ? self.AlphaGet(static_cast<int32_t>(ix), static_cast<int32_t>(iy))
+                                      : 255;
+                }
+            }
+        }
+        return true;
+    }
+    Planes src = planesOf(self);
+    Planes alpha = alphaPlaneOf(self);
+    if (!createFor(self, fresh, w, h, src.channels)) {
+        return false;
+    }
+    if (wantAlpha && !fresh.AlphaCreate()) {
+        return fail(self, "not enough memory for the alpha plane");
+    }
+    Sampler sampler(src, alpha, spec.method, spec.overflow, spec.background);
+    const uint32_t c = src.channels;
+    for (uint32_t y = 0; y < h; ++y) {
+        if (!progress.step(y)) {
+            return false;
+        }
+        uint8_t* row = fresh.GetBits(y);
+        uint8_t* alphaRow = wantAlpha ? fresh.AlphaGetPointer(0, static_cast<int32_t>(y)) : nullptr;
+        uint8_t a = 255;
+        for (uint32_t x = 0; x < w; ++x, row += c) {
+            double sx;
+            double sy;
+            map(x, y, sx, sy);
+            if (!sampler.locate(sx, sy)) {
+                for (uint32_t k = 0; k < c; ++k) {
+                    row[k] = sampler.background()[k];
+                }
+                a = spec.overflow == kTransparent ? 0 : 255;
+            } else {
+                sampler.sample(sx, sy, row, &a);
+            }
+            if (alphaRow != nullptr) {
+                alphaRow[x] = a;
+            }
+        }
+    }
+    return true;
+}
+
+// An affine map of destination to source coordinates: sx = a x + b y + c, sy = d x + e y + f.
+struct Affine {
+    double a, b, c, d, e, f;
+    void operator()(uint32_t x, uint32_t y, double& sx, double& sy) const {
+        sx = a * x + b * y + c;
+        sy = d * x + e * y + f;
+    }
+};
+// The same map for display rows (top-down) turned into bitmap rows (bottom-up).
+Affine displayToBitmap(const Affine& display, uint32_t srcHeight, uint32_t dstHeight);
+
+// Finishes an operation whose result is in `fresh`: into `dst` (with this image's record) when
+// given, else in place. Geometry drops the selection.
+void deliver(KitImage& self, KitImage& fresh, KitImage* dst);
+
+}  // namespace kitops
