@@ -1,0 +1,225 @@
+// FFT2 of KitImage: the unitary two-dimensional discrete Fourier transform of grey images,
+// with the zero frequency at the centre, written as 8-bit grey parts or magnitude and phase.
+#include <kiss_fft.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "KitImage.h"
+#include "KitOps.h"
+
+namespace {
+
+using Cpx = kiss_fft_cpx;
+
+// A transform configuration made for one call, so that several images transform at once.
+struct Plan {
+    kiss_fft_cfg cfg;
+    Plan(int n, bool inverse) : cfg(kiss_fft_alloc(n, inverse ? 1 : 0, nullptr, nullptr)) {
+        if (cfg == nullptr) {
+            throw std::bad_alloc();
+        }
+    }
+    ~Plan() { kiss_fft_free(cfg); }
+    Plan(const Plan&) = delete;
+    Plan& operator=(const Plan&) = delete;
+};
+
+uint32_t nextPowerOfTwo(uint32_t v) {
+    uint32_t p = 1;
+    while (p < v) {
+        p <<= 1;
+    }
+    return p;
+}
+
+// Grey levels of an image in display order (top row first) into a w x h complex plane;
+// `real` selects the part; `shift` is subtracted.
+void load(const KitImage& image, std::vector<Cpx>& data, uint32_t w, bool real, float shift) {
+    const kitops::Planes p = kitops::planesOf(image);
+    for (uint32_t r = 0; r < p.height; ++r) {
+        const uint8_t* row = p.row(p.height - 1 - r);
+        Cpx* out = data.data() + static_cast<size_t>(r) * w;
+        for (uint32_t x = 0; x < p.width; ++x) {
+            const float v = (p.channels == 1 ? row[x]
+                                             : kitops::greyLevel(row[3 * x + 2], row[3 * x + 1],
+                                                                 row[3 * x])) - shift;
+            (real ? out[x].r : out[x].i) = v;
+        }
+    }
+}
+
+// Moves index i to (i + by) mod n along both axes.
+void rotate(std::vector<Cpx>& data, uint32_t w, uint32_t h, uint32_t byX, uint32_t byY) {
+    std::vector<Cpx> out(data.size());
+    for (uint32_t y = 0; y < h; ++y) {
+        const Cpx* in = data.data() + static_cast<size_t>(y) * w;
+        Cpx* o = out.data() + static_cast<size_t>((y + byY) % h) * w;
+        for (uint32_t x = 0; x < w; ++x) {
+            o[(x + byX) % w] = in[x];
+        }
+    }
+    data.swap(out);
+}
+
+// Transforms all rows, then all columns (in blocks of columns); false when cancelled.
+bool transform(KitImage& self, std::vector<Cpx>& data, uint32_t w, uint32_t h, bool inverse) {
+    const Plan rows(static_cast<int>(w), inverse);
+    const Plan cols(static_cast<int>(h), inverse);
+    kitops::RowProgress progress(self, static_cast<uint64_t>(h) + w);
+    std::vector<Cpx> line(std::max(w, h));
+    for (uint32_t y = 0; y < h; ++y) {
+        if (!progress.step(y)) {
+            return false;
+        }
+        Cpx* row = data.data() + static_cast<size_t>(y) * w;
+        kiss_fft(rows.cfg, row, line.data());
+        std::copy(line.begin(), line.begin() + w, row);
+    }
+    constexpr uint32_t kBlock = 16;
+    std::vector<Cpx> block(static_cast<size_t>(kBlock) * h);
+    for (uint32_t x0 = 0; x0 < w; x0 += kBlock) {
+        if (!progress.step(static_cast<uint64_t>(h) + x0)) {
+            return false;
+        }
+        const uint32_t n = std::min(kBlock, w - x0);
+        for (uint32_t y = 0; y < h; ++y) {
+            const Cpx* in = data.data() + static_cast<size_t>(y) * w + x0;
+            for (uint32_t k = 0; k < n; ++k) {
+                block[static_cast<size_t>(k) * h + y] = in[k];
+            }
+        }
+        for (uint32_t k = 0; k < n; ++k) {
+            Cpx* column = block.data() + static_cast<size_t>(k) * h;
+            kiss_fft(cols.cfg, column, line.data());
+            std::copy(line.begin(), line.begin() + h, column);
+        }
+        for (uint32_t y = 0; y < h; ++y) {
+            Cpx* out = data.data() + static_cast<size_t>(y) * w + x0;
+            for (uint32_t k = 0; k < n; ++k) {
+                out[k] = block[static_cast<size_t>(k) * h + y];
+            }
+        }
+    }
+    const float scale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(w) * h));
+    for (Cpx& c : data) {
+        c.r *= scale;
+        c.i *= scale;
+    }
+    return true;
+}
+
+// An 8-bit grey image of w x h holding value(i) for the display-order index i.
+template <class Fn>
+bool store(KitImage& self, KitImage* dst, uint32_t w, uint32_t h, Fn&& value) {
+    if (dst == nullptr) {
+        return true;
+    }
+    KitImage out;
+    if (out.Create(w, h, 8) == nullptr) {
+        return kitops::fail(self, out.GetLastError());
+    }
+    for (uint32_t r = 0; r < h; ++r) {
+        uint8_t* row = out.GetBits(h - 1 - r);
+        for (uint32_t x = 0; x < w; ++x) {
+            row[x] = value(static_cast<size_t>(r) * w + x);
+        }
+    }
+    out.CopyInfo(self);
+    out.SetTransIndex(-1);
+    out.AlphaSetMax(255);
+    out.AlphaPaletteEnable(false);
+    dst->Transfer(out);
+    return true;
+}
+
+// A part stretched from its extremes to 0-255 (128 when flat).
+template <class Part>
+bool storeStretched(KitImage& self, KitImage* dst, const std::vector<Cpx>& data, uint32_t w,
+                    uint32_t h, Part&& part) {
+    double lo = INFINITY, hi = -INFINITY;
+    for (const Cpx& c : data) {
+        lo = std::min<double>(lo, part(c));
+        hi = std::max<double>(hi, part(c));
+    }
+    return store(self, dst, w, h, [&](size_t i) {
+        return hi > lo ? kitops::clampByte(255.0 * (part(data[i]) - lo) / (hi - lo)) : uint8_t{128};
+    });
+}
+
+}  // namespace
+
+bool KitImage::FFT2(const KitImage* srcReal, const KitImage* srcImag, KitImage* dstReal,
+                    KitImage* dstImag, int32_t direction, bool forceFFT, bool magnitude) {
+    if (srcReal == nullptr || !srcReal->IsValid()) {
+        return kitops::fail(*this, "FFT2: the real part is missing");
+    }
+    if (srcImag != nullptr && (!srcImag->IsValid() || srcImag->GetWidth() != srcReal->GetWidth() ||
+                               srcImag->GetHeight() != srcReal->GetHeight())) {
+        return kitops::fail(*this, "FFT2: the real and imaginary parts must have one size");
+    }
+    if (direction != 1 && direction != -1) {
+        return kitops::fail(*this, "FFT2: the direction must be 1 or -1");
+    }
+    const uint32_t w = forceFFT ? nextPowerOfTwo(srcReal->GetWidth()) : srcReal->GetWidth();
+    const uint32_t h = forceFFT ? nextPowerOfTwo(srcReal->GetHeight()) : srcReal->GetHeight();
+    if (static_cast<uint64_t>(w) * h * sizeof(Cpx) > 2 * KitImage::kMaxBytes) {
+        return kitops::fail(*this, "FFT2: the image is too large");
+    }
+    const bool inverse = direction == -1;
+    try {
+        std::vector<Cpx> data(static_cast<size_t>(w) * h, Cpx{0.0f, 0.0f});
+        const float shift = inverse ? 128.0f : 0.0f;
+        load(*srcReal, data, w, true, shift);
+        if (srcImag != nullptr) {
+            load(*srcImag, data, w, false, shift);
+        }
+        if (inverse) {
+            rotate(data, w, h, w - w / 2, h - h / 2);  // the centre back to index 0
+        }
+        if (!transform(*this, data, w, h, inverse)) {
+            return false;
+        }
+        if (!inverse) {
+            rotate(data, w, h, w / 2, h / 2);  // index 0 to the centre
+        }
+        if (magnitude) {
+            double top = 0.0;
+            for (const Cpx& c : data) {
+                top = std::max(top, std::hypot(double(c.r), double(c.i)));
+            }
+            const double norm = std::log1p(top);
+            return store(*this, dstReal, w, h, [&](size_t i) {
+                       return norm > 0 ? kitops::clampByte(255.0 * std::log1p(std::hypot(double(data[i].r), double(data[i].i))) / norm)
+                                       : uint8_t{0};
+                   }) &&
+                   store(*this, dstImag, w, h, [&](size_t i) {
+                       const double phase = std::atan2(double(data[i].i), double(data[i].r));
+                       return kitops::clampByte(255.0 * (phase + M_PI) / (2.0 * M_PI));
+                   });
+        }
+        if (inverse) {
+            return storeStretched(*this, dstReal, data, w, h, [](const Cpx& c) { return c.r; }) &&
+                   storeStretched(*this, dstImag, data, w, h, [](const Cpx& c) { return c.i; });
+        }
+        // The largest part off the zero frequency sets the scale.
+        const size_t zero = static_cast<size_t>(h / 2) * w + w / 2;
+        double top = 0.0;
+        for (size_t i = 0; i < data.size(); ++i) {
+            if (i != zero) {
+                top = std::max({top, std::fabs(double(data[i].r)), std::fabs(double(data[i].i))});
+            }
+        }
+        const double gain = top > 0 ? 127.0 / top : 0.0;
+        return store(*this, dstReal, w, h, [&](size_t i) { return kitops::clampByte(128.0 + gain * data[i].r); }) &&
+               store(*this, dstImag, w, h, [&](size_t i) { return kitops::clampByte(128.0 + gain * data[i].i); });
+    } catch (const std::bad_alloc&) {
+        return kitops::fail(*this, "FFT2: not enough memory");
+    }
+}
