@@ -139,17 +139,20 @@ bool store(KitImage& self, KitImage* dst, uint32_t w, uint32_t h, Fn&& value) {
     return true;
 }
 
-// A part stretched from its extremes to 0-255 (128 when flat).
+// A part stretched from its extremes to 0-255; 128 when it is flat, that is when its spread is
+// within the single-precision rounding of the transform.
 template <class Part>
 bool storeStretched(KitImage& self, KitImage* dst, const std::vector<Cpx>& data, uint32_t w,
                     uint32_t h, Part&& part) {
-    double lo = INFINITY, hi = -INFINITY;
+    double lo = INFINITY, hi = -INFINITY, largest = 0.0;
     for (const Cpx& c : data) {
         lo = std::min<double>(lo, part(c));
         hi = std::max<double>(hi, part(c));
+        largest = std::max({largest, std::fabs(double(c.r)), std::fabs(double(c.i))});
     }
+    const bool flat = hi - lo <= 1e-4 * (1.0 + largest);
     return store(self, dst, w, h, [&](size_t i) {
-        return hi > lo ? kitops::clampByte(255.0 * (part(data[i]) - lo) / (hi - lo)) : uint8_t{128};
+        return flat ? uint8_t{128} : kitops::clampByte(255.0 * (part(data[i]) - lo) / (hi - lo));
     });
 }
 
