@@ -166,7 +166,7 @@ Line layOut(const kitops::FontFace& font, const std::string& text) {
         const FT_UInt index = FT_Get_Char_Index(face, cp);
         if (previous != 0 && index != 0 && FT_HAS_KERNING(face)) {
             FT_Vector kern{0, 0};
-            if (FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &kern) == 0) {
+            if (FT_Get_Kerning(face, previous, index, FT_KERNING_UNFITTED, &kern) == 0) {
                 pen += kern.x;
             }
         }
@@ -174,7 +174,8 @@ Line layOut(const kitops::FontFace& font, const std::string& text) {
             continue;
         }
         line.glyphs.push_back(PlacedGlyph{index, pen});
-        pen += face->glyph->advance.x;
+        // Unhinted advances keep the spacing the font was designed with.
+        pen += (face->glyph->linearHoriAdvance + 512) >> 10;
         previous = index;
     }
     line.width = (pen + 32) >> 6;
