@@ -2,7 +2,9 @@
 // and Contour. Display rows, edge pixels repeated past the border.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,43 +43,83 @@ bool runWindow(KitImage& self, int32_t size, Adopt&& adopt, Fn&& fn) {
     return true;
 }
 
-// Round(sum / divisor) for every value, then the offset, clamped.
-void storeDivided(const int32_t* acc, size_t n, int32_t divisor, int32_t offset, uint8_t* out) {
-    if (divisor == 1) {
+// round(sum / divisor) + offset, clamped, for every sum from `lowest` to `highest`.
+std::vector<uint8_t> divisionTable(int32_t lowest, int32_t highest, int32_t divisor, int32_t offset) {
+    std::vector<uint8_t> table(static_cast<size_t>(highest - lowest) + 1);
+    const double d = divisor;
+    for (int32_t sum = lowest; sum <= highest; ++sum) {
+        const double v = std::floor(sum / d + 0.5) + offset;
+        table[static_cast<size_t>(sum - lowest)] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+    return table;
+}
+
+// acc[i] += k * s[i] over n values.
+template <class Acc>
+void accumulate(Acc* __restrict acc, const uint8_t* __restrict s, int32_t k, size_t n) {
+    if (k == 1) {
         for (size_t i = 0; i < n; ++i) {
-            const int32_t v = acc[i] + offset;
-            out[i] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+            acc[i] = static_cast<Acc>(acc[i] + s[i]);
         }
         return;
     }
-    const double d = divisor;
+    const auto kk = static_cast<Acc>(k);
     for (size_t i = 0; i < n; ++i) {
-        const double v = std::floor(acc[i] / d + 0.5) + offset;
-        out[i] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+        acc[i] = static_cast<Acc>(acc[i] + kk * s[i]);
     }
 }
 
-// Median of nine values per position, by a fixed network of exchanges.
-void median9(const uint8_t* const* s, size_t n, uint8_t* out) {
-    for (size_t i = 0; i < n; ++i) {
-        uint8_t p[9];
-        for (int k = 0; k < 9; ++k) {
-            p[k] = s[k][i];
+// Correlates with the kernel into `acc`, which starts at -lowest so that every sum is an
+// index of the division table, then maps every sum through the table.
+template <class Acc>
+void correlateRow(const uint8_t* const* rows, const int32_t* kernel, int32_t size, int32_t first,
+                  uint32_t ch, size_t n, std::vector<Acc>& acc, const uint8_t* __restrict table,
+                  int32_t lowest, uint8_t* __restrict out) {
+    acc.assign(n, static_cast<Acc>(-lowest));
+    for (int32_t j = 0; j < size; ++j) {
+        for (int32_t kx = 0; kx < size; ++kx) {
+            const int32_t k = kernel[j * size + kx];
+            if (k != 0) {
+                accumulate(acc.data(), rows[j] + static_cast<ptrdiff_t>(first + kx) * ch, k, n);
+            }
         }
-        auto sort2 = [&](int a, int b) {
-            const uint8_t lo = std::min(p[a], p[b]);
-            const uint8_t hi = std::max(p[a], p[b]);
-            p[a] = lo;
-            p[b] = hi;
-        };
-        sort2(1, 2); sort2(4, 5); sort2(7, 8);
-        sort2(0, 1); sort2(3, 4); sort2(6, 7);
-        sort2(1, 2); sort2(4, 5); sort2(7, 8);
-        sort2(0, 3); sort2(5, 8); sort2(4, 7);
-        sort2(3, 6); sort2(1, 4); sort2(2, 5);
-        sort2(4, 7); sort2(4, 2); sort2(6, 4);
-        sort2(4, 2);
-        out[i] = p[4];
+    }
+    const Acc* __restrict a = acc.data();
+    for (size_t i = 0; i < n; ++i) {
+        out[i] = table[a[i]];
+    }
+}
+
+// Sorts each column of three values: lowest, middle and highest.
+void sortColumns(const uint8_t* __restrict a, const uint8_t* __restrict b,
+                 const uint8_t* __restrict c, uint8_t* __restrict lo, uint8_t* __restrict mid,
+                 uint8_t* __restrict hi, size_t span) {
+    for (size_t i = 0; i < span; ++i) {
+        const uint8_t small = std::min(a[i], b[i]), large = std::max(a[i], b[i]);
+        lo[i] = std::min(small, c[i]);
+        hi[i] = std::max(large, c[i]);
+        mid[i] = std::max(small, std::min(large, c[i]));
+    }
+}
+
+// Median of the 3 x 3 windows of one row: each column of three is sorted first, then the
+// median is the middle of (largest low, middle of middles, smallest high) of three columns.
+void median3x3(const uint8_t* const* rows, size_t n, uint32_t ch, std::vector<uint8_t>& sorted,
+               uint8_t* __restrict out) {
+    const size_t span = n + 2 * static_cast<size_t>(ch);
+    sorted.resize(3 * span);
+    uint8_t* __restrict lo = sorted.data();
+    uint8_t* __restrict mid = lo + span;
+    uint8_t* __restrict hi = mid + span;
+    sortColumns(rows[0] - ch, rows[1] - ch, rows[2] - ch, lo, mid, hi, span);
+    const size_t l = 0, m = ch, r = 2 * static_cast<size_t>(ch);
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t low = std::max({lo[i + l], lo[i + m], lo[i + r]});
+        const uint8_t high = std::min({hi[i + l], hi[i + m], hi[i + r]});
+        const uint8_t s0 = std::min(mid[i + l], mid[i + m]), s1 = std::max(mid[i + l], mid[i + m]);
+        const uint8_t middle = std::max(s0, std::min(s1, mid[i + r]));
+        const uint8_t t0 = std::min(low, middle), t1 = std::max(low, middle);
+        out[i] = std::max(t0, std::min(t1, high));
     }
 }
 
@@ -92,24 +134,65 @@ bool extremeFilter(KitImage& self, int32_t size, Extreme kind, const char* name,
         return true;  // nothing to do
     }
     size = clampedSize(self, size);
+    if (size == 1) {
+        return true;  // a window of one pixel changes nothing
+    }
+    std::vector<uint8_t> scratch;
+    // Separable: the extremes down the window's rows, then along its columns.
     std::vector<uint8_t> lo, hi;
-    return runWindow(self, size, adopt, [&](const uint8_t* const* rows, uint8_t* out,
-                                                     size_t n, uint32_t ch, Window w) {
-        lo.assign(n, 255);
-        hi.assign(n, 0);
-        for (int32_t j = 0; j < size; ++j) {
-            for (int32_t dx = w.first; dx <= w.last; ++dx) {
-                const uint8_t* s = rows[j] + static_cast<ptrdiff_t>(dx) * ch;
-                for (size_t i = 0; i < n; ++i) {
-                    lo[i] = std::min(lo[i], s[i]);
-                    hi[i] = std::max(hi[i], s[i]);
+    return runWindow(self, size, adopt, [&](const uint8_t* const* rows, uint8_t* __restrict out,
+                                            size_t n, uint32_t ch, Window w) {
+        const size_t before = static_cast<size_t>(-w.first) * ch;
+        const size_t span = n + static_cast<size_t>(w.last - w.first) * ch;
+        const bool wantLo = kind != Extreme::Max, wantHi = kind != Extreme::Min;
+        lo.resize(span);
+        hi.resize(span);
+        uint8_t* __restrict l = lo.data();
+        uint8_t* __restrict h = hi.data();
+        const uint8_t* __restrict r0 = rows[0] - before;
+        const uint8_t* __restrict r1 = rows[1] - before;
+        if (wantLo) {
+            for (size_t i = 0; i < span; ++i) l[i] = std::min(r0[i], r1[i]);
+        }
+        if (wantHi) {
+            for (size_t i = 0; i < span; ++i) h[i] = std::max(r0[i], r1[i]);
+        }
+        for (int32_t j = 2; j < size; ++j) {
+            const uint8_t* __restrict s = rows[j] - before;
+            if (wantLo) {
+                for (size_t i = 0; i < span; ++i) l[i] = std::min(l[i], s[i]);
+            }
+            if (wantHi) {
+                for (size_t i = 0; i < span; ++i) h[i] = std::max(h[i], s[i]);
+            }
+        }
+        if (kind == Extreme::Min || kind == Extreme::Max) {
+            const uint8_t* v = kind == Extreme::Min ? l : h;
+            std::memcpy(out, v, n);
+            for (int32_t dx = 1; dx < size; ++dx) {
+                const uint8_t* __restrict t = v + static_cast<size_t>(dx) * ch;
+                if (kind == Extreme::Min) {
+                    for (size_t i = 0; i < n; ++i) out[i] = std::min(out[i], t[i]);
+                } else {
+                    for (size_t i = 0; i < n; ++i) out[i] = std::max(out[i], t[i]);
                 }
+            }
+            return;
+        }
+        std::vector<uint8_t>& top = scratch;
+        top.assign(h, h + n);
+        std::memcpy(out, l, n);
+        for (int32_t dx = 1; dx < size; ++dx) {
+            const uint8_t* __restrict tl = l + static_cast<size_t>(dx) * ch;
+            const uint8_t* __restrict th = h + static_cast<size_t>(dx) * ch;
+            uint8_t* __restrict tp = top.data();
+            for (size_t i = 0; i < n; ++i) {
+                out[i] = std::min(out[i], tl[i]);
+                tp[i] = std::max(tp[i], th[i]);
             }
         }
         for (size_t i = 0; i < n; ++i) {
-            out[i] = kind == Extreme::Min   ? lo[i]
-                     : kind == Extreme::Max ? hi[i]
-                                            : static_cast<uint8_t>(hi[i] - lo[i]);
+            out[i] = static_cast<uint8_t>(top[i] - out[i]);
         }
     });
 }
@@ -127,25 +210,28 @@ bool KitImage::Filter(const int32_t* kernel, int32_t size, int32_t divisor, int3
         return kitops::fail(*this, "Filter: the kernel is too large");
     }
     const int32_t d = divisor == 0 ? 1 : divisor;
-    std::vector<int32_t> acc;
-    return runWindow(*this, size, [this](KitImage& fresh) { adoptBitmap(fresh, true, true); }, [&](const uint8_t* const* rows, uint8_t* out,
-                                                      size_t n, uint32_t ch, Window w) {
-        acc.assign(n, 0);
-        for (int32_t j = 0; j < size; ++j) {
-            for (int32_t kx = 0; kx < size; ++kx) {
-                const int32_t k = kernel[j * size + kx];
-                if (k == 0) {
-                    continue;
-                }
-                const uint8_t* s = rows[j] + static_cast<ptrdiff_t>(w.first + kx) * ch;
-                int32_t* a = acc.data();
-                for (size_t i = 0; i < n; ++i) {
-                    a[i] += k * s[i];
-                }
-            }
-        }
-        storeDivided(acc.data(), n, d, offset, out);
-    });
+    int32_t positive = 0, negative = 0;
+    for (int32_t i = 0; i < size * size; ++i) {
+        (kernel[i] > 0 ? positive : negative) += kernel[i];
+    }
+    if (static_cast<int64_t>(positive - negative) * 255 > (int64_t{1} << 24)) {
+        return kitops::fail(*this, "Filter: the kernel's weights are too large");
+    }
+    const int32_t lowest = 255 * negative, highest = 255 * positive;
+    const std::vector<uint8_t> table = divisionTable(lowest, highest, d, offset);
+    // Sums whose range fits 16 bits take the faster accumulator (wrapping arithmetic ends
+    // inside the range).
+    const bool narrow = highest - lowest <= UINT16_MAX;
+    std::vector<uint16_t> acc16;
+    std::vector<uint32_t> acc32;
+    return runWindow(*this, size, [this](KitImage& fresh) { adoptBitmap(fresh, true, true); },
+                     [&](const uint8_t* const* rows, uint8_t* out, size_t n, uint32_t ch, Window w) {
+                         if (narrow) {
+                             correlateRow(rows, kernel, size, w.first, ch, n, acc16, table.data(), lowest, out);
+                         } else {
+                             correlateRow(rows, kernel, size, w.first, ch, n, acc32, table.data(), lowest, out);
+                         }
+                     });
 }
 
 bool KitImage::Erode(int32_t size) {
@@ -179,6 +265,7 @@ bool KitImage::Median(int32_t size) {
         return true;
     }
     std::vector<const uint8_t*> taps(static_cast<size_t>(size) * size);
+    std::vector<uint8_t> sorted;
     std::vector<uint8_t> values(taps.size());
     return runWindow(*this, size, [this](KitImage& fresh) { adoptBitmap(fresh, true, true); }, [&](const uint8_t* const* rows, uint8_t* out,
                                                       size_t n, uint32_t ch, Window w) {
@@ -189,7 +276,7 @@ bool KitImage::Median(int32_t size) {
             }
         }
         if (size == 3) {
-            median9(taps.data(), n, out);
+            median3x3(rows, n, ch, sorted, out);
             return;
         }
         const size_t middle = values.size() / 2;
