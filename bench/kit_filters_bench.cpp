@@ -99,4 +99,11 @@ BENCHMARK(BM_SplitYUV)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SplitHSL)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FFT2Grey)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    frame();  // built once, outside the timings
+    greyFrame();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -40,9 +40,70 @@ struct Splitter {
     int32_t space;
     std::array<double, 256> linear{};
 
+    std::array<float, 511> reciprocal{};   // 1 / d, 0 for 0
+    std::array<float, 256> reciprocal6{};  // 1 / 6d, 0 for 0
+
     explicit Splitter(int32_t s) : space(s) {
         for (int v = 0; v < 256; ++v) {
             linear[static_cast<size_t>(v)] = kitcolour::srgbToLinear(v);
+        }
+        for (size_t d = 1; d < reciprocal.size(); ++d) {
+            reciprocal[d] = 1.0f / static_cast<float>(d);
+        }
+        for (size_t d = 1; d < reciprocal6.size(); ++d) {
+            reciprocal6[d] = 1.0f / static_cast<float>(6 * d);
+        }
+    }
+
+    // One row of B, G, R (or grey) values into the channel rows.
+    void row(const uint8_t* in, uint32_t channels, uint32_t width,
+             const std::array<uint8_t*, 4>& out) const {
+        if (channels == 3 && space == kitcolour::kYUV) {
+            yuvRow(in, width, out[0], out[1], out[2]);
+            return;
+        }
+        if (channels == 3 && space == kitcolour::kHSL) {
+            hslRow(in, width, out[0], out[1], out[2]);
+            return;
+        }
+        uint8_t v[4] = {};
+        for (uint32_t x = 0; x < width; ++x) {
+            if (channels == 1) {
+                (*this)(in[x], in[x], in[x], v);
+            } else {
+                (*this)(in[3 * x + 2], in[3 * x + 1], in[3 * x], v);
+            }
+            for (size_t c = 0; c < 4; ++c) {
+                out[c][x] = v[c];
+            }
+        }
+    }
+
+    static void yuvRow(const uint8_t* __restrict in, uint32_t width, uint8_t* __restrict y,
+                       uint8_t* __restrict u, uint8_t* __restrict v) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const int32_t b = in[3 * x], g = in[3 * x + 1], r = in[3 * x + 2];
+            y[x] = static_cast<uint8_t>((19595 * r + 38470 * g + 7471 * b + 32768) >> 16);
+            const int32_t cb = (-11058 * r - 21710 * g + 32768 * b + (128 << 16) + 32768) >> 16;
+            const int32_t cr = (32768 * r - 27439 * g - 5329 * b + (128 << 16) + 32768) >> 16;
+            u[x] = static_cast<uint8_t>(std::min(cb, 255));
+            v[x] = static_cast<uint8_t>(std::min(cr, 255));
+        }
+    }
+
+    // Hue, saturation and lightness in whole numbers and table reciprocals.
+    void hslRow(const uint8_t* __restrict in, uint32_t width, uint8_t* __restrict hue,
+                uint8_t* __restrict sat, uint8_t* __restrict light) const {
+        for (uint32_t x = 0; x < width; ++x) {
+            const int32_t b = in[3 * x], g = in[3 * x + 1], r = in[3 * x + 2];
+            const int32_t hi = std::max({r, g, b}), lo = std::min({r, g, b});
+            const int32_t sum = hi + lo, range = hi - lo;
+            light[x] = static_cast<uint8_t>((sum + 1) >> 1);
+            const int32_t denominator = sum <= 255 ? sum : 510 - sum;
+            sat[x] = static_cast<uint8_t>(255.0f * range * reciprocal[denominator] + 0.5f);
+            int32_t sector = r == hi ? g - b : g == hi ? 2 * range + b - r : 4 * range + r - g;
+            sector += sector < 0 ? 6 * range : 0;
+            hue[x] = static_cast<uint8_t>(255.0f * sector * reciprocal6[range] + 0.5f);
         }
     }
 
@@ -118,31 +179,19 @@ bool KitImage::Split(int32_t colorSpace, KitImage* c0, KitImage* c1, KitImage* c
             return kitops::fail(self, fresh[c].GetLastError());
         }
     }
-    const Splitter split(colorSpace);
+    // Channels nobody asked for go to a scratch row.
     std::vector<uint8_t> scratch(4 * static_cast<size_t>(p.width));
     kitops::RowProgress progress(self, p.height);
+    const Splitter split(colorSpace);
     for (uint32_t y = 0; y < p.height; ++y) {
         if (!progress.step(y)) {
             return false;
         }
-        const uint8_t* row = p.row(y);
-        uint8_t* s = scratch.data();
-        for (uint32_t x = 0; x < p.width; ++x, s += 4) {
-            if (p.channels == 1) {
-                split(row[x], row[x], row[x], s);
-            } else {
-                split(row[3 * x + 2], row[3 * x + 1], row[3 * x], s);
-            }
-        }
+        std::array<uint8_t*, 4> out{};
         for (size_t c = 0; c < 4; ++c) {
-            if (targets[c] == nullptr) {
-                continue;
-            }
-            uint8_t* out = fresh[c].GetBits(y);
-            for (uint32_t x = 0; x < p.width; ++x) {
-                out[x] = scratch[4 * static_cast<size_t>(x) + c];
-            }
+            out[c] = targets[c] != nullptr ? fresh[c].GetBits(y) : scratch.data() + c * p.width;
         }
+        split.row(p.row(y), p.channels, p.width, out);
     }
     for (size_t c = 0; c < 4; ++c) {
         if (targets[c] != nullptr) {
