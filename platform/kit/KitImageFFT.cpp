@@ -1,6 +1,7 @@
 // FFT2 of KitImage: the unitary two-dimensional discrete Fourier transform of grey images,
 // with the zero frequency at the centre, written as 8-bit grey parts or magnitude and phase.
 #include <kiss_fft.h>
+#include <kiss_fftr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +32,19 @@ struct Plan {
     Plan& operator=(const Plan&) = delete;
 };
 
+// The same for transforms of real rows (even lengths).
+struct RealPlan {
+    kiss_fftr_cfg cfg;
+    explicit RealPlan(int n) : cfg(kiss_fftr_alloc(n, 0, nullptr, nullptr)) {
+        if (cfg == nullptr) {
+            throw std::bad_alloc();
+        }
+    }
+    ~RealPlan() { kiss_fft_free(cfg); }
+    RealPlan(const RealPlan&) = delete;
+    RealPlan& operator=(const RealPlan&) = delete;
+};
+
 uint32_t nextPowerOfTwo(uint32_t v) {
     uint32_t p = 1;
     while (p < v) {
@@ -40,55 +54,71 @@ uint32_t nextPowerOfTwo(uint32_t v) {
 }
 
 // Grey levels of an image in display order (top row first) into a w x h complex plane;
-// `real` selects the part; `shift` is subtracted.
-void load(const KitImage& image, std::vector<Cpx>& data, uint32_t w, bool real, float shift) {
+// `real` selects the part; `shift` is subtracted; each value moves from index i to
+// (i + by) mod size along both axes.
+void load(const KitImage& image, std::vector<Cpx>& data, uint32_t w, uint32_t h, bool real,
+          float shift, uint32_t byX, uint32_t byY) {
     const kitops::Planes p = kitops::planesOf(image);
     for (uint32_t r = 0; r < p.height; ++r) {
         const uint8_t* row = p.row(p.height - 1 - r);
-        Cpx* out = data.data() + static_cast<size_t>(r) * w;
+        Cpx* out = data.data() + static_cast<size_t>((r + byY) % h) * w;
         for (uint32_t x = 0; x < p.width; ++x) {
-            const float v = (p.channels == 1 ? row[x]
-                                             : kitops::greyLevel(row[3 * x + 2], row[3 * x + 1],
-                                                                 row[3 * x])) - shift;
-            (real ? out[x].r : out[x].i) = v;
+            const float v = static_cast<float>(p.channels == 1 ? row[x]
+                                               : kitops::greyLevel(row[3 * x + 2], row[3 * x + 1],
+                                                                   row[3 * x])) - shift;
+            (real ? out[(x + byX) % w].r : out[(x + byX) % w].i) = v;
+        }
+    }
+    if (shift != 0.0f) {
+        // The padding reads as zero after the shift as well.
+        for (uint32_t r = 0; r < h; ++r) {
+            for (uint32_t x = 0; x < w; ++x) {
+                if (r >= p.height || x >= p.width) {
+                    Cpx& c = data[static_cast<size_t>((r + byY) % h) * w + (x + byX) % w];
+                    (real ? c.r : c.i) = 0.0f;
+                }
+            }
         }
     }
 }
 
-// Moves index i to (i + by) mod n along both axes.
-void rotate(std::vector<Cpx>& data, uint32_t w, uint32_t h, uint32_t byX, uint32_t byY) {
-    std::vector<Cpx> out(data.size());
-    for (uint32_t y = 0; y < h; ++y) {
-        const Cpx* in = data.data() + static_cast<size_t>(y) * w;
-        Cpx* o = out.data() + static_cast<size_t>((y + byY) % h) * w;
-        for (uint32_t x = 0; x < w; ++x) {
-            o[(x + byX) % w] = in[x];
-        }
-    }
-    data.swap(out);
-}
-
-// Transforms all rows, then all columns (in blocks of columns); false when cancelled.
-bool transform(KitImage& self, std::vector<Cpx>& data, uint32_t w, uint32_t h, bool inverse) {
-    const Plan rows(static_cast<int>(w), inverse);
-    const Plan cols(static_cast<int>(h), inverse);
+// Transforms all rows, then all columns (in blocks of columns); false when cancelled. With
+// `realInput` (no imaginary parts, even width) the rows take the real transform, only half the
+// columns are transformed and the other half follows by symmetry; an inverse of real input is
+// the conjugate of the forward transform.
+bool transform(KitImage& self, std::vector<Cpx>& data, uint32_t w, uint32_t h, bool inverse,
+               bool realInput) {
+    realInput = realInput && w % 2 == 0;
+    const std::unique_ptr<Plan> rows = realInput ? nullptr : std::make_unique<Plan>(static_cast<int>(w), inverse);
+    const std::unique_ptr<RealPlan> realRows = realInput ? std::make_unique<RealPlan>(static_cast<int>(w)) : nullptr;
+    const Plan cols(static_cast<int>(h), inverse && !realInput);
     kitops::RowProgress progress(self, static_cast<uint64_t>(h) + w);
-    std::vector<Cpx> line(std::max(w, h));
+    std::vector<Cpx> line(std::max(w, h) + 1);
+    std::vector<float> realLine(w);
     for (uint32_t y = 0; y < h; ++y) {
         if (!progress.step(y)) {
             return false;
         }
         Cpx* row = data.data() + static_cast<size_t>(y) * w;
-        kiss_fft(rows.cfg, row, line.data());
-        std::copy(line.begin(), line.begin() + w, row);
+        if (realInput) {
+            for (uint32_t x = 0; x < w; ++x) {
+                realLine[x] = row[x].r;
+            }
+            kiss_fftr(realRows->cfg, realLine.data(), line.data());
+            std::copy(line.begin(), line.begin() + w / 2 + 1, row);
+        } else {
+            kiss_fft(rows->cfg, row, line.data());
+            std::copy(line.begin(), line.begin() + w, row);
+        }
     }
+    const uint32_t columns = realInput ? w / 2 + 1 : w;
     constexpr uint32_t kBlock = 16;
     std::vector<Cpx> block(static_cast<size_t>(kBlock) * h);
-    for (uint32_t x0 = 0; x0 < w; x0 += kBlock) {
+    for (uint32_t x0 = 0; x0 < columns; x0 += kBlock) {
         if (!progress.step(static_cast<uint64_t>(h) + x0)) {
             return false;
         }
-        const uint32_t n = std::min(kBlock, w - x0);
+        const uint32_t n = std::min(kBlock, columns - x0);
         for (uint32_t y = 0; y < h; ++y) {
             const Cpx* in = data.data() + static_cast<size_t>(y) * w + x0;
             for (uint32_t k = 0; k < n; ++k) {
@@ -107,17 +137,30 @@ bool transform(KitImage& self, std::vector<Cpx>& data, uint32_t w, uint32_t h, b
             }
         }
     }
+    if (realInput) {
+        // X[k1][k2] = conj(X[-k1][-k2]) for the columns past the middle.
+        for (uint32_t y = 0; y < h; ++y) {
+            Cpx* row = data.data() + static_cast<size_t>(y) * w;
+            const Cpx* mirror = data.data() + static_cast<size_t>((h - y) % h) * w;
+            for (uint32_t x = w / 2 + 1; x < w; ++x) {
+                row[x] = Cpx{mirror[w - x].r, -mirror[w - x].i};
+            }
+        }
+    }
     const float scale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(w) * h));
+    const float imagScale = realInput && inverse ? -scale : scale;
     for (Cpx& c : data) {
         c.r *= scale;
-        c.i *= scale;
+        c.i *= imagScale;
     }
     return true;
 }
 
-// An 8-bit grey image of w x h holding value(i) for the display-order index i.
+// An 8-bit grey image of w x h holding value(c) for the transform's value c at each display
+// position; `fromX`, `fromY` move the zero frequency (index 0) to the centre when not 0.
 template <class Fn>
-bool store(KitImage& self, KitImage* dst, uint32_t w, uint32_t h, Fn&& value) {
+bool store(KitImage& self, KitImage* dst, const std::vector<Cpx>& data, uint32_t w, uint32_t h,
+           uint32_t fromX, uint32_t fromY, Fn&& value) {
     if (dst == nullptr) {
         return true;
     }
@@ -127,8 +170,11 @@ bool store(KitImage& self, KitImage* dst, uint32_t w, uint32_t h, Fn&& value) {
     }
     for (uint32_t r = 0; r < h; ++r) {
         uint8_t* row = out.GetBits(h - 1 - r);
+        const Cpx* in = data.data() + static_cast<size_t>((r + fromY) % h) * w;
+        uint32_t xs = fromX % w;
         for (uint32_t x = 0; x < w; ++x) {
-            row[x] = value(static_cast<size_t>(r) * w + x);
+            row[x] = value(in[xs]);
+            xs = xs + 1 == w ? 0 : xs + 1;
         }
     }
     out.CopyInfo(self);
@@ -151,8 +197,8 @@ bool storeStretched(KitImage& self, KitImage* dst, const std::vector<Cpx>& data,
         largest = std::max({largest, std::fabs(double(c.r)), std::fabs(double(c.i))});
     }
     const bool flat = hi - lo <= 1e-4 * (1.0 + largest);
-    return store(self, dst, w, h, [&](size_t i) {
-        return flat ? uint8_t{128} : kitops::clampByte(255.0 * (part(data[i]) - lo) / (hi - lo));
+    return store(self, dst, data, w, h, 0, 0, [&](const Cpx& c) {
+        return flat ? uint8_t{128} : kitops::clampByte(255.0 * (part(c) - lo) / (hi - lo));
     });
 }
 
@@ -179,31 +225,29 @@ bool KitImage::FFT2(const KitImage* srcReal, const KitImage* srcImag, KitImage* 
     try {
         std::vector<Cpx> data(static_cast<size_t>(w) * h, Cpx{0.0f, 0.0f});
         const float shift = inverse ? 128.0f : 0.0f;
-        load(*srcReal, data, w, true, shift);
+        // The inverse moves the centre back to index 0 as it loads.
+        const uint32_t byX = inverse ? w - w / 2 : 0, byY = inverse ? h - h / 2 : 0;
+        load(*srcReal, data, w, h, true, shift, byX, byY);
         if (srcImag != nullptr) {
-            load(*srcImag, data, w, false, shift);
+            load(*srcImag, data, w, h, false, shift, byX, byY);
         }
-        if (inverse) {
-            rotate(data, w, h, w - w / 2, h - h / 2);  // the centre back to index 0
-        }
-        if (!transform(*this, data, w, h, inverse)) {
+        if (!transform(*this, data, w, h, inverse, srcImag == nullptr)) {
             return false;
         }
-        if (!inverse) {
-            rotate(data, w, h, w / 2, h / 2);  // index 0 to the centre
-        }
+        // The forward transform's zero frequency (index 0) is shown at the centre.
+        const uint32_t fromX = inverse ? 0 : w - w / 2, fromY = inverse ? 0 : h - h / 2;
         if (magnitude) {
             double top = 0.0;
             for (const Cpx& c : data) {
                 top = std::max(top, std::hypot(double(c.r), double(c.i)));
             }
             const double norm = std::log1p(top);
-            return store(*this, dstReal, w, h, [&](size_t i) {
-                       return norm > 0 ? kitops::clampByte(255.0 * std::log1p(std::hypot(double(data[i].r), double(data[i].i))) / norm)
+            return store(*this, dstReal, data, w, h, fromX, fromY, [&](const Cpx& c) {
+                       return norm > 0 ? kitops::clampByte(255.0 * std::log1p(std::hypot(double(c.r), double(c.i))) / norm)
                                        : uint8_t{0};
                    }) &&
-                   store(*this, dstImag, w, h, [&](size_t i) {
-                       const double phase = std::atan2(double(data[i].i), double(data[i].r));
+                   store(*this, dstImag, data, w, h, fromX, fromY, [&](const Cpx& c) {
+                       const double phase = std::atan2(double(c.i), double(c.r));
                        return kitops::clampByte(255.0 * (phase + M_PI) / (2.0 * M_PI));
                    });
         }
@@ -212,16 +256,13 @@ bool KitImage::FFT2(const KitImage* srcReal, const KitImage* srcImag, KitImage* 
                    storeStretched(*this, dstImag, data, w, h, [](const Cpx& c) { return c.i; });
         }
         // The largest part off the zero frequency sets the scale.
-        const size_t zero = static_cast<size_t>(h / 2) * w + w / 2;
         double top = 0.0;
-        for (size_t i = 0; i < data.size(); ++i) {
-            if (i != zero) {
-                top = std::max({top, std::fabs(double(data[i].r)), std::fabs(double(data[i].i))});
-            }
+        for (size_t i = 1; i < data.size(); ++i) {
+            top = std::max({top, std::fabs(double(data[i].r)), std::fabs(double(data[i].i))});
         }
         const double gain = top > 0 ? 127.0 / top : 0.0;
-        return store(*this, dstReal, w, h, [&](size_t i) { return kitops::clampByte(128.0 + gain * data[i].r); }) &&
-               store(*this, dstImag, w, h, [&](size_t i) { return kitops::clampByte(128.0 + gain * data[i].i); });
+        return store(*this, dstReal, data, w, h, fromX, fromY, [&](const Cpx& c) { return kitops::clampByte(128.0 + gain * c.r); }) &&
+               store(*this, dstImag, data, w, h, fromX, fromY, [&](const Cpx& c) { return kitops::clampByte(128.0 + gain * c.i); });
     } catch (const std::bad_alloc&) {
         return kitops::fail(*this, "FFT2: not enough memory");
     }
