@@ -13,10 +13,14 @@ namespace {
 constexpr double kLargestStep = 0.25;
 
 // One explicit step: c += step * sum over the 4 neighbours of d / (1 + (d / 16)^2).
-void diffuse(std::vector<float>& plane, std::vector<float>& next, uint32_t w, uint32_t h,
-             float step) {
+// False (image untouched) when the escape value stops it between rows.
+bool diffuse(std::vector<float>& plane, std::vector<float>& next, uint32_t w, uint32_t h,
+             float step, kitops::RowProgress& progress, uint64_t& done) {
     auto flux = [](float d) { return d / (1.0f + (d / 16.0f) * (d / 16.0f)); };
     for (uint32_t y = 0; y < h; ++y) {
+        if (!progress.step(done++)) {
+            return false;
+        }
         const float* row = plane.data() + static_cast<size_t>(y) * w;
         const float* below = y > 0 ? row - w : nullptr;
         const float* above = y + 1 < h ? row + w : nullptr;
@@ -32,6 +36,7 @@ void diffuse(std::vector<float>& plane, std::vector<float>& next, uint32_t w, ui
         }
     }
     plane.swap(next);
+    return true;
 }
 
 }  // namespace
@@ -67,15 +72,14 @@ bool KitImage::Repair(double step, int32_t iterations, int32_t colorSpace) {
             }
         }
     }
-    kitops::RowProgress progress(*this, static_cast<uint64_t>(iterations) * p.channels);
+    kitops::RowProgress progress(*this, static_cast<uint64_t>(iterations) * p.channels * p.height);
     std::vector<float> scratch(count);
     uint64_t done = 0;
     for (int32_t it = 0; it < iterations; ++it) {
         for (auto& plane : planes) {
-            if (!progress.step(done++)) {
+            if (!diffuse(plane, scratch, p.width, p.height, static_cast<float>(step), progress, done)) {
                 return false;
             }
-            diffuse(plane, scratch, p.width, p.height, static_cast<float>(step));
         }
     }
     KitImage fresh;

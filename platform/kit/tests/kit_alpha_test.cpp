@@ -152,4 +152,24 @@ TEST(KitAlpha, PaletteAlphaFlagsAndStrip) {
     EXPECT_FALSE(wide.AlphaPaletteIsValid());
 }
 
+TEST(KitAlpha, DecodingPaletteAlphasEnablesThem) {
+    kittest::TempDir dir;
+    const std::string withAlphas = dir.file("trns.png"), without = dir.file("plain.png");
+    ASSERT_EQ(kittest::runPython("import sys\nfrom PIL import Image\n"
+                                 "im = Image.new('P', (4, 4), 1)\n"
+                                 "im.putpalette([0, 0, 0, 255, 0, 0, 0, 255, 0])\n"
+                                 "im.save(sys.argv[1], transparency=bytes([0, 128, 255]))\n"
+                                 "im.save(sys.argv[2])\n",
+                                 {withAlphas, without}),
+              0);
+    KitImage image;
+    image.AlphaSetMax(40);
+    ASSERT_TRUE(image.Load(withAlphas.c_str(), KIT_FORMAT_PNG)) << image.GetLastError();
+    EXPECT_TRUE(image.AlphaPaletteIsValid());
+    EXPECT_TRUE(image.AlphaPaletteIsEnabled());
+    EXPECT_EQ(image.AlphaGetMax(), 255);  // a decoded picture starts opaque
+    ASSERT_TRUE(image.Load(without.c_str(), KIT_FORMAT_PNG));
+    EXPECT_FALSE(image.AlphaPaletteIsEnabled());
+}
+
 }  // namespace
