@@ -1,0 +1,70 @@
+#include "fsStartup.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "Scsicmd.h"
+#include "fsCommands.h"
+#include "fsExecute.h"
+
+namespace {
+
+std::atomic<int> identified{0};
+
+// The scsicmd INQUIRY of the start-up: verbose, CDB 12 00 00 00 24 00, 36 bytes in. The
+// first element stands for a program name.
+const char* const kInquiryArgs[] = {"-v", "-v", "-x", "12 0 0 0 24 0", "-i", "x24"};
+
+// Over the direct route: the device at the fixed address must be the scanner as well.
+int confirmDirectDevice() {
+    uint8_t reply[kFsInquiryLength] = {};
+    int r = fsInquiry(reply);
+    if (r != 0)
+        return r;
+    return fsIsScannerIdentity(reply, sizeof reply) ? 0 : -1;
+}
+
+}  // namespace
+
+bool fsIsScannerIdentity(const uint8_t* inquiry, size_t length) {
+    if (!inquiry || length <= 8)
+        return false;
+    size_t count = std::min<size_t>(length - 8, 28);
+    std::string text(reinterpret_cast<const char*>(inquiry) + 8, count);
+    text.resize(std::min(text.size(), text.find('\0')));
+    return text.find("CANON") != std::string::npos && text.find("IX-40015G") != std::string::npos;
+}
+
+int fsScannerIdentified() {
+    return identified;
+}
+
+int fsInitScanner(const std::string& deviceName) {
+    identified = 0;
+    int r = fsLoadAspi();
+    if (r != 0)
+        return r;
+    fsListDevices();
+    r = scsicmdMain(6, kInquiryArgs, deviceName);
+    if (r != 0)
+        return r;
+    std::vector<uint8_t> received = scsicmdReceived();
+    const bool named = fsIsScannerIdentity(received.data(), received.size());
+    fsUseScsicmd(named ? 1 : 0);
+    if (named) {
+        identified = 1;
+        fsInquiry(nullptr);
+    } else {
+        // The device at the fixed address gets nothing more unless it is the scanner too.
+        r = confirmDirectDevice();
+        if (r != 0)
+            return r;
+        identified = 1;
+    }
+    // Each of these is sent whatever the one before returned: a scanner just switched on
+    // answers its first TEST UNIT READY with UNIT ATTENTION, which that very answer clears.
+    fsTestUnitReady();
+    fsCancel();
+    return fsReserveUnit();
+}

@@ -1,0 +1,262 @@
+#include "ScanJob.h"
+
+#include <climits>
+
+#include "RawScanFiles.h"
+#include "ScanFrameNumber.h"
+#include "ScanJobContext.h"
+#include "ScanPassGeometry.h"
+#include "fsCommands.h"
+#include "fsLog.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every command's result goes into the log a second time, under the interpreter's name.
+int logged(int result) {
+    fsLogResult("scsicmd.main", result);
+    logWrite("\n\n");
+    return result;
+}
+
+// GET DATA STATUS with its answer checked; false (reported) when the pass cannot be read.
+bool dataStatus(ScanJobContext& context, const ScanTarget& target, bool infrared, int& lines,
+                int& bytesPerLine) {
+    const int result = logged(fsGetDataStatus(&lines, &bytesPerLine));
+    const std::string label = scanPassLabel(target, infrared);
+    if (result != 0) {
+        context.fail(label + "GET DATA STATUS failed (result " + std::to_string(result) + ")");
+        return false;
+    }
+    const std::string problem = scanPassGeometryProblem(lines, bytesPerLine, infrared);
+    if (!problem.empty()) {
+        context.fail(label + "unusable data status: " + problem);
+        return false;
+    }
+    return true;
+}
+
+void processFrame(ScanJobContext& context, const ScanTarget& target, bool infrared) {
+    const ScanParameters& p = context.parameters;
+    FrameRequest request{target.folder,
+                         infrared ? p.resolution : target.number,
+                         infrared,
+                         {p.copyright, p.author, p.description}};
+    std::string error;
+    if (context.processor.frameProcess(request, error) != 0) {
+        context.fail(scanPassLabel(target, infrared) + error);
+    }
+}
+
+void prepareFrame() {
+    uint8_t page[kFsExtendedInquiryLength] = {};
+    logged(fsModeSelect());
+    logged(fsExtendedInquiry(page));
+    logged(fsGetFilmStatus(0, nullptr, nullptr, nullptr, nullptr));
+    logged(fsGetLamp(nullptr, nullptr, nullptr, nullptr));
+    logged(fsSetLamp(1, 0));
+    logged(fsModeSelect());
+    logWrite("warming up lamp for 10 (KPW) seconds...\n");
+    logged(fsMovePosition(1, 0, 0));
+    logged(fsMovePosition(1, 4, 292));
+    logged(fsMovePosition(0, 0, 0));
+}
+
+// A pass that SCAN started but that was not read to its end is cancelled before anything else
+// goes to the scanner, so the next command does not meet an undrained scan.
+ScanPassOutcome finishPass(ScanPassOutcome outcome) {
+    if (outcome != ScanPassOutcome::Complete)
+        logged(fsCancel());
+    return outcome;
+}
+
+ScanPassOutcome visiblePass(ScanJobContext& context, const ScanTarget& target) {
+    const ScanParameters& p = context.parameters;
+    const int k = target.holderFrame - 1;
+    const ScanModeBlock block = visibleScanModeBlock(p.scanMode);
+    logged(fsMovePosition(1, 4, kFocusPosition[k]));
+    logged(fsSetWindow(p.resolution, p.resolution, 0, 0, 4000, 5904, p.bits, p.composition));
+    logged(fsDefineScanMode(block.data()));
+    logged(fsSetFrame(0));
+    logged(fsExecuteAfAe(1, 0, 0, 0, 500, 3500));
+    logged(fsGetFilmStatus(0, nullptr, nullptr, nullptr, nullptr));
+    logged(fsMovePosition(1, 4, kScanPosition[k]));
+    logged(fsScan());
+    int lines = 0, bytesPerLine = 0;
+    if (!dataStatus(context, target, false, lines, bytesPerLine))
+        return finishPass(ScanPassOutcome::NotStored);
+    const ScanPassOutcome outcome =
+        finishPass(fsWriteScanPass(context, lines, bytesPerLine, target, false));
+    if (outcome != ScanPassOutcome::NotStored)
+        processFrame(context, target, false);
+    return outcome;
+}
+
+ScanPassOutcome infraredPass(ScanJobContext& context, const ScanTarget& target) {
+    const ScanParameters& p = context.parameters;
+    const ScanModeBlock block = infraredScanModeBlock();
+    uint8_t inquiry[kFsInquiryLength] = {};
+    uint8_t page[kFsExtendedInquiryLength] = {};
+    logged(fsInquiry(inquiry));
+    logged(fsTestUnitReady());
+    logged(fsExtendedInquiry(page));
+    logged(fsSetLamp(0, 1));
+    logged(fsGetFilmStatus(0, nullptr, nullptr, nullptr, nullptr));
+    logged(fsExecuteAfAe(2, 0, 0, 103, 0, 0));
+    logged(fsGetFilmStatus(0, nullptr, nullptr, nullptr, nullptr));
+    logged(fsMovePosition(1, 4, kScanPosition[target.holderFrame - 1]));
+    logged(fsDefineScanMode(block.data()));
+    logged(fsSetFrame(0));
+    logged(fsSetWindow(p.resolution, p.resolution, 0, 0, 4000, 5904, p.bits, kCompositionGrey));
+    logged(fsScan());
+    int lines = 0, bytesPerLine = 0;
+    if (!dataStatus(context, target, true, lines, bytesPerLine))
+        return finishPass(ScanPassOutcome::NotStored);
+    const ScanPassOutcome outcome =
+        finishPass(fsWriteScanPass(context, lines, bytesPerLine, target, true));
+    if (outcome == ScanPassOutcome::NotStored)
+        return outcome;
+    if (context.calibration) {
+        processFrame(context, target, true);
+    } else if (copyRawScanCalibration(context.folder, p.resolution, target.folder) != 0) {
+        context.fail(scanPassLabel(target, true) + "no Cal.raw: the calibration scan " +
+                     (rawScanCalibrationFolder(context.folder, p.resolution) / "ir.raw").string() +
+                     " cannot be copied");
+    }
+    return outcome;
+}
+
+ScanTarget targetOf(const ScanJobContext& context, int holderFrame, int number) {
+    const ScanParameters& p = context.parameters;
+    ScanTarget t{holderFrame, number, rawScanFrameName(p.prefix, number), {}, {}};
+    if (context.calibration) {
+        t.name = "Cal\\" + p.prefix + std::to_string(p.resolution);
+        t.folder = rawScanCalibrationFolder(context.folder, p.resolution);
+        t.descriptor = rawScanCalibrationDescriptor(context.folder, p.resolution);
+    } else {
+        t.folder = rawScanFrameFolder(context.folder, p.prefix, number);
+        t.descriptor = rawScanFrameDescriptor(context.folder, p.prefix, number);
+    }
+    return t;
+}
+
+void scanFrames(ScanJobContext& context) {
+    const ScanParameters& p = context.parameters;
+    int number = scanHighestFrameNumber(context.folder, p.prefix);
+    bool goOn = true;
+    for (int k = 0; k < 6 && goOn; ++k) {
+        if (p.frames[k] == 0) {
+            continue;
+        }
+        prepareFrame();
+        if (number == INT_MAX) {
+            context.fail("frame " + std::to_string(k + 1) + ": no frame number is left after " +
+                         std::to_string(number));
+            break;
+        }
+        const ScanTarget target = targetOf(context, k + 1, ++number);
+        ScanPassOutcome visible = ScanPassOutcome::Skipped;
+        ScanPassOutcome infrared = ScanPassOutcome::Skipped;
+        goOn = context.notify(SP_PASS, 2 * k);
+        if (p.visible != 0 && goOn) {
+            visible = visiblePass(context, target);
+        }
+        goOn = context.notify(SP_PASS, 2 * k + 1);
+        if (p.infrared != 0 && goOn) {
+            infrared = infraredPass(context, target);
+        }
+        fsPlaceFrameDescriptor(context, target, visible, infrared);
+    }
+}
+
+}  // namespace
+
+void ScanJobContext::fail(const std::string& text) {
+    ++failures;
+    if (report != nullptr) {
+        report->addFailure(text);
+    }
+}
+
+void ScanJobReport::clear() {
+    std::lock_guard lock(mutex_);
+    failures_.clear();
+}
+
+void ScanJobReport::addFailure(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    failures_.push_back(text);
+}
+
+std::vector<std::string> ScanJobReport::failures() const {
+    std::lock_guard lock(mutex_);
+    return failures_;
+}
+
+int ScanJobReport::code() const {
+    std::lock_guard lock(mutex_);
+    return failures_.empty() ? 0 : 1;
+}
+
+int fsRunScanJob(const ScanParameters& parameters, CThreadJob* job, ScanJobReport* report) {
+    ScanJobContext context{parameters, job, report, {}, false, {}, 0};
+    const std::string problem = scanParametersProblem(parameters);
+    if (!problem.empty()) {
+        context.fail(problem);
+        context.notify(SP_DONE, 1);
+        return 1;
+    }
+    std::error_code ec;
+    context.folder = fs::absolute(parameters.directory, ec);
+    context.calibration = parameters.prefix.find("Cal") != std::string::npos &&
+                          parameters.visible == 0 && parameters.infrared != 0;
+    context.processor.frameSetGamma(parameters.gamma);
+    context.processor.frameSetHistogram(parameters.histogram);
+    logged(fsGetFilmStatus(0, nullptr, nullptr, nullptr, nullptr));
+    logged(fsControlLed(2));
+    scanFrames(context);
+    uint8_t page[kFsExtendedInquiryLength] = {};
+    logged(fsExtendedInquiry(page));
+    logged(fsControlLed(0));
+    context.notify(SP_DONE, 1);
+    return context.failures == 0 ? 0 : 1;
+}
+
+int fsRunCalibration(const ScanParameters& dialog, CThreadJob* job, ScanJobReport* report) {
+    ScanParameters p = dialog;
+    p.prefix = "Cal";
+    int code = 0;
+    for (int dpi : {500, 1000, 2000, 4000}) {
+        fsSetScanOptions(p, {1, 0, 0, 0, 0, 0}, dpi, kCompositionCalibration, 14, 0, 1,
+                         dialog.medium);
+        code |= fsRunScanJob(p, job, report);
+    }
+    return code;
+}
+
+CScanJob::~CScanJob() {
+    StopAndJoin();
+}
+
+void CScanJob::SetParameters(const ScanParameters& parameters) {
+    parameters_ = parameters;
+    ownParameters_ = true;
+}
+
+int CScanJob::Run() {
+    report_.clear();
+    Notify(SP_VISIBLE_LINES, 1);
+    Notify(SP_VISIBLE_LINES, 8);
+    int code = 0;
+    if (ownParameters_) {
+        code = fsRunScanJob(parameters_, this, &report_);
+    } else {
+        code = fsRunScanJobFor(this);
+        for (const std::string& failure : fsLastScanJobReport().failures()) {
+            report_.addFailure(failure);
+        }
+    }
+    Notify(SP_DONE, 1);
+    return code;
+}

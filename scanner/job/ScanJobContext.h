@@ -1,0 +1,53 @@
+// The state one run of the scan job works with (shared by its files, not a public interface).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "FrameProcessing.h"
+#include "ScanJob.h"
+#include "ScanParameters.h"
+
+struct ScanJobContext {
+    const ScanParameters& parameters;
+    CThreadJob* job;
+    ScanJobReport* report;
+    std::filesystem::path folder;  // D, absolute
+    bool calibration = false;      // an infrared calibration run (prefix with "Cal")
+    FrameProcessor processor;
+    int failures = 0;
+
+    bool notify(int code, long value) { return CThreadJob::Notify(job, code, value); }
+    void fail(const std::string& text);
+};
+
+// Where one frame's passes go.
+struct ScanTarget {
+    int holderFrame = 0;  // 1 to 6
+    int number = 0;       // frame number n
+    std::string name;     // line 5 of the descriptor
+    std::filesystem::path folder;
+    std::filesystem::path descriptor;
+};
+
+// How far a pass got in storing its files.
+enum class ScanPassOutcome {
+    Skipped,    // the pass did not run (switched off, or the job was stopped)
+    NotStored,  // the pass failed before anything of it was written
+    Short,      // its files were made but do not hold the whole pass (reported)
+    Complete,   // every line was read and stored
+};
+
+// Stores one pass as its part of the raw scan file set: folder, description and the samples
+// read in blocks of at most 64 KB of whole lines. The frame's descriptor is not written here:
+// the job puts it in place once the frame's passes are complete.
+ScanPassOutcome fsWriteScanPass(ScanJobContext& context, int lines, int bytesPerLine,
+                                const ScanTarget& target, bool infrared);
+
+// Writes the frame's descriptor (replacing one) when every pass that ran completed; removes an
+// older one when a pass left short files, so no descriptor claims a set that is not whole.
+void fsPlaceFrameDescriptor(ScanJobContext& context, const ScanTarget& target,
+                            ScanPassOutcome visible, ScanPassOutcome infrared);
+
+// "frame 2 (Roll7_13), infrared pass: " and the like, for failure texts.
+std::string scanPassLabel(const ScanTarget& target, bool infrared);

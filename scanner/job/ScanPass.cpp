@@ -1,0 +1,121 @@
+#include <cerrno>
+#include <ctime>
+#include <system_error>
+#include <vector>
+
+#include "RawScanFiles.h"
+#include "ScanJobContext.h"
+#include "ScanPassGeometry.h"
+#include "fsCommands.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string errnoText(int code) {
+    return std::generic_category().message(code);
+}
+
+int createFolder(const ScanJobContext& context, const ScanTarget& target) {
+    const ScanParameters& p = context.parameters;
+    return context.calibration ? createRawScanCalibrationFolder(context.folder, p.resolution)
+                               : createRawScanFrameFolder(context.folder, p.prefix, target.number);
+}
+
+int writeDescriptor(const ScanJobContext& context, const ScanTarget& target) {
+    const ScanParameters& p = context.parameters;
+    const RawScanDescriptorFields fields{p.copyright, p.author, target.name, p.description,
+                                         p.medium};
+    const std::time_t now = std::time(nullptr);
+    std::tm when{};
+    localtime_r(&now, &when);
+    return writeRawScanDescriptor(target.descriptor, fields, when);
+}
+
+// Reads the announced lines block by block into the raw file; stops at a failed READ or write.
+// True when every line was stored.
+bool transferLines(ScanJobContext& context, int lines, int bytesPerLine, const ScanTarget& target,
+                   bool infrared, RawScanSampleWriter& raw) {
+    const int blockLines = scanLinesPerBlock(bytesPerLine);
+    std::vector<uint8_t> buffer(static_cast<size_t>(blockLines) * bytesPerLine);
+    for (int done = 0; done < lines;) {
+        context.notify(infrared ? SP_IR_LINES : SP_VISIBLE_LINES, done);
+        const int count = std::min(blockLines, lines - done);
+        const int bytes = count * bytesPerLine;
+        const int result = fsRead(bytes, buffer.data());
+        if (result != 0) {
+            context.fail(scanPassLabel(target, infrared) + "READ failed at line " +
+                         std::to_string(done) + " of " + std::to_string(lines) + " (result " +
+                         std::to_string(result) + "); the raw file is short");
+            return false;
+        }
+        const int written = raw.append(buffer.data(), static_cast<size_t>(bytes));
+        if (written != 0) {
+            context.fail(scanPassLabel(target, infrared) +
+                         "cannot write the samples: " + errnoText(written));
+            return false;
+        }
+        done += count;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string scanPassLabel(const ScanTarget& target, bool infrared) {
+    return "frame " + std::to_string(target.holderFrame) + " (" + target.name + "), " +
+           (infrared ? "infrared" : "visible") + " pass: ";
+}
+
+ScanPassOutcome fsWriteScanPass(ScanJobContext& context, int lines, int bytesPerLine,
+                                const ScanTarget& target, bool infrared) {
+    const std::string label = scanPassLabel(target, infrared);
+    int code = createFolder(context, target);
+    if (code != 0) {
+        context.fail(label + "cannot create " + target.folder.string() + ": " + errnoText(code));
+        return ScanPassOutcome::NotStored;
+    }
+    const std::string kind = infrared ? "ir" : "vs";
+    const fs::path rawPath = target.folder / (kind + ".raw");
+    const fs::path textPath = target.folder / (kind + ".txt");
+    RawScanSampleWriter raw;
+    code = raw.open(rawPath);
+    if (code != 0) {
+        context.fail(label + "cannot create " + rawPath.string() + ": " + errnoText(code));
+        return ScanPassOutcome::NotStored;
+    }
+    code =
+        writeRawScanPassDescription(textPath, lines, bytesPerLine, context.parameters.resolution);
+    if (code != 0) {
+        context.fail(label + "cannot write " + textPath.string() + ": " + errnoText(code));
+        return ScanPassOutcome::Short;
+    }
+    context.notify(infrared ? SP_IR_START : SP_VISIBLE_START, lines);
+    const bool whole = transferLines(context, lines, bytesPerLine, target, infrared, raw);
+    code = raw.close();
+    if (code != 0) {
+        context.fail(label + "cannot write " + rawPath.string() + ": " + errnoText(code));
+        return ScanPassOutcome::Short;
+    }
+    return whole ? ScanPassOutcome::Complete : ScanPassOutcome::Short;
+}
+
+void fsPlaceFrameDescriptor(ScanJobContext& context, const ScanTarget& target,
+                            ScanPassOutcome visible, ScanPassOutcome infrared) {
+    auto any = [&](ScanPassOutcome o) { return visible == o || infrared == o; };
+    const bool anyShort = any(ScanPassOutcome::Short);
+    const bool wholeSet = any(ScanPassOutcome::Complete) && !any(ScanPassOutcome::NotStored);
+    const std::string label =
+        "frame " + std::to_string(target.holderFrame) + " (" + target.name + "): ";
+    if (anyShort) {
+        std::error_code ec;
+        fs::remove(target.descriptor, ec);
+        context.fail(label + "no descriptor is written for an incomplete set");
+        return;
+    }
+    if (!wholeSet)
+        return;
+    const int code = writeDescriptor(context, target);
+    if (code != 0)
+        context.fail(label + "cannot write " + target.descriptor.string() + ": " + errnoText(code));
+}
