@@ -26,7 +26,9 @@ bool moveInto(KitImage& self, KitImage& fresh, uint32_t w, uint32_t h, const Sou
     const uint8_t* srcAlpha = alpha ? self.AlphaGetPointer(0, 0) : nullptr;
     uint8_t* dstAlpha = alpha ? fresh.AlphaGetPointer(0, 0) : nullptr;
     const size_t sw = self.GetWidth();
-    constexpr uint32_t kTile = 64;
+    const uint8_t* srcBits = self.GetBits(0);
+    const size_t srcStride = self.GetEffWidth();
+    constexpr uint32_t kTile = 32;
     RowProgress progress(self, h);
     for (uint32_t ty = 0; ty < h; ty += kTile) {
         if (!progress.step(ty)) {
@@ -37,20 +39,25 @@ bool moveInto(KitImage& self, KitImage& fresh, uint32_t w, uint32_t h, const Sou
             const uint32_t xEnd = std::min(w, tx + kTile);
             for (uint32_t y = ty; y < yEnd; ++y) {
                 uint8_t* row = fresh.GetBits(y);
+                uint8_t* alphaRow = alpha ? dstAlpha + static_cast<size_t>(y) * w : nullptr;
                 for (uint32_t x = tx; x < xEnd; ++x) {
                     uint32_t sx;
                     uint32_t sy;
                     source(x, y, sx, sy);
+                    const uint8_t* from = srcBits + sy * srcStride;
                     if (bpp == 24) {
-                        std::memcpy(row + 3 * static_cast<size_t>(x),
-                                    self.GetBits(sy) + 3 * static_cast<size_t>(sx), 3);
+                        uint8_t* to = row + 3 * static_cast<size_t>(x);
+                        from += 3 * static_cast<size_t>(sx);
+                        to[0] = from[0];
+                        to[1] = from[1];
+                        to[2] = from[2];
                     } else if (bpp == 8) {
-                        row[x] = self.GetBits(sy)[sx];
+                        row[x] = from[sx];
                     } else {
                         kitops::copyPixel(self, sx, sy, fresh, x, y);
                     }
                     if (alpha) {
-                        dstAlpha[static_cast<size_t>(y) * w + x] = srcAlpha[sy * sw + sx];
+                        alphaRow[x] = srcAlpha[sy * sw + sx];
                     }
                 }
             }
