@@ -97,6 +97,30 @@ KitRGBQuad backgroundColor(const KitImage& image, const KitRGBQuad* fill) {
 Sampler::Sampler(const Planes& src, const Planes& alpha, int32_t method, int32_t overflow,
                  KitRGBQuad background)
     : src_(src), alpha_(alpha), method_(method), overflow_(overflow) {
+    lastX_ = static_cast<double>(src.width) - 1.0;
+    lastY_ = static_cast<double>(src.height) - 1.0;
+    if (method != kNearest && method != kBilinear && validMethod(method)) {
+        taps_ = 2 * static_cast<int>(kernelRadius(method));
+        phaseWeights_.resize(static_cast<size_t>(kPhases + 1) * taps_);
+        for (int p = 0; p <= kPhases; ++p) {
+            const double frac = static_cast<double>(p) / kPhases;
+            double weights[6];
+            double sum = 0.0;
+            for (int i = 0; i < taps_; ++i) {
+                weights[i] = kernelWeight(method, frac - static_cast<double>(i - taps_ / 2 + 1));
+                sum += weights[i];
+            }
+            int32_t* w = &phaseWeights_[static_cast<size_t>(p) * taps_];
+            int32_t total = 0;
+            int biggest = 0;
+            for (int i = 0; i < taps_; ++i) {
+                w[i] = static_cast<int32_t>(std::lround(weights[i] / sum * 2048.0));
+                total += w[i];
+                biggest = std::abs(w[i]) > std::abs(w[biggest]) ? i : biggest;
+            }
+            w[biggest] += 2048 - total;
+        }
+    }
     if (src.channels == 1) {
         background_[0] = background_[1] = background_[2] = greyLevel(background);
     } else {
@@ -196,6 +220,9 @@ void Sampler::sample(double x, double y, uint8_t* out, uint8_t* alphaOut) const 
         bilinear(x, y, out, alphaOut);
         return;
     }
+    if (interiorKernel(x, y, out, alphaOut)) {
+        return;
+    }
     double wx[6], wy[6];
     int64_t tx[6], ty[6];
     const int n = tapWeights(method_, x, w, tx, wx);
@@ -222,6 +249,70 @@ void Sampler::sample(double x, double y, uint8_t* out, uint8_t* alphaOut) const 
         out[k] = clampByte(acc[k]);
     }
     *alphaOut = alpha_.data != nullptr ? clampByte(acc[3]) : 255;
+}
+
+bool Sampler::interiorKernel(double x, double y, uint8_t* out, uint8_t* alphaOut) const {
+    const int n = taps_;
+    if (n == 0 || alpha_.data != nullptr) {
+        return false;
+    }
+    const double fx = std::floor(x);
+    const double fy = std::floor(y);
+    const double firstX = fx - n / 2 + 1;
+    const double firstY = fy - n / 2 + 1;
+    if (!(firstX >= 0.0 && firstY >= 0.0 && firstX + n - 1 <= lastX_ && firstY + n - 1 <= lastY_)) {
+        return false;
+    }
+    const auto px = static_cast<size_t>((x - fx) * kPhases + 0.5);
+    const auto py = static_cast<size_t>((y - fy) * kPhases + 0.5);
+    const int32_t* wx = &phaseWeights_[px * n];
+    const int32_t* wy = &phaseWeights_[py * n];
+    const uint8_t* base = src_.data + static_cast<size_t>(firstY) * src_.stride +
+                          static_cast<size_t>(firstX) * src_.channels;
+    switch (n) {
+        case 2: kernelAt<2>(base, wx, wy, out); break;
+        case 4: kernelAt<4>(base, wx, wy, out); break;
+        default: kernelAt<6>(base, wx, wy, out); break;
+    }
+    *alphaOut = 255;
+    return true;
+}
+
+// Sums in whole numbers: along each row with weights of 2^-11, then the row sums likewise.
+template <int N>
+void Sampler::kernelAt(const uint8_t* base, const int32_t* wx, const int32_t* wy, uint8_t* out) const {
+    auto toByte = [](int64_t v) {
+        v = (v + (1 << 21)) >> 22;
+        return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    };
+    if (src_.channels == 3) {
+        int64_t r0 = 0, r1 = 0, r2 = 0;
+        for (int j = 0; j < N; ++j, base += src_.stride) {
+            int32_t h0 = 0, h1 = 0, h2 = 0;
+            const uint8_t* p = base;
+            for (int i = 0; i < N; ++i, p += 3) {
+                h0 += wx[i] * p[0];
+                h1 += wx[i] * p[1];
+                h2 += wx[i] * p[2];
+            }
+            r0 += int64_t{wy[j]} * h0;
+            r1 += int64_t{wy[j]} * h1;
+            r2 += int64_t{wy[j]} * h2;
+        }
+        out[0] = toByte(r0);
+        out[1] = toByte(r1);
+        out[2] = toByte(r2);
+        return;
+    }
+    int64_t r = 0;
+    for (int j = 0; j < N; ++j, base += src_.stride) {
+        int32_t h = 0;
+        for (int i = 0; i < N; ++i) {
+            h += wx[i] * base[i];
+        }
+        r += int64_t{wy[j]} * h;
+    }
+    out[0] = toByte(r);
 }
 
 uint8_t backgroundIndex(const KitImage& image, KitRGBQuad background) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "KitOps.h"
 
@@ -48,8 +49,46 @@ class Sampler {
     const uint8_t* background() const { return background_; }
     uint32_t channels() const { return src_.channels; }
 
+    // Bilinear sampling in whole numbers for points whose four taps all lie inside a source
+    // without alpha; false for every other point.
+    bool interiorBilinear(double x, double y, uint8_t* out) const {
+        if (!(x >= 0.0 && y >= 0.0 && x < lastX_ && y < lastY_) || alpha_.data != nullptr) {
+            return false;
+        }
+        const auto ix = static_cast<uint32_t>(x);
+        const auto iy = static_cast<uint32_t>(y);
+        const auto fx = static_cast<uint32_t>((x - ix) * 2048.0 + 0.5);
+        const auto fy = static_cast<uint32_t>((y - iy) * 2048.0 + 0.5);
+        const uint32_t c = src_.channels;
+        const uint8_t* p0 = src_.data + iy * src_.stride + ix * c;
+        const uint8_t* p1 = p0 + src_.stride;
+        if (c == 3) {
+            for (uint32_t k = 0; k < 3; ++k) {
+                const uint32_t top = p0[k] * (2048 - fx) + p0[k + 3] * fx;
+                const uint32_t bottom = p1[k] * (2048 - fx) + p1[k + 3] * fx;
+                out[k] = static_cast<uint8_t>((top * (2048 - fy) + bottom * fy + (1u << 21)) >> 22);
+            }
+            return true;
+        }
+        for (uint32_t k = 0; k < c; ++k) {
+            const uint32_t top = p0[k] * (2048 - fx) + p0[k + c] * fx;
+            const uint32_t bottom = p1[k] * (2048 - fx) + p1[k + c] * fx;
+            out[k] = static_cast<uint8_t>((top * (2048 - fy) + bottom * fy + (1u << 21)) >> 22);
+        }
+        return true;
+    }
+
   private:
     void bilinear(double x, double y, uint8_t* out, uint8_t* alphaOut) const;
+    // Kernel sampling with tabulated weights when every tap lies inside; false otherwise.
+    bool interiorKernel(double x, double y, uint8_t* out, uint8_t* alphaOut) const;
+    template <int N>
+    void kernelAt(const uint8_t* base, const int32_t* wx, const int32_t* wy, uint8_t* out) const;
+    static constexpr int kPhases = 1024;
+    std::vector<int32_t> phaseWeights_;  // kPhases + 1 rows of taps_ weights adding up to 2^11
+    int taps_ = 0;
+    double lastX_ = 0;
+    double lastY_ = 0;
     const Planes& src_;
     const Planes& alpha_;
     int32_t method_;
@@ -144,7 +183,9 @@ bool warp(KitImage& self, KitImage& fresh, const WarpSpec& spec, const Map& map)
             double sx;
             double sy;
             map(x, y, sx, sy);
-            if (!sampler.locate(sx, sy)) {
+            if (spec.method == kBilinear && sampler.interiorBilinear(sx, sy, row)) {
+                a = 255;
+            } else if (!sampler.locate(sx, sy)) {
                 for (uint32_t k = 0; k < c; ++k) {
                     row[k] = sampler.background()[k];
                 }
