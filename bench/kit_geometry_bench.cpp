@@ -79,8 +79,24 @@ void DecreaseBppQuantizedDiffused(benchmark::State& s) {
     });
 }
 
+void ColorQuantizer(benchmark::State& s) {
+    run(s, [](KitImage& i) {
+        CColorQuantizer quantizer(256, 8);
+        return quantizer.ProcessImage(i);
+    });
+}
+void DecreaseBppCubeDiffused(benchmark::State& s) {
+    run(s, [](KitImage& i) { return i.DecreaseBpp(8, true); });
+}
+void DecreaseBppCube(benchmark::State& s) {
+    run(s, [](KitImage& i) { return i.DecreaseBpp(8, false); });
+}
+
 }  // namespace
 
+BENCHMARK(ColorQuantizer)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(DecreaseBppCubeDiffused)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(DecreaseBppCube)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(Rotate2Bilinear)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(Rotate2Bicubic)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(Resample2ShrinkBilinear)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -41,7 +41,7 @@ void putIndex(KitImage& image, uint32_t x, uint32_t y, uint8_t index) {
 
 // Maps every pixel to its nearest palette entry, in display order (top row first); with
 // diffusion each channel's error goes 7/16 right, 3/16, 5/16 and 1/16 to the row below.
-bool mapToPalette(KitImage& self, KitImage& fresh, kitops::PaletteMatch& match, bool diffusion) {
+bool mapToPalette(KitImage& self, KitImage& fresh, const kitops::PaletteMatch& match, bool diffusion) {
     const uint32_t w = self.GetWidth();
     const uint32_t h = self.GetHeight();
     std::vector<uint8_t> rgb(static_cast<size_t>(w) * 3);
@@ -142,7 +142,7 @@ bool KitImage::DecreaseBpp(uint32_t bits, bool errorDiffusion, const KitRGBQuad*
     }
     fresh.SetPalette(pal.data(), static_cast<uint32_t>(pal.size()));
     const bool large = static_cast<uint64_t>(GetWidth()) * GetHeight() > (uint64_t{1} << 20);
-    kitops::PaletteMatch match(pal.data(), static_cast<uint32_t>(pal.size()), large);
+    const kitops::PaletteMatch match(pal.data(), static_cast<uint32_t>(pal.size()), large);
     if (!mapToPalette(*this, fresh, match, errorDiffusion)) {
         return false;
     }

@@ -1,87 +1,101 @@
 #include "KitPaletteMatch.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 
 namespace kitops {
 
 namespace {
 
-constexpr uint32_t kCellShift = 4;
-constexpr uint32_t kCellsPerAxis = 256 >> kCellShift;
-constexpr uint16_t kUnknown = 0xFFFF;
-
-int64_t axisDistanceRange(int value, int lo, int hi, int64_t& far) {
+// Squared distance of `value` from the span lo..hi along one axis: nearest and farthest.
+int64_t axisDistances(int value, int lo, int hi, int64_t& far) {
     const int64_t a = value - lo;
     const int64_t b = value - hi;
     far = std::max(a * a, b * b);
     if (value < lo) {
         return a * a;
     }
-    if (value > hi) {
-        return b * b;
-    }
-    return 0;
+    return value > hi ? b * b : 0;
 }
 
 }  // namespace
 
-PaletteMatch::PaletteMatch(const KitRGBQuad* palette, uint32_t count, bool remember)
-    : palette_(palette, palette + count),
-      cells_(kCellsPerAxis * kCellsPerAxis * kCellsPerAxis),
-      cellReady_(cells_.size(), false) {
-    if (remember) {
-        memo_.assign(size_t{1} << 24, kUnknown);
+PaletteMatch::PaletteMatch(const KitRGBQuad* palette, uint32_t count, bool fine)
+    : palette_(palette, palette + count), shift_(fine ? 3 : 4), perAxis_(256u >> shift_) {
+    const uint32_t cells = perAxis_ * perAxis_ * perAxis_;
+    first_.reserve(cells + 1);
+    std::vector<double> nearDistance(palette_.size());
+    for (uint32_t cell = 0; cell < cells; ++cell) {
+        first_.push_back(static_cast<uint32_t>(index_.size()));
+        listCell(cell, nearDistance);
     }
+    first_.push_back(static_cast<uint32_t>(index_.size()));
 }
 
-const std::vector<uint8_t>& PaletteMatch::candidates(uint32_t cell) {
-    std::vector<uint8_t>& list = cells_[cell];
-    if (cellReady_[cell]) {
-        return list;
-    }
-    const int size = 1 << kCellShift;
-    const int r0 = static_cast<int>(cell / (kCellsPerAxis * kCellsPerAxis)) * size;
-    const int g0 = static_cast<int>(cell / kCellsPerAxis % kCellsPerAxis) * size;
-    const int b0 = static_cast<int>(cell % kCellsPerAxis) * size;
-    std::vector<int64_t> nearDistance(palette_.size());
+void PaletteMatch::listCell(uint32_t cell, std::vector<double>& nearDistance) {
+    const int size = 1 << shift_;
+    const int r0 = static_cast<int>(cell / (perAxis_ * perAxis_)) * size;
+    const int g0 = static_cast<int>(cell / perAxis_ % perAxis_) * size;
+    const int b0 = static_cast<int>(cell % perAxis_) * size;
     int64_t bound = INT64_MAX;
     for (size_t i = 0; i < palette_.size(); ++i) {
         const KitRGBQuad& c = palette_[i];
         int64_t fr, fg, fb;
-        nearDistance[i] = axisDistanceRange(c.red, r0, r0 + size - 1, fr) +
-                          axisDistanceRange(c.green, g0, g0 + size - 1, fg) +
-                          axisDistanceRange(c.blue, b0, b0 + size - 1, fb);
+        nearDistance[i] = static_cast<double>(axisDistances(c.red, r0, r0 + size - 1, fr) +
+                                              axisDistances(c.green, g0, g0 + size - 1, fg) +
+                                              axisDistances(c.blue, b0, b0 + size - 1, fb));
         bound = std::min(bound, fr + fg + fb);
     }
+    const double half = (size - 1) / 2.0;
+    const size_t start = index_.size();
     for (size_t i = 0; i < palette_.size(); ++i) {
-        if (nearDistance[i] <= bound) {
-            list.push_back(static_cast<uint8_t>(i));
+        if (nearDistance[i] <= static_cast<double>(bound)) {
+            const KitRGBQuad& c = palette_[i];
+            const double dr = c.red - (r0 + half), dg = c.green - (g0 + half), db = c.blue - (b0 + half);
+            distance_.push_back(static_cast<float>(std::sqrt(dr * dr + dg * dg + db * db)));
+            index_.push_back(static_cast<uint8_t>(i));
         }
     }
-    cellReady_[cell] = true;
-    return list;
+    // Order this cell's entries by distance (stable: index order among equals).
+    std::vector<size_t> order(index_.size() - start);
+    std::iota(order.begin(), order.end(), start);
+    std::stable_sort(order.begin(), order.end(),
+                     [this](size_t a, size_t b) { return distance_[a] < distance_[b]; });
+    std::vector<float> d;
+    std::vector<uint8_t> ix;
+    for (size_t k : order) {
+        d.push_back(distance_[k]);
+        ix.push_back(index_[k]);
+    }
+    std::copy(d.begin(), d.end(), distance_.begin() + static_cast<std::ptrdiff_t>(start));
+    std::copy(ix.begin(), ix.end(), index_.begin() + static_cast<std::ptrdiff_t>(start));
 }
 
-uint8_t PaletteMatch::nearest(uint8_t red, uint8_t green, uint8_t blue) {
-    const uint32_t key = (uint32_t{red} << 16) | (uint32_t{green} << 8) | blue;
-    if (!memo_.empty() && memo_[key] != kUnknown) {
-        return static_cast<uint8_t>(memo_[key]);
-    }
-    const uint32_t cell = ((red >> kCellShift) * kCellsPerAxis + (green >> kCellShift)) * kCellsPerAxis +
-                          (blue >> kCellShift);
+uint8_t PaletteMatch::nearest(uint8_t red, uint8_t green, uint8_t blue) const {
+    const uint32_t cell = ((red >> shift_) * perAxis_ + (green >> shift_)) * perAxis_ + (blue >> shift_);
+    // Entries come by distance from the cell's centre; once that distance minus the colour's
+    // own exceeds the best distance found, no later entry can come as close.
+    const float half = static_cast<float>((1 << shift_) - 1) / 2.0f;
+    const uint32_t mask = ~((1u << shift_) - 1);
+    const float qr = static_cast<float>(red) - (static_cast<float>(red & mask) + half);
+    const float qg = static_cast<float>(green) - (static_cast<float>(green & mask) + half);
+    const float qb = static_cast<float>(blue) - (static_cast<float>(blue & mask) + half);
+    const float fromCentre = std::sqrt(qr * qr + qg * qg + qb * qb);
     uint8_t best = 0;
     int32_t bestDistance = INT32_MAX;
-    for (uint8_t i : candidates(cell)) {
-        const KitRGBQuad& c = palette_[i];
+    for (uint32_t k = first_[cell]; k < first_[cell + 1]; ++k) {
+        const float bound = distance_[k] - fromCentre;
+        if (bound > 0.0f && bound * bound > static_cast<float>(bestDistance) + 1.0f) {
+            break;
+        }
+        const KitRGBQuad& c = palette_[index_[k]];
         const int32_t dr = c.red - red, dg = c.green - green, db = c.blue - blue;
         const int32_t d = dr * dr + dg * dg + db * db;
-        if (d < bestDistance) {
+        if (d < bestDistance || (d == bestDistance && index_[k] < best)) {
             bestDistance = d;
-            best = i;
+            best = index_[k];
         }
-    }
-    if (!memo_.empty()) {
-        memo_[key] = best;
     }
     return best;
 }
