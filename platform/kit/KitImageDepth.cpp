@@ -31,9 +31,9 @@ void rowColors(const KitImage& image, uint32_t y, uint8_t* rgb) {
     }
 }
 
-void putIndex(KitImage& image, uint32_t x, uint32_t y, uint8_t index) {
+void putIndex(KitImage& image, uint8_t* row, uint32_t x, uint32_t y, uint8_t index) {
     if (image.GetBpp() == 8) {
-        image.GetBits(y)[x] = index;
+        row[x] = index;
     } else {
         image.SetPixelIndex(static_cast<int32_t>(x), static_cast<int32_t>(y), index);
     }
@@ -54,9 +54,12 @@ bool mapToPalette(KitImage& self, KitImage& fresh, const kitops::PaletteMatch& m
         }
         const uint32_t y = h - 1 - n;
         rowColors(self, y, rgb.data());
+        uint8_t* out = fresh.GetBits(y);
+        uint8_t last = 0;
         for (uint32_t x = 0; x < w; ++x) {
             if (!diffusion) {
-                putIndex(fresh, x, y, match.nearest(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]));
+                last = match.nearest(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2], last);
+                putIndex(fresh, out, x, y, last);
                 continue;
             }
             int32_t* e = &here[(x + 1) * 3];
@@ -64,8 +67,9 @@ bool mapToPalette(KitImage& self, KitImage& fresh, const kitops::PaletteMatch& m
             for (int c = 0; c < 3; ++c) {
                 v[c] = kitops::clampInt(rgb[3 * x + c] + e[c] / 16);
             }
-            const uint8_t index = match.nearest(v[0], v[1], v[2]);
-            putIndex(fresh, x, y, index);
+            const uint8_t index = match.nearest(v[0], v[1], v[2], last);
+            last = index;
+            putIndex(fresh, out, x, y, index);
             const KitRGBQuad& p = match.color(index);
             const int32_t err[3] = {v[0] - p.red, v[1] - p.green, v[2] - p.blue};
             int32_t* b = &below[(x + 1) * 3];

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace kitops {
 
@@ -27,10 +26,10 @@ PaletteMatch::PaletteMatch(const KitRGBQuad* palette, uint32_t count, bool fine)
     first_.reserve(cells + 1);
     std::vector<double> nearDistance(palette_.size());
     for (uint32_t cell = 0; cell < cells; ++cell) {
-        first_.push_back(static_cast<uint32_t>(index_.size()));
+        first_.push_back(static_cast<uint32_t>(entries_.size()));
         listCell(cell, nearDistance);
     }
-    first_.push_back(static_cast<uint32_t>(index_.size()));
+    first_.push_back(static_cast<uint32_t>(entries_.size()));
 }
 
 void PaletteMatch::listCell(uint32_t cell, std::vector<double>& nearDistance) {
@@ -48,31 +47,21 @@ void PaletteMatch::listCell(uint32_t cell, std::vector<double>& nearDistance) {
         bound = std::min(bound, fr + fg + fb);
     }
     const double half = (size - 1) / 2.0;
-    const size_t start = index_.size();
+    const auto start = static_cast<std::ptrdiff_t>(entries_.size());
     for (size_t i = 0; i < palette_.size(); ++i) {
         if (nearDistance[i] <= static_cast<double>(bound)) {
             const KitRGBQuad& c = palette_[i];
             const double dr = c.red - (r0 + half), dg = c.green - (g0 + half), db = c.blue - (b0 + half);
-            distance_.push_back(static_cast<float>(std::sqrt(dr * dr + dg * dg + db * db)));
-            index_.push_back(static_cast<uint8_t>(i));
+            entries_.push_back(Entry{static_cast<float>(std::sqrt(dr * dr + dg * dg + db * db)), c.red,
+                                     c.green, c.blue, static_cast<uint8_t>(i)});
         }
     }
-    // Order this cell's entries by distance (stable: index order among equals).
-    std::vector<size_t> order(index_.size() - start);
-    std::iota(order.begin(), order.end(), start);
-    std::stable_sort(order.begin(), order.end(),
-                     [this](size_t a, size_t b) { return distance_[a] < distance_[b]; });
-    std::vector<float> d;
-    std::vector<uint8_t> ix;
-    for (size_t k : order) {
-        d.push_back(distance_[k]);
-        ix.push_back(index_[k]);
-    }
-    std::copy(d.begin(), d.end(), distance_.begin() + static_cast<std::ptrdiff_t>(start));
-    std::copy(ix.begin(), ix.end(), index_.begin() + static_cast<std::ptrdiff_t>(start));
+    // By distance; index order among equals.
+    std::stable_sort(entries_.begin() + start, entries_.end(),
+                     [](const Entry& a, const Entry& b) { return a.distance < b.distance; });
 }
 
-uint8_t PaletteMatch::nearest(uint8_t red, uint8_t green, uint8_t blue) const {
+uint8_t PaletteMatch::nearest(uint8_t red, uint8_t green, uint8_t blue, uint8_t hint) const {
     const uint32_t cell = ((red >> shift_) * perAxis_ + (green >> shift_)) * perAxis_ + (blue >> shift_);
     // Entries come by distance from the cell's centre; once that distance minus the colour's
     // own exceeds the best distance found, no later entry can come as close.
@@ -82,19 +71,24 @@ uint8_t PaletteMatch::nearest(uint8_t red, uint8_t green, uint8_t blue) const {
     const float qg = static_cast<float>(green) - (static_cast<float>(green & mask) + half);
     const float qb = static_cast<float>(blue) - (static_cast<float>(blue & mask) + half);
     const float fromCentre = std::sqrt(qr * qr + qg * qg + qb * qb);
-    uint8_t best = 0;
-    int32_t bestDistance = INT32_MAX;
-    for (uint32_t k = first_[cell]; k < first_[cell + 1]; ++k) {
-        const float bound = distance_[k] - fromCentre;
+    // The hint's distance bounds the search from the start; an entry as near with a lower
+    // index still wins, as every entry that near is listed before the search stops.
+    uint8_t best = hint < palette_.size() ? hint : 0;
+    const KitRGBQuad& h = palette_[best];
+    int32_t bestDistance = (h.red - red) * (h.red - red) + (h.green - green) * (h.green - green) +
+                           (h.blue - blue) * (h.blue - blue);
+    const Entry* e = entries_.data() + first_[cell];
+    const Entry* end = entries_.data() + first_[cell + 1];
+    for (; e != end; ++e) {
+        const float bound = e->distance - fromCentre;
         if (bound > 0.0f && bound * bound > static_cast<float>(bestDistance) + 1.0f) {
             break;
         }
-        const KitRGBQuad& c = palette_[index_[k]];
-        const int32_t dr = c.red - red, dg = c.green - green, db = c.blue - blue;
+        const int32_t dr = e->red - red, dg = e->green - green, db = e->blue - blue;
         const int32_t d = dr * dr + dg * dg + db * db;
-        if (d < bestDistance || (d == bestDistance && index_[k] < best)) {
+        if (d < bestDistance || (d == bestDistance && e->index < best)) {
             bestDistance = d;
-            best = index_[k];
+            best = e->index;
         }
     }
     return best;

@@ -12,7 +12,8 @@ class PaletteMatch {
   public:
     // `fine` cuts the colour cube finer: more set-up, quicker look-ups (for large images).
     PaletteMatch(const KitRGBQuad* palette, uint32_t count, bool fine);
-    uint8_t nearest(uint8_t red, uint8_t green, uint8_t blue) const;
+    // `hint` (any entry, e.g. the answer for the previous pixel) only speeds up the search.
+    uint8_t nearest(uint8_t red, uint8_t green, uint8_t blue, uint8_t hint = 0) const;
     const KitRGBQuad& color(uint8_t index) const { return palette_[index]; }
 
   private:
@@ -22,9 +23,12 @@ class PaletteMatch {
     std::vector<KitRGBQuad> palette_;
     uint32_t shift_;
     uint32_t perAxis_;
-    std::vector<uint32_t> first_;    // cell c lists entries first_[c] .. first_[c + 1] - 1
-    std::vector<float> distance_;    // of each listed entry from its cell's centre
-    std::vector<uint8_t> index_;     // palette index of each listed entry
+    struct Entry {
+        float distance;  // from the cell's centre
+        uint8_t red, green, blue, index;
+    };
+    std::vector<uint32_t> first_;  // cell c lists entries first_[c] .. first_[c + 1] - 1
+    std::vector<Entry> entries_;
 };
 
 }  // namespace kitops
