@@ -62,7 +62,10 @@ bool KitImage::CropRotatedRectangle(int32_t x, int32_t y, int32_t width, int32_t
         return false;
     }
     if (angle == 0.0) {
-        return Crop(x, y, x + width, y + height, dst);
+        auto far = [](int32_t from, int32_t size) {
+            return static_cast<int32_t>(std::min<int64_t>(int64_t{from} + size, INT32_MAX));
+        };
+        return Crop(x, y, far(x, width), far(y, height), dst);
     }
     // Pixel (u, v) samples the point (u + 1/2, v + 1/2) of the turned rectangle; the sampler
     // counts from pixel centres.

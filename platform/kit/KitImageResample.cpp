@@ -2,6 +2,7 @@
 // or a separable kernel that averages when it shrinks.
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 #include "KitImage.h"
 #include "KitWarp.h"
@@ -97,6 +98,44 @@ void resampleRow1(const uint8_t* in, const AxisTaps& tx, uint32_t outW, uint8_t*
     }
 }
 
+// One output row from `n` rows of the ring: out[i] = sum of w[k] rows[k][i], in 2^-14 units.
+// SSE2 does 16 values at a time, taking the taps in pairs (pmaddwd); the same sums as below.
+void sumRows(const uint8_t* const* rows, const int32_t* w, int32_t n, size_t len, uint8_t* out) {
+    size_t i = 0;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi32(1 << (kWeightBits - 1));
+    for (; i + 16 <= len; i += 16) {
+        __m128i acc[4] = {zero, zero, zero, zero};
+        for (int32_t k = 0; k < n; k += 2) {
+            const bool pair = k + 1 < n;
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
+            const __m128i b = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + i)) : zero;
+            const int32_t wb = pair ? w[k + 1] : 0;
+            const __m128i weights = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(wb) << 16) |
+                                                                        (static_cast<uint32_t>(w[k]) & 0xFFFF)));
+            const __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
+            const __m128i blo = _mm_unpacklo_epi8(b, zero), bhi = _mm_unpackhi_epi8(b, zero);
+            acc[0] = _mm_add_epi32(acc[0], _mm_madd_epi16(_mm_unpacklo_epi16(alo, blo), weights));
+            acc[1] = _mm_add_epi32(acc[1], _mm_madd_epi16(_mm_unpackhi_epi16(alo, blo), weights));
+            acc[2] = _mm_add_epi32(acc[2], _mm_madd_epi16(_mm_unpacklo_epi16(ahi, bhi), weights));
+            acc[3] = _mm_add_epi32(acc[3], _mm_madd_epi16(_mm_unpackhi_epi16(ahi, bhi), weights));
+        }
+        for (__m128i& v : acc) {
+            v = _mm_srai_epi32(_mm_add_epi32(v, half), kWeightBits);
+        }
+        const __m128i lo = _mm_packs_epi32(acc[0], acc[1]);
+        const __m128i hi = _mm_packs_epi32(acc[2], acc[3]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    }
+    for (; i < len; ++i) {
+        int32_t a = 0;
+        for (int32_t k = 0; k < n; ++k) {
+            a += w[k] * rows[k][i];
+        }
+        out[i] = fromFixed(a);
+    }
+}
+
 // Resamples `src` (c channels) into `out` rows of `outStride` bytes: along rows first, rounded
 // to bytes, then along columns. Rows resampled along x are kept in a ring just large enough
 // for the taps of one output row.
@@ -121,25 +160,16 @@ bool separable(const Planes& src, const AxisTaps& tx, const AxisTaps& ty, uint32
         }
         return row;
     };
-    std::vector<int32_t> acc(tmpStride);
+    std::vector<const uint8_t*> rows(ring);
     for (uint32_t y = 0; y < outH; ++y) {
         if (!progress.step(progressBase + y)) {
             return false;
         }
-        std::fill(acc.begin(), acc.end(), 0);
-        const int32_t* wt = &ty.weight[static_cast<size_t>(y) * ty.perOutput];
         for (int32_t k = 0; k < ty.count[y]; ++k) {
-            const uint8_t* row = rowAlongX(ty.first[y] + k);
-            const int32_t w = wt[k];
-            int32_t* a = acc.data();
-            for (size_t i = 0; i < tmpStride; ++i) {
-                a[i] += w * row[i];
-            }
+            rows[static_cast<size_t>(k)] = rowAlongX(ty.first[y] + k);
         }
-        uint8_t* dst = out + y * outStride;
-        for (size_t i = 0; i < tmpStride; ++i) {
-            dst[i] = fromFixed(acc[i]);
-        }
+        sumRows(rows.data(), &ty.weight[static_cast<size_t>(y) * ty.perOutput], ty.count[y], tmpStride,
+                out + y * outStride);
     }
     return true;
 }

@@ -251,6 +251,53 @@ void Sampler::sample(double x, double y, uint8_t* out, uint8_t* alphaOut) const 
     *alphaOut = alpha_.data != nullptr ? clampByte(acc[3]) : 255;
 }
 
+uint32_t Sampler::bilinearRun(double sx, double sy, double a, double d, uint32_t x, uint32_t end,
+                              uint8_t* row) const {
+    if (alpha_.data != nullptr) {
+        return x;
+    }
+    // Positions in 32.32 fixed point; weights of 11 bits.
+    constexpr double kOne = 4294967296.0;
+    const double px = sx + a * x;
+    const double py = sy + d * x;
+    if (!(px >= 0.0 && py >= 0.0 && px < lastX_ && py < lastY_)) {
+        return x;
+    }
+    auto fixed = [](double v) { return static_cast<int64_t>(std::llround(v * kOne)); };
+    int64_t fx = fixed(px);
+    int64_t fy = fixed(py);
+    const int64_t stepX = fixed(a);
+    const int64_t stepY = fixed(d);
+    const int64_t limitX = fixed(lastX_);
+    const int64_t limitY = fixed(lastY_);
+    const uint32_t c = src_.channels;
+    const size_t stride = src_.stride;
+    uint8_t* out = row + static_cast<size_t>(x) * c;
+    for (; x < end; ++x, fx += stepX, fy += stepY, out += c) {
+        if (fx < 0 || fy < 0 || fx >= limitX || fy >= limitY) {
+            break;
+        }
+        const auto ix = static_cast<size_t>(fx >> 32);
+        const auto iy = static_cast<size_t>(fy >> 32);
+        const auto wx = static_cast<uint32_t>((fx >> 21) & 2047);
+        const auto wy = static_cast<uint32_t>((fy >> 21) & 2047);
+        const uint8_t* p0 = src_.data + iy * stride + ix * c;
+        const uint8_t* p1 = p0 + stride;
+        if (c == 3) {
+            for (uint32_t k = 0; k < 3; ++k) {
+                const uint32_t top = p0[k] * (2048 - wx) + p0[k + 3] * wx;
+                const uint32_t bottom = p1[k] * (2048 - wx) + p1[k + 3] * wx;
+                out[k] = static_cast<uint8_t>((top * (2048 - wy) + bottom * wy + (1u << 21)) >> 22);
+            }
+        } else {
+            const uint32_t top = p0[0] * (2048 - wx) + p0[1] * wx;
+            const uint32_t bottom = p1[0] * (2048 - wx) + p1[1] * wx;
+            out[0] = static_cast<uint8_t>((top * (2048 - wy) + bottom * wy + (1u << 21)) >> 22);
+        }
+    }
+    return x;
+}
+
 bool Sampler::interiorKernel(double x, double y, uint8_t* out, uint8_t* alphaOut) const {
     const int n = taps_;
     if (n == 0 || alpha_.data != nullptr) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "KitOps.h"
@@ -36,6 +37,14 @@ int tapWeights(int32_t method, double x, int64_t size, int64_t* index, double* w
 // Colour of uncovered points: the image's transparent colour, else `fill`, else white.
 KitRGBQuad backgroundColor(const KitImage& image, const KitRGBQuad* fill);
 
+// An affine map of destination to source coordinates: sx = a x + b y + c, sy = d x + e y + f.
+struct Affine {
+    double a, b, c, d, e, f;
+    void operator()(uint32_t x, uint32_t y, double& sx, double& sy) const {
+        sx = a * x + b * y + c;
+        sy = d * x + e * y + f;
+    }
+};
 // Reads planes at points. `scale` > 1 widens the kernel (averaging when shrinking).
 class Sampler {
   public:
@@ -77,6 +86,12 @@ class Sampler {
         }
         return true;
     }
+
+    // Bilinear samples along a row of an affine map, source point (sx + x a, sy + x d) for
+    // destination pixel x, from `x` on while the points stay inside (four taps, no alpha).
+    // Returns the first pixel not done.
+    uint32_t bilinearRun(double sx, double sy, double a, double d, uint32_t x, uint32_t end,
+                         uint8_t* row) const;
 
   private:
     void bilinear(double x, double y, uint8_t* out, uint8_t* alphaOut) const;
@@ -179,7 +194,24 @@ bool warp(KitImage& self, KitImage& fresh, const WarpSpec& spec, const Map& map)
         uint8_t* row = fresh.GetBits(y);
         uint8_t* alphaRow = wantAlpha ? fresh.AlphaGetPointer(0, static_cast<int32_t>(y)) : nullptr;
         uint8_t a = 255;
+        uint8_t* const rowStart = row;
         for (uint32_t x = 0; x < w; ++x, row += c) {
+            if constexpr (std::is_same_v<Map, Affine>) {
+                if (spec.method == kBilinear) {
+                    const uint32_t done = sampler.bilinearRun(map.b * y + map.c, map.e * y + map.f,
+                                                              map.a, map.d, x, w, rowStart);
+                    if (done > x) {
+                        if (alphaRow != nullptr) {
+                            std::fill(alphaRow + x, alphaRow + done, 255);
+                        }
+                        row += static_cast<size_t>(done - x) * c;
+                        x = done;
+                        if (x == w) {
+                            break;
+                        }
+                    }
+                }
+            }
             double sx;
             double sy;
             map(x, y, sx, sy);
@@ -201,14 +233,6 @@ bool warp(KitImage& self, KitImage& fresh, const WarpSpec& spec, const Map& map)
     return true;
 }
 
-// An affine map of destination to source coordinates: sx = a x + b y + c, sy = d x + e y + f.
-struct Affine {
-    double a, b, c, d, e, f;
-    void operator()(uint32_t x, uint32_t y, double& sx, double& sy) const {
-        sx = a * x + b * y + c;
-        sy = d * x + e * y + f;
-    }
-};
 // The same map for display rows (top-down) turned into bitmap rows (bottom-up).
 Affine displayToBitmap(const Affine& display, uint32_t srcHeight, uint32_t dstHeight);
 
