@@ -303,15 +303,20 @@ bool Sampler::interiorKernel(double x, double y, uint8_t* out, uint8_t* alphaOut
     if (n == 0 || alpha_.data != nullptr) {
         return false;
     }
-    const double fx = std::floor(x);
-    const double fy = std::floor(y);
-    const double firstX = fx - n / 2 + 1;
-    const double firstY = fy - n / 2 + 1;
-    if (!(firstX >= 0.0 && firstY >= 0.0 && firstX + n - 1 <= lastX_ && firstY + n - 1 <= lastY_)) {
+    // Taps floor(x) - n/2 + 1 .. floor(x) + n/2 all inside; x is then positive, so the
+    // conversion to a whole number is the floor.
+    const double low = n / 2 - 1;
+    const double highX = lastX_ - n / 2 + 1;
+    const double highY = lastY_ - n / 2 + 1;
+    if (!(x >= low && y >= low && x < highX && y < highY)) {
         return false;
     }
-    const auto px = static_cast<size_t>((x - fx) * kPhases + 0.5);
-    const auto py = static_cast<size_t>((y - fy) * kPhases + 0.5);
+    const auto ix = static_cast<int64_t>(x);
+    const auto iy = static_cast<int64_t>(y);
+    const auto firstX = ix - n / 2 + 1;
+    const auto firstY = iy - n / 2 + 1;
+    const auto px = static_cast<size_t>((x - static_cast<double>(ix)) * kPhases + 0.5);
+    const auto py = static_cast<size_t>((y - static_cast<double>(iy)) * kPhases + 0.5);
     const int32_t* wx = &phaseWeights_[px * n];
     const int32_t* wy = &phaseWeights_[py * n];
     const uint8_t* base = src_.data + static_cast<size_t>(firstY) * src_.stride +

@@ -197,6 +197,25 @@ bool warp(KitImage& self, KitImage& fresh, const WarpSpec& spec, const Map& map)
         uint8_t* const rowStart = row;
         for (uint32_t x = 0; x < w; ++x, row += c) {
             if constexpr (std::is_same_v<Map, Affine>) {
+                if (spec.overflow == kBackground || spec.overflow == kTransparent) {
+                    // Points outside the picture: the background, without sampling.
+                    const double ox = map.b * y + map.c, oy = map.e * y + map.f;
+                    const double right = src.width - 0.5, top = src.height - 0.5;
+                    uint32_t start = x;
+                    for (; x < w; ++x, row += c) {
+                        const double px = ox + map.a * x, py = oy + map.d * x;
+                        if (px >= -0.5 && py >= -0.5 && px <= right && py <= top) {
+                            break;
+                        }
+                        std::copy(sampler.background(), sampler.background() + c, row);
+                    }
+                    if (alphaRow != nullptr) {
+                        std::fill(alphaRow + start, alphaRow + x, spec.overflow == kTransparent ? 0 : 255);
+                    }
+                    if (x == w) {
+                        break;
+                    }
+                }
                 if (spec.method == kBilinear) {
                     const uint32_t done = sampler.bilinearRun(map.b * y + map.c, map.e * y + map.f,
                                                               map.a, map.d, x, w, rowStart);
