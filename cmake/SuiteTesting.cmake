@@ -1,5 +1,8 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+# Leaks that Qt and fontconfig keep on purpose until exit; the gui tests name this file.
+set(SUITE_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/lsan-suppressions.txt)
+
 # suite_library(<target> [LIBS ...]) builds every .cpp/.c file of the current folder
 # (not of its sub-folders) into one static library whose headers sit beside the sources.
 function(suite_library target)
@@ -24,6 +27,13 @@ function(suite_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
+  # Where the test finds its scripts and data (not __FILE__, which a compiler cache may
+  # make relative).
+  set(test_dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    set(test_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  endif()
+  target_compile_definitions(${name} PRIVATE SUITE_TEST_SOURCE_DIR="${test_dir}")
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
@@ -32,7 +42,8 @@ function(suite_test name)
 endfunction()
 
 # suite_glob_tests(LIBS ...) makes one test executable of every tests/*_test.cpp of the
-# current folder; files named *_slow_test.cpp are labelled "slow", *_e2e_test.cpp "e2e".
+# current folder; files named *_slow_test.cpp are labelled "slow", *_e2e_test.cpp "e2e",
+# *_gui_test.cpp "gui" (run with the offscreen Qt platform).
 function(suite_glob_tests)
   cmake_parse_arguments(G "" "PREFIX" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
@@ -49,12 +60,18 @@ function(suite_glob_tests)
   foreach(file IN LISTS tests)
     get_filename_component(stem ${file} NAME_WE)
     set(label unit)
+    set(env)
     if(stem MATCHES "_slow_test$")
       set(label slow)
     elseif(stem MATCHES "_e2e_test$")
       set(label e2e)
+    elseif(stem MATCHES "_gui_test$")
+      # Windows are driven offscreen; Qt's and fontconfig's own leaks are suppressed.
+      set(label gui)
+      set(env "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${SUITE_LSAN_SUPPRESSIONS}")
     endif()
-    suite_test(${G_PREFIX}${stem} SOURCES ${file} LIBS ${support} ${G_LIBS} LABELS ${label})
+    suite_test(${G_PREFIX}${stem} SOURCES ${file} LIBS ${support} ${G_LIBS} LABELS ${label}
+               ENV ${env})
     target_include_directories(${G_PREFIX}${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
                                ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
   endforeach()

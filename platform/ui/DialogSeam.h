@@ -1,0 +1,55 @@
+// One door for every message box and file dialog the programs show, so that tests can
+// answer them without a person: the program asks dialogs(), tests install a
+// ScriptedDialogs with setDialogs.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class MessageIcon { None, Information, Warning, Error, Question };
+enum class DialogAnswer { Ok, Cancel, Yes, No, Retry };
+
+struct MessageRequest {
+    QString text;
+    QString caption;
+    MessageButtons buttons = MessageButtons::Ok;
+    MessageIcon icon = MessageIcon::None;
+};
+
+enum class FileDialogMode { Open, Save, Folder };
+
+struct FileDialogRequest {
+    FileDialogMode mode = FileDialogMode::Open;
+    QString caption;
+    QString directory;     // the folder the dialog starts in (may be empty)
+    QString fileName;      // the initial name (may be empty)
+    QStringList filters;   // "Description (*.a *.b)" entries, in order
+    int selectedFilter = 0;  // index into filters
+    QString defaultSuffix;   // added to a typed name without extension (may be empty)
+    bool mustExist = false;  // open: the file must exist
+};
+
+struct FileDialogResult {
+    bool accepted = false;
+    QString path;            // absolute path of the chosen file or folder
+    int selectedFilter = 0;  // index of the filter chosen at the end
+};
+
+class DialogSeam {
+  public:
+    virtual ~DialogSeam() = default;
+    virtual DialogAnswer message(QWidget* parent, const MessageRequest& request) = 0;
+    virtual FileDialogResult file(QWidget* parent, const FileDialogRequest& request) = 0;
+};
+
+// The seam in force: the Qt dialogs unless a test installed another.
+DialogSeam& dialogs();
+// Installs seam (not owned) as the one in force; null restores the Qt dialogs.
+void setDialogs(DialogSeam* seam);
+
+// Shorthand for a plain message box with OK.
+void showMessage(QWidget* parent, const QString& text, const QString& caption = QString(),
+                 MessageIcon icon = MessageIcon::None);
