@@ -103,5 +103,8 @@ BENCHMARK(Resample2ShrinkBilinear)->Unit(benchmark::kMillisecond)->Iterations(3)
 BENCHMARK(Resample2ShrinkLanczos)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(Resample2GrowBicubic)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(RotateRight)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(DecreaseBppQuantizedDiffused)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(DecreaseBppQuantizedDiffused)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 BENCHMARK_MAIN();

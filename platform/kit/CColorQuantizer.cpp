@@ -28,7 +28,8 @@ CColorQuantizer::CColorQuantizer(uint32_t maxColors, uint32_t colorBits)
     : maxColors_(std::clamp<uint32_t>(maxColors, 2, 256)),
       colorBits_(std::clamp<uint32_t>(colorBits, 1, 8)) {}
 
-void CColorQuantizer::addLeaf(uint32_t r, uint32_t g, uint32_t b, uint32_t depth, const Sums& sums) {
+void CColorQuantizer::addLeaf(uint32_t r, uint32_t g, uint32_t b, uint32_t depth,
+                              const Sums& sums) {
     int32_t at = 0;
     for (uint32_t level = 0;; ++level) {
         Node& n = nodes_[static_cast<size_t>(at)];
@@ -42,7 +43,8 @@ void CColorQuantizer::addLeaf(uint32_t r, uint32_t g, uint32_t b, uint32_t depth
             return;
         }
         const uint32_t shift = depth - 1 - level;
-        const uint32_t i = (((r >> shift) & 1) << 2) | (((g >> shift) & 1) << 1) | ((b >> shift) & 1);
+        const uint32_t i =
+            (((r >> shift) & 1) << 2) | (((g >> shift) & 1) << 1) | ((b >> shift) & 1);
         int32_t next = n.child[i];
         if (next < 0) {
             next = static_cast<int32_t>(nodes_.size());
@@ -69,7 +71,8 @@ void CColorQuantizer::buildTree(const KitImage& image) {
     uint64_t nodesAt[9] = {1, 0, 0, 0, 0, 0, 0, 0, 0};
     for (size_t word = 0; word < seen.size(); ++word) {
         for (uint64_t bits = seen[word]; bits != 0; bits &= bits - 1) {
-            const auto c = static_cast<uint32_t>(word * 64 + static_cast<size_t>(std::countr_zero(bits)));
+            const auto c =
+                static_cast<uint32_t>(word * 64 + static_cast<size_t>(std::countr_zero(bits)));
             ++nodesAt[8];
             for (uint32_t d = 1; d < 8; ++d) {
                 const uint32_t k = nodeKey(c, d);
@@ -95,7 +98,8 @@ void CColorQuantizer::buildTree(const KitImage& image) {
         slot.assign(size_t{1} << 24, 0);
         for (size_t word = 0; word < seen.size(); ++word) {
             for (uint64_t bits = seen[word]; bits != 0; bits &= bits - 1) {
-                slot[word * 64 + static_cast<size_t>(std::countr_zero(bits))] = static_cast<uint32_t>(sums.size());
+                slot[word * 64 + static_cast<size_t>(std::countr_zero(bits))] =
+                    static_cast<uint32_t>(sums.size());
                 sums.emplace_back();
             }
         }

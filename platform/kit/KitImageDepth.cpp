@@ -24,7 +24,9 @@ void rowColors(const KitImage& image, uint32_t y, uint8_t* rgb) {
     }
     for (uint32_t x = 0; x < w; ++x) {
         const KitRGBQuad c = image.GetPaletteColor(
-            image.GetBpp() == 8 ? row[x] : image.GetPixelIndex(static_cast<int32_t>(x), static_cast<int32_t>(y)));
+            image.GetBpp() == 8
+                ? row[x]
+                : image.GetPixelIndex(static_cast<int32_t>(x), static_cast<int32_t>(y)));
         rgb[3 * x] = c.red;
         rgb[3 * x + 1] = c.green;
         rgb[3 * x + 2] = c.blue;
@@ -41,7 +43,8 @@ void putIndex(KitImage& image, uint8_t* row, uint32_t x, uint32_t y, uint8_t ind
 
 // Maps every pixel to its nearest palette entry, in display order (top row first); with
 // diffusion each channel's error goes 7/16 right, 3/16, 5/16 and 1/16 to the row below.
-bool mapToPalette(KitImage& self, KitImage& fresh, const kitops::PaletteMatch& match, bool diffusion) {
+bool mapToPalette(KitImage& self, KitImage& fresh, const kitops::PaletteMatch& match,
+                  bool diffusion) {
     const uint32_t w = self.GetWidth();
     const uint32_t h = self.GetHeight();
     std::vector<uint8_t> rgb(static_cast<size_t>(w) * 3);
@@ -96,8 +99,8 @@ bool KitImage::IncreaseBpp(uint32_t bits) {
         return kitops::fail(*this, "IncreaseBpp: unsupported bit depth " + std::to_string(bits));
     }
     if (bits <= GetBpp()) {
-        return kitops::fail(*this, "IncreaseBpp: the image already has " + std::to_string(GetBpp()) +
-                                       " bits per pixel");
+        return kitops::fail(*this, "IncreaseBpp: the image already has " +
+                                       std::to_string(GetBpp()) + " bits per pixel");
     }
     KitImage fresh;
     if (fresh.Create(GetWidth(), GetHeight(), bits) == nullptr) {

@@ -1,8 +1,8 @@
 // KitImage::Resample and KitImage::Resample2: new sizes by nearest neighbour, bilinear sampling
 // or a separable kernel that averages when it shrinks.
+#include <emmintrin.h>
 #include <algorithm>
 #include <cmath>
-#include <emmintrin.h>
 
 #include "KitImage.h"
 #include "KitWarp.h"
@@ -42,7 +42,8 @@ AxisTaps axisTaps(int32_t method, uint32_t inSize, uint32_t outSize, bool averag
         std::fill(w.begin(), w.end(), 0.0);
         double sum = 0.0;
         for (uint32_t k = 0; k < span; ++k) {
-            const double wk = kitops::kernelWeight(method, (centre - static_cast<double>(from + k)) / widen);
+            const double wk =
+                kitops::kernelWeight(method, (centre - static_cast<double>(from + k)) / widen);
             w[static_cast<size_t>(std::clamp<int64_t>(from + k, lo, hi) - lo)] += wk;
             sum += wk;
         }
@@ -52,7 +53,8 @@ AxisTaps axisTaps(int32_t method, uint32_t inSize, uint32_t outSize, bool averag
         size_t biggest = 0;
         const auto n = static_cast<size_t>(hi - lo + 1);
         for (size_t k = 0; k < n; ++k) {
-            out[k] = static_cast<int32_t>(std::lround((sum != 0.0 ? w[k] / sum : 0.0) * (1 << kWeightBits)));
+            out[k] = static_cast<int32_t>(
+                std::lround((sum != 0.0 ? w[k] / sum : 0.0) * (1 << kWeightBits)));
             total += out[k];
             biggest = std::abs(out[k]) > std::abs(out[biggest]) ? k : biggest;
         }
@@ -109,10 +111,11 @@ void sumRows(const uint8_t* const* rows, const int32_t* w, int32_t n, size_t len
         for (int32_t k = 0; k < n; k += 2) {
             const bool pair = k + 1 < n;
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
-            const __m128i b = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + i)) : zero;
+            const __m128i b =
+                pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + i)) : zero;
             const int32_t wb = pair ? w[k + 1] : 0;
-            const __m128i weights = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(wb) << 16) |
-                                                                        (static_cast<uint32_t>(w[k]) & 0xFFFF)));
+            const __m128i weights = _mm_set1_epi32(static_cast<int32_t>(
+                (static_cast<uint32_t>(wb) << 16) | (static_cast<uint32_t>(w[k]) & 0xFFFF)));
             const __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
             const __m128i blo = _mm_unpacklo_epi8(b, zero), bhi = _mm_unpackhi_epi8(b, zero);
             acc[0] = _mm_add_epi32(acc[0], _mm_madd_epi16(_mm_unpacklo_epi16(alo, blo), weights));
@@ -168,8 +171,8 @@ bool separable(const Planes& src, const AxisTaps& tx, const AxisTaps& ty, uint32
         for (int32_t k = 0; k < ty.count[y]; ++k) {
             rows[static_cast<size_t>(k)] = rowAlongX(ty.first[y] + k);
         }
-        sumRows(rows.data(), &ty.weight[static_cast<size_t>(y) * ty.perOutput], ty.count[y], tmpStride,
-                out + y * outStride);
+        sumRows(rows.data(), &ty.weight[static_cast<size_t>(y) * ty.perOutput], ty.count[y],
+                tmpStride, out + y * outStride);
     }
     return true;
 }
@@ -190,8 +193,9 @@ bool KitImage::Resample(int64_t width, int64_t height, int32_t mode) {
     const double kx = static_cast<double>(GetWidth()) / width;
     const double ky = static_cast<double>(GetHeight()) / height;
     // Display rows: nearest takes floor((x + 1/2) W / w), bilinear reads x W / w.
-    const kitops::Affine display = mode == 1 ? kitops::Affine{kx, 0, 0.5 * kx - 0.5, 0, ky, 0.5 * ky - 0.5}
-                                             : kitops::Affine{kx, 0, 0, 0, ky, 0};
+    const kitops::Affine display =
+        mode == 1 ? kitops::Affine{kx, 0, 0.5 * kx - 0.5, 0, ky, 0.5 * ky - 0.5}
+                  : kitops::Affine{kx, 0, 0, 0, ky, 0};
     const kitops::Affine map =
         kitops::displayToBitmap(display, GetHeight(), static_cast<uint32_t>(height));
     const kitops::WarpSpec spec{static_cast<uint32_t>(width), static_cast<uint32_t>(height),
@@ -221,7 +225,8 @@ bool KitImage::Resample2(int64_t width, int64_t height, int32_t method, int32_t 
         const double kx = static_cast<double>(GetWidth()) / w;
         const double ky = static_cast<double>(GetHeight()) / h;
         const kitops::Affine map{kx, 0, 0.5 * kx - 0.5, 0, ky, 0.5 * ky - 0.5};
-        if (!kitops::warp(*this, fresh, {w, h, method, overflow, KitRGBQuad{255, 255, 255, 0}}, map)) {
+        if (!kitops::warp(*this, fresh, {w, h, method, overflow, KitRGBQuad{255, 255, 255, 0}},
+                          map)) {
             return false;
         }
         kitops::deliver(*this, fresh, dst);
@@ -243,8 +248,8 @@ bool KitImage::Resample2(int64_t width, int64_t height, int32_t method, int32_t 
         if (!fresh.AlphaCreate()) {
             return kitops::fail(*this, "Resample2: not enough memory for the alpha plane");
         }
-        if (!separable(kitops::alphaPlaneOf(*this), tx, ty, w, h, fresh.AlphaGetPointer(0, 0),
-                       w, progress, h)) {
+        if (!separable(kitops::alphaPlaneOf(*this), tx, ty, w, h, fresh.AlphaGetPointer(0, 0), w,
+                       progress, h)) {
             return false;
         }
     }

@@ -51,9 +51,10 @@ void PaletteMatch::listCell(uint32_t cell, std::vector<double>& nearDistance) {
     for (size_t i = 0; i < palette_.size(); ++i) {
         if (nearDistance[i] <= static_cast<double>(bound)) {
             const KitRGBQuad& c = palette_[i];
-            const double dr = c.red - (r0 + half), dg = c.green - (g0 + half), db = c.blue - (b0 + half);
-            entries_.push_back(Entry{static_cast<float>(std::sqrt(dr * dr + dg * dg + db * db)), c.red,
-                                     c.green, c.blue, static_cast<uint8_t>(i)});
+            const double dr = c.red - (r0 + half), dg = c.green - (g0 + half),
+                         db = c.blue - (b0 + half);
+            entries_.push_back(Entry{static_cast<float>(std::sqrt(dr * dr + dg * dg + db * db)),
+                                     c.red, c.green, c.blue, static_cast<uint8_t>(i)});
         }
     }
     // By distance; index order among equals.
@@ -62,7 +63,8 @@ void PaletteMatch::listCell(uint32_t cell, std::vector<double>& nearDistance) {
 }
 
 uint8_t PaletteMatch::nearest(uint8_t red, uint8_t green, uint8_t blue, uint8_t hint) const {
-    const uint32_t cell = ((red >> shift_) * perAxis_ + (green >> shift_)) * perAxis_ + (blue >> shift_);
+    const uint32_t cell =
+        ((red >> shift_) * perAxis_ + (green >> shift_)) * perAxis_ + (blue >> shift_);
     // Entries come by distance from the cell's centre; once that distance minus the colour's
     // own exceeds the best distance found, no later entry can come as close.
     const float half = static_cast<float>((1 << shift_) - 1) / 2.0f;

@@ -28,7 +28,9 @@ double sinc(double t) {
 }
 
 // Index of tap `i` clamped to the plane: taps past the edge read edge pixels.
-inline int64_t clampTap(int64_t i, int64_t size) { return i < 0 ? 0 : i >= size ? size - 1 : i; }
+inline int64_t clampTap(int64_t i, int64_t size) {
+    return i < 0 ? 0 : i >= size ? size - 1 : i;
+}
 
 }  // namespace
 
@@ -36,33 +38,46 @@ bool validMethod(int32_t method) {
     return (method >= kNearest && method <= kLanczos) || method == kHermite;
 }
 
-bool validOverflow(int32_t overflow) { return overflow >= kBackground && overflow <= kMirror; }
+bool validOverflow(int32_t overflow) {
+    return overflow >= kBackground && overflow <= kMirror;
+}
 
 double kernelRadius(int32_t method) {
     switch (method) {
-        case kNearest: return 0.5;
+        case kNearest:
+            return 0.5;
         case kBilinear:
-        case kHermite: return 1.0;
-        case kLanczos: return 3.0;
-        default: return 2.0;
+        case kHermite:
+            return 1.0;
+        case kLanczos:
+            return 3.0;
+        default:
+            return 2.0;
     }
 }
 
 double kernelWeight(int32_t method, double t) {
     const double u = std::fabs(t);
     switch (method) {
-        case kNearest: return (t >= -0.5 && t < 0.5) ? 1.0 : 0.0;
-        case kBilinear: return u < 1.0 ? 1.0 - u : 0.0;
+        case kNearest:
+            return (t >= -0.5 && t < 0.5) ? 1.0 : 0.0;
+        case kBilinear:
+            return u < 1.0 ? 1.0 - u : 0.0;
         case kBSpline:
             if (u < 1.0) {
                 return (3.0 * u * u * u - 6.0 * u * u + 4.0) / 6.0;
             }
             return u < 2.0 ? (2.0 - u) * (2.0 - u) * (2.0 - u) / 6.0 : 0.0;
-        case kBicubicHard: return keys(t, -0.75);
-        case kBicubicSoft: return keys(t, -0.5);
-        case kLanczos: return u < 3.0 ? sinc(t) * sinc(t / 3.0) : 0.0;
-        case kHermite: return u < 1.0 ? (2.0 * u - 3.0) * u * u + 1.0 : 0.0;
-        default: return 0.0;
+        case kBicubicHard:
+            return keys(t, -0.75);
+        case kBicubicSoft:
+            return keys(t, -0.5);
+        case kLanczos:
+            return u < 3.0 ? sinc(t) * sinc(t / 3.0) : 0.0;
+        case kHermite:
+            return u < 1.0 ? (2.0 * u - 3.0) * u * u + 1.0 : 0.0;
+        default:
+            return 0.0;
     }
 }
 
@@ -132,7 +147,9 @@ Sampler::Sampler(const Planes& src, const Planes& alpha, int32_t method, int32_t
 
 namespace {
 
-double wrapInto(double v, double size) { return v - size * std::floor((v + 0.5) / size); }
+double wrapInto(double v, double size) {
+    return v - size * std::floor((v + 0.5) / size);
+}
 
 double mirrorInto(double v, double size) {
     double t = std::fmod(v + 0.5, 2.0 * size);
@@ -233,7 +250,8 @@ void Sampler::sample(double x, double y, uint8_t* out, uint8_t* alphaOut) const 
     double acc[4] = {0, 0, 0, 0};
     for (int j = 0; j < n; ++j) {
         const uint8_t* row = src_.row(static_cast<uint32_t>(ty[j]));
-        const uint8_t* arow = alpha_.data != nullptr ? alpha_.row(static_cast<uint32_t>(ty[j])) : nullptr;
+        const uint8_t* arow =
+            alpha_.data != nullptr ? alpha_.row(static_cast<uint32_t>(ty[j])) : nullptr;
         for (int i = 0; i < n; ++i) {
             const double wt = wx[i] * wy[j];
             const uint8_t* p = row + tx[i];
@@ -322,9 +340,15 @@ bool Sampler::interiorKernel(double x, double y, uint8_t* out, uint8_t* alphaOut
     const uint8_t* base = src_.data + static_cast<size_t>(firstY) * src_.stride +
                           static_cast<size_t>(firstX) * src_.channels;
     switch (n) {
-        case 2: kernelAt<2>(base, wx, wy, out); break;
-        case 4: kernelAt<4>(base, wx, wy, out); break;
-        default: kernelAt<6>(base, wx, wy, out); break;
+        case 2:
+            kernelAt<2>(base, wx, wy, out);
+            break;
+        case 4:
+            kernelAt<4>(base, wx, wy, out);
+            break;
+        default:
+            kernelAt<6>(base, wx, wy, out);
+            break;
     }
     *alphaOut = 255;
     return true;
@@ -332,7 +356,8 @@ bool Sampler::interiorKernel(double x, double y, uint8_t* out, uint8_t* alphaOut
 
 // Sums in whole numbers: along each row with weights of 2^-11, then the row sums likewise.
 template <int N>
-void Sampler::kernelAt(const uint8_t* base, const int32_t* wx, const int32_t* wy, uint8_t* out) const {
+void Sampler::kernelAt(const uint8_t* base, const int32_t* wx, const int32_t* wy,
+                       uint8_t* out) const {
     auto toByte = [](int64_t v) {
         v = (v + (1 << 21)) >> 22;
         return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
@@ -371,7 +396,8 @@ uint8_t backgroundIndex(const KitImage& image, KitRGBQuad background) {
     if (image.GetBpp() > 8) {
         return 0;
     }
-    if (image.IsTransparent() && image.GetTransIndex() < static_cast<int32_t>(image.GetNumColors())) {
+    if (image.IsTransparent() &&
+        image.GetTransIndex() < static_cast<int32_t>(image.GetNumColors())) {
         return static_cast<uint8_t>(image.GetTransIndex());
     }
     uint32_t best = 0;
@@ -389,17 +415,21 @@ uint8_t backgroundIndex(const KitImage& image, KitRGBQuad background) {
     return static_cast<uint8_t>(best);
 }
 
-void copyPixel(const KitImage& src, uint32_t sx, uint32_t sy, KitImage& dst, uint32_t x, uint32_t y) {
+void copyPixel(const KitImage& src, uint32_t sx, uint32_t sy, KitImage& dst, uint32_t x,
+               uint32_t y) {
     switch (src.GetBpp()) {
         case 24: {
             const uint8_t* p = src.GetBits(sy) + 3 * static_cast<size_t>(sx);
             std::copy(p, p + 3, dst.GetBits(y) + 3 * static_cast<size_t>(x));
             break;
         }
-        case 8: dst.GetBits(y)[x] = src.GetBits(sy)[sx]; break;
+        case 8:
+            dst.GetBits(y)[x] = src.GetBits(sy)[sx];
+            break;
         default:
-            dst.SetPixelIndex(static_cast<int32_t>(x), static_cast<int32_t>(y),
-                              src.GetPixelIndex(static_cast<int32_t>(sx), static_cast<int32_t>(sy)));
+            dst.SetPixelIndex(
+                static_cast<int32_t>(x), static_cast<int32_t>(y),
+                src.GetPixelIndex(static_cast<int32_t>(sx), static_cast<int32_t>(sy)));
     }
 }
 

@@ -124,7 +124,8 @@ struct WarpSpec {
 
 // Picks the palette index that shows the background in a nearest-neighbour result.
 uint8_t backgroundIndex(const KitImage& image, KitRGBQuad background);
-void copyPixel(const KitImage& src, uint32_t sx, uint32_t sy, KitImage& dst, uint32_t x, uint32_t y);
+void copyPixel(const KitImage& src, uint32_t sx, uint32_t sy, KitImage& dst, uint32_t x,
+               uint32_t y);
 void setIndexOrColor(KitImage& dst, uint32_t x, uint32_t y, uint8_t index, KitRGBQuad color);
 
 template <class Map>
@@ -153,7 +154,8 @@ bool warp(KitImage& self, KitImage& fresh, const WarpSpec& spec, const Map& map)
             if (!progress.step(y)) {
                 return false;
             }
-            uint8_t* alphaRow = wantAlpha ? fresh.AlphaGetPointer(0, static_cast<int32_t>(y)) : nullptr;
+            uint8_t* alphaRow =
+                wantAlpha ? fresh.AlphaGetPointer(0, static_cast<int32_t>(y)) : nullptr;
             for (uint32_t x = 0; x < w; ++x) {
                 double sx;
                 double sy;
@@ -165,13 +167,15 @@ bool warp(KitImage& self, KitImage& fresh, const WarpSpec& spec, const Map& map)
                     }
                     continue;
                 }
-                auto ix = static_cast<uint32_t>(std::clamp<int64_t>(static_cast<int64_t>(std::floor(sx + 0.5)), 0, maxX));
-                auto iy = static_cast<uint32_t>(std::clamp<int64_t>(static_cast<int64_t>(std::floor(sy + 0.5)), 0, maxY));
+                auto ix = static_cast<uint32_t>(
+                    std::clamp<int64_t>(static_cast<int64_t>(std::floor(sx + 0.5)), 0, maxX));
+                auto iy = static_cast<uint32_t>(
+                    std::clamp<int64_t>(static_cast<int64_t>(std::floor(sy + 0.5)), 0, maxY));
                 copyPixel(self, ix, iy, fresh, x, y);
                 if (alphaRow != nullptr) {
-                    alphaRow[x] = self.AlphaIsValid()
-                                      ? self.AlphaGet(static_cast<int32_t>(ix), static_cast<int32_t>(iy))
-                                      : 255;
+                    alphaRow[x] = self.AlphaIsValid() ? self.AlphaGet(static_cast<int32_t>(ix),
+                                                                      static_cast<int32_t>(iy))
+                                                      : 255;
                 }
             }
         }
@@ -210,7 +214,8 @@ bool warp(KitImage& self, KitImage& fresh, const WarpSpec& spec, const Map& map)
                         std::copy(sampler.background(), sampler.background() + c, row);
                     }
                     if (alphaRow != nullptr) {
-                        std::fill(alphaRow + start, alphaRow + x, spec.overflow == kTransparent ? 0 : 255);
+                        std::fill(alphaRow + start, alphaRow + x,
+                                  spec.overflow == kTransparent ? 0 : 255);
                     }
                     if (x == w) {
                         break;
