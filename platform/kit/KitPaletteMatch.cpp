@@ -30,6 +30,16 @@ PaletteMatch::PaletteMatch(const KitRGBQuad* palette, uint32_t count, bool fine)
         listCell(cell, nearDistance);
     }
     first_.push_back(static_cast<uint32_t>(entries_.size()));
+    const int size = 1 << shift_;
+    const double half = (size - 1) / 2.0;
+    for (int r = 0; r < size; ++r) {
+        for (int g = 0; g < size; ++g) {
+            for (int b = 0; b < size; ++b) {
+                fromCentre_.push_back(static_cast<float>(std::sqrt(
+                    (r - half) * (r - half) + (g - half) * (g - half) + (b - half) * (b - half))));
+            }
+        }
+    }
 }
 
 void PaletteMatch::listCell(uint32_t cell, std::vector<double>& nearDistance) {
@@ -67,12 +77,9 @@ uint8_t PaletteMatch::nearest(uint8_t red, uint8_t green, uint8_t blue, uint8_t 
         ((red >> shift_) * perAxis_ + (green >> shift_)) * perAxis_ + (blue >> shift_);
     // Entries come by distance from the cell's centre; once that distance minus the colour's
     // own exceeds the best distance found, no later entry can come as close.
-    const float half = static_cast<float>((1 << shift_) - 1) / 2.0f;
-    const uint32_t mask = ~((1u << shift_) - 1);
-    const float qr = static_cast<float>(red) - (static_cast<float>(red & mask) + half);
-    const float qg = static_cast<float>(green) - (static_cast<float>(green & mask) + half);
-    const float qb = static_cast<float>(blue) - (static_cast<float>(blue & mask) + half);
-    const float fromCentre = std::sqrt(qr * qr + qg * qg + qb * qb);
+    const uint32_t inside = (1u << shift_) - 1;
+    const float fromCentre =
+        fromCentre_[(((red & inside) << shift_ | (green & inside)) << shift_) | (blue & inside)];
     // The hint's distance bounds the search from the start; an entry as near with a lower
     // index still wins, as every entry that near is listed before the search stops.
     uint8_t best = hint < palette_.size() ? hint : 0;

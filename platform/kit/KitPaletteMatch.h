@@ -29,6 +29,7 @@ class PaletteMatch {
     };
     std::vector<uint32_t> first_;  // cell c lists entries first_[c] .. first_[c + 1] - 1
     std::vector<Entry> entries_;
+    std::vector<float> fromCentre_;  // distance of each position inside a cell from its centre
 };
 
 }  // namespace kitops
