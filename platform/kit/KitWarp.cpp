@@ -1,6 +1,8 @@
 #include "KitWarp.h"
 
+#include <emmintrin.h>
 #include <algorithm>
+#include <cstring>
 
 namespace kitops {
 
@@ -135,6 +137,9 @@ Sampler::Sampler(const Planes& src, const Planes& alpha, int32_t method, int32_t
             }
             w[biggest] += 2048 - total;
         }
+    }
+    for (int32_t w : phaseWeights_) {
+        phaseWeightsF_.push_back(static_cast<float>(w) / 2048.0f);
     }
     if (src.channels == 1) {
         background_[0] = background_[1] = background_[2] = greyLevel(background);
@@ -339,6 +344,25 @@ bool Sampler::interiorKernel(double x, double y, uint8_t* out, uint8_t* alphaOut
     const int32_t* wy = &phaseWeights_[py * n];
     const uint8_t* base = src_.data + static_cast<size_t>(firstY) * src_.stride +
                           static_cast<size_t>(firstX) * src_.channels;
+    // Four bytes are read per colour tap: not on the last row, where the fourth could lie
+    // past the end of the pixels.
+    if (src_.channels == 3 && iy + n / 2 < static_cast<int64_t>(lastY_)) {
+        const float* fx = &phaseWeightsF_[px * n];
+        const float* fy = &phaseWeightsF_[py * n];
+        switch (n) {
+            case 2:
+                kernelAtColour<2>(base, fx, fy, out);
+                break;
+            case 4:
+                kernelAtColour<4>(base, fx, fy, out);
+                break;
+            default:
+                kernelAtColour<6>(base, fx, fy, out);
+                break;
+        }
+        *alphaOut = 255;
+        return true;
+    }
     switch (n) {
         case 2:
             kernelAt<2>(base, wx, wy, out);
@@ -352,6 +376,44 @@ bool Sampler::interiorKernel(double x, double y, uint8_t* out, uint8_t* alphaOut
     }
     *alphaOut = 255;
     return true;
+}
+
+// Colour pixels with SSE: each tap's B, G, R (and the next byte) as four floats.
+template <int N>
+void Sampler::kernelAtColour(const uint8_t* base, const float* wx, const float* wy,
+                             uint8_t* out) const {
+    const __m128i zero = _mm_setzero_si128();
+    // Independent sums per row and per pair of taps keep the adds from waiting on each other.
+    __m128 rows[N];
+#pragma GCC unroll 6
+    for (int j = 0; j < N; ++j) {
+        __m128 even = _mm_setzero_ps();
+        __m128 odd = _mm_setzero_ps();
+#pragma GCC unroll 6
+        for (int i = 0; i < N; ++i) {
+            int32_t bytes;
+            std::memcpy(&bytes, base + j * src_.stride + 3 * i, 4);
+            const __m128i v =
+                _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+            const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(wx[i]));
+            if (i % 2 == 0) {
+                even = _mm_add_ps(even, t);
+            } else {
+                odd = _mm_add_ps(odd, t);
+            }
+        }
+        rows[j] = _mm_mul_ps(_mm_add_ps(even, odd), _mm_set1_ps(wy[j]));
+    }
+    __m128 acc = rows[0];
+#pragma GCC unroll 6
+    for (int j = 1; j < N; ++j) {
+        acc = _mm_add_ps(acc, rows[j]);
+    }
+    // Round half up like the whole-number path, then saturate to bytes.
+    const __m128i rounded = _mm_cvttps_epi32(_mm_add_ps(acc, _mm_set1_ps(0.5f)));
+    const __m128i clipped = _mm_max_epi16(_mm_packs_epi32(rounded, zero), zero);
+    const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(clipped, zero));
+    std::memcpy(out, &bytes, 3);
 }
 
 // Sums in whole numbers: along each row with weights of 2^-11, then the row sums likewise.
