@@ -29,8 +29,13 @@ class CColorQuantizer {
         uint32_t depth = 0;
         bool leaf = false;
     };
-    void addColor(uint32_t rgb, uint64_t count);
-    void reduce();
+    struct Sums {
+        uint64_t pixels = 0, red = 0, green = 0, blue = 0;
+    };
+    // Adds a leaf at depth `depth` whose path is given by the top `depth` bits of each channel.
+    void addLeaf(uint32_t r, uint32_t g, uint32_t b, uint32_t depth, const Sums& sums);
+    void buildTree(const KitImage& image);
+    void reduce(uint32_t depth);
     void collect(int32_t node);
 
     uint32_t maxColors_;

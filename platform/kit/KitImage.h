@@ -251,7 +251,8 @@ class KitImage {
     // New size with a separable kernel; shrinking averages unless `disableAveraging`.
     bool Resample2(int64_t width, int64_t height, int32_t method = 2, int32_t overflow = 5,
                    KitImage* dst = nullptr, bool disableAveraging = false);
-    // Same size; pixel (x, y) (display rows) reads (x + xgain (y - ypivot), y + ygain (x - xpivot)).
+    // Same size; pixel (x, y) (display rows) reads the point
+    // (x + xgain (y - ypivot), y + ygain (x - xpivot)).
     bool Skew(double xgain, double ygain, int32_t xpivot = 0, int32_t ypivot = 0,
               bool interpolate = true);
     // Keeps columns left..right-1 and display rows top..bottom-1 (normalised, clipped).
@@ -270,9 +271,9 @@ class KitImage {
     // ---- Tone and histograms (KitImageTone.cpp, KitImageColour.cpp, KitImageHistogram.cpp).
     // Images of up to 8 bits change their palette only.
     bool Negative();
-    bool GrayScale();                // 8-bit grey ramp of the grey level
-    bool Threshold(uint8_t level);   // 1 bit: white where grey > level
-    double MeanGrey() const;         // mean grey level of all pixels, 0 when empty
+    bool GrayScale();               // 8-bit grey ramp of the grey level
+    bool Threshold(uint8_t level);  // 1 bit: white where grey > level
+    double MeanGrey() const;        // mean grey level of all pixels, 0 when empty
     bool Light(int32_t brightness, int32_t contrast = 0);
     bool Gamma(double gamma);
     bool ShiftRGB(int32_t red, int32_t green, int32_t blue);

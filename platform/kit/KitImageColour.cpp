@@ -109,7 +109,8 @@ bool KitImage::HuePalette(double correction) {
         return false;
     }
     if (GetBpp() > 8 || !std::isfinite(correction)) {
-        return kitops::fail(*this, "HuePalette: needs an image of up to 8 bits and a finite factor");
+        return kitops::fail(*this,
+                            "HuePalette: needs an image of up to 8 bits and a finite factor");
     }
     const uint32_t count = 1u << GetBpp();
     std::vector<KitRGBQuad> pal(count);
@@ -180,7 +181,7 @@ double KitImage::MeanGrey() const {
         return 0.0;
     }
     uint64_t sum = 0;
-    kitops::forEachColor(*this, false,
-                         [&](uint8_t r, uint8_t g, uint8_t b) { sum += kitops::greyLevel(r, g, b); });
+    kitops::forEachColor(
+        *this, false, [&](uint8_t r, uint8_t g, uint8_t b) { sum += kitops::greyLevel(r, g, b); });
     return static_cast<double>(sum) / (static_cast<double>(GetWidth()) * GetHeight());
 }

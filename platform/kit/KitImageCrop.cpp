@@ -62,7 +62,10 @@ bool KitImage::CropRotatedRectangle(int32_t x, int32_t y, int32_t width, int32_t
         return false;
     }
     if (angle == 0.0) {
-        return Crop(x, y, x + width, y + height, dst);
+        auto far = [](int32_t from, int32_t size) {
+            return static_cast<int32_t>(std::min<int64_t>(int64_t{from} + size, INT32_MAX));
+        };
+        return Crop(x, y, far(x, width), far(y, height), dst);
     }
     // Pixel (u, v) samples the point (u + 1/2, v + 1/2) of the turned rectangle; the sampler
     // counts from pixel centres.
@@ -70,7 +73,8 @@ bool KitImage::CropRotatedRectangle(int32_t x, int32_t y, int32_t width, int32_t
     const double sa = std::sin(angle);
     const kitops::Affine display{ca, -sa, x + 0.5 * ca - 0.5 * sa - 0.5,
                                  sa, ca,  y + 0.5 * sa + 0.5 * ca - 0.5};
-    const kitops::Affine map = kitops::displayToBitmap(display, GetHeight(), static_cast<uint32_t>(height));
+    const kitops::Affine map =
+        kitops::displayToBitmap(display, GetHeight(), static_cast<uint32_t>(height));
     const kitops::WarpSpec spec{static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                                 kitops::kBilinear, kitops::kBackground,
                                 kitops::backgroundColor(*this, nullptr)};

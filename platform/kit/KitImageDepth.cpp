@@ -24,16 +24,18 @@ void rowColors(const KitImage& image, uint32_t y, uint8_t* rgb) {
     }
     for (uint32_t x = 0; x < w; ++x) {
         const KitRGBQuad c = image.GetPaletteColor(
-            image.GetBpp() == 8 ? row[x] : image.GetPixelIndex(static_cast<int32_t>(x), static_cast<int32_t>(y)));
+            image.GetBpp() == 8
+                ? row[x]
+                : image.GetPixelIndex(static_cast<int32_t>(x), static_cast<int32_t>(y)));
         rgb[3 * x] = c.red;
         rgb[3 * x + 1] = c.green;
         rgb[3 * x + 2] = c.blue;
     }
 }
 
-void putIndex(KitImage& image, uint32_t x, uint32_t y, uint8_t index) {
+void putIndex(KitImage& image, uint8_t* row, uint32_t x, uint32_t y, uint8_t index) {
     if (image.GetBpp() == 8) {
-        image.GetBits(y)[x] = index;
+        row[x] = index;
     } else {
         image.SetPixelIndex(static_cast<int32_t>(x), static_cast<int32_t>(y), index);
     }
@@ -41,7 +43,8 @@ void putIndex(KitImage& image, uint32_t x, uint32_t y, uint8_t index) {
 
 // Maps every pixel to its nearest palette entry, in display order (top row first); with
 // diffusion each channel's error goes 7/16 right, 3/16, 5/16 and 1/16 to the row below.
-bool mapToPalette(KitImage& self, KitImage& fresh, kitops::PaletteMatch& match, bool diffusion) {
+bool mapToPalette(KitImage& self, KitImage& fresh, const kitops::PaletteMatch& match,
+                  bool diffusion) {
     const uint32_t w = self.GetWidth();
     const uint32_t h = self.GetHeight();
     std::vector<uint8_t> rgb(static_cast<size_t>(w) * 3);
@@ -54,9 +57,12 @@ bool mapToPalette(KitImage& self, KitImage& fresh, kitops::PaletteMatch& match, 
         }
         const uint32_t y = h - 1 - n;
         rowColors(self, y, rgb.data());
+        uint8_t* out = fresh.GetBits(y);
+        uint8_t last = 0;
         for (uint32_t x = 0; x < w; ++x) {
             if (!diffusion) {
-                putIndex(fresh, x, y, match.nearest(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]));
+                last = match.nearest(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2], last);
+                putIndex(fresh, out, x, y, last);
                 continue;
             }
             int32_t* e = &here[(x + 1) * 3];
@@ -64,8 +70,9 @@ bool mapToPalette(KitImage& self, KitImage& fresh, kitops::PaletteMatch& match, 
             for (int c = 0; c < 3; ++c) {
                 v[c] = kitops::clampInt(rgb[3 * x + c] + e[c] / 16);
             }
-            const uint8_t index = match.nearest(v[0], v[1], v[2]);
-            putIndex(fresh, x, y, index);
+            const uint8_t index = match.nearest(v[0], v[1], v[2], last);
+            last = index;
+            putIndex(fresh, out, x, y, index);
             const KitRGBQuad& p = match.color(index);
             const int32_t err[3] = {v[0] - p.red, v[1] - p.green, v[2] - p.blue};
             int32_t* b = &below[(x + 1) * 3];
@@ -92,8 +99,8 @@ bool KitImage::IncreaseBpp(uint32_t bits) {
         return kitops::fail(*this, "IncreaseBpp: unsupported bit depth " + std::to_string(bits));
     }
     if (bits <= GetBpp()) {
-        return kitops::fail(*this, "IncreaseBpp: the image already has " + std::to_string(GetBpp()) +
-                                       " bits per pixel");
+        return kitops::fail(*this, "IncreaseBpp: the image already has " +
+                                       std::to_string(GetBpp()) + " bits per pixel");
     }
     KitImage fresh;
     if (fresh.Create(GetWidth(), GetHeight(), bits) == nullptr) {
@@ -142,7 +149,7 @@ bool KitImage::DecreaseBpp(uint32_t bits, bool errorDiffusion, const KitRGBQuad*
     }
     fresh.SetPalette(pal.data(), static_cast<uint32_t>(pal.size()));
     const bool large = static_cast<uint64_t>(GetWidth()) * GetHeight() > (uint64_t{1} << 20);
-    kitops::PaletteMatch match(pal.data(), static_cast<uint32_t>(pal.size()), large);
+    const kitops::PaletteMatch match(pal.data(), static_cast<uint32_t>(pal.size()), large);
     if (!mapToPalette(*this, fresh, match, errorDiffusion)) {
         return false;
     }

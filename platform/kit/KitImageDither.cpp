@@ -19,27 +19,73 @@ struct Diffusion {
 
 const Diffusion* diffusionOf(int32_t method) {
     static const Diffusion kFloyd{16, {{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}}};
-    static const Diffusion kBurkes{32, {{1, 0, 8}, {2, 0, 4}, {-2, 1, 2}, {-1, 1, 4}, {0, 1, 8},
-                                        {1, 1, 4}, {2, 1, 2}}};
-    static const Diffusion kStucki{42, {{1, 0, 8}, {2, 0, 4}, {-2, 1, 2}, {-1, 1, 4}, {0, 1, 8},
-                                        {1, 1, 4}, {2, 1, 2}, {-2, 2, 1}, {-1, 2, 2}, {0, 2, 4},
-                                        {1, 2, 2}, {2, 2, 1}}};
-    static const Diffusion kJarvis{48, {{1, 0, 7}, {2, 0, 5}, {-2, 1, 3}, {-1, 1, 5}, {0, 1, 7},
-                                        {1, 1, 5}, {2, 1, 3}, {-2, 2, 1}, {-1, 2, 3}, {0, 2, 5},
-                                        {1, 2, 3}, {2, 2, 1}}};
-    static const Diffusion kSierra{32, {{1, 0, 5}, {2, 0, 3}, {-2, 1, 2}, {-1, 1, 4}, {0, 1, 5},
-                                        {1, 1, 4}, {2, 1, 2}, {-1, 2, 2}, {0, 2, 3}, {1, 2, 2}}};
-    static const Diffusion kStevenson{200, {{2, 0, 32}, {-3, 1, 12}, {-1, 1, 26}, {1, 1, 30},
-                                            {3, 1, 16}, {-2, 2, 12}, {0, 2, 26}, {2, 2, 12},
-                                            {-3, 3, 5}, {-1, 3, 12}, {1, 3, 12}, {3, 3, 5}}};
+    static const Diffusion kBurkes{
+        32, {{1, 0, 8}, {2, 0, 4}, {-2, 1, 2}, {-1, 1, 4}, {0, 1, 8}, {1, 1, 4}, {2, 1, 2}}};
+    static const Diffusion kStucki{42,
+                                   {{1, 0, 8},
+                                    {2, 0, 4},
+                                    {-2, 1, 2},
+                                    {-1, 1, 4},
+                                    {0, 1, 8},
+                                    {1, 1, 4},
+                                    {2, 1, 2},
+                                    {-2, 2, 1},
+                                    {-1, 2, 2},
+                                    {0, 2, 4},
+                                    {1, 2, 2},
+                                    {2, 2, 1}}};
+    static const Diffusion kJarvis{48,
+                                   {{1, 0, 7},
+                                    {2, 0, 5},
+                                    {-2, 1, 3},
+                                    {-1, 1, 5},
+                                    {0, 1, 7},
+                                    {1, 1, 5},
+                                    {2, 1, 3},
+                                    {-2, 2, 1},
+                                    {-1, 2, 3},
+                                    {0, 2, 5},
+                                    {1, 2, 3},
+                                    {2, 2, 1}}};
+    static const Diffusion kSierra{32,
+                                   {{1, 0, 5},
+                                    {2, 0, 3},
+                                    {-2, 1, 2},
+                                    {-1, 1, 4},
+                                    {0, 1, 5},
+                                    {1, 1, 4},
+                                    {2, 1, 2},
+                                    {-1, 2, 2},
+                                    {0, 2, 3},
+                                    {1, 2, 2}}};
+    static const Diffusion kStevenson{200,
+                                      {{2, 0, 32},
+                                       {-3, 1, 12},
+                                       {-1, 1, 26},
+                                       {1, 1, 30},
+                                       {3, 1, 16},
+                                       {-2, 2, 12},
+                                       {0, 2, 26},
+                                       {2, 2, 12},
+                                       {-3, 3, 5},
+                                       {-1, 3, 12},
+                                       {1, 3, 12},
+                                       {3, 3, 5}}};
     switch (method) {
-        case 0: return &kFloyd;
-        case 2: return &kBurkes;
-        case 3: return &kStucki;
-        case 4: return &kJarvis;
-        case 5: return &kSierra;
-        case 6: return &kStevenson;
-        default: return nullptr;
+        case 0:
+            return &kFloyd;
+        case 2:
+            return &kBurkes;
+        case 3:
+            return &kStucki;
+        case 4:
+            return &kJarvis;
+        case 5:
+            return &kSierra;
+        case 6:
+            return &kStevenson;
+        default:
+            return nullptr;
     }
 }
 
@@ -51,8 +97,8 @@ constexpr std::array<std::array<int, 8>, 8> kBayer8{{{0, 32, 8, 40, 2, 34, 10, 4
                                                      {51, 19, 59, 27, 49, 17, 57, 25},
                                                      {15, 47, 7, 39, 13, 45, 5, 37},
                                                      {63, 31, 55, 23, 61, 29, 53, 21}}};
-constexpr std::array<std::array<int, 4>, 4> kBayer4{{{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9},
-                                                     {15, 7, 13, 5}}};
+constexpr std::array<std::array<int, 4>, 4> kBayer4{
+    {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}}};
 
 // Grey levels, top row first.
 std::vector<uint8_t> greyRows(const KitImage& image) {
@@ -110,7 +156,8 @@ bool KitImage::Dither(int32_t method) {
                 white = value >= 128;
                 const int err = value - (white ? 255 : 0);
                 for (const Tap& t : diffusion->taps) {
-                    acc[((yd + static_cast<uint32_t>(t.dy)) % 4) * span + 3 + x + t.dx] += err * t.weight;
+                    acc[((yd + static_cast<uint32_t>(t.dy)) % 4) * span + 3 + x + t.dx] +=
+                        err * t.weight;
                 }
             }
             if (white) {

@@ -31,10 +31,12 @@ ChannelCounts countAll(const KitImage& image) {
 // Lowest and highest level whose counts pass `skip` pixels from each end.
 std::pair<int, int> extremes(const Counts& counts, uint64_t skip) {
     int lo = 0;
-    for (uint64_t seen = counts[0]; lo < 255 && seen <= skip; seen += counts[static_cast<size_t>(++lo)]) {
+    for (uint64_t seen = counts[0]; lo < 255 && seen <= skip;
+         seen += counts[static_cast<size_t>(++lo)]) {
     }
     int hi = 255;
-    for (uint64_t seen = counts[255]; hi > 0 && seen <= skip; seen += counts[static_cast<size_t>(--hi)]) {
+    for (uint64_t seen = counts[255]; hi > 0 && seen <= skip;
+         seen += counts[static_cast<size_t>(--hi)]) {
     }
     return {lo, hi};
 }

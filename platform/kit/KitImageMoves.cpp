@@ -10,8 +10,31 @@ namespace {
 
 using kitops::RowProgress;
 
-// Builds the moved image: destination pixel (x, y) takes source pixel source(x, y). Works in
-// 64-pixel tiles so that quarter turns read and write memory in short strides.
+constexpr uint32_t kTile = 32;
+
+// Destination rows y0..y1-1 of a plane of `Bytes` bytes per pixel: pixel (x, y) takes source
+// pixel source(x, y). Square tiles keep quarter turns within a few pages of memory.
+template <uint32_t Bytes, class Source>
+void movePlane(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, uint32_t w,
+               uint32_t y0, uint32_t y1, const Source& source) {
+    for (uint32_t tx = 0; tx < w; tx += kTile) {
+        const uint32_t xEnd = std::min(w, tx + kTile);
+        for (uint32_t y = y0; y < y1; ++y) {
+            uint8_t* to = dst + y * dstStride + static_cast<size_t>(tx) * Bytes;
+            for (uint32_t x = tx; x < xEnd; ++x, to += Bytes) {
+                uint32_t sx;
+                uint32_t sy;
+                source(x, y, sx, sy);
+                const uint8_t* from = src + sy * srcStride + static_cast<size_t>(sx) * Bytes;
+                for (uint32_t k = 0; k < Bytes; ++k) {
+                    to[k] = from[k];
+                }
+            }
+        }
+    }
+}
+
+// Builds the moved image: destination pixel (x, y) takes source pixel source(x, y).
 template <class Source>
 bool moveInto(KitImage& self, KitImage& fresh, uint32_t w, uint32_t h, const Source& source) {
     if (fresh.Create(w, h, self.GetBpp()) == nullptr) {
@@ -23,37 +46,33 @@ bool moveInto(KitImage& self, KitImage& fresh, uint32_t w, uint32_t h, const Sou
         return kitops::fail(self, "not enough memory for the alpha plane");
     }
     const uint32_t bpp = self.GetBpp();
-    const uint8_t* srcAlpha = alpha ? self.AlphaGetPointer(0, 0) : nullptr;
-    uint8_t* dstAlpha = alpha ? fresh.AlphaGetPointer(0, 0) : nullptr;
-    const size_t sw = self.GetWidth();
-    constexpr uint32_t kTile = 64;
+    const uint8_t* srcBits = self.GetBits(0);
+    uint8_t* dstBits = fresh.GetBits(0);
+    const size_t srcStride = self.GetEffWidth();
+    const size_t dstStride = fresh.GetEffWidth();
     RowProgress progress(self, h);
     for (uint32_t ty = 0; ty < h; ty += kTile) {
         if (!progress.step(ty)) {
             return false;
         }
         const uint32_t yEnd = std::min(h, ty + kTile);
-        for (uint32_t tx = 0; tx < w; tx += kTile) {
-            const uint32_t xEnd = std::min(w, tx + kTile);
+        if (bpp == 24) {
+            movePlane<3>(srcBits, srcStride, dstBits, dstStride, w, ty, yEnd, source);
+        } else if (bpp == 8) {
+            movePlane<1>(srcBits, srcStride, dstBits, dstStride, w, ty, yEnd, source);
+        } else {
             for (uint32_t y = ty; y < yEnd; ++y) {
-                uint8_t* row = fresh.GetBits(y);
-                for (uint32_t x = tx; x < xEnd; ++x) {
+                for (uint32_t x = 0; x < w; ++x) {
                     uint32_t sx;
                     uint32_t sy;
                     source(x, y, sx, sy);
-                    if (bpp == 24) {
-                        std::memcpy(row + 3 * static_cast<size_t>(x),
-                                    self.GetBits(sy) + 3 * static_cast<size_t>(sx), 3);
-                    } else if (bpp == 8) {
-                        row[x] = self.GetBits(sy)[sx];
-                    } else {
-                        kitops::copyPixel(self, sx, sy, fresh, x, y);
-                    }
-                    if (alpha) {
-                        dstAlpha[static_cast<size_t>(y) * w + x] = srcAlpha[sy * sw + sx];
-                    }
+                    kitops::copyPixel(self, sx, sy, fresh, x, y);
                 }
             }
+        }
+        if (alpha) {
+            movePlane<1>(self.AlphaGetPointer(0, 0), self.GetWidth(), fresh.AlphaGetPointer(0, 0),
+                         w, w, ty, yEnd, source);
         }
     }
     return true;

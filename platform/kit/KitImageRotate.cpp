@@ -11,7 +11,9 @@ using kitops::Affine;
 
 constexpr double kPi = 3.14159265358979323846;
 
-double round15(double v) { return std::round(v * 1e15) / 1e15; }
+double round15(double v) {
+    return std::round(v * 1e15) / 1e15;
+}
 
 // Quarter turns counter-clockwise (0-3) when `angle` is a multiple of 90 degrees, else -1.
 int quarterTurns(double angle) {
@@ -34,10 +36,15 @@ bool turnExactly(KitImage& self, int quarters, KitImage* dst) {
         target = dst;
     }
     switch (quarters) {
-        case 1: return target->RotateLeft();
-        case 2: return target->Flip() && target->Mirror();
-        case 3: return target->RotateRight();
-        default: target->SelectionDelete(); return true;
+        case 1:
+            return target->RotateLeft();
+        case 2:
+            return target->Flip() && target->Mirror();
+        case 3:
+            return target->RotateRight();
+        default:
+            target->SelectionDelete();
+            return true;
     }
 }
 
@@ -74,7 +81,8 @@ bool KitImage::Rotate2(double angle, KitImage* dst, int32_t method, int32_t over
     int64_t nh = h;
     if (!keepSize) {
         double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
-        const double corners[4][2] = {{0, 0}, {double(w), 0}, {double(w), double(h)}, {0, double(h)}};
+        const double corners[4][2] = {
+            {0, 0}, {double(w), 0}, {double(w), double(h)}, {0, double(h)}};
         for (const auto& p : corners) {
             const double x = m.a * p[0] + m.b * p[1] + m.c;
             const double y = m.d * p[0] + m.e * p[1] + m.f;
@@ -96,7 +104,8 @@ bool KitImage::Rotate2(double angle, KitImage* dst, int32_t method, int32_t over
         m.f = f;
     }
     // Pixel centres instead of pixel edges on both sides.
-    Affine centres{m.a, m.b, m.c + 0.5 * (m.a + m.b) - 0.5, m.d, m.e, m.f + 0.5 * (m.d + m.e) - 0.5};
+    Affine centres{m.a, m.b, m.c + 0.5 * (m.a + m.b) - 0.5,
+                   m.d, m.e, m.f + 0.5 * (m.d + m.e) - 0.5};
     const Affine map = kitops::displayToBitmap(centres, h, static_cast<uint32_t>(nh));
     const kitops::WarpSpec spec{static_cast<uint32_t>(nw), static_cast<uint32_t>(nh), method,
                                 overflow, kitops::backgroundColor(*this, fill)};

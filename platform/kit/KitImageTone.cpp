@@ -53,9 +53,7 @@ bool KitImage::ShiftRGB(int32_t red, int32_t green, int32_t blue) {
     if (!kitops::requirePixels(*this, "ShiftRGB")) {
         return false;
     }
-    auto shifted = [](int32_t shift) {
-        return tableOf([shift](double v) { return v + shift; });
-    };
+    auto shifted = [](int32_t shift) { return tableOf([shift](double v) { return v + shift; }); };
     const Table r = shifted(red), g = shifted(green), b = shifted(blue);
     kitops::applyTables(*this, r.data(), g.data(), b.data());
     return true;

@@ -86,7 +86,8 @@ bool KitImage::CircleTransform(int32_t type, int32_t rmax, double amount) {
     const double h = GetHeight();
     const double radius = rmax > 0 ? rmax : std::min(w, h) / 2.0;
     const CircleMap map{type, (w - 1.0) / 2.0, (h - 1.0) / 2.0, radius, amount, w};
-    return warpInPlace(*this, kitops::kBilinear, kitops::kRepeat, KitRGBQuad{255, 255, 255, 0}, map);
+    return warpInPlace(*this, kitops::kBilinear, kitops::kRepeat, KitRGBQuad{255, 255, 255, 0},
+                       map);
 }
 
 KitRGBQuad KitImage::SampleColor(double x, double y, int32_t method, int32_t overflow,

@@ -56,9 +56,9 @@ Planes planesOf(const KitImage& image) {
         uint8_t* out = p.owned.data() + y * p.stride;
         const uint8_t* row = image.GetBits(y);
         for (uint32_t x = 0; x < p.width; ++x) {
-            uint8_t index = bpp == 8 ? row[x]
-                                     : image.GetPixelIndex(static_cast<int32_t>(x),
-                                                           static_cast<int32_t>(y));
+            uint8_t index =
+                bpp == 8 ? row[x]
+                         : image.GetPixelIndex(static_cast<int32_t>(x), static_cast<int32_t>(y));
             if (grey) {
                 out[x] = lut[index][0];
             } else {

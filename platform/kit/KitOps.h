@@ -16,7 +16,9 @@ namespace kitops {
 inline uint8_t greyLevel(uint32_t red, uint32_t green, uint32_t blue) {
     return static_cast<uint8_t>((19595 * red + 38470 * green + 7471 * blue + 32768) >> 16);
 }
-inline uint8_t greyLevel(KitRGBQuad c) { return greyLevel(c.red, c.green, c.blue); }
+inline uint8_t greyLevel(KitRGBQuad c) {
+    return greyLevel(c.red, c.green, c.blue);
+}
 
 // Rounded to the nearest whole number and clamped to 0-255.
 inline uint8_t clampByte(double value) {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "KitImage.h"
@@ -11,19 +10,26 @@ namespace kitops {
 
 class PaletteMatch {
   public:
-    // `remember` keeps every answer in a table of all 2^24 colours (for large images).
-    PaletteMatch(const KitRGBQuad* palette, uint32_t count, bool remember);
-    uint8_t nearest(uint8_t red, uint8_t green, uint8_t blue);
+    // `fine` cuts the colour cube finer: more set-up, quicker look-ups (for large images).
+    PaletteMatch(const KitRGBQuad* palette, uint32_t count, bool fine);
+    // `hint` (any entry, e.g. the answer for the previous pixel) only speeds up the search.
+    uint8_t nearest(uint8_t red, uint8_t green, uint8_t blue, uint8_t hint = 0) const;
     const KitRGBQuad& color(uint8_t index) const { return palette_[index]; }
 
   private:
-    // The cube is cut into cells of 16 levels per channel; each cell lists the entries that
-    // can be nearest to some colour inside it, in index order.
-    const std::vector<uint8_t>& candidates(uint32_t cell);
+    // The cube is cut into cells; each cell lists the entries that can be nearest to some
+    // colour inside it, ordered by their distance from the cell's centre.
+    void listCell(uint32_t cell, std::vector<double>& nearDistance);
     std::vector<KitRGBQuad> palette_;
-    std::vector<std::vector<uint8_t>> cells_;
-    std::vector<bool> cellReady_;
-    std::vector<uint16_t> memo_;
+    uint32_t shift_;
+    uint32_t perAxis_;
+    struct Entry {
+        float distance;  // from the cell's centre
+        uint8_t red, green, blue, index;
+    };
+    std::vector<uint32_t> first_;  // cell c lists entries first_[c] .. first_[c + 1] - 1
+    std::vector<Entry> entries_;
+    std::vector<float> fromCentre_;  // distance of each position inside a cell from its centre
 };
 
 }  // namespace kitops

@@ -32,20 +32,24 @@ int nearestPlain(const std::vector<KitRGBQuad>& pal, int r, int g, int b) {
 std::vector<uint8_t> plainMap(const Pixels& in, const std::vector<KitRGBQuad>& pal, bool diffuse) {
     const int w = static_cast<int>(in.width), h = static_cast<int>(in.height);
     std::vector<int> err(static_cast<size_t>((w + 2) * (h + 1) * 3), 0);
-    auto e = [&](int x, int y, int c) -> int& { return err[static_cast<size_t>(((y * (w + 2)) + x + 1) * 3 + c)]; };
+    auto e = [&](int x, int y, int c) -> int& {
+        return err[static_cast<size_t>(((y * (w + 2)) + x + 1) * 3 + c)];
+    };
     std::vector<uint8_t> out;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             int v[3];
             for (int c = 0; c < 3; ++c) {
-                v[c] = in.at(static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(c));
+                v[c] = in.at(static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                             static_cast<uint32_t>(c));
                 if (diffuse) {
                     v[c] = std::clamp(v[c] + e(x, y, c) / 16, 0, 255);
                 }
             }
             const int i = nearestPlain(pal, v[0], v[1], v[2]);
             out.push_back(static_cast<uint8_t>(i));
-            const int q[3] = {v[0] - pal[static_cast<size_t>(i)].red, v[1] - pal[static_cast<size_t>(i)].green,
+            const int q[3] = {v[0] - pal[static_cast<size_t>(i)].red,
+                              v[1] - pal[static_cast<size_t>(i)].green,
                               v[2] - pal[static_cast<size_t>(i)].blue};
             for (int c = 0; c < 3 && diffuse; ++c) {
                 e(x + 1, y, c) += 7 * q[c];
@@ -63,7 +67,8 @@ std::vector<KitRGBQuad> paletteOf(const KitImage& image) {
 }
 
 TEST(KitDepth, DecreaseBppMatchesAPlainLoop) {
-    const KitImage source = ops_test::makeColorImage(1300, 900);  // large enough for the colour table
+    const KitImage source =
+        ops_test::makeColorImage(1300, 900);  // large enough for the colour table
     const Pixels input = ops_test::colorsOf(source);
     for (uint32_t bits : {1u, 4u, 8u}) {
         for (bool diffuse : {false, true}) {
@@ -137,14 +142,60 @@ TEST(KitDither, DiffusionMatchesAPlainLoop) {
     const std::vector<Kernel> kernels = {
         {0, 16, {{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}}},
         {2, 32, {{1, 0, 8}, {2, 0, 4}, {-2, 1, 2}, {-1, 1, 4}, {0, 1, 8}, {1, 1, 4}, {2, 1, 2}}},
-        {3, 42, {{1, 0, 8}, {2, 0, 4}, {-2, 1, 2}, {-1, 1, 4}, {0, 1, 8}, {1, 1, 4}, {2, 1, 2},
-                 {-2, 2, 1}, {-1, 2, 2}, {0, 2, 4}, {1, 2, 2}, {2, 2, 1}}},
-        {4, 48, {{1, 0, 7}, {2, 0, 5}, {-2, 1, 3}, {-1, 1, 5}, {0, 1, 7}, {1, 1, 5}, {2, 1, 3},
-                 {-2, 2, 1}, {-1, 2, 3}, {0, 2, 5}, {1, 2, 3}, {2, 2, 1}}},
-        {5, 32, {{1, 0, 5}, {2, 0, 3}, {-2, 1, 2}, {-1, 1, 4}, {0, 1, 5}, {1, 1, 4}, {2, 1, 2},
-                 {-1, 2, 2}, {0, 2, 3}, {1, 2, 2}}},
-        {6, 200, {{2, 0, 32}, {-3, 1, 12}, {-1, 1, 26}, {1, 1, 30}, {3, 1, 16}, {-2, 2, 12},
-                  {0, 2, 26}, {2, 2, 12}, {-3, 3, 5}, {-1, 3, 12}, {1, 3, 12}, {3, 3, 5}}},
+        {3,
+         42,
+         {{1, 0, 8},
+          {2, 0, 4},
+          {-2, 1, 2},
+          {-1, 1, 4},
+          {0, 1, 8},
+          {1, 1, 4},
+          {2, 1, 2},
+          {-2, 2, 1},
+          {-1, 2, 2},
+          {0, 2, 4},
+          {1, 2, 2},
+          {2, 2, 1}}},
+        {4,
+         48,
+         {{1, 0, 7},
+          {2, 0, 5},
+          {-2, 1, 3},
+          {-1, 1, 5},
+          {0, 1, 7},
+          {1, 1, 5},
+          {2, 1, 3},
+          {-2, 2, 1},
+          {-1, 2, 3},
+          {0, 2, 5},
+          {1, 2, 3},
+          {2, 2, 1}}},
+        {5,
+         32,
+         {{1, 0, 5},
+          {2, 0, 3},
+          {-2, 1, 2},
+          {-1, 1, 4},
+          {0, 1, 5},
+          {1, 1, 4},
+          {2, 1, 2},
+          {-1, 2, 2},
+          {0, 2, 3},
+          {1, 2, 2}}},
+        {6,
+         200,
+         {{2, 0, 32},
+          {-3, 1, 12},
+          {-1, 1, 26},
+          {1, 1, 30},
+          {3, 1, 16},
+          {-2, 2, 12},
+          {0, 2, 26},
+          {2, 2, 12},
+          {-3, 3, 5},
+          {-1, 3, 12},
+          {1, 3, 12},
+          {3, 3, 5}}},
     };
     const KitImage source = ops_test::makeColorImage(53, 37);
     const Pixels grey = ops_test::greyOf(source);
@@ -159,7 +210,8 @@ TEST(KitDither, DiffusionMatchesAPlainLoop) {
                 const bool white = value >= 128;
                 want.push_back(white ? 1 : 0);
                 for (const auto& t : k.taps) {
-                    acc[static_cast<size_t>((y + t[1]) * (w + 6) + x + 3 + t[0])] += (value - (white ? 255 : 0)) * t[2];
+                    acc[static_cast<size_t>((y + t[1]) * (w + 6) + x + 3 + t[0])] +=
+                        (value - (white ? 255 : 0)) * t[2];
                 }
             }
         }
@@ -175,14 +227,16 @@ TEST(KitDither, FlatGreysGiveTheirShareOfWhite) {
         for (int share : {25, 50, 75}) {
             KitImage image;
             image.Create(200, 200, 8);
-            std::fill(image.GetBits(0), image.GetBits(0) + image.GetSize(),
-                      static_cast<uint8_t>(std::lround(share * 255 / 100.0 + (share == 50 ? 0.5 : 0))));
+            std::fill(
+                image.GetBits(0), image.GetBits(0) + image.GetSize(),
+                static_cast<uint8_t>(std::lround(share * 255 / 100.0 + (share == 50 ? 0.5 : 0))));
             ASSERT_TRUE(image.Dither(method));
             int white = 0;
             for (uint8_t i : ops_test::indexesOf(image).data) {
                 white += i;
             }
-            EXPECT_NEAR(white * 100.0 / 40000, share, 1.0) << "method " << method << " share " << share;
+            EXPECT_NEAR(white * 100.0 / 40000, share, 1.0)
+                << "method " << method << " share " << share;
         }
     }
     KitImage image = ops_test::makeColorImage(4, 4);
@@ -236,7 +290,8 @@ TEST(KitQuantizer, KeepsTheLimitAndBeatsPilsOctree) {
 TEST(KitQuantizer, FewColoursAreKeptExactly) {
     KitImage image;
     image.Create(30, 20, 24);
-    const KitRGBQuad colours[5] = {{1, 2, 3, 0}, {200, 10, 10, 0}, {10, 200, 10, 0}, {9, 9, 250, 0}, {128, 128, 129, 0}};
+    const KitRGBQuad colours[5] = {
+        {1, 2, 3, 0}, {200, 10, 10, 0}, {10, 200, 10, 0}, {9, 9, 250, 0}, {128, 128, 129, 0}};
     for (int32_t y = 0; y < 20; ++y) {
         for (int32_t x = 0; x < 30; ++x) {
             image.SetPixelColor(x, y, colours[(x * 7 + y * 3) % 5]);

@@ -20,13 +20,15 @@ const Move kMoves[] = {{"Mirror", &KitImage::Mirror, "out = a[:, ::-1]"},
                        {"RotateRight", &KitImage::RotateRight, "out = np.rot90(a, -1)"}};
 
 TEST(KitMoves, ColourImagesMoveLikeNumpy) {
-    for (auto [w, h] : {std::pair{7u, 5u}, std::pair{1u, 9u}, std::pair{9u, 1u}, std::pair{130u, 67u}}) {
+    for (auto [w, h] :
+         {std::pair{7u, 5u}, std::pair{1u, 9u}, std::pair{9u, 1u}, std::pair{130u, 67u}}) {
         const KitImage source = ops_test::makeColorImage(w, h);
         for (const Move& m : kMoves) {
             KitImage image(source);
             ASSERT_TRUE((image.*m.op)()) << m.name;
             const Pixels expected = ops_test::runPixels(m.numpy, ops_test::colorsOf(source));
-            EXPECT_EQ(ops_test::colorsOf(image).data, expected.data) << m.name << " " << w << "x" << h;
+            EXPECT_EQ(ops_test::colorsOf(image).data, expected.data)
+                << m.name << " " << w << "x" << h;
             EXPECT_EQ(image.GetWidth(), expected.width) << m.name;
         }
     }

@@ -28,8 +28,8 @@ TEST(KitResample, Resample2MatchesPilInside) {
             KitImage image(source);
             ASSERT_TRUE(image.Resample2(w, h, c.method));
             const uint32_t margin = w < 57 ? 4 : 6;
-            EXPECT_LE(ops_test::interiorDifference(ops_test::colorsOf(image), pilResize(input, w, h, c.filter),
-                                                   margin),
+            EXPECT_LE(ops_test::interiorDifference(ops_test::colorsOf(image),
+                                                   pilResize(input, w, h, c.filter), margin),
                       1)
                 << c.filter << " " << w << "x" << h;
         }
@@ -42,7 +42,8 @@ TEST(KitResample, NearestMatchesPil) {
     for (auto [w, h] : {std::pair{50u, 31u}, std::pair{10u, 9u}, std::pair{23u, 40u}}) {
         KitImage image(source);
         ASSERT_TRUE(image.Resample(w, h, 1));
-        EXPECT_EQ(ops_test::colorsOf(image).data, pilResize(input, w, h, "NEAREST").data) << w << "x" << h;
+        EXPECT_EQ(ops_test::colorsOf(image).data, pilResize(input, w, h, "NEAREST").data)
+            << w << "x" << h;
     }
 }
 
@@ -50,13 +51,17 @@ TEST(KitResample, NearestMatchesPil) {
 double plainKernel(int32_t method, double t) {
     t = std::fabs(t);
     auto keys = [t](double a) {
-        return t < 1 ? (a + 2) * t * t * t - (a + 3) * t * t + 1
-                     : t < 2 ? a * t * t * t - 5 * a * t * t + 8 * a * t - 4 * a : 0.0;
+        return t < 1   ? (a + 2) * t * t * t - (a + 3) * t * t + 1
+               : t < 2 ? a * t * t * t - 5 * a * t * t + 8 * a * t - 4 * a
+                       : 0.0;
     };
     switch (method) {
-        case 3: return t < 1 ? (3 * t * t * t - 6 * t * t + 4) / 6 : t < 2 ? std::pow(2 - t, 3) / 6 : 0;
-        case 4: return keys(-0.75);
-        default: return t < 1 ? 2 * t * t * t - 3 * t * t + 1 : 0;  // Hermite
+        case 3:
+            return t < 1 ? (3 * t * t * t - 6 * t * t + 4) / 6 : t < 2 ? std::pow(2 - t, 3) / 6 : 0;
+        case 4:
+            return keys(-0.75);
+        default:
+            return t < 1 ? 2 * t * t * t - 3 * t * t + 1 : 0;  // Hermite
     }
 }
 
@@ -90,15 +95,18 @@ TEST(KitResample, OtherKernelsMatchAPlainLoop) {
             std::vector<double> rows(static_cast<size_t>(w) * in.height);
             for (uint32_t y = 0; y < in.height; ++y) {
                 for (uint32_t x = 0; x < w; ++x) {
-                    double v = plainAxis(method, in.width, w, x, [&](uint32_t i) { return in.at(i, y); });
+                    double v =
+                        plainAxis(method, in.width, w, x, [&](uint32_t i) { return in.at(i, y); });
                     rows[y * w + x] = std::clamp(std::round(v), 0.0, 255.0);
                 }
             }
             int worst = 0;
             for (uint32_t y = 0; y < h; ++y) {
                 for (uint32_t x = 0; x < w; ++x) {
-                    double v = plainAxis(method, in.height, h, y, [&](uint32_t i) { return rows[i * w + x]; });
-                    worst = std::max(worst, std::abs(int(std::clamp(std::round(v), 0.0, 255.0)) - got.at(x, y)));
+                    double v = plainAxis(method, in.height, h, y,
+                                         [&](uint32_t i) { return rows[i * w + x]; });
+                    worst = std::max(
+                        worst, std::abs(int(std::clamp(std::round(v), 0.0, 255.0)) - got.at(x, y)));
                 }
             }
             EXPECT_LE(worst, 1) << "method " << method << " " << w << "x" << h;

@@ -18,11 +18,14 @@ Pixels pilRotate(const Pixels& input, double angle, const char* filter, bool exp
                              ", expand=" + (expand ? "True" : "False");
     return ops_test::runPixels(
         "from scipy import ndimage\n"
-        "img = np.asarray(Image.fromarray(a).rotate(" + args + ", fillcolor=(255, 255, 255)))\n"
-        "m = np.asarray(Image.fromarray(np.full(a.shape[:2], 255, np.uint8)).rotate(" + args +
+        "img = np.asarray(Image.fromarray(a).rotate(" +
+            args +
+            ", fillcolor=(255, 255, 255)))\n"
+            "m = np.asarray(Image.fromarray(np.full(a.shape[:2], 255, np.uint8)).rotate(" +
+            args +
             ", fillcolor=0))\n"
-        "inside = ndimage.minimum_filter(m, size=5, mode='constant', cval=0) == 255\n"
-        "out = np.dstack([img, np.where(inside, 255, 0).astype(np.uint8)])",
+            "inside = ndimage.minimum_filter(m, size=5, mode='constant', cval=0) == 255\n"
+            "out = np.dstack([img, np.where(inside, 255, 0).astype(np.uint8)])",
         input);
 }
 
@@ -65,12 +68,14 @@ TEST(KitRotate, MatchesPilBilinearAndNearest) {
         for (bool keep : {false, true}) {
             KitImage bilinear(source);
             ASSERT_TRUE(bilinear.Rotate2(angle, nullptr, 2, 2, nullptr, true, keep));
-            Comparison c = compareInside(ops_test::colorsOf(bilinear), pilRotate(input, angle, "BILINEAR", !keep));
+            Comparison c = compareInside(ops_test::colorsOf(bilinear),
+                                         pilRotate(input, angle, "BILINEAR", !keep));
             EXPECT_LE(c.worst, 1) << angle << " keep " << keep;
 
             KitImage nearest(source);
             ASSERT_TRUE(nearest.Rotate2(angle, nullptr, 1, 2, nullptr, true, keep));
-            c = compareInside(ops_test::colorsOf(nearest), pilRotate(input, angle, "NEAREST", !keep));
+            c = compareInside(ops_test::colorsOf(nearest),
+                              pilRotate(input, angle, "NEAREST", !keep));
             EXPECT_GE(c.equal, 0.99) << angle << " keep " << keep;
         }
     }

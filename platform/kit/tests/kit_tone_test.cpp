@@ -24,8 +24,7 @@ const TableCase kTables[] = {
     {"Gamma", [](KitImage& i) { return i.Gamma(1.23); }, "255 * (f / 255) ** (1 / 1.23)"},
     {"Log", [](KitImage& i) { return i.HistogramLog(); }, "255 * np.log1p(f) / np.log(256)"},
     {"Root", [](KitImage& i) { return i.HistogramRoot(); }, "255 * np.sqrt(f / 255)"},
-    {"ShiftRGB", [](KitImage& i) { return i.ShiftRGB(50, 0, -50); },
-     "f + np.array([50, 0, -50])"},
+    {"ShiftRGB", [](KitImage& i) { return i.ShiftRGB(50, 0, -50); }, "f + np.array([50, 0, -50])"},
 };
 
 std::string rounded(const std::string& expression) {
@@ -38,7 +37,8 @@ TEST(KitTone, TablesMatchNumpy) {
     for (const TableCase& c : kTables) {
         KitImage image(source);
         ASSERT_TRUE(c.op(image)) << c.name;
-        EXPECT_EQ(ops_test::colorsOf(image).data, ops_test::runPixels(rounded(c.numpy), input).data) << c.name;
+        EXPECT_EQ(ops_test::colorsOf(image).data, ops_test::runPixels(rounded(c.numpy), input).data)
+            << c.name;
     }
 }
 
@@ -64,8 +64,10 @@ TEST(KitTone, GrayScaleMatchesPil) {
     EXPECT_EQ(image.GetBpp(), 8u);
     EXPECT_TRUE(image.IsGrayScale());
     EXPECT_EQ(image.GetPaletteColor(200).red, 200);
-    EXPECT_EQ(ops_test::indexesOf(image).data,
-              ops_test::runPixels("out = Image.fromarray(a).convert('L')", ops_test::colorsOf(source)).data);
+    EXPECT_EQ(
+        ops_test::indexesOf(image).data,
+        ops_test::runPixels("out = Image.fromarray(a).convert('L')", ops_test::colorsOf(source))
+            .data);
 }
 
 TEST(KitTone, ThresholdAndMean) {
@@ -117,10 +119,11 @@ TEST(KitColour, HslMatchesColorsysOnACube) {
         const KitRGBQuad hsl = KitImage::RGBtoHSL(rgb);
         int dh = std::abs(hsl.red - hls.data[i]);
         dh = std::min(dh, 255 - dh);  // hue is round
-        worst = std::max({worst, dh, std::abs(hsl.green - hls.data[i + 1]), std::abs(hsl.blue - hls.data[i + 2])});
+        worst = std::max({worst, dh, std::abs(hsl.green - hls.data[i + 1]),
+                          std::abs(hsl.blue - hls.data[i + 2])});
         const KitRGBQuad back = KitImage::HSLtoRGB(hsl);
-        worstBack = std::max({worstBack, std::abs(back.red - rgb.red), std::abs(back.green - rgb.green),
-                              std::abs(back.blue - rgb.blue)});
+        worstBack = std::max({worstBack, std::abs(back.red - rgb.red),
+                              std::abs(back.green - rgb.green), std::abs(back.blue - rgb.blue)});
     }
     EXPECT_LE(worst, 1);
     EXPECT_LE(worstBack, 3) << "a round trip through bytes of H, S and L";
@@ -155,7 +158,8 @@ TEST(KitHistogram, CountsTheSelectionAndSkipsNullArrays) {
     KitImage image = ops_test::makeColorImage(12, 8);
     int32_t red[256], grey[256];
     const int32_t largest = image.Histogram(red, nullptr, nullptr, grey);
-    EXPECT_EQ(largest, std::max(*std::max_element(grey, grey + 256), *std::max_element(red, red + 256)));
+    EXPECT_EQ(largest,
+              std::max(*std::max_element(grey, grey + 256), *std::max_element(red, red + 256)));
     int total = 0;
     for (int v : red) {
         total += v;
@@ -186,7 +190,9 @@ TEST(KitHistogram, CountsTheSelectionAndSkipsNullArrays) {
 TEST(KitHistogram, StretchNormaliseAndEqualiseMatchNumpy) {
     const KitImage source = ops_test::makeColorImage(30, 20);
     const Pixels input = ops_test::colorsOf(source);
-    const std::string grey = "g = (19595 * a[..., 0].astype(np.int64) + 38470 * a[..., 1] + 7471 * a[..., 2] + 32768) >> 16\n";
+    const std::string grey =
+        "g = (19595 * a[..., 0].astype(np.int64) + 38470 * a[..., 1] + 7471 * a[..., 2] + 32768) "
+        ">> 16\n";
     struct Case {
         const char* name;
         std::function<bool(KitImage&)> op;
@@ -195,18 +201,24 @@ TEST(KitHistogram, StretchNormaliseAndEqualiseMatchNumpy) {
         {"Stretch0", [](KitImage& i) { return i.HistogramStretch(0); },
          "lo, hi = a.min(), a.max()\nout = np.floor(255.0 * (a - lo) / (hi - lo) + 0.5)"},
         {"Stretch1", [](KitImage& i) { return i.HistogramStretch(1); },
-         "lo, hi = a.min(axis=(0, 1)), a.max(axis=(0, 1))\nout = np.floor(255.0 * (a - lo) / (hi - lo) + 0.5)"},
+         "lo, hi = a.min(axis=(0, 1)), a.max(axis=(0, 1))\nout = np.floor(255.0 * (a - lo) / (hi - "
+         "lo) + 0.5)"},
         {"Stretch2", [](KitImage& i) { return i.HistogramStretch(2); },
-         grey + "lo, hi = g.min(), g.max()\nout = np.clip(np.floor(255.0 * (a - lo) / (hi - lo) + 0.5), 0, 255)"},
+         grey + "lo, hi = g.min(), g.max()\nout = np.clip(np.floor(255.0 * (a - lo) / (hi - lo) + "
+                "0.5), 0, 255)"},
         {"Normalize", [](KitImage& i) { return i.HistogramNormalize(); },
-         "n = a.shape[0] * a.shape[1]; skip = n * 5 // 1000\nout = np.empty_like(a, dtype=np.float64)\n"
+         "n = a.shape[0] * a.shape[1]; skip = n * 5 // 1000\nout = np.empty_like(a, "
+         "dtype=np.float64)\n"
          "for c in range(3):\n"
-         "    cnt = np.bincount(a[..., c].ravel(), minlength=256); cs = np.cumsum(cnt); rs = np.cumsum(cnt[::-1])[::-1]\n"
+         "    cnt = np.bincount(a[..., c].ravel(), minlength=256); cs = np.cumsum(cnt); rs = "
+         "np.cumsum(cnt[::-1])[::-1]\n"
          "    lo = int(np.argmax(cs > skip)); hi = 255 - int(np.argmax(rs[::-1] > skip))\n"
          "    out[..., c] = np.clip(np.floor(255.0 * (a[..., c] - lo) / (hi - lo) + 0.5), 0, 255)"},
         {"Equalize", [](KitImage& i) { return i.HistogramEqualize(); },
-         grey + "cdf = np.cumsum(np.bincount(g.ravel(), minlength=256)); n = g.size; base = cdf[g.min()]\n"
-                "lut = np.clip(np.floor(255.0 * (cdf.astype(np.float64) - base) / (n - base) + 0.5), 0, 255)\nout = lut[a]"},
+         grey + "cdf = np.cumsum(np.bincount(g.ravel(), minlength=256)); n = g.size; base = "
+                "cdf[g.min()]\n"
+                "lut = np.clip(np.floor(255.0 * (cdf.astype(np.float64) - base) / (n - base) + "
+                "0.5), 0, 255)\nout = lut[a]"},
     };
     for (const Case& c : cases) {
         KitImage image(source);

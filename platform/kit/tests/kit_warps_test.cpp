@@ -16,8 +16,9 @@ KitImage smallGrid() {
     image.Create(4, 3, 24);
     for (int32_t y = 0; y < 3; ++y) {
         for (int32_t x = 0; x < 4; ++x) {
-            image.SetPixelColor(x, y, KitRGBQuad{50, static_cast<uint8_t>(10 * y + 1),
-                                                 static_cast<uint8_t>(10 * x + 1), 0});
+            image.SetPixelColor(x, y,
+                                KitRGBQuad{50, static_cast<uint8_t>(10 * y + 1),
+                                           static_cast<uint8_t>(10 * x + 1), 0});
         }
     }
     return image;
@@ -31,15 +32,15 @@ TEST(KitSampleColor, OverflowRules) {
         int32_t overflow;
         uint8_t red, green, alpha;
     } cases[] = {
-        {1.0, 2.0, 2, 11, 21, 255},   // inside, on a pixel centre
-        {1.5, 1.0, 2, 16, 11, 255},   // halfway between two columns
-        {-0.5, 0.0, 2, 1, 1, 255},    // on the edge: still inside, edge pixel repeated
-        {-0.6, 0.0, 2, 3, 2, 255},    // past the edge: the fill colour
-        {-0.6, 0.0, 3, 3, 2, 0},      // transparent
-        {5.0, 0.0, 4, 11, 1, 255},    // wrap: column 5 is column 1
-        {9.0, 1.0, 5, 31, 11, 255},   // repeat the edge column
-        {-2.0, 0.0, 6, 11, 1, 255},   // mirror: column -2 is column 1
-        {4.0, 0.0, 6, 31, 1, 255},    // mirror: column 4 is column 3
+        {1.0, 2.0, 2, 11, 21, 255},  // inside, on a pixel centre
+        {1.5, 1.0, 2, 16, 11, 255},  // halfway between two columns
+        {-0.5, 0.0, 2, 1, 1, 255},   // on the edge: still inside, edge pixel repeated
+        {-0.6, 0.0, 2, 3, 2, 255},   // past the edge: the fill colour
+        {-0.6, 0.0, 3, 3, 2, 0},     // transparent
+        {5.0, 0.0, 4, 11, 1, 255},   // wrap: column 5 is column 1
+        {9.0, 1.0, 5, 31, 11, 255},  // repeat the edge column
+        {-2.0, 0.0, 6, 11, 1, 255},  // mirror: column -2 is column 1
+        {4.0, 0.0, 6, 31, 1, 255},   // mirror: column 4 is column 3
     };
     for (const Case& c : cases) {
         const KitRGBQuad got = image.SampleColor(c.x, c.y, 2, c.overflow, &fill);
@@ -131,7 +132,8 @@ TEST(KitSkew, MatchesAPlainLoop) {
         for (uint32_t x = 0; x < in.width; ++x) {
             const double sx = x + 0.25 * (static_cast<double>(y) - 4);
             const double sy = y - 0.1 * (static_cast<double>(x) - 3);
-            const bool outside = sx < -0.5 || sy < -0.5 || sx > in.width - 0.5 || sy > in.height - 0.5;
+            const bool outside =
+                sx < -0.5 || sy < -0.5 || sx > in.width - 0.5 || sy > in.height - 0.5;
             const double want = outside ? 255.0 : std::round(plainBilinear(in, sx, sy));
             worst = std::max(worst, std::abs(static_cast<int>(want) - got.at(x, y)));
         }

@@ -63,7 +63,8 @@ KitImage makeColorImage(uint32_t width, uint32_t height, unsigned seed) {
             const int r = static_cast<int>(40 + 170 * u + 30 * std::sin(7 * v)) + noise(random);
             const int g = static_cast<int>(200 - 150 * v + 40 * std::cos(9 * u)) + noise(random);
             const int b = static_cast<int>(128 + 100 * std::sin(5 * (u + v))) + noise(random);
-            p.data.insert(p.data.end(), {kitops::clampInt(r), kitops::clampInt(g), kitops::clampInt(b)});
+            p.data.insert(p.data.end(),
+                          {kitops::clampInt(r), kitops::clampInt(g), kitops::clampInt(b)});
         }
     }
     return imageFrom(p);
@@ -83,7 +84,8 @@ KitImage imageFrom(const Pixels& pixels) {
             const uint8_t r = pixels.at(x, y, 0);
             const uint8_t g = pixels.channels == 3 ? pixels.at(x, y, 1) : r;
             const uint8_t b = pixels.channels == 3 ? pixels.at(x, y, 2) : r;
-            image.SetPixelColor(static_cast<int32_t>(x), static_cast<int32_t>(pixels.height - 1 - y),
+            image.SetPixelColor(static_cast<int32_t>(x),
+                                static_cast<int32_t>(pixels.height - 1 - y),
                                 KitRGBQuad{b, g, r, 0});
         }
     }
@@ -104,10 +106,11 @@ Pixels runPixels(const std::string& body, const Pixels& input) {
            << "out.tofile(sys.argv[5])\n"
            << "print(out.shape[1], out.shape[0], 1 if out.ndim == 2 else out.shape[2])\n";
     std::string answer;
-    const int status = kittest::runPython(
-        script.str(),
-        {in, std::to_string(input.width), std::to_string(input.height), std::to_string(input.channels), out},
-        &answer);
+    const int status =
+        kittest::runPython(script.str(),
+                           {in, std::to_string(input.width), std::to_string(input.height),
+                            std::to_string(input.channels), out},
+                           &answer);
     EXPECT_EQ(status, 0) << body;
     Pixels p;
     std::istringstream(answer) >> p.width >> p.height >> p.channels;
@@ -117,8 +120,8 @@ Pixels runPixels(const std::string& body, const Pixels& input) {
 
 int interiorDifference(const Pixels& a, const Pixels& b, uint32_t margin) {
     if (a.width != b.width || a.height != b.height || a.channels != b.channels) {
-        ADD_FAILURE() << "sizes differ: " << a.width << "x" << a.height << "x" << a.channels << " and "
-                      << b.width << "x" << b.height << "x" << b.channels;
+        ADD_FAILURE() << "sizes differ: " << a.width << "x" << a.height << "x" << a.channels
+                      << " and " << b.width << "x" << b.height << "x" << b.channels;
         return 256;
     }
     int worst = 0;
@@ -140,7 +143,9 @@ double equalShare(const Pixels& a, const Pixels& b) {
     const size_t n = static_cast<size_t>(a.width) * a.height;
     for (size_t i = 0; i < n; ++i) {
         same += std::equal(a.data.begin() + i * a.channels, a.data.begin() + (i + 1) * a.channels,
-                           b.data.begin() + i * b.channels) ? 1 : 0;
+                           b.data.begin() + i * b.channels)
+                    ? 1
+                    : 0;
     }
     return static_cast<double>(same) / n;
 }
