@@ -6,6 +6,28 @@
 #include "KitOps.h"
 #include "KitRandom.h"
 
+namespace {
+
+// Runs fn(y, out row) for every row in display order (top first) into a fresh image of the
+// planes' channels; false when cancelled.
+template <class Fn>
+bool forEachRowFromTop(KitImage& self, const kitops::Planes& p, KitImage& fresh, Fn&& fn) {
+    if (!kitops::createFor(self, fresh, p.width, p.height, p.channels)) {
+        return false;
+    }
+    kitops::RowProgress progress(self, p.height);
+    for (uint32_t n = 0; n < p.height; ++n) {
+        if (!progress.step(n)) {
+            return false;
+        }
+        const uint32_t y = p.height - 1 - n;
+        fn(y, fresh.GetBits(y));
+    }
+    return true;
+}
+
+}  // namespace
+
 bool KitImage::Noise(int32_t level) {
     if (!kitops::requirePixels(*this, "Noise")) {
         return false;
@@ -15,20 +37,10 @@ bool KitImage::Noise(int32_t level) {
     }
     level = std::min(level, 255);
     const kitops::Planes p = kitops::planesOf(*this);
-    KitImage fresh;
-    if (!kitops::createFor(*this, fresh, p.width, p.height, p.channels)) {
-        return false;
-    }
     kitops::RandomStream random = kitops::newRandomStream();
-    kitops::RowProgress progress(*this, p.height);
-    // Display order: the top row first.
-    for (uint32_t n = 0; n < p.height; ++n) {
-        const uint32_t y = p.height - 1 - n;
-        if (!progress.step(n)) {
-            return false;
-        }
+    KitImage fresh;
+    const bool ok = forEachRowFromTop(*this, p, fresh, [&](uint32_t y, uint8_t* out) {
         const uint8_t* src = p.row(y);
-        uint8_t* out = fresh.GetBits(y);
         for (uint32_t x = 0; x < p.width; ++x) {
             const int32_t shift = random.between(-level, level);
             for (uint32_t c = 0; c < p.channels; ++c) {
@@ -36,9 +48,11 @@ bool KitImage::Noise(int32_t level) {
                 out[i] = kitops::clampInt(src[i] + shift);
             }
         }
+    });
+    if (ok) {
+        adoptBitmap(fresh, true, true);
     }
-    adoptBitmap(fresh, true, true);
-    return true;
+    return ok;
 }
 
 bool KitImage::Jitter(int32_t radius) {
@@ -50,19 +64,10 @@ bool KitImage::Jitter(int32_t radius) {
     }
     radius = std::min<int32_t>(radius, static_cast<int32_t>(std::max(GetWidth(), GetHeight())));
     const kitops::Planes p = kitops::planesOf(*this);
-    KitImage fresh;
-    if (!kitops::createFor(*this, fresh, p.width, p.height, p.channels)) {
-        return false;
-    }
     kitops::RandomStream random = kitops::newRandomStream();
-    kitops::RowProgress progress(*this, p.height);
     const auto maxX = static_cast<int64_t>(p.width) - 1, maxY = static_cast<int64_t>(p.height) - 1;
-    for (uint32_t n = 0; n < p.height; ++n) {
-        const uint32_t y = p.height - 1 - n;
-        if (!progress.step(n)) {
-            return false;
-        }
-        uint8_t* out = fresh.GetBits(y);
+    KitImage fresh;
+    const bool ok = forEachRowFromTop(*this, p, fresh, [&](uint32_t y, uint8_t* out) {
         for (uint32_t x = 0; x < p.width; ++x) {
             const int64_t dx = random.between(-radius, radius);
             const int64_t dy = random.between(-radius, radius);  // display rows: down is positive
@@ -71,7 +76,9 @@ bool KitImage::Jitter(int32_t radius) {
             std::memcpy(out + static_cast<size_t>(x) * p.channels,
                         p.row(sy) + static_cast<size_t>(sx) * p.channels, p.channels);
         }
+    });
+    if (ok) {
+        adoptBitmap(fresh, true, true);
     }
-    adoptBitmap(fresh, true, true);
-    return true;
+    return ok;
 }
