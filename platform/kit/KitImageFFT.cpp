@@ -54,30 +54,21 @@ uint32_t nextPowerOfTwo(uint32_t v) {
 }
 
 // Grey levels of an image in display order (top row first) into a w x h complex plane;
-// `real` selects the part; `shift` is subtracted; each value moves from index i to
-// (i + by) mod size along both axes.
+// `real` selects the part; `shift` is subtracted (the padding stays 0); each value moves from
+// index i to (i + by) mod size along both axes.
 void load(const KitImage& image, std::vector<Cpx>& data, uint32_t w, uint32_t h, bool real,
           float shift, uint32_t byX, uint32_t byY) {
     const kitops::Planes p = kitops::planesOf(image);
     for (uint32_t r = 0; r < p.height; ++r) {
         const uint8_t* row = p.row(p.height - 1 - r);
         Cpx* out = data.data() + static_cast<size_t>((r + byY) % h) * w;
+        uint32_t xs = byX % w;
         for (uint32_t x = 0; x < p.width; ++x) {
             const float v = static_cast<float>(p.channels == 1 ? row[x]
                                                : kitops::greyLevel(row[3 * x + 2], row[3 * x + 1],
                                                                    row[3 * x])) - shift;
-            (real ? out[(x + byX) % w].r : out[(x + byX) % w].i) = v;
-        }
-    }
-    if (shift != 0.0f) {
-        // The padding reads as zero after the shift as well.
-        for (uint32_t r = 0; r < h; ++r) {
-            for (uint32_t x = 0; x < w; ++x) {
-                if (r >= p.height || x >= p.width) {
-                    Cpx& c = data[static_cast<size_t>((r + byY) % h) * w + (x + byX) % w];
-                    (real ? c.r : c.i) = 0.0f;
-                }
-            }
+            (real ? out[xs].r : out[xs].i) = v;
+            xs = xs + 1 == w ? 0 : xs + 1;
         }
     }
 }
