@@ -55,6 +55,22 @@ std::vector<uint8_t> divisionTable(int32_t lowest, int32_t highest, int32_t divi
 }
 
 // acc[i] += k * s[i] over n values.
+// The same with unpadded source rows.
+template <class Adopt, class Fn>
+bool runDirect(KitImage& self, int32_t size, Adopt&& adopt, Fn&& fn) {
+    const kitops::Planes p = kitops::planesOf(self);
+    const Window w = windowOf(size);
+    KitImage fresh;
+    if (!kitops::forEachDirectWindowRow(self, p, w.first, w.last, fresh,
+                                        [&](const uint8_t* const* rows, uint8_t* out) {
+                                            fn(rows, out, p.width * p.channels, p.channels, w);
+                                        })) {
+        return false;
+    }
+    adopt(fresh);
+    return true;
+}
+
 template <class Acc>
 void accumulate(Acc* __restrict acc, const uint8_t* __restrict s, int32_t k, size_t n) {
     if (k == 1) {
@@ -111,7 +127,10 @@ void median3x3(const uint8_t* const* rows, size_t n, uint32_t ch, std::vector<ui
     uint8_t* __restrict lo = sorted.data();
     uint8_t* __restrict mid = lo + span;
     uint8_t* __restrict hi = mid + span;
-    sortColumns(rows[0] - ch, rows[1] - ch, rows[2] - ch, lo, mid, hi, span);
+    sortColumns(rows[0], rows[1], rows[2], lo + ch, mid + ch, hi + ch, n);
+    kitops::padEdges(lo, ch, n, ch, ch);
+    kitops::padEdges(mid, ch, n, ch, ch);
+    kitops::padEdges(hi, ch, n, ch, ch);
     const size_t l = 0, m = ch, r = 2 * static_cast<size_t>(ch);
     for (size_t i = 0; i < n; ++i) {
         const uint8_t low = std::max({lo[i + l], lo[i + m], lo[i + r]});
@@ -140,32 +159,43 @@ bool extremeFilter(KitImage& self, int32_t size, Extreme kind, const char* name,
     std::vector<uint8_t> scratch;
     // Separable: the extremes down the window's rows, then along its columns.
     std::vector<uint8_t> lo, hi;
-    return runWindow(self, size, adopt, [&](const uint8_t* const* rows, uint8_t* __restrict out,
+    return runDirect(self, size, adopt, [&](const uint8_t* const* rows, uint8_t* __restrict out,
                                             size_t n, uint32_t ch, Window w) {
         const size_t before = static_cast<size_t>(-w.first) * ch;
-        const size_t span = n + static_cast<size_t>(w.last - w.first) * ch;
+        const size_t after = static_cast<size_t>(w.last) * ch;
+        const size_t span = n + before + after;
         const bool wantLo = kind != Extreme::Max, wantHi = kind != Extreme::Min;
         lo.resize(span);
         hi.resize(span);
-        uint8_t* __restrict l = lo.data();
-        uint8_t* __restrict h = hi.data();
-        const uint8_t* __restrict r0 = rows[0] - before;
-        const uint8_t* __restrict r1 = rows[1] - before;
+        // Down the rows into the middle of the intermediate rows, whose edges then repeat.
+        uint8_t* __restrict l = lo.data() + before;
+        uint8_t* __restrict h = hi.data() + before;
+        const uint8_t* __restrict r0 = rows[0];
+        const uint8_t* __restrict r1 = rows[1];
         if (wantLo) {
-            for (size_t i = 0; i < span; ++i) l[i] = std::min(r0[i], r1[i]);
+            for (size_t i = 0; i < n; ++i) l[i] = std::min(r0[i], r1[i]);
         }
         if (wantHi) {
-            for (size_t i = 0; i < span; ++i) h[i] = std::max(r0[i], r1[i]);
+            for (size_t i = 0; i < n; ++i) h[i] = std::max(r0[i], r1[i]);
         }
         for (int32_t j = 2; j < size; ++j) {
-            const uint8_t* __restrict s = rows[j] - before;
+            const uint8_t* __restrict s = rows[j];
             if (wantLo) {
-                for (size_t i = 0; i < span; ++i) l[i] = std::min(l[i], s[i]);
+                for (size_t i = 0; i < n; ++i) l[i] = std::min(l[i], s[i]);
             }
             if (wantHi) {
-                for (size_t i = 0; i < span; ++i) h[i] = std::max(h[i], s[i]);
+                for (size_t i = 0; i < n; ++i) h[i] = std::max(h[i], s[i]);
             }
         }
+        if (wantLo) {
+            kitops::padEdges(lo.data(), before, n, after, ch);
+        }
+        if (wantHi) {
+            kitops::padEdges(hi.data(), before, n, after, ch);
+        }
+        // Along the columns, from the padded starts.
+        l = lo.data();
+        h = hi.data();
         if (kind == Extreme::Min || kind == Extreme::Max) {
             const uint8_t* v = kind == Extreme::Min ? l : h;
             std::memcpy(out, v, n);
@@ -264,20 +294,21 @@ bool KitImage::Median(int32_t size) {
     if (size == 1) {
         return true;
     }
+    const auto adopt = [this](KitImage& fresh) { adoptBitmap(fresh, true, true); };
+    if (size == 3) {
+        std::vector<uint8_t> sorted;
+        return runDirect(*this, 3, adopt, [&](const uint8_t* const* rows, uint8_t* out, size_t n,
+                                              uint32_t ch, Window) { median3x3(rows, n, ch, sorted, out); });
+    }
     std::vector<const uint8_t*> taps(static_cast<size_t>(size) * size);
-    std::vector<uint8_t> sorted;
     std::vector<uint8_t> values(taps.size());
-    return runWindow(*this, size, [this](KitImage& fresh) { adoptBitmap(fresh, true, true); }, [&](const uint8_t* const* rows, uint8_t* out,
+    return runWindow(*this, size, adopt, [&](const uint8_t* const* rows, uint8_t* out,
                                                       size_t n, uint32_t ch, Window w) {
         size_t t = 0;
         for (int32_t j = 0; j < size; ++j) {
             for (int32_t dx = w.first; dx <= w.last; ++dx) {
                 taps[t++] = rows[j] + static_cast<ptrdiff_t>(dx) * ch;
             }
-        }
-        if (size == 3) {
-            median3x3(rows, n, ch, sorted, out);
-            return;
         }
         const size_t middle = values.size() / 2;
         for (size_t i = 0; i < n; ++i) {

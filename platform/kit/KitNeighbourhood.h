@@ -78,4 +78,41 @@ bool forEachWindowRow(KitImage& self, const Planes& p, int32_t dx0, int32_t dx1,
     return true;
 }
 
+// The same for operations that read rows unpadded (and pad their own intermediate rows):
+// rows[j] is the start of the bottom-up row at display offset dy0 + j, clamped to the image.
+template <class Fn>
+bool forEachDirectWindowRow(KitImage& self, const Planes& p, int32_t dy0, int32_t dy1,
+                            KitImage& fresh, Fn&& fn) {
+    if (!createFor(self, fresh, p.width, p.height, p.channels)) {
+        return false;
+    }
+    const int32_t rowsInWindow = dy1 - dy0 + 1;
+    std::vector<const uint8_t*> rows(static_cast<size_t>(rowsInWindow));
+    const int64_t last = static_cast<int64_t>(p.height) - 1;
+    RowProgress progress(self, p.height);
+    for (uint32_t y = 0; y < p.height; ++y) {
+        if (!progress.step(y)) {
+            return false;
+        }
+        for (int32_t j = 0; j < rowsInWindow; ++j) {
+            const int64_t row = std::clamp<int64_t>(static_cast<int64_t>(y) - (dy0 + j), 0, last);
+            rows[static_cast<size_t>(j)] = p.row(static_cast<uint32_t>(row));
+        }
+        fn(rows.data(), fresh.GetBits(y));
+    }
+    return true;
+}
+
+// Repeats the first and last pixel of the `n` bytes at `row + before` into the `before` bytes
+// ahead and the `after` bytes behind them.
+inline void padEdges(uint8_t* row, size_t before, size_t n, size_t after, uint32_t ch) {
+    for (size_t i = 0; i < before; ++i) {
+        row[i] = row[before + i % ch];
+    }
+    const size_t last = before + n - ch;
+    for (size_t i = 0; i < after; ++i) {
+        row[before + n + i] = row[last + i % ch];
+    }
+}
+
 }  // namespace kitops
