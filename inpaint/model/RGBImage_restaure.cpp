@@ -173,7 +173,9 @@ void RGBImage::restaure(int space, int coupling, int model, int n, double coeff,
             } else if (space == lhs) {
                 setRgbFromLhs(x, y, r, b, g);
             } else {
-                setRgbFromYiq(x, y, r, fromChromaPlane(g), fromChromaPlane(b));
+                // Y weighs 1 in every channel, so half a level on it makes the writer's
+                // truncation round each channel to the nearest level.
+                setRgbFromYiq(x, y, r + 0.5, fromChromaPlane(g), fromChromaPlane(b));
             }
         }
     }

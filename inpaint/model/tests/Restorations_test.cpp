@@ -215,7 +215,7 @@ int maxDifference(const AnImage& a, const AnImage& b) {
 }
 
 TEST(ColourRestaure, SpacesRoundTripWithoutSteps) {
-    const std::pair<int, int> cases[] = {{0, 0}, {1, 0}, {2, 2}, {3, 2}};  // space, tolerance
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 0}, {2, 2}, {3, 0}};  // space, tolerance
     const char* texts[] = {"from root RGB", "image\n", "from LHS", "from YIQ"};
     for (const auto& [space, tolerance] : cases) {
         auto image = randomColours(16, 16, 200 + space);
@@ -240,7 +240,7 @@ TEST(ColourRestaure, FlatSaturatedColoursSurviveAStepInEverySpace) {
     // beyond +-127).
     const int colours[][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255},
                               {0, 255, 255}, {255, 0, 255}, {255, 255, 0}};
-    const std::pair<int, int> spaces[] = {{0, 0}, {1, 0}, {2, 2}, {3, 2}};  // space, tolerance
+    const std::pair<int, int> spaces[] = {{0, 0}, {1, 0}, {2, 2}, {3, 0}};  // space, tolerance
     for (const auto& c : colours) {
         for (const auto& [space, tolerance] : spaces) {
             for (int coupling : {1, 2}) {
