@@ -53,6 +53,8 @@ void CDemoDoc::RunImageCommandThread() {
     StopStopwatch();
     if (image) image->SetProgress(100);
     workerDone_.store(true);
+    // Finish on the user-interface thread now rather than at the next progress tick.
+    QMetaObject::invokeMethod(this, &CDemoDoc::pollWorker, Qt::QueuedConnection);
 }
 
 void CDemoDoc::pollWorker() {
@@ -65,6 +67,7 @@ void CDemoDoc::pollWorker() {
 
 void CDemoDoc::finishWorker() {
     progressTimer_.stop();
+    if (!workerRunning_) return;
     if (workerThread_.joinable()) workerThread_.join();
     workerRunning_ = false;
     if (CDemoView* view = firstDemoView()) view->OnViewProgress(100);

@@ -20,7 +20,9 @@ QStringList qtFilters(bool open) {
 }  // namespace
 
 bool PromptForFileName(QWidget* parent, QString& path, bool open, int* type, bool mustExist) {
-    int start = (type == nullptr || *type == 0) ? 1 : *type;
+    // Without a type the dialog starts at BMP; a type no row has (0 included) starts at the
+    // first entry with no default extension.
+    int start = type == nullptr ? 1 : *type;
     int index = FilterIndexFromType(start, open);
     FileDialogRequest request;
     request.mode = open ? FileDialogMode::Open : FileDialogMode::Save;
