@@ -146,10 +146,14 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
-    // Only files of this machine; links to elsewhere are not fetched.
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile()) app_.OpenDocumentFile(url.toLocalFile());
+    openDroppedFiles(event->mimeData()->urls());
     event->acceptProposedAction();
+}
+
+void CMainFrame::openDroppedFiles(const QList<QUrl>& urls) {
+    // Only files of this machine; links to elsewhere are not fetched.
+    for (const QUrl& url : urls)
+        if (url.isLocalFile()) app_.OpenDocumentFile(url.toLocalFile());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

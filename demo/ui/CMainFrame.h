@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QList>
 #include <QPointer>
+#include <QUrl>
 #include <map>
 #include <vector>
 
@@ -42,6 +44,8 @@ class CMainFrame : public QMainWindow, public CommandTarget {
     bool isFullScreenMode() const { return fullScreen_; }
     // Shows the document menu while documents are open, else the default menu.
     void updateMenuBar();
+    // Opens the dropped files that are files of this machine; other links are ignored.
+    void openDroppedFiles(const QList<QUrl>& urls);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
