@@ -27,6 +27,13 @@ function(suite_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
+  # Where the test finds its scripts and data (not __FILE__, which a compiler cache may
+  # make relative).
+  set(test_dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    set(test_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  endif()
+  target_compile_definitions(${name} PRIVATE SUITE_TEST_SOURCE_DIR="${test_dir}")
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()

@@ -175,11 +175,19 @@ bool KitImageNBX::Neg2Pos(int force) {
 void KitImageNBX::CompenstateIRWithVS(KitImageNBX*) {}
 
 bool KitImageNBX::ScratchDetect(KitImageNBX* visible) {
-    if (visible == nullptr && GetRawScan().isInfrared) {
+    if (GetRawScan().isInfrared && !ScratchDetectIR(visible)) {
+        return false;
+    }
+    return ConvertTo8BitImage();
+}
+
+bool KitImageNBX::ScratchDetectIR(KitImageNBX* visible) {
+    if (visible == nullptr) {
         SetLastError("Scratch and dust detection needs the visible image");
         return false;
     }
-    return nbxScratchDetect(*this, visible != nullptr ? *visible : *this);
+    return guarded(*this,
+                   [&] { scratchDetectIR(GetRawScan(), visible->GetRawScan(), hooksOf(*this)); });
 }
 
 bool KitImageNBX::Inpaint() {

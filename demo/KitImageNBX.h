@@ -48,6 +48,11 @@ class KitImageNBX : public KitImage {
     void FindIRCropArea();
     void CalculateIRCalibrationData();
     void CompensateIRWithCalibration();
+
+  private:
+    // Detection on this infrared image and marking of the defects in both pictures (no 8-bit
+    // view); false with the last error set when the pair cannot be detected on.
+    bool ScratchDetectIR(KitImageNBX* visible);
 };
 
 // The decoder the kit calls for format 16 on a fresh image carrying the caller's record.

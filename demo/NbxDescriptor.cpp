@@ -1,9 +1,9 @@
 #include "NbxDescriptor.h"
 
 #include <charconv>
-#include <fstream>
 
 #include "RawScanError.h"
+#include "RegularFile.h"
 
 namespace fs = std::filesystem;
 
@@ -49,7 +49,7 @@ bool leadingInt(const std::string& text, int32_t& value) {
 }  // namespace
 
 NbxDescriptor readNbxDescriptor(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    RegularFileIn in(path.string());
     if (!in) {
         throw RawScanError(kNbxOpenError);
     }
@@ -69,7 +69,7 @@ NbxDescriptor readNbxDescriptor(const fs::path& path) {
 }
 
 PassDescription readPassDescription(const fs::path& path, bool infrared) {
-    std::ifstream in(path, std::ios::binary);
+    RegularFileIn in(path.string());
     if (!in) {
         throw RawScanError(kNbxOpenError);
     }

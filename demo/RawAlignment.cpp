@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "RegularFile.h"
+
 namespace {
 
 struct NegativeChannel {
@@ -18,7 +20,7 @@ constexpr NegativeChannel kNegative[3] = {
 // Reads the `bufferBytes` bytes of the ".tmp" copy into `target`; bytes the copy lacks are 0.
 void reloadCopy(const RawScanState& s, uint16_t* target) {
     const std::string path = s.stemPath + ".tmp";
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openRegularStream(path.c_str(), "rb"),
                                                          &std::fclose);
     if (!file) {
         throw RawScanError(kNbxOpenError);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "RegularFile.h"
+
 RawSampleBuffer allocateRawSamples(size_t count, const char* failText) {
     RawSampleBuffer buffer = makeRawSampleBuffer(count);
     if (!buffer) {
@@ -15,7 +17,7 @@ RawSampleBuffer allocateRawSamples(size_t count, const char* failText) {
 
 int32_t readRawSamples(const std::filesystem::path& path, uint16_t* samples, int32_t lineCount,
                        int32_t bytesPerLine) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openRegularStream(path.c_str(), "rb"),
                                                          &std::fclose);
     if (!file) {
         throw RawScanError(kNbxOpenError);

@@ -7,6 +7,7 @@
 #include "IrCalibration.h"
 #include "NbxDescriptor.h"
 #include "RawSamples.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -126,15 +127,9 @@ void loadRawScan(RawScanState& s, const RawScanHooks& hooks) {
 
 void writeRawScanReloadCopy(const RawScanState& s) {
     const std::string path = s.stemPath + ".tmp";
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
-                                                         &std::fclose);
-    if (!file) {
-        throw RawScanError(kNbxOpenError);
-    }
-    const size_t bytes = size_t(s.bufferBytes);
-    if (std::fwrite(s.samples.get(), 1, bytes, file.get()) != bytes ||
-        std::fclose(file.release()) != 0) {
-        throw RawScanError("cannot write " + path);
+    std::string error;
+    if (replaceFileContents(path, s.samples.get(), size_t(s.bufferBytes), &error) != 0) {
+        throw RawScanError(error);
     }
 }
 

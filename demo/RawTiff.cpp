@@ -2,12 +2,11 @@
 
 #include <tiffio.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <ctime>
 #include <vector>
 
 #include "RawScanError.h"
+#include "TiffOutput.h"
 
 namespace fs = std::filesystem;
 
@@ -15,51 +14,22 @@ namespace {
 
 constexpr const char* kSoftware = "Fellcrest Scan Application for CanoScan FS4000 - ";
 
-// Keeps the last libtiff error of one file, so the failure names its cause.
-int captureError(TIFF*, void* user, const char* module, const char* format, va_list args) {
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, args);
-    *static_cast<std::string*>(user) = std::string(module ? module : "libtiff") + ": " + text;
-    return 1;
-}
-
 class TiffWriter {
   public:
-    TiffWriter(const fs::path& path) : path_(path) {
-        TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-        TIFFOpenOptionsSetErrorHandlerExtR(options, &captureError, &error_);
-        TIFFOpenOptionsSetWarningHandlerExtR(options, &captureError, &warning_);
-        tif_ = TIFFOpenExt(path.c_str(), "w", options);
-        TIFFOpenOptionsFree(options);
-        check(tif_ != nullptr, "cannot create the file");
+    explicit TiffWriter(const fs::path& path) : out_(path.string()) {
+        check(out_.get() != nullptr, "cannot create the file");
     }
-    ~TiffWriter() {
-        if (tif_ != nullptr) {
-            TIFFClose(tif_);
-        }
-    }
-    TiffWriter(const TiffWriter&) = delete;
-    TiffWriter& operator=(const TiffWriter&) = delete;
-
-    TIFF* get() { return tif_; }
+    TIFF* get() { return out_.get(); }
     void check(bool ok, const char* what) const {
         if (!ok) {
-            throw RawScanError("cannot write " + path_.string() + ": " + what +
-                               (error_.empty() ? "" : " (" + error_ + ")"));
+            throw RawScanError(out_.failure(what));
         }
     }
-    // Flushes and closes; a failed flush is a failed save.
-    void finish() {
-        check(TIFFFlush(tif_) == 1, "flush failed");
-        TIFFClose(tif_);
-        tif_ = nullptr;
-    }
+    // Flushes and puts the file in place; a failed flush is a failed save.
+    void finish() { check(out_.commit(), "flush failed"); }
 
   private:
-    fs::path path_;
-    std::string error_;
-    std::string warning_;
-    TIFF* tif_ = nullptr;
+    TiffOutput out_;
 };
 
 void setTags(TiffWriter& w, const RawScanState& s, const RawScanClock& clock) {
@@ -142,20 +112,6 @@ fs::path saveRawScanTiff(const RawScanState& s, const RawScanClock& clock) {
     if (!s.samples || s.width <= 0 || s.height <= 0 || fs::path(s.stemPath).parent_path().empty()) {
         throw RawScanError("cannot write " + target.string() + ": the scan holds no picture");
     }
-    fs::path partial = target;
-    partial += ".part";
-    try {
-        writePicture(partial, s, clock);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(partial, ignored);
-        throw;
-    }
-    std::error_code ec;
-    fs::rename(partial, target, ec);
-    if (ec) {
-        fs::remove(partial, ec);
-        throw RawScanError("cannot write " + target.string() + ": " + ec.message());
-    }
+    writePicture(target, s, clock);
     return target;
 }

@@ -62,7 +62,7 @@ struct GrowFrame {
 
 // Depth-first growth over candidates, as a recursion bounded to kMaxGrowthDepth levels would
 // do it, kept on an explicit stack. Returns the number of cells marked as defect.
-int32_t growDefectRegion(Detector& d, int32_t u, int32_t v, std::vector<GrowFrame>& stack) {
+int32_t GrowDefectRegion(Detector& d, int32_t u, int32_t v, std::vector<GrowFrame>& stack) {
     if (d.markAt(u, v) != kCandidate) {
         return 0;
     }
@@ -91,7 +91,7 @@ int32_t growDefectRegion(Detector& d, int32_t u, int32_t v, std::vector<GrowFram
 
 // Turns every defect cell 8-connected to (u, v) into a rejected one, earlier accepted pieces
 // included. An explicit stack: the area can be as large as the picture.
-void rejectDefectRegion(Detector& d, int32_t u, int32_t v) {
+void RejectDefectRegion(Detector& d, int32_t u, int32_t v) {
     std::vector<std::pair<int32_t, int32_t>> pending{{u, v}};
     while (!pending.empty()) {
         const auto [x, y] = pending.back();
@@ -138,9 +138,9 @@ void regionPass(Detector& d, const RawScanHooks& hooks) {
             if (d.markAt(u, v) != kCandidate) {
                 continue;
             }
-            const int32_t count = growDefectRegion(d, u, v, stack);
+            const int32_t count = GrowDefectRegion(d, u, v, stack);
             if (count <= 0 || count > kMaxDefectRegion) {
-                rejectDefectRegion(d, u, v);
+                RejectDefectRegion(d, u, v);
             }
         }
     }

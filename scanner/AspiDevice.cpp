@@ -54,7 +54,7 @@ bool loadEntryPoints(AspiModuleState& m) {
 
 }  // namespace
 
-int AspiDevice::startup() {
+int AspiDevice::aspiStartup() {
     AspiModuleState& m = moduleState();
     if (m.started != Started::NotYet)
         return m.started == Started::Yes ? 0 : -1;
@@ -89,13 +89,13 @@ int AspiDevice::hostAdapterCount() {
     return moduleState().hostAdapters;
 }
 
-int AspiDevice::examine(int hostAdapter) {
+int AspiDevice::aspiExamine(int hostAdapter) {
     residual_ = false;
     maxTransfer_ = 0;
     alignmentMask_ = 3;
     highestTarget_ = 7;
     highestLun_ = 7;
-    if (startup() != 0)
+    if (aspiStartup() != 0)
         return -1;
     scsi::SRB_HAInquiry srb;
     srb.SRB_HaId = static_cast<uint8_t>(hostAdapter);
@@ -131,7 +131,7 @@ int AspiDevice::open(const std::string& name) {
     host_ = h;
     target_ = t;
     lun_ = l;
-    return examine(h);
+    return aspiExamine(h);
 }
 
 int AspiDevice::setTimeout(long seconds, long nanoseconds) {
@@ -146,7 +146,7 @@ int AspiDevice::setTimeout(long seconds, long nanoseconds) {
     return 0;
 }
 
-int AspiDevice::sendAndWait(scsi::SRB_ExecSCSICmd& srb) {
+int AspiDevice::aspiSayForMilliSeconds(scsi::SRB_ExecSCSICmd& srb) {
     auto event = scsi::aspiCreateEvent(false, false);
     if (!event) {
         logSystemError("// aspiSayForMilliSeconds.CreateEvent", errno);
@@ -210,11 +210,12 @@ int AspiDevice::evaluate(scsi::SRB_ExecSCSICmd& srb, int waited, long length) {
     return result;
 }
 
-int AspiDevice::say(const uint8_t* cdb, int cdbLength, uint8_t* data, long length, int direction) {
+int AspiDevice::aspiSay(const uint8_t* cdb, int cdbLength, uint8_t* data, long length,
+                        int direction) {
     last_.clear();
     if (!cdb || cdbLength < 1 || cdbLength > 16 || length < 0 || length > UINT32_MAX ||
         (length > 0 && !data) || senseLength_ < 0 || senseLength_ > 255 || timeoutMs_ < 0 ||
-        startup() != 0)
+        aspiStartup() != 0)
         return -1;
     scsi::SRB_ExecSCSICmd srb;
     std::memcpy(srb.CDBByte, cdb, static_cast<size_t>(cdbLength));
@@ -229,7 +230,7 @@ int AspiDevice::say(const uint8_t* cdb, int cdbLength, uint8_t* data, long lengt
     srb.SRB_SenseLen = static_cast<uint8_t>(senseLength_ < static_cast<int>(sizeof srb.SenseArea)
                                                 ? senseLength_
                                                 : sizeof srb.SenseArea);
-    int waited = sendAndWait(srb);
+    int waited = aspiSayForMilliSeconds(srb);
     int result = evaluate(srb, waited, length);
     if (result == -1)
         logPrintf("// aspiSay: x %lX %02lX:%02lX:%02lX %lX %lX (aspi status BufLen SenseLen)\n",
@@ -241,8 +242,8 @@ int AspiDevice::say(const uint8_t* cdb, int cdbLength, uint8_t* data, long lengt
     return last_.result = result;
 }
 
-int AspiDevice::readName(char* buffer, size_t size) {
-    if (startup() != 0)
+int AspiDevice::aspiReadName(char* buffer, size_t size) {
+    if (aspiStartup() != 0)
         return -1;
     int highestHost = hostAdapterCount() - 1;
     ++lun_;
@@ -254,7 +255,7 @@ int AspiDevice::readName(char* buffer, size_t size) {
         target_ = 0;
         ++host_;
         if (host_ <= highestHost)
-            examine(host_);
+            aspiExamine(host_);
     }
     if (host_ > highestHost)
         return -1;

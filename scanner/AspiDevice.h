@@ -15,10 +15,10 @@ class AspiDevice {
     // Opens "h.t.l" (three decimal numbers 0-255 and nothing else); 0 or -1.
     int open(const std::string& name);
     // One command; direction 1 data in, 2 data out, 0 none. Result as ScsiModuleResult says.
-    int say(const uint8_t* cdb, int cdbLength, uint8_t* data, long length, int direction);
+    int aspiSay(const uint8_t* cdb, int cdbLength, uint8_t* data, long length, int direction);
     // Next address of the enumeration "h.t.l": length with its zero, 0 when the buffer is too
     // small, -1 at the end.
-    int readName(char* buffer, size_t size);
+    int aspiReadName(char* buffer, size_t size);
 
     void setSenseLength(int length) { senseLength_ = length; }
     int senseLength() const { return senseLength_; }
@@ -33,7 +33,7 @@ class AspiDevice {
     const ScsiModuleResult& last() const { return last_; }
 
     // Starts the ASPI manager once per program; a failure is remembered. 0 or -1.
-    static int startup();
+    static int aspiStartup();
     // Module file name the manager is loaded from ("WNASPI32.DLL" unless a keyword names
     // another, which then fails to load).
     static void setModuleFileName(const std::string& name);
@@ -42,8 +42,8 @@ class AspiDevice {
     static int hostAdapterCount();
 
   private:
-    int examine(int hostAdapter);
-    int sendAndWait(scsi::SRB_ExecSCSICmd& srb);
+    int aspiExamine(int hostAdapter);
+    int aspiSayForMilliSeconds(scsi::SRB_ExecSCSICmd& srb);
     int evaluate(scsi::SRB_ExecSCSICmd& srb, int waited, long length);
 
     int host_ = 0;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <fstream>
 
+#include "RegularFile.h"
 #include "ScanHistogram.h"
 #include "ScanPassGeometry.h"
 
@@ -17,7 +17,7 @@ struct PassDescription {
 };
 
 bool readDescription(const fs::path& path, PassDescription& out, std::string& error) {
-    std::ifstream in(path);
+    RegularFileIn in(path.string());
     if (!in) {
         error = "cannot open " + path.string();
         return false;
@@ -44,7 +44,7 @@ void storeMirrored(const uint8_t* line, int pixels, int channels, uint16_t* out)
 }
 
 bool readSamples(const fs::path& path, int bytesPerLine, ScanFrame& frame, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
+    RegularFileIn in(path.string());
     if (!in) {
         error = "cannot open " + path.string();
         return false;

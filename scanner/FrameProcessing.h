@@ -48,6 +48,13 @@ HistogramWindow frameHistogramWindow(const ScanFrame& frame);
 void frameCollectHistogram(const ScanFrame& frame, const HistogramWindow& window,
                            ScanHistogram& histogram);
 
+// The module's hand-over before a job (kept with the job's other parameters, see ScanJob.h):
+// output folder D and prefix P, the gamma of the visible frames, and the histogram control the
+// visible frames are counted into (null: none).
+void frameSetPaths(const std::string& folder, const std::string& prefix);
+void frameSetGamma(float gamma);
+void frameSetHistogram(ScanHistogram* histogram);
+
 // What one call of FrameProcessor::frameProcess works on.
 struct FrameRequest {
     std::filesystem::path passFolder;  // holds vs.raw/vs.txt or ir.raw/ir.txt; gets the TIFF

@@ -2,42 +2,16 @@
 
 #include <tiffio.h>
 
-#include <cstdarg>
-#include <cstdio>
-#include <memory>
-#include <system_error>
 #include <vector>
 
 #include "RawScanFiles.h"
+#include "TiffOutput.h"
 
 namespace fs = std::filesystem;
 
 const char* const kFrameTiffSoftware = "Fellcrest Scan Application for CanoScan FS4000 - ";
 
 namespace {
-
-// Keeps libtiff's last complaint about the file being written.
-int captureMessage(TIFF*, void* user, const char* module, const char* format, va_list args) {
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, args);
-    *static_cast<std::string*>(user) = std::string(module ? module : "libtiff") + ": " + text;
-    return 1;
-}
-
-struct TiffCloser {
-    void operator()(TIFF* tif) const { TIFFClose(tif); }
-};
-using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
-
-TiffHandle openForWriting(const fs::path& path, std::string& libtiffError,
-                          std::string& libtiffWarning) {
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, &captureMessage, &libtiffError);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, &captureMessage, &libtiffWarning);
-    TiffHandle tif(TIFFOpenExt(path.c_str(), "w", options));
-    TIFFOpenOptionsFree(options);
-    return tif;
-}
 
 bool setTags(TIFF* tif, const ScanFrame& frame, int documentNumber, const FrameTiffTexts& texts,
              const std::tm& when) {
@@ -97,32 +71,20 @@ int frameWriteTiff(const fs::path& path, const ScanFrame& frame, int documentNum
         error = "cannot write " + path.string() + ": no picture";
         return EINVAL;
     }
-    fs::path partial = path;
-    partial += ".part";
-    std::string libtiffError, libtiffWarning;
-    TiffHandle tif = openForWriting(partial, libtiffError, libtiffWarning);
+    TiffOutput out(path.string());
     const char* failed = nullptr;
-    if (!tif) {
+    if (out.get() == nullptr) {
         failed = "cannot create the file";
-    } else if (!setTags(tif.get(), frame, documentNumber, texts, when)) {
+    } else if (!setTags(out.get(), frame, documentNumber, texts, when)) {
         failed = "cannot set the tags";
-    } else if (!writeRows(tif.get(), frame)) {
+    } else if (!writeRows(out.get(), frame)) {
         failed = "cannot write the rows";
-    } else if (TIFFFlush(tif.get()) != 1) {
+    } else if (!out.commit()) {
         failed = "cannot flush the file";
     }
-    tif.reset();
-    std::error_code ec;
     if (failed == nullptr) {
-        fs::rename(partial, path, ec);
-        if (!ec) {
-            return 0;
-        }
-        libtiffError = ec.message();
-        failed = "cannot rename the finished file";
+        return 0;
     }
-    fs::remove(partial, ec);
-    error = "cannot write " + path.string() + ": " + failed +
-            (libtiffError.empty() ? "" : " (" + libtiffError + ")");
-    return EIO;
+    error = out.failure(failed);
+    return out.errorCode();
 }

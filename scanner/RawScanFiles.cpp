@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "WholeFile.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -26,17 +28,7 @@ std::string asOneLine(std::string text) {
 
 // Writes `text` to `path` whole, replacing the file; an errno value on failure.
 int writeTextFile(const fs::path& path, const std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return errno != 0 ? errno : EIO;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const int writeError = written ? 0 : (errno != 0 ? errno : EIO);
-    const bool closed = std::fclose(file) == 0;
-    if (writeError != 0) {
-        return writeError;
-    }
-    return closed ? 0 : (errno != 0 ? errno : EIO);
+    return replaceFileContents(path.string(), text.data(), text.size());
 }
 
 int createFolder(const fs::path& folder) {
@@ -173,49 +165,35 @@ int copyRawScanCalibration(const fs::path& outputFolder, int dpi, const fs::path
         return ENOENT;
     }
     // Copied under a temporary name so that a failed copy never leaves a short Cal.raw.
-    fs::path partial = target;
-    partial += ".part";
-    if (!fs::copy_file(source, partial, fs::copy_options::overwrite_existing, ec)) {
-        fs::remove(partial, ec);
-        return ec ? ec.value() : EIO;
-    }
-    fs::rename(partial, target, ec);
-    if (ec) {
-        const int code = ec.value();
-        fs::remove(partial, ec);
-        return code;
-    }
-    return 0;
+    return replaceFileWithCopy(source.string(), target.string());
 }
 
-RawScanSampleWriter::~RawScanSampleWriter() {
-    close();
-}
+// Without close() the temporary goes, and the raw file stays as it was.
+RawScanSampleWriter::~RawScanSampleWriter() = default;
 
 int RawScanSampleWriter::open(const fs::path& path) {
-    close();
-    file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr) {
-        return errno != 0 ? errno : EIO;
+    file_.reset();
+    file_ = std::make_unique<ReplacingFile>(path.string());
+    if (!file_->ok()) {
+        const int error = file_->error();
+        file_.reset();
+        return error;
     }
     return 0;
 }
 
 int RawScanSampleWriter::append(const void* data, std::size_t bytes) {
-    if (file_ == nullptr) {
+    if (!file_) {
         return EBADF;
     }
-    if (std::fwrite(data, 1, bytes, file_) != bytes) {
-        return errno != 0 ? errno : EIO;
-    }
-    return 0;
+    return file_->writeAll(data, bytes) ? 0 : file_->error();
 }
 
 int RawScanSampleWriter::close() {
-    if (file_ == nullptr) {
+    if (!file_) {
         return 0;
     }
-    const int result = std::fclose(file_) == 0 ? 0 : (errno != 0 ? errno : EIO);
-    file_ = nullptr;
+    const int result = file_->commit() ? 0 : file_->error();
+    file_.reset();
     return result;
 }

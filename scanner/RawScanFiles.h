@@ -14,7 +14,10 @@
 #include <cstddef>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "ReplacingFile.h"
 
 // Name of a frame: the prefix followed by the number in decimal ("Roll7_12").
 std::string rawScanFrameName(const std::string& prefix, int number);
@@ -70,6 +73,8 @@ int copyRawScanCalibration(const std::filesystem::path& outputFolder, int dpi,
                            const std::filesystem::path& frameFolder);
 
 // The samples of one pass, appended block by block in delivery order exactly as received.
+// They go to a temporary beside the raw file, which replaces the raw file on close(); a writer
+// destroyed without close(), or one whose write failed, leaves the raw file as it was.
 class RawScanSampleWriter {
   public:
     RawScanSampleWriter() = default;
@@ -77,13 +82,13 @@ class RawScanSampleWriter {
     RawScanSampleWriter(const RawScanSampleWriter&) = delete;
     RawScanSampleWriter& operator=(const RawScanSampleWriter&) = delete;
 
-    // Creates (truncating) the raw file.
+    // Starts the raw file (an existing one is replaced on close()).
     int open(const std::filesystem::path& path);
     int append(const void* data, std::size_t bytes);
-    // Flushes and closes; reports a failed flush.
+    // Flushes, syncs and puts the file in place; reports the first failure.
     int close();
     bool isOpen() const { return file_ != nullptr; }
 
   private:
-    std::FILE* file_ = nullptr;
+    std::unique_ptr<ReplacingFile> file_;
 };

@@ -63,7 +63,15 @@ void prepareFrame() {
     logged(fsMovePosition(0, 0, 0));
 }
 
-void visiblePass(ScanJobContext& context, const ScanTarget& target) {
+// A pass that SCAN started but that was not read to its end is cancelled before anything else
+// goes to the scanner, so the next command does not meet an undrained scan.
+ScanPassOutcome finishPass(ScanPassOutcome outcome) {
+    if (outcome != ScanPassOutcome::Complete)
+        logged(fsCancel());
+    return outcome;
+}
+
+ScanPassOutcome visiblePass(ScanJobContext& context, const ScanTarget& target) {
     const ScanParameters& p = context.parameters;
     const int k = target.holderFrame - 1;
     const ScanModeBlock block = visibleScanModeBlock(p.scanMode);
@@ -76,13 +84,16 @@ void visiblePass(ScanJobContext& context, const ScanTarget& target) {
     logged(fsMovePosition(1, 4, kScanPosition[k]));
     logged(fsScan());
     int lines = 0, bytesPerLine = 0;
-    if (dataStatus(context, target, false, lines, bytesPerLine) &&
-        fsWriteScanPass(context, lines, bytesPerLine, target, false)) {
+    if (!dataStatus(context, target, false, lines, bytesPerLine))
+        return finishPass(ScanPassOutcome::NotStored);
+    const ScanPassOutcome outcome =
+        finishPass(fsWriteScanPass(context, lines, bytesPerLine, target, false));
+    if (outcome != ScanPassOutcome::NotStored)
         processFrame(context, target, false);
-    }
+    return outcome;
 }
 
-void infraredPass(ScanJobContext& context, const ScanTarget& target) {
+ScanPassOutcome infraredPass(ScanJobContext& context, const ScanTarget& target) {
     const ScanParameters& p = context.parameters;
     const ScanModeBlock block = infraredScanModeBlock();
     uint8_t inquiry[kFsInquiryLength] = {};
@@ -100,10 +111,12 @@ void infraredPass(ScanJobContext& context, const ScanTarget& target) {
     logged(fsSetWindow(p.resolution, p.resolution, 0, 0, 4000, 5904, p.bits, kCompositionGrey));
     logged(fsScan());
     int lines = 0, bytesPerLine = 0;
-    if (!dataStatus(context, target, true, lines, bytesPerLine) ||
-        !fsWriteScanPass(context, lines, bytesPerLine, target, true)) {
-        return;
-    }
+    if (!dataStatus(context, target, true, lines, bytesPerLine))
+        return finishPass(ScanPassOutcome::NotStored);
+    const ScanPassOutcome outcome =
+        finishPass(fsWriteScanPass(context, lines, bytesPerLine, target, true));
+    if (outcome == ScanPassOutcome::NotStored)
+        return outcome;
     if (context.calibration) {
         processFrame(context, target, true);
     } else if (copyRawScanCalibration(context.folder, p.resolution, target.folder) != 0) {
@@ -111,6 +124,7 @@ void infraredPass(ScanJobContext& context, const ScanTarget& target) {
                      (rawScanCalibrationFolder(context.folder, p.resolution) / "ir.raw").string() +
                      " cannot be copied");
     }
+    return outcome;
 }
 
 ScanTarget targetOf(const ScanJobContext& context, int holderFrame, int number) {
@@ -142,14 +156,17 @@ void scanFrames(ScanJobContext& context) {
             break;
         }
         const ScanTarget target = targetOf(context, k + 1, ++number);
+        ScanPassOutcome visible = ScanPassOutcome::Skipped;
+        ScanPassOutcome infrared = ScanPassOutcome::Skipped;
         goOn = context.notify(SP_PASS, 2 * k);
         if (p.visible != 0 && goOn) {
-            visiblePass(context, target);
+            visible = visiblePass(context, target);
         }
         goOn = context.notify(SP_PASS, 2 * k + 1);
         if (p.infrared != 0 && goOn) {
-            infraredPass(context, target);
+            infrared = infraredPass(context, target);
         }
+        fsPlaceFrameDescriptor(context, target, visible, infrared);
     }
 }
 
@@ -224,13 +241,22 @@ CScanJob::~CScanJob() {
 
 void CScanJob::SetParameters(const ScanParameters& parameters) {
     parameters_ = parameters;
+    ownParameters_ = true;
 }
 
 int CScanJob::Run() {
     report_.clear();
     Notify(SP_VISIBLE_LINES, 1);
     Notify(SP_VISIBLE_LINES, 8);
-    const int code = fsRunScanJob(parameters_, this, &report_);
+    int code = 0;
+    if (ownParameters_) {
+        code = fsRunScanJob(parameters_, this, &report_);
+    } else {
+        code = fsRunScanJobFor(this);
+        for (const std::string& failure : fsLastScanJobReport().failures()) {
+            report_.addFailure(failure);
+        }
+    }
     Notify(SP_DONE, 1);
     return code;
 }

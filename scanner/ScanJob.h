@@ -56,12 +56,34 @@ int fsRunScanJob(const ScanParameters& parameters, CThreadJob* job, ScanJobRepor
 // with its "ir.tif". Runs on the calling thread. 0 when all four ran without failure.
 int fsRunCalibration(const ScanParameters& dialog, CThreadJob* job, ScanJobReport* report);
 
+// The module's own parameters, set by the dialog before a job starts (frameSetPaths,
+// frameSetGamma and frameSetHistogram of FrameProcessing.h belong to them too).
+void fsSetScanOptions(int tick1, int tick2, int tick3, int tick4, int tick5, int tick6,
+                      int resolution, int composition, int bits, int visible, int infrared,
+                      int medium);
+void fsSetScanModeValues(int redGain, int redOffset, int redShutter, int greenGain, int greenOffset,
+                         int greenShutter, int blueGain, int blueOffset, int blueShutter, int mode,
+                         int speed);
+// The Copyright, Author and Image Desc. texts of the descriptors and the frame TIFFs.
+void fsSetScanTexts(const std::string& copyright, const std::string& author,
+                    const std::string& description);
+// A copy of the module's parameters, and all of them at once.
+ScanParameters fsScanParameters();
+void fsSetScanParameters(const ScanParameters& parameters);
+// Remembers `job` (may be null) as the one whose Notify carries progress, then fsRunScanJob().
+int fsRunScanJobFor(CThreadJob* job);
+// One job over a copy of the module's parameters, progress to the job remembered last; its
+// failures go to fsLastScanJobReport(). 0 without failure, else 1.
+int fsRunScanJob();
+const ScanJobReport& fsLastScanJobReport();
+
 // A Start Scan: the job on a worker thread over the parameters handed over before Start.
 class CScanJob : public CThreadJob {
   public:
     CScanJob() = default;
     ~CScanJob() override;
-    // Takes a copy; call before Start, never while the job runs.
+    // Takes a copy; call before Start, never while the job runs. Without it the job runs over
+    // the module's parameters (fsRunScanJobFor with itself).
     void SetParameters(const ScanParameters& parameters);
     // Posts (1, 1) and (1, 8), runs the job, posts (SP_DONE, 1); the job's code.
     int Run() override;
@@ -69,5 +91,6 @@ class CScanJob : public CThreadJob {
 
   private:
     ScanParameters parameters_;
+    bool ownParameters_ = false;
     ScanJobReport report_;
 };

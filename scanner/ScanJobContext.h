@@ -30,12 +30,24 @@ struct ScanTarget {
     std::filesystem::path descriptor;
 };
 
-// Stores one pass as its part of the raw scan file set: folder, descriptor, description and
-// the samples read in blocks of at most 64 KB of whole lines. True when the files were made
-// (the samples may still be short after a failed READ, which is reported); false when the pass
-// could not be stored.
-bool fsWriteScanPass(ScanJobContext& context, int lines, int bytesPerLine, const ScanTarget& target,
-                     bool infrared);
+// How far a pass got in storing its files.
+enum class ScanPassOutcome {
+    Skipped,    // the pass did not run (switched off, or the job was stopped)
+    NotStored,  // the pass failed before anything of it was written
+    Short,      // its files were made but do not hold the whole pass (reported)
+    Complete,   // every line was read and stored
+};
+
+// Stores one pass as its part of the raw scan file set: folder, description and the samples
+// read in blocks of at most 64 KB of whole lines. The frame's descriptor is not written here:
+// the job puts it in place once the frame's passes are complete.
+ScanPassOutcome fsWriteScanPass(ScanJobContext& context, int lines, int bytesPerLine,
+                                const ScanTarget& target, bool infrared);
+
+// Writes the frame's descriptor (replacing one) when every pass that ran completed; removes an
+// older one when a pass left short files, so no descriptor claims a set that is not whole.
+void fsPlaceFrameDescriptor(ScanJobContext& context, const ScanTarget& target,
+                            ScanPassOutcome visible, ScanPassOutcome infrared);
 
 // "frame 2 (Roll7_13), infrared pass: " and the like, for failure texts.
 std::string scanPassLabel(const ScanTarget& target, bool infrared);

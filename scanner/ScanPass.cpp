@@ -33,7 +33,8 @@ int writeDescriptor(const ScanJobContext& context, const ScanTarget& target) {
 }
 
 // Reads the announced lines block by block into the raw file; stops at a failed READ or write.
-void transferLines(ScanJobContext& context, int lines, int bytesPerLine, const ScanTarget& target,
+// True when every line was stored.
+bool transferLines(ScanJobContext& context, int lines, int bytesPerLine, const ScanTarget& target,
                    bool infrared, RawScanSampleWriter& raw) {
     const int blockLines = scanLinesPerBlock(bytesPerLine);
     std::vector<uint8_t> buffer(static_cast<size_t>(blockLines) * bytesPerLine);
@@ -46,16 +47,17 @@ void transferLines(ScanJobContext& context, int lines, int bytesPerLine, const S
             context.fail(scanPassLabel(target, infrared) + "READ failed at line " +
                          std::to_string(done) + " of " + std::to_string(lines) + " (result " +
                          std::to_string(result) + "); the raw file is short");
-            return;
+            return false;
         }
         const int written = raw.append(buffer.data(), static_cast<size_t>(bytes));
         if (written != 0) {
             context.fail(scanPassLabel(target, infrared) +
                          "cannot write the samples: " + errnoText(written));
-            return;
+            return false;
         }
         done += count;
     }
+    return true;
 }
 
 }  // namespace
@@ -65,18 +67,13 @@ std::string scanPassLabel(const ScanTarget& target, bool infrared) {
            (infrared ? "infrared" : "visible") + " pass: ";
 }
 
-bool fsWriteScanPass(ScanJobContext& context, int lines, int bytesPerLine, const ScanTarget& target,
-                     bool infrared) {
+ScanPassOutcome fsWriteScanPass(ScanJobContext& context, int lines, int bytesPerLine,
+                                const ScanTarget& target, bool infrared) {
     const std::string label = scanPassLabel(target, infrared);
     int code = createFolder(context, target);
     if (code != 0) {
         context.fail(label + "cannot create " + target.folder.string() + ": " + errnoText(code));
-        return false;
-    }
-    code = writeDescriptor(context, target);
-    if (code != 0) {
-        context.fail(label + "cannot write " + target.descriptor.string() + ": " + errnoText(code));
-        return false;
+        return ScanPassOutcome::NotStored;
     }
     const std::string kind = infrared ? "ir" : "vs";
     const fs::path rawPath = target.folder / (kind + ".raw");
@@ -85,20 +82,40 @@ bool fsWriteScanPass(ScanJobContext& context, int lines, int bytesPerLine, const
     code = raw.open(rawPath);
     if (code != 0) {
         context.fail(label + "cannot create " + rawPath.string() + ": " + errnoText(code));
-        return false;
+        return ScanPassOutcome::NotStored;
     }
     code =
         writeRawScanPassDescription(textPath, lines, bytesPerLine, context.parameters.resolution);
     if (code != 0) {
         context.fail(label + "cannot write " + textPath.string() + ": " + errnoText(code));
-        return false;
+        return ScanPassOutcome::Short;
     }
     context.notify(infrared ? SP_IR_START : SP_VISIBLE_START, lines);
-    transferLines(context, lines, bytesPerLine, target, infrared, raw);
+    const bool whole = transferLines(context, lines, bytesPerLine, target, infrared, raw);
     code = raw.close();
     if (code != 0) {
         context.fail(label + "cannot write " + rawPath.string() + ": " + errnoText(code));
-        return false;
+        return ScanPassOutcome::Short;
     }
-    return true;
+    return whole ? ScanPassOutcome::Complete : ScanPassOutcome::Short;
+}
+
+void fsPlaceFrameDescriptor(ScanJobContext& context, const ScanTarget& target,
+                            ScanPassOutcome visible, ScanPassOutcome infrared) {
+    auto any = [&](ScanPassOutcome o) { return visible == o || infrared == o; };
+    const bool anyShort = any(ScanPassOutcome::Short);
+    const bool wholeSet = any(ScanPassOutcome::Complete) && !any(ScanPassOutcome::NotStored);
+    const std::string label =
+        "frame " + std::to_string(target.holderFrame) + " (" + target.name + "): ";
+    if (anyShort) {
+        std::error_code ec;
+        fs::remove(target.descriptor, ec);
+        context.fail(label + "no descriptor is written for an incomplete set");
+        return;
+    }
+    if (!wholeSet)
+        return;
+    const int code = writeDescriptor(context, target);
+    if (code != 0)
+        context.fail(label + "cannot write " + target.descriptor.string() + ": " + errnoText(code));
 }

@@ -4,9 +4,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 #include <vector>
+
+#include "RegularFile.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -125,32 +127,11 @@ fs::path scanSettingsFolder(const std::string& directory) {
 
 int saveScanSettings(const fs::path& path, const ScanSettings& settings, std::string& error) {
     const std::string text = scanSettingsText(settings);
-    fs::path partial = path;
-    partial += ".part";
-    std::FILE* file = std::fopen(partial.c_str(), "wb");
-    int code = file == nullptr ? errno : 0;
-    if (file != nullptr) {
-        if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
-            code = errno != 0 ? errno : EIO;
-        }
-        if (std::fclose(file) != 0 && code == 0) {
-            code = errno != 0 ? errno : EIO;
-        }
-    }
-    std::error_code ec;
-    if (code == 0) {
-        fs::rename(partial, path, ec);
-        code = ec.value();
-    }
-    if (code != 0) {
-        fs::remove(partial, ec);
-        error = "cannot write " + path.string() + ": " + std::generic_category().message(code);
-    }
-    return code;
+    return replaceFileContents(path.string(), text.data(), text.size(), &error);
 }
 
 bool openScanSettings(const fs::path& path, ScanSettings& settings) {
-    std::ifstream in(path);
+    RegularFileIn in(path.string());
     if (!in) {
         return false;
     }

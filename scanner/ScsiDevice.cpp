@@ -24,7 +24,7 @@ int ScsiDevice::open(const std::string& name) {
         current_ = Module::Aspi;
         return 0;
     }
-    if (!sptx_ || sptx_->open(name) != 0)
+    if (!sptx_ || sptx_->sptxOpen(name) != 0)
         return -1;
     current_ = Module::Sptx;
     return 0;
@@ -53,9 +53,9 @@ int ScsiDevice::setTimeout(long seconds, long nanoseconds) {
 
 int ScsiDevice::say(const uint8_t* cdb, int cdbLength, uint8_t* data, long length, int direction) {
     if (current_ == Module::Aspi)
-        return aspi_->say(cdb, cdbLength, data, length, direction);
+        return aspi_->aspiSay(cdb, cdbLength, data, length, direction);
     if (current_ == Module::Sptx)
-        return sptx_->say(cdb, cdbLength, data, length, direction);
+        return sptx_->sptxSay(cdb, cdbLength, data, length, direction);
     return -1;
 }
 
@@ -79,12 +79,12 @@ int ScsiDevice::copySense(uint8_t* buffer, int max, int fallback) const {
 
 int ScsiDevice::readName(char* buffer, size_t size) {
     if (aspi_ && !aspiNamesDone_) {
-        int n = aspi_->readName(buffer, size);
+        int n = aspi_->aspiReadName(buffer, size);
         if (n >= 0)
             return n;
         aspiNamesDone_ = true;
     }
-    return sptx_ ? sptx_->readName(buffer, size) : -1;
+    return sptx_ ? sptx_->sptxReadName(buffer, size) : -1;
 }
 
 int ScsiDevice::selectModule(const std::string& keyword) {

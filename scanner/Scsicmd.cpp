@@ -2,15 +2,17 @@
 // scsicmd route that reuses it.
 #include "Scsicmd.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "fsLog.h"
 
 namespace {
 
 // Transfer buffers of the scsicmd route.
-constexpr long kTransferBufferSize = 100000;
+constexpr long kTransferBufferSize = kSclBufferCap;
 constexpr long kMaxTransfer = 90000;
 
 struct Route {
@@ -18,7 +20,6 @@ struct Route {
     std::vector<uint8_t> cdb = std::vector<uint8_t>(kTransferBufferSize);
     std::vector<uint8_t> dataOut = std::vector<uint8_t>(kTransferBufferSize);
     std::vector<uint8_t> dataIn = std::vector<uint8_t>(kTransferBufferSize);
-    std::vector<uint8_t> received = std::vector<uint8_t>(kTransferBufferSize);
 };
 
 Route& route() {
@@ -39,9 +40,7 @@ int runCommands(SclContext& ctx) {
     return opened ? result : -1;
 }
 
-}  // namespace
-
-int scsicmdMain(int argc, const char* const* argv, const std::string& deviceName) {
+int runMain(int argc, const char* const* argv, const std::string& deviceName) {
     const char* env = std::getenv("SCSICMD");
     // A new start-up replaces the old context and closes its device.
     route().context.reset();
@@ -64,13 +63,14 @@ int scsicmdMain(int argc, const char* const* argv, const std::string& deviceName
     return runCommands(c);
 }
 
-int scsicmdSend(const uint8_t* cdb, int cdbLength, uint8_t* data, long length, int direction) {
+int sendThroughContext(const uint8_t* cdb, int cdbLength, uint8_t* data, long length,
+                       int direction) {
     Route& r = route();
     if (!r.context || !cdb || cdbLength < 1 || cdbLength > 16 || length < 0 ||
         (length > 0 && !data))
         return -1;
     if (length > kMaxTransfer) {
-        logWrite("\n\nERROR: data length in csl\n\n");
+        logWrite(kSclLengthMessage);
         return -1;
     }
     SclContext& ctx = *r.context;
@@ -79,21 +79,55 @@ int scsicmdSend(const uint8_t* cdb, int cdbLength, uint8_t* data, long length, i
     std::memcpy(r.cdb.data(), cdb, static_cast<size_t>(cdbLength));
     ctx.cdb.assign(r.cdb.begin(), r.cdb.begin() + cdbLength);
     ctx.cdbLength = cdbLength;
-    if (length > 0) {
+    if (length > 0 && direction == 8) {
+        // Data in: the device fills the data-in buffer and only the received bytes go back,
+        // so of the caller's bytes only those that sclSay first copies from data out into
+        // data in are needed.
+        const long copied = std::min(length, std::max(ctx.totalLength, 0L));
+        std::memcpy(r.dataOut.data(), data, static_cast<size_t>(copied));
+    } else if (length > 0) {
         std::memcpy(r.dataOut.data(), data, static_cast<size_t>(length));
         std::memcpy(r.dataIn.data(), data, static_cast<size_t>(length));
     }
     ctx.dataOut = r.dataOut.data();
-    ctx.dataIn = r.dataIn.data();
+    // A data-in command that holds the whole total length is received straight into the
+    // caller's buffer (what the data-in buffer would hold and hand back is the same), so a
+    // long READ is copied once, not three times.
+    const bool intoCaller = direction == 8 && length > 0 && ctx.totalLength <= length;
+    ctx.dataIn = intoCaller ? data : r.dataIn.data();
     ctx.inLength = direction == 8 ? length : 0;
     ctx.outLength = direction == 8 ? 0 : length;
     ctx.defaultCommand = false;
     int result = sclSay(ctx);
-    if (direction == 8 && length > 0) {
-        std::memcpy(r.received.data(), r.dataIn.data(), static_cast<size_t>(length));
-        std::memcpy(data, r.received.data(), static_cast<size_t>(length));
+    if (intoCaller) {
+        ctx.dataIn = r.dataIn.data();
+        ctx.received = -1;  // the context's buffer holds none of it
+        return result;
+    }
+    // Only the bytes received go back: the rest of the caller's buffer keeps its own bytes.
+    if (direction == 8 && length > 0 && ctx.received > 0) {
+        const long received = std::min(ctx.received, length);
+        std::memcpy(data, r.dataIn.data(), static_cast<size_t>(received));
     }
     return result;
+}
+
+}  // namespace
+
+int scsicmdMain(int argc, const char* const* argv, const std::string& deviceName) {
+    try {
+        return runMain(argc, argv, deviceName);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+int scsicmdSend(const uint8_t* cdb, int cdbLength, uint8_t* data, long length, int direction) {
+    try {
+        return sendThroughContext(cdb, cdbLength, data, length, direction);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
 }
 
 SclContext* scsicmdContext() {

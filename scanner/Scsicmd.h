@@ -12,6 +12,12 @@
 #include "ScsiDevice.h"
 #include "ScsicmdArgs.h"
 
+// Capacity of the interpreter's transfer buffers: no data length, alignment or offset above
+// it is accepted (sclAlloc refuses it with the interpreter's length message).
+constexpr long kSclBufferCap = 100000;
+// The length message of the interpreter.
+inline constexpr const char* kSclLengthMessage = "\n\nERROR: data length in csl\n\n";
+
 // Interpreter context; -1 in a length, sense length, time-out or alignment means not given.
 struct SclContext {
     ArgWords args;
@@ -63,14 +69,16 @@ int sclCompare(SclContext& ctx, int result);
 int sclTo(SclContext& ctx);
 
 // Runs the interpreter over argv[1..argc) with the device name (replaced by SCSICMD when
-// set); returns the result of the last command sent, or -1. Replaces the previous context.
+// set); returns the result of the last command sent, or -1 (memory exhaustion included).
+// Replaces the previous context.
 int scsicmdMain(int argc, const char* const* argv, const std::string& deviceName);
 // Sends one command through the context scsicmdMain left open; direction 8 data in, 16 data
 // out, 0 none. Returns sclSay's result; -1 without a context or for oversized requests.
 int scsicmdSend(const uint8_t* cdb, int cdbLength, uint8_t* data, long length, int direction);
 // The context of the last scsicmdMain (null before the first).
 SclContext* scsicmdContext();
-// Bytes received by the last data-in command of the context (empty when none).
+// Bytes received by the last data-in command of the context (empty when none, and after a
+// scsicmdSend that received straight into its caller's buffer).
 std::vector<uint8_t> scsicmdReceived();
 // Closes and drops the context (tests).
 void scsicmdReset();

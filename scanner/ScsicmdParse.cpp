@@ -233,6 +233,12 @@ int sclCheckLength(const SclContext& ctx) {
 int sclAlloc(SclContext& ctx) {
     long offset = ctx.alignOffset < 0 ? 0 : ctx.alignOffset;
     long alignment = ctx.alignment <= 0 ? 4096 : ctx.alignment;
+    for (long value : {ctx.totalLength, ctx.inLength, ctx.outLength, offset, alignment}) {
+        if (value > kSclBufferCap) {
+            logWrite(kSclLengthMessage);
+            return -1;
+        }
+    }
     // Both buffers hold the largest of the three lengths, so no transfer runs past them.
     long size = std::max({ctx.totalLength, ctx.inLength, ctx.outLength, 0L});
     size_t bytes = static_cast<size_t>(size + offset + alignment);

@@ -34,6 +34,8 @@ std::string residueText(long residue) {
 }
 
 void senseReport(SclContext& ctx, long expected) {
+    if (!logWanted())
+        return;
     uint8_t sense[256];
     int n = ctx.device.copySense(sense, sizeof sense, 0);
     if (n <= 0)
@@ -201,7 +203,9 @@ int sclSay(SclContext& ctx) {
         return -1;
     const uint8_t* cdb = ctx.cdb.data();
     size_t cdbLength = static_cast<size_t>(ctx.cdbLength);
-    if (ctx.verbose) {
+    // The dumps are built only when the log takes them (a disabled log drops them anyway).
+    const bool dumps = ctx.verbose && logWanted();
+    if (dumps) {
         std::string text = "\nBefore (send data to scanner):\n" + sclDumpCdb(cdb, cdbLength);
         if (ctx.outLength > 0)
             text += sclDumpData(ctx.dataOut, static_cast<size_t>(ctx.outLength));
@@ -221,7 +225,7 @@ int sclSay(SclContext& ctx) {
     } else {
         result = ctx.device.say(cdb, static_cast<int>(cdbLength), nullptr, 0, 0);
     }
-    if (ctx.verbose) {
+    if (dumps) {
         long shown = ctx.received >= 0 ? ctx.received : 0;
         logWrite("\nAfter (received data from scanner):\n" +
                  sclDumpData(ctx.dataIn, static_cast<size_t>(shown)));
@@ -230,7 +234,7 @@ int sclSay(SclContext& ctx) {
         senseReport(ctx, expected);
     if (ctx.compare)
         result = sclCompare(ctx, result);
-    if (result == 0 && ctx.defaultCommand) {
+    if (result == 0 && ctx.defaultCommand && logWanted()) {
         std::string line = ctx.received >= 36 ? identification(ctx) : "";
         logWrite(line + "\n");
     }

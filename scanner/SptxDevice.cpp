@@ -36,7 +36,7 @@ std::vector<std::string> listSgNodes(const std::filesystem::path& root) {
 SptxDevice::SptxDevice(size_t capacity)
     : capacity_(capacity), directThreshold_(capacity + 1), request_(capacity, 0) {}
 
-int SptxDevice::open(const std::string& name) {
+int SptxDevice::sptxOpen(const std::string& name) {
     close();
     int error = 0;
     device_ = scsi::openScsiDevice(name, &error);
@@ -74,7 +74,8 @@ bool SptxDevice::usable(const uint8_t* cdb, int cdbLength, const uint8_t* data, 
     return length == 0 || data != nullptr;
 }
 
-int SptxDevice::say(const uint8_t* cdb, int cdbLength, uint8_t* data, long length, int direction) {
+int SptxDevice::sptxSay(const uint8_t* cdb, int cdbLength, uint8_t* data, long length,
+                        int direction) {
     last_.clear();
     if (!usable(cdb, cdbLength, data, length))
         return -1;
@@ -85,7 +86,8 @@ int SptxDevice::say(const uint8_t* cdb, int cdbLength, uint8_t* data, long lengt
     } else {
         if (request_.size() < size)
             request_.resize(size, 0);
-        if (size > 0)
+        // Data in: the device writes the request buffer, nothing of the caller's is sent.
+        if (size > 0 && direction != 1)
             std::memcpy(request_.data(), data, size);
         buffer = request_.data();
     }
@@ -96,8 +98,16 @@ int SptxDevice::say(const uint8_t* cdb, int cdbLength, uint8_t* data, long lengt
         std::min<long>(timeoutSeconds_, std::numeric_limits<unsigned>::max() / 1000) * 1000);
     scsi::ScsiResult r = device_->execute(cdb, static_cast<size_t>(cdbLength), dir, buffer,
                                           dir == scsi::ScsiDirection::None ? 0 : size, timeoutMs);
-    if (buffer != data && size > 0)
-        std::memcpy(data, buffer, size);
+    // Data in: only the bytes the device transferred come back, as the device itself would
+    // leave the rest of the caller's buffer untouched.
+    if (buffer != data && size > 0) {
+        size_t back = size;
+        if (dir == scsi::ScsiDirection::In)
+            back = r.ioError || r.residue < 0 || static_cast<size_t>(r.residue) > size
+                       ? 0
+                       : size - static_cast<size_t>(r.residue);
+        std::memcpy(data, buffer, back);
+    }
     if (r.ioError) {
         logSystemError("// sptxSay.DeviceIoControl", r.sysErrno);
         return last_.result = -1;
@@ -124,7 +134,7 @@ int SptxDevice::say(const uint8_t* cdb, int cdbLength, uint8_t* data, long lengt
     return last_.result = result;
 }
 
-int SptxDevice::readName(char* buffer, size_t size) {
+int SptxDevice::sptxReadName(char* buffer, size_t size) {
     close();
     if (!namesListed_) {
         names_ = listSgNodes(devRoot_);

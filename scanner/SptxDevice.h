@@ -22,16 +22,16 @@ class SptxDevice {
     explicit SptxDevice(size_t capacity = kDefaultCapacity);
 
     // Opens a device name; 0, or -1 with the system-error line logged.
-    int open(const std::string& name);
+    int sptxOpen(const std::string& name);
     void close();
     bool isOpen() const { return device_ != nullptr; }
 
     // One command; direction 1 data in, 2 data out, 0 none. Result as ScsiModuleResult says.
-    int say(const uint8_t* cdb, int cdbLength, uint8_t* data, long length, int direction);
+    int sptxSay(const uint8_t* cdb, int cdbLength, uint8_t* data, long length, int direction);
 
     // Next enumerated device name (the sg nodes that exist, in number order): the length with
     // its terminating zero, 0 when the buffer is too small, -1 at the end.
-    int readName(char* buffer, size_t size);
+    int sptxReadName(char* buffer, size_t size);
 
     void setSenseLength(int length) { senseLength_ = length; }
     int senseLength() const { return senseLength_; }

@@ -85,6 +85,10 @@ bool logEnabled() {
     return gEnabled.load();
 }
 
+bool logWanted() {
+    return gEnabled.load() && gMuted == 0;
+}
+
 std::string logPath() {
     std::lock_guard lock(gPathMutex);
     return gPath;
@@ -99,7 +103,7 @@ void logWriteBuffer(const std::string& buffer) {
 }
 
 void logPrintf(const char* format, ...) {
-    if (!gEnabled.load())
+    if (!logWanted())
         return;
     va_list args;
     va_start(args, format);
@@ -146,7 +150,7 @@ std::string fsResultLine(const std::string& name, long result) {
 }
 
 void fsLogResult(const std::string& name, int result) {
-    if (!gEnabled.load())
+    if (!logWanted())
         return;
     logWrite(fsResultLine(name, result));
 }

@@ -19,6 +19,10 @@ void logOpen(const std::string& path);
 void logDisable();
 // True while logging is enabled.
 bool logEnabled();
+// True when a line written now would reach the file: logging enabled and this thread not
+// muted. Callers test it before building a costly line (dumps, traces), so a disabled log
+// costs one flag test.
+bool logWanted();
 // Absolute path given to the last logOpen (empty before the first).
 std::string logPath();
 

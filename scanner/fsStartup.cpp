@@ -54,16 +54,17 @@ int fsInitScanner(const std::string& deviceName) {
     fsUseScsicmd(named ? 1 : 0);
     if (named) {
         identified = 1;
-        r = fsInquiry(nullptr);
+        fsInquiry(nullptr);
     } else {
+        // The device at the fixed address gets nothing more unless it is the scanner too.
         r = confirmDirectDevice();
-        identified = r == 0 ? 1 : 0;
+        if (r != 0)
+            return r;
+        identified = 1;
     }
-    if (r == 0)
-        r = fsTestUnitReady();
-    if (r == 0)
-        r = fsCancel();
-    if (r == 0)
-        r = fsReserveUnit();
-    return r;
+    // Each of these is sent whatever the one before returned: a scanner just switched on
+    // answers its first TEST UNIT READY with UNIT ATTENTION, which that very answer clears.
+    fsTestUnitReady();
+    fsCancel();
+    return fsReserveUnit();
 }

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string>
 
-// Runs the start-up for `deviceName` (replaced by SCSICMD when set); 0 when the scanner is
-// ready, otherwise the first failing step's result. The direct ASPI route (host adapter 3,
-// target 4, LUN 0) is taken only when the device there identifies itself as the scanner.
+// Runs the start-up for `deviceName` (replaced by SCSICMD when set). The ASPI load, the
+// scsicmd INQUIRY and the identification stop it with their failing result; then INQUIRY,
+// TEST UNIT READY, CANCEL and RESERVE UNIT are all sent and RESERVE UNIT's result is
+// returned (0 = ready). The direct ASPI route (host adapter 3, target 4, LUN 0) is taken only
+// when the device there identifies itself as the scanner.
 int fsInitScanner(const std::string& deviceName);
 
 // 1 when the last start-up identified the device of the chosen route as the scanner.

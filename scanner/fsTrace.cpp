@@ -7,7 +7,11 @@
 
 #include "fsLog.h"
 
+FsTrace::FsTrace() : active_(logWanted()) {}
+
 FsTrace& FsTrace::add(const char* format, ...) {
+    if (!active_)
+        return *this;
     va_list args;
     va_start(args, format);
     va_list copy;
@@ -24,6 +28,8 @@ FsTrace& FsTrace::add(const char* format, ...) {
 }
 
 FsTrace& FsTrace::bytes(const uint8_t* data, int count) {
+    if (!active_)
+        return *this;
     for (int i = 0; i < count; ++i)
         add("%02x ", data[i]);
     return *this;
@@ -31,6 +37,8 @@ FsTrace& FsTrace::bytes(const uint8_t* data, int count) {
 
 FsTrace& FsTrace::command(const char* name, const uint8_t* cdb, const uint8_t* expected, int length,
                           const char* marker) {
+    if (!active_)
+        return *this;
     text_ += name;
     if (std::memcmp(cdb, expected, static_cast<size_t>(length)) != 0) {
         text_ += marker;

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <string>
 
+// A trace made while the log is off (or muted) collects nothing: its lines are never built.
 class FsTrace {
   public:
-    FsTrace() = default;
+    FsTrace();
     FsTrace(const FsTrace&) = delete;
     FsTrace& operator=(const FsTrace&) = delete;
     ~FsTrace() { flush(); }
@@ -21,8 +22,11 @@ class FsTrace {
     // Appends what was collected to the log and starts afresh.
     void flush();
     const std::string& text() const { return text_; }
+    // False when the log would drop the trace; the reply descriptions then skip their work.
+    bool active() const { return active_; }
 
   private:
+    bool active_;
     std::string text_;
 };
 

@@ -107,7 +107,7 @@ TEST_F(ScanRestoreTest, ScannedFramesComeOutCleanAfterRestoration) {
         restore(clean / name, false);
 
         const PythonCheckResult check = runPythonCheck(
-            fs::path(__FILE__).parent_path() / "check_scan_restore.py",
+            fs::path(SUITE_TEST_SOURCE_DIR) / "check_scan_restore.py",
             {(scanned / (name + ".tif")).string(), (unrepaired / (name + ".tif")).string(),
              (clean / (name + ".tif")).string()});
         EXPECT_EQ(check.status, 0) << check.output;

@@ -142,3 +142,16 @@ TEST(RawInpaintTest, FillsOnlyMarkedPixelsWithMultiplesOf256) {
 }
 
 }  // namespace
+
+TEST_F(KitImageNBXTest, ScratchDetectRunsTheInfraredDetectionThroughItsMember) {
+    KitImageNBX ir, vis;
+    ir.GetRawScan().fileName = files_.infraredTxt.string();
+    vis.GetRawScan().fileName = files_.visibleTxt.string();
+    ASSERT_TRUE(ir.Decode(static_cast<KitFile*>(nullptr))) << ir.GetLastError();
+    ASSERT_TRUE(vis.Decode(static_cast<KitFile*>(nullptr))) << vis.GetLastError();
+    EXPECT_FALSE(ir.ScratchDetect(nullptr));
+    EXPECT_STREQ(ir.GetLastError(), "Scratch and dust detection needs the visible image");
+    EXPECT_TRUE(vis.ScratchDetect(nullptr)) << vis.GetLastError();  // only its 8-bit view
+    EXPECT_TRUE(ir.ScratchDetect(&vis)) << ir.GetLastError();
+    EXPECT_FALSE(ir.ScratchDetect(&ir));  // a pair of two infrared pictures is refused
+}

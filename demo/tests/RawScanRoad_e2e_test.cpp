@@ -205,7 +205,7 @@ TEST(RawScanRoadTest, RestoresDustAndScratchesIntoA48BitTiff) {
     ASSERT_TRUE(fs::exists(restored));
     ASSERT_TRUE(fs::exists(restoredIr));
     const char* python = std::getenv("SUITE_PYTHON");
-    const fs::path script = fs::path(__FILE__).parent_path() / "check_rawscan_tiff.py";
+    const fs::path script = fs::path(SUITE_TEST_SOURCE_DIR) / "check_rawscan_tiff.py";
     const std::string command = std::string(python ? python : "/usr/bin/python3") + " '" +
                                 script.string() + "' '" + restored.string() + "' '" +
                                 reference.string() + "' '" + (temp.path() / "defects.u8").string() +

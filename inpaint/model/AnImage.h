@@ -5,6 +5,8 @@
 
 class RImage;
 class FImage;
+class Real3CImage;
+class Float3CImage;
 
 // Abstract root of the discrete images: integer samples addressed by (x, y), x the column and
 // y the row. Every accessor takes x first. Packed colours are ints laid out as 0xRRGGBB.
@@ -46,7 +48,11 @@ class AnImage {
     // Stores a double or float plane (at least as large as the image); each sample is
     // truncated toward zero and the byte images keep its low 8 bits. Nothing is clamped.
     virtual void set(RImage& plane, int channel) = 0;
+    // Channel plane k goes to set(plane, k + 1): a colour image receives red, green and blue,
+    // a grey image ends with the third plane.
+    virtual void set(Real3CImage& planes);
     virtual void set(FImage& plane, int channel) = 0;
+    virtual void set(Float3CImage& planes);
     // --- end of the plane conversions ---
 
     // One channel of this image from a channel of source (c <= 1 red, 2 green, 3 blue).
@@ -104,6 +110,18 @@ class AnImage {
     // "DiscreteImage(w,h) c=n" line; report flushes the stream, output() does not.
     virtual void report(FILE* stream) const;
     virtual void output() const;
+
+    // --- Explicit restorations (bodies in *_restaure.cpp) ---
+    // Per-channel restoration in a colour space: restaure(space, 1, model, n, coeff, 0.5).
+    virtual void restaure(int space, int model, int n, double coeff);
+    // Base form: restaure(model, n, coeff); space, coupling and spare are not used.
+    virtual void restaure(int space, int coupling, int model, int n, double coeff, double spare);
+    // n explicit steps of the restoration chosen by model, of weight coeff, on the image itself.
+    virtual void restaure(int model, int n, double coeff) = 0;
+    // Base forms: restaure(model, n, coeff).
+    virtual void restaureLHS(int model, int n, double coeff, double spare);
+    virtual void restaureYIQ(int model, int n, double coeff);
+    // --- end of the restorations ---
 
     // Geometry and labels. The size fields never change after construction.
     int x0 = 0;

@@ -6,7 +6,9 @@ class AnImage;
 // AnImageReader does (JPEG at quality 75, or BMP). Nothing is returned or reported; a file is
 // written whole or not at all: it goes to a temporary name beside the target, and a failed
 // write removes it and leaves any earlier file of that name as it was. New files get mode
-// 0666 filtered by the umask. The writer never takes ownership of the image.
+// 0666 filtered by the umask; a replaced file keeps its mode, a link is written through to
+// the file it names, and a read-only file is left as it is (ReplacingFile). The writer never
+// takes ownership of the image.
 class AnImageWriter {
   public:
     // One channel of one byte: writeByteImage; three channels: writeRGBImage; else nothing.

@@ -13,6 +13,7 @@
 #include "ByteImage.h"
 #include "ImageFileLimits.h"
 #include "RGBImage.h"
+#include "RegularFile.h"
 
 namespace {
 
@@ -67,9 +68,9 @@ BmpInput::BmpInput(const char* path) {
     if (path == nullptr) {
         return;
     }
-    fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+    fd_ = openRegularFile(path, O_RDONLY);
     struct stat st {};
-    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+    if (fd_ >= 0 && ::fstat(fd_, &st) != 0) {
         ::close(fd_);
         fd_ = -1;
     }

@@ -66,6 +66,17 @@ class ByteImage : public AnImage {
     void report(FILE* stream) const override;
     void output() const override;
 
+    // --- Explicit restorations (ByteImage_restaure.cpp) ---
+    // The grey values as a plane, restored, written back (low 8 bits of the truncated sample).
+    // model 0: beltramiGRestoration; 2: geodesic Beltrami (cgrad 0.2 coeff); others Beltrami.
+    using AnImage::restaure;
+    void restaure(int model, int n, double coeff) override;
+    // Beltrami restoration.
+    virtual void restaure(int n, double coeff);
+    // Beltrami flow in divergence form on the given plane (at least as large as the image);
+    // each step adds coeff times the flow and clamps the sample into [0, 255].
+    void beltramiGRestoration(int n, double coeff, RImage* plane);
+
   protected:
     unsigned char& at(int x, int y) { return rows[y][x]; }
     unsigned char at(int x, int y) const { return rows[y][x]; }

@@ -7,6 +7,7 @@
 
 #include "PlaneDifferences.h"
 #include "PlaneOps.h"
+#include "PlaneRestorations.h"
 
 class AnImage;
 
@@ -41,6 +42,7 @@ class FImage {
 
     PLANE_SAMPLE_METHODS(float, FImage)
     PLANE_DIFFERENCE_METHODS(float)
+    PLANE_RESTORATION_METHODS(float, FImage)
 
   private:
     void allocate(int w, int h);

@@ -1,5 +1,6 @@
 #include "FMathOperations.h"
 
+#include "MatrixProducts.h"
 #include "VectorArithmetic.h"
 
 float operator*(const FloatVectorT& r, const FloatVector& c) {
@@ -15,3 +16,19 @@ float operator*(const FloatVectorT& r, const FloatVector& c) {
 
 VECTOR_ARITHMETIC_OPERATORS(FloatVector, float)
 VECTOR_ARITHMETIC_OPERATORS(FloatVectorT, float)
+
+FloatVectorT operator*(const FloatVectorT& v, const FTriDiagonalMatrix& m) {
+    return matrix_products::rowTimesTriDiagonal<float, FloatVectorT>(v, m);
+}
+
+FloatVector operator*(const FTriDiagonalMatrix& m, const FloatVector& x) {
+    return matrix_products::triDiagonalTimesColumn<float, FloatVector>(m, x);
+}
+
+FloatVectorT operator*(const FloatVectorT& v, const FloatSMatrix& m) {
+    return matrix_products::rowTimesSymmetric<float, FloatVectorT>(v, m);
+}
+
+FloatVector operator*(const FloatSMatrix& m, const FloatVector& x) {
+    return matrix_products::symmetricTimesColumn<float, FloatVector>(m, x);
+}

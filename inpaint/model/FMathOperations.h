@@ -2,6 +2,8 @@
 // new vector of the (first) vector operand's size.
 #pragma once
 
+#include "FTriDiagonalMatrix.h"
+#include "FloatSMatrix.h"
 #include "FloatVector.h"
 
 float operator*(const FloatVectorT& r, const FloatVector& c);  // dot product; 0 on size mismatch
@@ -25,3 +27,11 @@ FloatVectorT operator*(float s, const FloatVectorT& v);
 FloatVectorT operator/(const FloatVectorT& v, float s);
 FloatVectorT operator+(const FloatVectorT& u, const FloatVectorT& w);
 FloatVectorT operator-(const FloatVectorT& u, const FloatVectorT& w);
+
+// Products with the matrices: a new vector of the vector's size, all zeros when that size
+// differs from the matrix order. The tridiagonal products follow the matrix's convention
+// (a above, c below the diagonal).
+FloatVectorT operator*(const FloatVectorT& v, const FTriDiagonalMatrix& m);
+FloatVector operator*(const FTriDiagonalMatrix& m, const FloatVector& x);
+FloatVectorT operator*(const FloatVectorT& v, const FloatSMatrix& m);
+FloatVector operator*(const FloatSMatrix& m, const FloatVector& x);

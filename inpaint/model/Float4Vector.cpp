@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 void Float4Vector::allocate(int elements) {
     n = elements;
@@ -91,6 +92,9 @@ float Float4Vector::sum(int lane) const {
 }
 
 float Float4Vector::minimum(int lane) const {
+    if (n < 1) {
+        return std::numeric_limits<float>::quiet_NaN();
+    }
     float m = data[lane];
     for (int i = 1; i < n; ++i) {
         if (data[4 * i + lane] < m) {
@@ -101,6 +105,9 @@ float Float4Vector::minimum(int lane) const {
 }
 
 float Float4Vector::maximum(int lane) const {
+    if (n < 1) {
+        return std::numeric_limits<float>::quiet_NaN();
+    }
     float m = data[lane];
     for (int i = 1; i < n; ++i) {
         if (data[4 * i + lane] > m) {

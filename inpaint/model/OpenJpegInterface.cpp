@@ -5,6 +5,7 @@
 #include <new>
 
 #include "ImageFileLimits.h"
+#include "RegularFile.h"
 #include "ReplacingFile.h"
 
 namespace {
@@ -17,7 +18,7 @@ struct JumpErrorManager {
 
 struct InFile {
     std::FILE* f;
-    explicit InFile(const char* path) : f(path ? std::fopen(path, "rb") : nullptr) {
+    explicit InFile(const char* path) : f(openRegularStream(path, "rb")) {
         if (f == nullptr) {
             std::fprintf(stderr, "Cannot open %s\n", path ? path : "(null)");
         }

@@ -81,6 +81,28 @@ class RGBImage : public AnImage {
     void report(FILE* stream) const override;
     void output() const override;
 
+    // --- Explicit restorations (RGBImage_restaure.cpp, RGBImage_colourFlows.cpp) ---
+    // Model 0 the coupled colour Beltrami flow; 1 .. 6 a restoration of each channel apart
+    // (mean curvature, its geodesic form, Beltrami, geodesic Beltrami, Perona-Malik, its
+    // geodesic form); other values Beltrami.
+    using AnImage::restaure;
+    void restaure(int model, int n, double coeff) override;
+    // Colour space (0 root RGB, 1 RGB, 2 LHS, 3 YIQ), coupling (1 channels apart, 2 coupled
+    // Beltrami, other none) and model; the planes are converted into the space before the
+    // restoration and back after it. The last argument is not read.
+    void restaure(int space, int coupling, int model, int n, double coeff, double spare) override;
+    // Coupled colour restorations of three planes of at least this image's size, in place,
+    // under the common colour metric; the image supplies only its size.
+    void beltrami3Restoration(int n, double coeff, RImage* red, RImage* green, RImage* blue);
+    void meanCurvature3Restoration(int n, double coeff, RImage* red, RImage* green, RImage* blue);
+    void peronaMalik3Restoration(int n, double coeff, RImage* red, RImage* green, RImage* blue);
+    void geodesicBeltrami3Restoration(int n, double coeff, RImage* red, RImage* green,
+                                      RImage* blue);
+    void geodesicMeanCurvature3Restoration(int n, double coeff, RImage* red, RImage* green,
+                                           RImage* blue);
+    void geodesicPeronaMalik3Restoration(int n, double coeff, RImage* red, RImage* green,
+                                         RImage* blue);
+
   protected:
     unsigned char* pixel(int x, int y) { return rows[y] + 3 * static_cast<std::size_t>(x); }
     const unsigned char* pixel(int x, int y) const {

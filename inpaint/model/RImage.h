@@ -5,6 +5,7 @@
 
 #include "PlaneDifferences.h"
 #include "PlaneOps.h"
+#include "PlaneRestorations.h"
 
 class AnImage;
 
@@ -37,6 +38,7 @@ class RImage {
 
     PLANE_SAMPLE_METHODS(double, RImage)
     PLANE_DIFFERENCE_METHODS(double)
+    PLANE_RESTORATION_METHODS(double, RImage)
 
   private:
     void allocate(int w, int h);

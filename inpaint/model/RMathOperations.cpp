@@ -1,5 +1,6 @@
 #include "RMathOperations.h"
 
+#include "MatrixProducts.h"
 #include "VectorArithmetic.h"
 
 double operator*(const RealVectorT& r, const RealVector& c) {
@@ -15,3 +16,19 @@ double operator*(const RealVectorT& r, const RealVector& c) {
 
 VECTOR_ARITHMETIC_OPERATORS(RealVector, double)
 VECTOR_ARITHMETIC_OPERATORS(RealVectorT, double)
+
+RealVectorT operator*(const RealVectorT& v, const RTriDiagonalMatrix& m) {
+    return matrix_products::rowTimesTriDiagonal<double, RealVectorT>(v, m);
+}
+
+RealVector operator*(const RTriDiagonalMatrix& m, const RealVector& x) {
+    return matrix_products::triDiagonalTimesColumn<double, RealVector>(m, x);
+}
+
+RealVectorT operator*(const RealVectorT& v, const RealSMatrix& m) {
+    return matrix_products::rowTimesSymmetric<double, RealVectorT>(v, m);
+}
+
+RealVector operator*(const RealSMatrix& m, const RealVector& x) {
+    return matrix_products::symmetricTimesColumn<double, RealVector>(m, x);
+}

@@ -2,6 +2,8 @@
 // new vector of the (first) vector operand's size.
 #pragma once
 
+#include "RTriDiagonalMatrix.h"
+#include "RealSMatrix.h"
 #include "RealVector.h"
 
 double operator*(const RealVectorT& r, const RealVector& c);  // dot product; 0.0 on size mismatch
@@ -25,3 +27,11 @@ RealVectorT operator*(double s, const RealVectorT& v);
 RealVectorT operator/(const RealVectorT& v, double s);
 RealVectorT operator+(const RealVectorT& u, const RealVectorT& w);
 RealVectorT operator-(const RealVectorT& u, const RealVectorT& w);
+
+// Products with the matrices: a new vector of the vector's size, all zeros when that size
+// differs from the matrix order. The tridiagonal products follow the matrix's convention
+// (a above, c below the diagonal).
+RealVectorT operator*(const RealVectorT& v, const RTriDiagonalMatrix& m);
+RealVector operator*(const RTriDiagonalMatrix& m, const RealVector& x);
+RealVectorT operator*(const RealVectorT& v, const RealSMatrix& m);
+RealVector operator*(const RealSMatrix& m, const RealVector& x);

@@ -6,6 +6,19 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
+
+// Whether sub(from, step, to) visits only positions 1..n: a non-zero step that leads from
+// `from` towards `to` (or from = to).
+inline bool subIsWellFormed(int from, int step, int to, int n) {
+    if (from < 1 || from > n || to < 1 || to > n) {
+        return false;
+    }
+    if (from == to) {
+        return step != 0;
+    }
+    return step != 0 && ((to > from) == (step > 0));
+}
 
 template <class T, class Acc, class Self>
 class VectorImpl {
@@ -37,8 +50,14 @@ class VectorImpl {
         }
     }
 
+    // Positions counted from 1. A step of 0, a step pointing away from `to`, or a position
+    // outside 1..n gives an empty vector.
     Self* sub(int from, int step, int to) const {
-        Self* res = new Self((to - from) / step + 1);
+        const bool wellFormed = subIsWellFormed(from, step, to, n);
+        Self* res = new Self(wellFormed ? (to - from) / step + 1 : 0);
+        if (!wellFormed) {
+            return res;
+        }
         int k = 1;
         if (step > 0) {
             for (int p = from; p <= to; p += step) {
@@ -82,8 +101,11 @@ class VectorImpl {
         }
         return static_cast<T>(s);
     }
-    // Among equal values the first one stays; requires n >= 1.
+    // Among equal values the first one stays; an empty vector gives NaN.
     T minimum() const {
+        if (n < 1) {
+            return std::numeric_limits<T>::quiet_NaN();
+        }
         T m = data[0];
         for (int i = 1; i < n; ++i) {
             if (data[i] < m) {
@@ -93,6 +115,9 @@ class VectorImpl {
         return m;
     }
     T maximum() const {
+        if (n < 1) {
+            return std::numeric_limits<T>::quiet_NaN();
+        }
         T m = data[0];
         for (int i = 1; i < n; ++i) {
             if (data[i] > m) {

@@ -6,7 +6,9 @@
 //
 // The heap keeps a copy of each entry's T beside the entry, so that sifting compares within
 // the heap's own arrays instead of visiting the nodes. A node's T therefore changes, while
-// the node is in the heap, only followed by updateData (re-sort) or refreshKey (no re-sort).
+// the node is in the heap, only followed by updateData (re-sort) or refreshKey (no re-sort):
+// every march that lowers a queued candidate's T (distance, transport, similar-pixel and
+// path-tracking marches) keeps to this.
 // The arrays grow on demand up to `capacity`; the heap does not own its nodes.
 #pragma once
 

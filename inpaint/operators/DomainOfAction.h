@@ -3,6 +3,16 @@
 // Storage is compact so that a march over a large frame costs little beyond its cells: one
 // 32-bit word per grid cell (node number and state) and a pool holding the nodes. A cell
 // without a node is CELL_OUTSIDE. Nodes live as long as the domain and keep their addresses.
+// The grid is read as three arrays through accessors of the same shape:
+//   nodes(y * width + x)    the node of (x, y), or NULL (row after row);
+//   states(x * height + y)  the state of (x, y) (column after column);
+//   columns(x)[y]           the state of (x, y) through column x.
+//
+// Contract with the candidate heap: the heap sorts on keys it caches when a node is queued
+// (CandidateHeapList::keys), not on the node's T. A march that changes the T of a node that
+// is in the heap (heapIndex >= 0 and state CELL_TRIAL) calls updateData(node) afterwards to
+// re-sort it, or refreshKey(node) when the order cannot change. Changing T without either
+// call leaves the heap ordering on the old value.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +76,21 @@ class DomainOfAction {
             c = (static_cast<uint32_t>(s) << kStateShift) | (c & kNodeMask);
         }
     }
+    // The grid read as its three arrays (see the top of this file).
+    Psi2DValue* nodes(int k) const { return node(k % width, k / width); }
+    int states(int k) const { return state(k / height, k % height); }
+    // Column x of the states: columns(x)[y] is the state of (x, y).
+    class StateColumn {
+      public:
+        StateColumn(const DomainOfAction& d, int x) : domain(d), column(x) {}
+        int operator[](int y) const { return domain.state(column, y); }
+
+      private:
+        const DomainOfAction& domain;
+        int column;
+    };
+    StateColumn columns(int x) const { return StateColumn(*this, x); }
+
     // Number of nodes and the node with a given number (0 .. nodeCount() - 1).
     int nodeCount() const { return static_cast<int>(pool.size()); }
     Psi2DValue* nodeAt(int k) { return &pool[k]; }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "RegularFile.h"
+
 int KitFile::GetC() {
     uint8_t c = 0;
     return Read(&c, 1, 1) == 1 ? c : EOF;
@@ -19,7 +21,10 @@ KitIOFile::~KitIOFile() {
 
 bool KitIOFile::Open(const char* path, const char* mode) {
     Close();
-    stream_ = std::fopen(path, mode);
+    // A file opened for reading must be a regular one: a FIFO under a picture's name would
+    // hang the read.
+    const bool reading = mode != nullptr && mode[0] == 'r';
+    stream_ = reading ? openRegularStream(path, mode) : std::fopen(path, mode);
     owned_ = stream_ != nullptr;
     return stream_ != nullptr;
 }

@@ -42,6 +42,7 @@ class KitIOFile : public KitFile {
     KitIOFile(const KitIOFile&) = delete;
     KitIOFile& operator=(const KitIOFile&) = delete;
 
+    // fopen's modes; a mode for reading ("rb", "r+b") opens regular files only (RegularFile.h).
     bool Open(const char* path, const char* mode);
     FILE* GetStream() const { return stream_; }
 

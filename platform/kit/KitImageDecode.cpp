@@ -7,6 +7,7 @@
 
 #include "KitCodecs.h"
 #include "KitImage.h"
+#include "RegularFile.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ bool KitImage::Load(const char* path, uint32_t imageType) {
     }
     KitIOFile file;
     if (!file.Open(path, "rb")) {
-        SetLastError(std::string("cannot open ") + path + ": " + std::strerror(errno));
+        SetLastError(std::string("cannot open ") + path + ": " + regularFileErrorText(errno));
         return false;
     }
     return Decode(&file, imageType);

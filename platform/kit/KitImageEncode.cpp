@@ -1,19 +1,12 @@
 // Encoder dispatch of KitImage and the safe save: encode to a temporary file beside the target,
 // then rename it over the target, so that a failed save never damages an existing file.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <new>
 #include <string>
 
 #include "KitCodecs.h"
 #include "KitImage.h"
+#include "ReplacingFile.h"
 
 namespace {
 
@@ -34,76 +27,6 @@ KitFormatEncoder encoderFor(uint32_t imageType) {
         default:
             return nullptr;
     }
-}
-
-// The process's file-creation mask, read without changing it.
-mode_t currentUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "Umask:") {
-            unsigned value = 022;
-            status >> std::oct >> value;
-            return static_cast<mode_t>(value);
-        }
-    }
-    return 022;
-}
-
-// The mode the saved file gets: the target's when it exists, else what fopen would give.
-mode_t targetMode(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0) {
-        return info.st_mode & 07777;
-    }
-    return 0666 & ~currentUmask();
-}
-
-// The file a save replaces: the one a symbolic link names, so that the link stays a link and
-// the file it points to gets the new picture. A path that does not exist yet is used as given.
-std::string resolvedTarget(const char* path) {
-    char* real = realpath(path, nullptr);
-    if (real == nullptr) {
-        return path;
-    }
-    std::string target(real);
-    std::free(real);
-    return target;
-}
-
-std::string errnoText(int error) {
-    return std::strerror(error);
-}
-
-// Creates a new file beside `target` with the mode the target has or would get; its name goes
-// to `temporary`. Null with `error` set when it cannot be created.
-FILE* openTemporaryBeside(const std::string& target, std::string& temporary, int& error) {
-    temporary = target + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        error = errno;
-        return nullptr;
-    }
-    fchmod(fd, targetMode(target));
-    FILE* stream = fdopen(fd, "wb");
-    if (stream == nullptr) {
-        error = errno;
-        close(fd);
-        unlink(temporary.c_str());
-    }
-    return stream;
-}
-
-// Flushes the stream to the disk and closes it; the first error number, or 0.
-int closeDurably(FILE* stream) {
-    int error = 0;
-    if (std::fflush(stream) != 0 || std::ferror(stream) != 0 || fsync(fileno(stream)) != 0) {
-        error = errno != 0 ? errno : EIO;
-    }
-    if (std::fclose(stream) != 0 && error == 0) {
-        error = errno != 0 ? errno : EIO;
-    }
-    return error;
 }
 
 }  // namespace
@@ -188,19 +111,10 @@ bool KitImage::Save(const char* path, KitImage* const* pages, int32_t pageCount,
         SetLastError("cannot save: no pages");
         return false;
     }
-    std::string target = resolvedTarget(path);
-    // A file this process may not write stays as it is: writing it in place would be refused, and
-    // renaming a new file over it must not get round that.
-    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) {
-        const int denied = errno;
-        SetLastError("cannot write " + target + ": " + errnoText(denied));
-        return false;
-    }
-    std::string temporary;
-    int error = 0;
-    FILE* stream = openTemporaryBeside(target, temporary, error);
+    ReplacingFile replacing(path);
+    std::FILE* stream = replacing.stream();
     if (stream == nullptr) {
-        SetLastError("cannot write " + target + ": " + errnoText(error));
+        SetLastError(replacing.message());
         return false;
     }
     bool ok;
@@ -209,15 +123,11 @@ bool KitImage::Save(const char* path, KitImage* const* pages, int32_t pageCount,
         ok = pageCount == 1 && pages[0] == this ? Encode(&file, imageType)
                                                 : Encode(&file, pages, pageCount, imageType);
     }
-    error = closeDurably(stream);
-    if (ok && error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) {
-        error = errno;
+    if (!ok) {
+        return false;  // the encoder's own message stays; the temporary goes with `replacing`
     }
-    if (!ok || error != 0) {
-        unlink(temporary.c_str());
-        if (ok) {
-            SetLastError("cannot write " + target + ": " + errnoText(error));
-        }
+    if (!replacing.commit()) {
+        SetLastError(replacing.message());
         return false;
     }
     return true;

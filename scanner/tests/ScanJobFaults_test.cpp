@@ -8,7 +8,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint8_t kRead = 0x28, kDataStatus = 0x34;
+constexpr uint8_t kRead = 0x28, kDataStatus = 0x34, kScan = 0x1B, kCancel = 0xE4;
 
 bool anyFailureHas(const ScanJobReport& report, const std::string& text) {
     for (const std::string& f : report.failures())
@@ -28,6 +28,24 @@ class ScanJobFaultTest : public EmulatedScanFixture {
     }
     fs::path frameFolder(int n) const {
         return out_ / "Img" / "Roll7_" / ("Roll7_" + std::to_string(n));
+    }
+    fs::path descriptor(int n) const {
+        return out_ / "Img" / "Roll7_" / ("Roll7_" + std::to_string(n) + ".nbx");
+    }
+    // The opcode sent right after each SCAN's pass ended: after its last READ, or after GET
+    // DATA STATUS when no READ followed.
+    std::vector<uint8_t> afterEachPass() const {
+        std::vector<uint8_t> next;
+        const auto all = scanner_->commands();
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (all[i].cdb[0] != kScan)
+                continue;
+            size_t j = i + 1;
+            while (j < all.size() && (all[j].cdb[0] == kDataStatus || all[j].cdb[0] == kRead))
+                ++j;
+            next.push_back(j < all.size() ? all[j].cdb[0] : 0);
+        }
+        return next;
     }
     RecordingTarget target_;
     ScanJobReport report_;
@@ -82,8 +100,11 @@ TEST_F(ScanJobFaultTest, UnusableDataStatusSkipsThePass) {
         EXPECT_TRUE(anyFailureHas(report_, "infrared pass: unusable data status"));
         EXPECT_TRUE(commandsWith(kRead).empty());
         EXPECT_EQ(target_.posted().back().code, SP_DONE);
+        // Each refused pass is cancelled before the scanner hears anything else.
+        EXPECT_EQ(afterEachPass(), (std::vector<uint8_t>{kCancel, kCancel}));
     }
     EXPECT_FALSE(fs::exists(frameFolder(1) / "vs.raw"));
+    EXPECT_FALSE(fs::exists(descriptor(1)));
 }
 
 TEST_F(ScanJobFaultTest, LinesLongerThanABlockAreReadOneAtATime) {
@@ -100,6 +121,8 @@ TEST_F(ScanJobFaultTest, LinesLongerThanABlockAreReadOneAtATime) {
         EXPECT_EQ(r.length, 131070u);
     EXPECT_EQ(fs::file_size(frameFolder(1) / "vs.raw"), 3u * 131070u);
     EXPECT_EQ(fs::file_size(frameFolder(1) / "ir.raw"), 3u * 131070u);
+    EXPECT_TRUE(fs::is_regular_file(descriptor(1)));
+    EXPECT_TRUE(commandsWith(kCancel).empty());  // complete passes need no CANCEL
 }
 
 TEST_F(ScanJobFaultTest, FailedReadLeavesAShortRawFileAndIsReported) {
@@ -115,6 +138,30 @@ TEST_F(ScanJobFaultTest, FailedReadLeavesAShortRawFileAndIsReported) {
     EXPECT_EQ(commandsWith(kRead).size(), 5u);
     EXPECT_EQ(fs::file_size(frameFolder(1) / "vs.raw"), 4u * 21u * 3000u);
     EXPECT_TRUE(fs::is_regular_file(frameFolder(1) / "vs.tif"));
+    EXPECT_EQ(afterEachPass(), std::vector<uint8_t>{kCancel});
+    // No descriptor claims the short set.
+    EXPECT_FALSE(fs::exists(descriptor(1)));
+    EXPECT_TRUE(anyFailureHas(report_, "no descriptor is written for an incomplete set"));
+}
+
+TEST_F(ScanJobFaultTest, ShortInfraredPassRemovesTheDescriptorOfAnEarlierScan) {
+    // A calibration run writes over the same folder each time: the second, failing run must not
+    // leave the first run's descriptor beside its short ir.raw.
+    calibrate(500);
+    const fs::path calDescriptor = out_ / "Cal" / "Cal500.nbx";
+    ASSERT_TRUE(fs::is_regular_file(calDescriptor));
+    scsi::InjectedFault fault;
+    fault.kind = scsi::FaultKind::CheckCondition;
+    fault.onCall = 2;
+    fault.sense = {0x04, 0x44, 0x00};
+    scanner_->injectFault(kRead, fault);
+    ScanParameters p = parameters({1, 0, 0, 0, 0, 0}, true);
+    fsSetScanOptions(p, {1, 0, 0, 0, 0, 0}, 500, kCompositionCalibration, 14, 0, 1, 0);
+    p.prefix = "Cal";
+    EXPECT_EQ(run(p), 1);
+    EXPECT_LT(fs::file_size(out_ / "Cal" / "Cal500" / "ir.raw"), 738u * 1000u);
+    EXPECT_FALSE(fs::exists(calDescriptor));
+    EXPECT_EQ(afterEachPass(), std::vector<uint8_t>{kCancel});
 }
 
 TEST_F(ScanJobFaultTest, FailedDataStatusIsReported) {
@@ -125,6 +172,22 @@ TEST_F(ScanJobFaultTest, FailedDataStatusIsReported) {
     EXPECT_EQ(run(parameters({1, 0, 0, 0, 0, 0}, false)), 1);
     EXPECT_TRUE(anyFailureHas(report_, "visible pass: GET DATA STATUS failed"));
     EXPECT_TRUE(commandsWith(kRead).empty());
+    EXPECT_EQ(afterEachPass(), std::vector<uint8_t>{kCancel});
+    EXPECT_FALSE(fs::exists(descriptor(1)));
+}
+
+TEST_F(ScanJobFaultTest, AFailedVisiblePassLeavesNoDescriptorBesideACompleteInfraredPass) {
+    calibrate(500);
+    scsi::InjectedFault fault;
+    fault.kind = scsi::FaultKind::CheckCondition;
+    fault.onCall = 1;  // the visible pass's GET DATA STATUS
+    fault.sense = {0x02, 0x04, 0x00};
+    scanner_->injectFault(kDataStatus, fault);
+    EXPECT_EQ(run(parameters({1, 0, 0, 0, 0, 0}, true)), 1);
+    EXPECT_EQ(fs::file_size(frameFolder(1) / "ir.raw"), 738u * 1000u);
+    EXPECT_FALSE(fs::exists(frameFolder(1) / "vs.raw"));
+    EXPECT_FALSE(fs::exists(descriptor(1)));
+    EXPECT_EQ(afterEachPass(), (std::vector<uint8_t>{kCancel, 0x12 /* the closing INQUIRY */}));
 }
 
 TEST_F(ScanJobFaultTest, FolderThatCannotBeMadeFailsThePasses) {
@@ -135,6 +198,7 @@ TEST_F(ScanJobFaultTest, FolderThatCannotBeMadeFailsThePasses) {
     EXPECT_TRUE(anyFailureHas(report_, "frame 1 (Roll7_1), infrared pass: cannot create"));
     EXPECT_TRUE(commandsWith(kRead).empty());
     EXPECT_EQ(target_.posted().back().code, SP_DONE);
+    EXPECT_EQ(afterEachPass(), (std::vector<uint8_t>{kCancel, kCancel}));
 }
 
 TEST_F(ScanJobFaultTest, MissingCalibrationScanIsReported) {

@@ -244,7 +244,7 @@ TEST_F(ScanJobTest, OutsideToolsAgreeWithWhatWasWritten) {
     gamma.precision(17);
     gamma << static_cast<double>(p.gamma);
     const PythonCheckResult check =
-        runPythonCheck(fs::path(__FILE__).parent_path() / "check_scan_files.py",
+        runPythonCheck(fs::path(SUITE_TEST_SOURCE_DIR) / "check_scan_files.py",
                        {out_.string(), "Roll7_", gamma.str(), "1", "2"});
     EXPECT_EQ(check.status, 0) << check.output;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "ScsiTestFixture.h"
 #include "ScsicmdDump.h"
 
@@ -211,6 +213,35 @@ TEST_F(ScsiTestFixture, LoopbackContinuesTheCdbAsASequence) {
     EXPECT_EQ(scsicmdReceived(), (std::vector<uint8_t>{1, 3, 5, 7, 9, 11}));
 }
 
+TEST_F(ScsiTestFixture, LengthsAboveTheBufferCapAreRefusedWithTheLengthMessage) {
+    struct Case {
+        std::vector<const char*> options;
+        int expected;
+    } cases[] = {
+        {{"-i", "100000"}, 0},
+        {{"-i", "100001"}, -1},
+        {{"-o", "100001"}, -1},
+        {{"-d", "2147483647"}, -1},
+        {{"-i", "8", "-d", "100001"}, -1},
+        {{"-a", "2147483647"}, -1},
+        {{"-a", "0", "2147483647"}, -1},
+        {{"-a", "16", "512"}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"x", "--loop", "-p", "-x", "01 03"};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        std::string text;
+        for (const char* o : c.options)
+            text += std::string(o) + " ";
+        SCOPED_TRACE(text);
+        TempLog fresh;
+        EXPECT_EQ(scsicmdMain(static_cast<int>(argv.size()), argv.data(), ""), c.expected);
+        EXPECT_EQ(fresh.text().find("\n\nERROR: data length in csl\n\n") != std::string::npos,
+                  c.expected != 0)
+            << fresh.text();
+    }
+}
+
 TEST_F(ScsiTestFixture, CompareMismatchIsNegativeWithBit2000h) {
     // The data in never equals the AEh filler of the data-out buffer.
     struct Case {
@@ -249,10 +280,22 @@ TEST_F(ScsiTestFixture, ShortDataInShowsItsResidue) {
     const char* argv[] = {"filmdeck", "-q"};
     ASSERT_EQ(scsicmdMain(2, argv, "emu:fs"), 0);
     fs->inquiryLength = 30;
-    uint8_t reply[36] = {};
+    uint8_t reply[36];
+    std::memset(reply, 0x5A, sizeof reply);
     const uint8_t inquiry[6] = {0x12, 0, 0, 0, 0x24, 0};
     EXPECT_EQ(scsicmdSend(inquiry, 6, reply, 36, 8), 6);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(reply) + 8, 5), "CANON");
+    // The bytes not received keep the caller's own, with the data received straight into the
+    // caller's buffer (36 = the context's total length) or through the context's (20 < 36).
+    for (int i = 30; i < 36; ++i)
+        EXPECT_EQ(reply[i], 0x5A) << i;
+    fs->inquiryLength = 12;
+    uint8_t small[20];
+    std::memset(small, 0x5A, sizeof small);
+    EXPECT_EQ(scsicmdSend(inquiry, 6, small, 20, 8), 8);
+    EXPECT_EQ(small[0], 0x06);
+    for (int i = 12; i < 20; ++i)
+        EXPECT_EQ(small[i], 0x5A) << i;
 }
 
 }  // namespace

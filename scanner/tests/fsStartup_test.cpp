@@ -146,18 +146,45 @@ TEST_F(Startup, WhicheverFindsTheScannerAndKeepsItForTheScsicmdRoute) {
     EXPECT_EQ(scanner_->commands().back().cdb[0], 0x16);
 }
 
-TEST_F(Startup, AFailingIdentificationCommandFailsTheStartUp) {
-    scsi::InjectedFault fault;
-    fault.sense = {scsi::kSenseNotReady, 0x3A, 0};
-    scanner_->injectFault(0x00, fault);
-    EXPECT_EQ(ensure("emu:fs4000"), -2);
-    EXPECT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(opcodes(scanner_->commands()), (std::vector<uint8_t>{0x12, 0x12, 0x00}));
-    EXPECT_TRUE(log().ends_with("  \"Test Unit Ready\" returned  -x0002 = -2 \n\n\n")) << log();
-    // The device was identified as the scanner: Eject may reach it.
-    EXPECT_EQ(fsEject(), 0);
+TEST_F(Startup, AScannerJustSwitchedOnStartsDespiteItsUnitAttention) {
+    scanner_->powerOn();
+    ASSERT_EQ(ensure("emu:fs4000"), 0) << log();
+    EXPECT_EQ(startup_.pending(), 0);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(opcodes(scanner_->commands()), (std::vector<uint8_t>{0x12, 0x12, 0x00, 0xE4, 0x16}));
+    EXPECT_EQ(scanner_->commands()[2].result.senseKey(), scsi::kSenseUnitAttention);
+    EXPECT_TRUE(scanner_->state().reserved);
+    expectInOrder(log(), {"  \"Test Unit Ready\" returned  -x0002 = -2 \n\n\n", "CANCEL \n",
+                          "  \"Reserve Unit\" returned 0\n\n\n"});
+}
+
+TEST_F(Startup, EveryIdentificationCommandIsSentAndReserveUnitDecides) {
+    struct Case {
+        const char* name;
+        uint8_t opcode;
+        int expected;
+    } cases[] = {{"inquiry", 0x12, 0},
+                 {"test_unit_ready", 0x00, 0},
+                 {"cancel", 0xE4, 0},
+                 {"reserve_unit", 0x16, -2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScannerStartup startup;
+        scsi::InjectedFault fault;
+        fault.sense = {scsi::kSenseNotReady, 0x3A, 0};
+        // The identification INQUIRY follows the scsicmd one.
+        fault.onCall = c.opcode == 0x12 ? 2 : 0;
+        scanner_->clearCommands();
+        scanner_->clearFaults();
+        scanner_->injectFault(c.opcode, fault);
+        EXPECT_EQ(startup.EnsureScanner(log_->path.string(), "emu:fs4000"), c.expected) << log();
+        EXPECT_EQ(opcodes(scanner_->commands()),
+                  (std::vector<uint8_t>{0x12, 0x12, 0x00, 0xE4, 0x16}));
+        EXPECT_EQ(startup.pending(), c.expected == 0 ? 0 : 1);
+    }
     scanner_->clearFaults();
-    EXPECT_EQ(ensure("emu:fs4000"), 0);
+    // A failed start-up identified the scanner all the same: Eject may reach it.
+    EXPECT_EQ(fsEject(), 0);
 }
 
 TEST(ScannerIdentity, OnlyTheReceivedBytesCount) {

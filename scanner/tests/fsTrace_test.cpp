@@ -258,6 +258,29 @@ TEST_F(Traces, NothingIsWrittenWhileLoggingIsDisabled) {
     EXPECT_EQ(log(), "");
 }
 
+TEST_F(Traces, NoTraceIsBuiltWhileLoggingIsDisabledOrMuted) {
+    {
+        FsTrace on;
+        on.add("x %d", 1).bytes(reinterpret_cast<const uint8_t*>("ab"), 2);
+        EXPECT_TRUE(on.active());
+        EXPECT_EQ(on.text(), "x 161 62 ");
+    }
+    {
+        LogMute mute;
+        FsTrace muted;
+        muted.add("x %d", 1);
+        EXPECT_FALSE(muted.active());
+        EXPECT_EQ(muted.text(), "");
+    }
+    logDisable();
+    FsTrace off;
+    const uint8_t cdb[6] = {1, 2, 3, 4, 5, 6}, expected[6] = {};
+    off.command("SCAN ", cdb, expected, 6, "- UNEXPECTED VALUES: ").add("\n");
+    EXPECT_FALSE(off.active());
+    EXPECT_EQ(off.text(), "");
+    EXPECT_FALSE(logWanted());
+}
+
 TEST(TraceNames, CompositionAndPaddingNames) {
     EXPECT_STREQ(fsCompositionName(1), "Dithered/halftone black & white");
     EXPECT_STREQ(fsCompositionName(3), "Bi-level RGB colour");

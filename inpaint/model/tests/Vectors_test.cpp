@@ -165,3 +165,65 @@ TEST(Float4Vector, LanesInterleavedOnSixteenByteBoundaries) {
     Float4Vector hundred(1, 100.0f);
     EXPECT_NEAR(2.0f, hundred.log(10.0f).data[2], 1e-6f);
 }
+
+TEST(Vectors, MinimumAndMaximumOfAnEmptyVectorAreNaN) {
+    RealVector r(0);
+    FloatVector f(0);
+    Float4Vector f4(0);
+    EXPECT_TRUE(std::isnan(r.minimum()));
+    EXPECT_TRUE(std::isnan(r.maximum()));
+    EXPECT_TRUE(std::isnan(f.minimum()));
+    EXPECT_TRUE(std::isnan(f.maximum()));
+    for (int lane = 0; lane < 4; ++lane) {
+        EXPECT_TRUE(std::isnan(f4.minimum(lane)));
+        EXPECT_TRUE(std::isnan(f4.maximum(lane)));
+    }
+}
+
+namespace {
+
+// Sub-vector positions visited, or none for the malformed requests; run under the sanitizer
+// build, a read outside the storage fails the test.
+template <class V>
+void checkSubTable() {
+    V v(7);
+    for (int i = 0; i < 7; ++i) {
+        v.data[i] = static_cast<decltype(v.data[0] + 0)>(i + 1);
+    }
+    struct Case {
+        int from, step, to;
+        std::vector<int> positions;
+        const char* what;
+    };
+    const Case cases[] = {
+        {2, 2, 6, {2, 4, 6}, "forward"},
+        {6, -2, 2, {6, 4, 2}, "backward"},
+        {4, 1, 4, {4}, "one position"},
+        {4, -1, 4, {4}, "one position, step back"},
+        {1, 3, 7, {1, 4, 7}, "to the last position"},
+        {1, 0, 7, {}, "step 0"},
+        {4, 0, 4, {}, "step 0, same position"},
+        {2, -1, 6, {}, "step away from `to`"},
+        {6, 1, 2, {}, "step away from `to`"},
+        {0, 1, 3, {}, "before the first position"},
+        {5, 1, 8, {}, "past the last position"},
+    };
+    for (const Case& c : cases) {
+        V* s = v.sub(c.from, c.step, c.to);
+        ASSERT_NE(nullptr, s);
+        ASSERT_EQ(static_cast<int>(c.positions.size()), s->n) << c.what;
+        for (int i = 0; i < s->n; ++i) {
+            EXPECT_EQ(v.base[c.positions[i]], s->data[i]);
+        }
+        delete s;
+    }
+}
+
+}  // namespace
+
+TEST(Vectors, SubVectorTableIncludingMalformedSteps) {
+    checkSubTable<RealVector>();
+    checkSubTable<FloatVector>();
+    checkSubTable<RealVectorT>();
+    checkSubTable<FloatVectorT>();
+}

@@ -190,3 +190,18 @@ TEST(DomainOfAction, PointListAndSeedForms) {
     EXPECT_EQ(CELL_OUTSIDE, seed.state(0, 3));
     EXPECT_EQ(4u, seed.startCandidates().size());
 }
+
+TEST(DomainOfAction, ArraysReadRowWiseNodesAndColumnWiseStates) {
+    DomainOfAction d(7, 5, 3, 2);  // wider than high, so the two orders differ
+    for (int x = 0; x < d.width; ++x) {
+        for (int y = 0; y < d.height; ++y) {
+            EXPECT_EQ(d.node(x, y), d.nodes(y * d.width + x)) << x << "," << y;
+            EXPECT_EQ(d.state(x, y), d.states(x * d.height + y)) << x << "," << y;
+            EXPECT_EQ(d.state(x, y), d.columns(x)[y]) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(CELL_ALIVE, d.columns(3)[2]);
+    EXPECT_EQ(0.0f, d.nodes(2 * 7 + 3)->T);
+    EXPECT_EQ(CELL_TRIAL, d.states(4 * 5 + 2));
+    EXPECT_EQ(nullptr, d.nodes(0));
+}

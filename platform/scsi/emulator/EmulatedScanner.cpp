@@ -52,6 +52,22 @@ EmulatedScanner::EmulatedScanner(EmulatorConfig config) {
     model_.state.holder = config.holder;
     model_.state.frameCount = config.frameCount;
     model_.clock = config.clock ? std::move(config.clock) : steadySeconds;
+    unitAttention_ = config.unitAttentionAtPowerOn;
+}
+
+void EmulatedScanner::powerOn() {
+    std::lock_guard lock(mutex_);
+    unitAttention_ = true;
+}
+
+// The pending power-on UNIT ATTENTION, taken by the command it is reported to: INQUIRY never
+// reports it, REQUEST SENSE clears it silently.
+bool EmulatedScanner::takeUnitAttention(uint8_t opcode) {
+    constexpr uint8_t kInquiry = 0x12, kRequestSense = 0x03;
+    if (!unitAttention_ || opcode == kInquiry)
+        return false;
+    unitAttention_ = false;
+    return opcode != kRequestSense;
 }
 
 EmulatedScanner::~EmulatedScanner() = default;
@@ -62,13 +78,21 @@ ScsiResult EmulatedScanner::execute(const uint8_t* cdb, size_t cdbLength, ScsiDi
         length = 0;
     const CommandEvent event = beginCommand(cdb, cdbLength, direction, length);
     std::optional<InjectedFault> fault;
+    bool unitAttention = false;
     {
         std::lock_guard lock(mutex_);
-        if (cdb != nullptr && cdbLength > 0)
-            fault = faults_.match(cdb[0]);
+        if (cdb != nullptr && cdbLength > 0) {
+            unitAttention = takeUnitAttention(cdb[0]);
+            if (!unitAttention)
+                fault = faults_.match(cdb[0]);
+        }
     }
     ScsiResult result;
-    if (fault && !holdForFault(*fault, timeoutMs)) {
+    if (unitAttention) {
+        result.residue = static_cast<int32_t>(length);
+        result.scsiStatus = kStatusCheckCondition;
+        putSense(result, SenseData{kSenseUnitAttention, kAscPowerOnReset, 0});
+    } else if (fault && !holdForFault(*fault, timeoutMs)) {
         result.ioError = true;
         result.sysErrno = ETIMEDOUT;
         result.residue = static_cast<int32_t>(length);

@@ -26,6 +26,9 @@ struct EmulatorConfig {
     HolderType holder = HolderType::Positive;
     int frameCount = 6;              // frames with film; holder windows beyond them are empty
     std::function<int64_t()> clock;  // seconds for the lamp on-times; a steady clock when empty
+    // As a scanner just switched on: the first command other than INQUIRY and REQUEST SENSE
+    // is answered once with CHECK CONDITION, UNIT ATTENTION 29h/00h, and not carried out.
+    bool unitAttentionAtPowerOn = false;
 };
 
 // Called before each command runs (on the calling thread, with no emulator lock held).
@@ -47,6 +50,10 @@ class EmulatedScanner : public ScsiTarget {
     void overrideDataStatus(const DataStatusReply& reply);
     void clearOverrides();
 
+    // Switches the scanner off and on: the next command other than INQUIRY and REQUEST SENSE
+    // meets the power-on UNIT ATTENTION once (REQUEST SENSE clears it without it).
+    void powerOn();
+
     // Faults: armed per opcode; Block faults hold their callers until releaseBlocked().
     void injectFault(uint8_t opcode, const InjectedFault& fault);
     void clearFaults();
@@ -66,6 +73,7 @@ class EmulatedScanner : public ScsiTarget {
     CommandEvent beginCommand(const uint8_t* cdb, size_t cdbLength, ScsiDirection direction,
                               size_t length);
     bool holdForFault(const InjectedFault& fault, unsigned timeoutMs);
+    bool takeUnitAttention(uint8_t opcode);
     ScsiResult run(const std::optional<InjectedFault>& fault, const uint8_t* cdb, size_t cdbLength,
                    ScsiDirection direction, uint8_t* data, size_t length);
     void record(const CommandEvent& event, const uint8_t* data, const ScsiResult& result);
@@ -78,6 +86,7 @@ class EmulatedScanner : public ScsiTarget {
     CommandObserver observer_;
     std::map<uint8_t, size_t> opcodeCalls_;
     size_t sequence_ = 0;
+    bool unitAttention_ = false;
     size_t blocked_ = 0;
     uint64_t releases_ = 0;
 };

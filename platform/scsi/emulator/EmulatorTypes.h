@@ -20,6 +20,9 @@ constexpr uint8_t kUnusedByteMarker = 0xA5;
 // Sense keys used by the emulator.
 constexpr uint8_t kSenseNotReady = 0x02;
 constexpr uint8_t kSenseIllegalRequest = 0x05;
+constexpr uint8_t kSenseUnitAttention = 0x06;
+// Additional sense code of UNIT ATTENTION after power-on or reset.
+constexpr uint8_t kAscPowerOnReset = 0x29;
 
 // Film holder in the scanner, as GET FILM STATUS byte 0 reports it.
 enum class HolderType : uint8_t { None = 0, Negative = 1, Positive = 2 };

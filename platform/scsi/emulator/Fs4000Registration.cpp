@@ -7,9 +7,12 @@
 namespace scsi {
 namespace {
 
-// A fresh scanner per open.
+// A fresh scanner per open, as one just switched on: its first command other than INQUIRY
+// meets the power-on UNIT ATTENTION, as a real scanner's does.
 std::shared_ptr<ScsiTarget> makeFs4000() {
-    return std::make_shared<EmulatedScanner>();
+    EmulatorConfig config;
+    config.unitAttentionAtPowerOn = true;
+    return std::make_shared<EmulatedScanner>(config);
 }
 
 // Also registered at start-up whenever this object is linked in.

@@ -89,6 +89,27 @@ TEST(EmulatorFaults, NthCallCountsFromTheInjection) {
     EXPECT_TRUE(send(scanner, testUnitReady()).result.good());
 }
 
+TEST(EmulatorFaults, UnitAttentionOnceAfterPowerOn) {
+    EmulatorConfig config;
+    config.unitAttentionAtPowerOn = true;
+    EmulatedScanner scanner(config);
+    EXPECT_TRUE(send(scanner, inquiry()).result.good());  // INQUIRY never reports it
+    const Exchange attention = send(scanner, testUnitReady());
+    EXPECT_EQ(attention.result.scsiStatus, kStatusCheckCondition);
+    EXPECT_EQ(attention.result.senseKey(), kSenseUnitAttention);
+    EXPECT_EQ(attention.result.asc(), kAscPowerOnReset);
+    EXPECT_TRUE(send(scanner, testUnitReady()).result.good());  // once only
+
+    scanner.powerOn();
+    EXPECT_EQ(send(scanner, setLamp(1, 0)).result.senseKey(), kSenseUnitAttention);
+    EXPECT_FALSE(scanner.state().visibleLamp.on);  // not carried out
+    EXPECT_TRUE(send(scanner, setLamp(1, 0)).result.good());
+    EXPECT_TRUE(scanner.state().visibleLamp.on);
+
+    EmulatedScanner plain;  // off unless asked for
+    EXPECT_TRUE(send(plain, testUnitReady()).result.good());
+}
+
 TEST(EmulatorFaults, RefusedCommandsChangeNoStateButShortOnesRun) {
     EmulatedScanner scanner;
     scanner.injectFault(0xE7, fault(FaultKind::CheckCondition));
@@ -214,8 +235,11 @@ TEST(EmulatorFaults, Fs4000IsReachableByItsDeviceName) {
     ASSERT_NE(second, nullptr);
     const Exchange x = send(*first, inquiry());
     EXPECT_EQ(std::string(x.data.begin() + 8, x.data.begin() + 13), "CANON");
+    // Each is a scanner just switched on: one UNIT ATTENTION, then it works.
+    EXPECT_EQ(send(*first, testUnitReady()).result.senseKey(), kSenseUnitAttention);
     ASSERT_TRUE(allGood(*first, {setLamp(1, 0)}));
     // Every open gets a scanner of its own.
+    EXPECT_EQ(send(*second, getLamp()).result.senseKey(), kSenseUnitAttention);
     EXPECT_EQ(send(*second, getLamp()).data[0], 0);
 }
 

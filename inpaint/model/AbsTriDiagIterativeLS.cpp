@@ -1,0 +1,24 @@
+#include "AbsTriDiagIterativeLS.h"
+
+#include <cmath>
+
+AbsTriDiagIterativeLS::AbsTriDiagIterativeLS(int size, int limit, double tol)
+    : AbsTriDiagonalLS(size), maxIterations(limit), tolerance(tol) {}
+
+bool AbsTriDiagIterativeLS::solve() {
+    iteration = 0;
+    converged = false;
+    while (iterate() && iteration < maxIterations) {
+        ++iteration;
+    }
+    return converged;
+}
+
+bool AbsTriDiagIterativeLS::converges(double residualNorm) {
+    converged = tolerance > residualNorm;
+    return converged;
+}
+
+bool AbsTriDiagIterativeLS::breaksDown(double denominator) {
+    return denominator == 0.0 || !std::isfinite(denominator);
+}

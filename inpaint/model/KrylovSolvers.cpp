@@ -1,0 +1,291 @@
+#include "KrylovSolvers.h"
+
+#include "RMathOperations.h"
+
+namespace {
+
+double dot(const RealVector& u, const RealVector& v) {
+    return u.t() * v;
+}
+
+std::unique_ptr<RealVector> vec(int n) {
+    return std::make_unique<RealVector>(n);
+}
+
+}  // namespace
+
+#define KRYLOV_REPORT(Class, title)                         \
+    void Class::output() {                                  \
+        output(stdout);                                     \
+    }                                                       \
+    void Class::output(FILE* f) {                           \
+        writeReport(f, title, "Iterative Linear System\n"); \
+    }
+
+// --- CG: r = b - A x, p = r -------------------------------------------------------------
+
+CG::CG(int size, int limit, double tol)
+    : AbsTriDiagIterativeLS(size, limit, tol), r(vec(size)), p(vec(size)), q(vec(size)) {}
+
+bool CG::iterate() {
+    if (iteration == maxIterations) {
+        return false;
+    }
+    if (iteration == 0) {
+        *r = *b - (*A * *x);
+        *p = *r;
+        if (converges(r->norme2())) {
+            return false;
+        }
+    }
+    *q = *A * *p;
+    const double rho = r->vT_v();
+    const double den = dot(*p, *q);
+    if (breaksDown(den) || breaksDown(rho)) {
+        return false;
+    }
+    alpha = rho / den;
+    *x = *x + alpha * *p;
+    *r = *r - alpha * *q;
+    if (converges(r->norme2())) {
+        return false;
+    }
+    beta = r->vT_v() / rho;
+    *p = *r + beta * *p;
+    return true;
+}
+
+KRYLOV_REPORT(CG, "CG ")
+
+// --- BI_CG: shadow vectors driven by the transpose ---------------------------------------
+
+BI_CG::BI_CG(int size, int limit, double tol)
+    : AbsTriDiagIterativeLS(size, limit, tol),
+      r(vec(size)),
+      p(vec(size)),
+      q(vec(size)),
+      rShadow(vec(size)),
+      pShadow(vec(size)),
+      qShadow(vec(size)),
+      At(std::make_unique<RTriDiagonalMatrix>(size)) {}
+
+bool BI_CG::iterate() {
+    if (iteration == maxIterations) {
+        return false;
+    }
+    if (iteration == 0) {
+        *r = *b - (*A * *x);
+        *rShadow = *r;
+        *p = *r;
+        *pShadow = *r;
+        *At = A->t();
+        if (converges(r->norme2())) {
+            return false;
+        }
+    }
+    *q = *A * *p;
+    *qShadow = *At * *pShadow;
+    const double rho = dot(*rShadow, *r);
+    const double den = dot(*pShadow, *q);
+    if (breaksDown(den) || breaksDown(rho)) {
+        return false;
+    }
+    alpha = rho / den;
+    *x = *x + alpha * *p;
+    *r = *r - alpha * *q;
+    *rShadow = *rShadow - alpha * *qShadow;
+    if (converges(r->norme2())) {
+        return false;
+    }
+    beta = dot(*rShadow, *r) / rho;
+    *p = *r + beta * *p;
+    *pShadow = *rShadow + beta * *pShadow;
+    return true;
+}
+
+KRYLOV_REPORT(BI_CG, "BI CG ")
+
+// --- BISTAB_CG: the shadow residual stays fixed ------------------------------------------
+
+BISTAB_CG::BISTAB_CG(int size, int limit, double tol)
+    : AbsTriDiagIterativeLS(size, limit, tol),
+      r(vec(size)),
+      rShadow(vec(size)),
+      p(vec(size)),
+      v(vec(size)),
+      s(vec(size)),
+      t(vec(size)) {}
+
+bool BISTAB_CG::iterate() {
+    if (iteration == maxIterations) {
+        return false;
+    }
+    if (iteration == 0) {
+        *r = *b - (*A * *x);
+        *rShadow = *r;
+        *p = *r;
+        if (converges(r->norme2())) {
+            return false;
+        }
+    }
+    *v = *A * *p;
+    const double rho = dot(*rShadow, *r);
+    const double den = dot(*rShadow, *v);
+    if (breaksDown(den) || breaksDown(rho)) {
+        return false;
+    }
+    alpha = rho / den;
+    *s = *r - alpha * *v;
+    *t = *A * *s;
+    const double tt = t->vT_v();
+    if (breaksDown(tt)) {
+        // A s = 0: the half step x + alpha p already solves the system (or nothing can).
+        *x = *x + alpha * *p;
+        *r = *s;
+        converges(r->norme2());
+        return false;
+    }
+    omega = dot(*s, *t) / tt;
+    *x = *x + (alpha * *p + omega * *s);
+    *r = *s - omega * *t;
+    if (converges(r->norme2())) {
+        return false;
+    }
+    if (breaksDown(omega)) {
+        return false;
+    }
+    beta = dot(*rShadow, *r) / rho;
+    const double factor = (1.0 / omega) * (alpha * beta);
+    *p = *r + factor * (*p - omega * *v);
+    return true;
+}
+
+KRYLOV_REPORT(BISTAB_CG, "BISTAB CG ")
+
+// --- CGS ----------------------------------------------------------------------------------
+
+CGS::CGS(int size, int limit, double tol)
+    : AbsTriDiagIterativeLS(size, limit, tol),
+      r(vec(size)),
+      p(vec(size)),
+      v(vec(size)),
+      rShadow(vec(size)),
+      u(vec(size)),
+      q(vec(size)),
+      w(vec(size)) {}
+
+bool CGS::iterate() {
+    if (iteration == maxIterations) {
+        return false;
+    }
+    if (iteration == 0) {
+        *r = *b - (*A * *x);
+        *rShadow = *r;
+        *p = *r;
+        *u = *r;
+        if (converges(r->norme2())) {
+            return false;
+        }
+    }
+    *v = *A * *p;
+    const double rho = dot(*rShadow, *r);
+    const double den = dot(*rShadow, *v);
+    if (breaksDown(den) || breaksDown(rho)) {
+        return false;
+    }
+    alpha = rho / den;
+    *q = *u - alpha * *v;
+    const RealVector uq = *u + *q;
+    *x = *x + alpha * uq;
+    *w = *A * uq;
+    *r = *r - alpha * *w;
+    if (converges(r->norme2())) {
+        return false;
+    }
+    beta = dot(*rShadow, *r) / rho;
+    *u = *r + beta * *q;
+    *p = *u + beta * (*q + beta * *p);
+    return true;
+}
+
+KRYLOV_REPORT(CGS, "CGS ")
+
+// --- CG_NR: z = At (b - A x) --------------------------------------------------------------
+
+CG_NR::CG_NR(int size, int limit, double tol)
+    : AbsTriDiagIterativeLS(size, limit, tol),
+      z(vec(size)),
+      p(vec(size)),
+      w(vec(size)),
+      At(std::make_unique<RTriDiagonalMatrix>(size)) {}
+
+bool CG_NR::iterate() {
+    if (iteration == maxIterations) {
+        return false;
+    }
+    if (iteration == 0) {
+        *At = A->t();
+        *z = *At * (*b - (*A * *x));
+        *p = *z;
+        if (converges(z->norme2())) {
+            return false;
+        }
+    }
+    *w = *A * *p;
+    const double zeta = z->vT_v();
+    const double den = w->vT_v();
+    if (breaksDown(den) || breaksDown(zeta)) {
+        return false;
+    }
+    alpha = zeta / den;
+    *x = *x + alpha * *p;
+    *z = *z - alpha * (*At * *w);
+    if (converges(z->norme2())) {
+        return false;
+    }
+    beta = z->vT_v() / zeta;
+    *p = *z + beta * *p;
+    return true;
+}
+
+KRYLOV_REPORT(CG_NR, "CG NR ")
+
+// --- CG_NE: r = b - A x, p = At r ---------------------------------------------------------
+
+CG_NE::CG_NE(int size, int limit, double tol)
+    : AbsTriDiagIterativeLS(size, limit, tol),
+      r(vec(size)),
+      p(vec(size)),
+      w(vec(size)),
+      At(std::make_unique<RTriDiagonalMatrix>(size)) {}
+
+bool CG_NE::iterate() {
+    if (iteration == maxIterations) {
+        return false;
+    }
+    if (iteration == 0) {
+        *r = *b - (*A * *x);
+        *At = A->t();
+        *p = *At * *r;
+        if (converges(r->norme2())) {
+            return false;
+        }
+    }
+    *w = *A * *p;
+    const double rho = r->vT_v();
+    const double den = p->vT_v();
+    if (breaksDown(den) || breaksDown(rho)) {
+        return false;
+    }
+    alpha = rho / den;
+    *x = *x + alpha * *p;
+    *r = *r - alpha * *w;
+    if (converges(r->norme2())) {
+        return false;
+    }
+    beta = r->vT_v() / rho;
+    *p = *At * *r + beta * *p;
+    return true;
+}
+
+KRYLOV_REPORT(CG_NE, "CG NE ")

@@ -1,0 +1,98 @@
+#include "RegularFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace {
+
+int refusalFor(mode_t mode) {
+    return S_ISDIR(mode) ? EISDIR : EINVAL;
+}
+
+}  // namespace
+
+int openRegularFile(const char* path, int flags) {
+    if (path == nullptr || *path == '\0') {
+        errno = ENOENT;
+        return -1;
+    }
+    // Looked at first, so that nothing but a regular file is ever opened; O_NONBLOCK keeps the
+    // open from waiting should a FIFO take the name between the look and the open.
+    struct stat info {};
+    if (stat(path, &info) != 0) {
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        errno = refusalFor(info.st_mode);
+        return -1;
+    }
+    const int fd = ::open(path, (flags & O_ACCMODE) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return -1;
+    }
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = S_ISREG(info.st_mode) ? errno : refusalFor(info.st_mode);
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::FILE* openRegularStream(const char* path, const char* mode) {
+    const bool update = mode != nullptr && std::strchr(mode, '+') != nullptr;
+    const int fd = openRegularFile(path, update ? O_RDWR : O_RDONLY);
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::FILE* stream = ::fdopen(fd, update ? "r+b" : "rb");
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return stream;
+}
+
+std::string regularFileErrorText(int error) {
+    return error == EINVAL ? "not a regular file" : std::strerror(error);
+}
+
+RegularFileIn::RegularFileIn(const std::string& path) : std::istream(nullptr) {
+    buffer_.fd = openRegularFile(path.c_str(), O_RDONLY);
+    rdbuf(&buffer_);
+    if (buffer_.fd < 0) {
+        setstate(std::ios::failbit);
+    }
+}
+
+RegularFileIn::~RegularFileIn() {
+    if (buffer_.fd >= 0) {
+        ::close(buffer_.fd);
+    }
+}
+
+RegularFileIn::Buffer::int_type RegularFileIn::Buffer::underflow() {
+    if (gptr() < egptr()) {
+        return traits_type::to_int_type(*gptr());
+    }
+    ssize_t got = -1;
+    do {
+        got = fd < 0 ? 0 : ::read(fd, bytes_.data(), bytes_.size());
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        // The stream catches this and sets badbit, so a failed read is told from the end.
+        throw std::system_error(errno, std::generic_category(), "read");
+    }
+    if (got == 0) {
+        return traits_type::eof();
+    }
+    setg(bytes_.data(), bytes_.data(), bytes_.data() + got);
+    return traits_type::to_int_type(*gptr());
+}

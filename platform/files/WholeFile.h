@@ -1,0 +1,13 @@
+// Whole files written in one go through a ReplacingFile.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Replaces `path` with the `size` bytes at `bytes`. 0, or the errno value of the failure with
+// `message` (when given) set to "cannot write <path>: <reason>".
+int replaceFileContents(const std::string& path, const void* bytes, std::size_t size,
+                        std::string* message = nullptr);
+// Replaces `target` with a copy of the regular file `source`; the same results.
+int replaceFileWithCopy(const std::string& source, const std::string& target,
+                        std::string* message = nullptr);

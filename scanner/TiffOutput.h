@@ -1,0 +1,35 @@
+// A TIFF file written through libtiff into a ReplacingFile: the target is replaced only when
+// every tag and row was written and the file reached the disk. libtiff's complaints are kept
+// as text, so a failure names its cause.
+#pragma once
+
+#include <tiffio.h>
+
+#include <string>
+
+#include "ReplacingFile.h"
+
+class TiffOutput {
+  public:
+    explicit TiffOutput(const std::string& path);
+    ~TiffOutput();
+    TiffOutput(const TiffOutput&) = delete;
+    TiffOutput& operator=(const TiffOutput&) = delete;
+
+    // The libtiff handle on the temporary file; null when it could not be created.
+    TIFF* get() const { return tif_; }
+    // Flushes and closes libtiff, then puts the file in place; false on any failure.
+    bool commit();
+    // "cannot write <path>: <why>": the file's own failure (refused target, full disk) when
+    // there is one, else `what`; libtiff's last error follows in brackets.
+    std::string failure(const std::string& what) const;
+    // The errno value of the file's failure, or EIO for a failure inside libtiff.
+    int errorCode() const;
+
+  private:
+    std::string path_;
+    ReplacingFile file_;
+    TIFF* tif_ = nullptr;
+    std::string libtiffError_;
+    std::string libtiffWarning_;
+};
