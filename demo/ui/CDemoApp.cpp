@@ -38,8 +38,16 @@ QWidget* CDemoApp::mainWindow() const { return mainFrame_.get(); }
 
 bool CDemoApp::InitInstance(const QStringList& arguments) {
     profile_.load();
-    docTemplate_ = std::make_unique<CDocTemplate>([] { return new CDemoDoc; },
-                                                  [] { return new CDemoView; });
+    docTemplate_ = std::make_unique<CDocTemplate>(
+        [this] {
+            auto* doc = new CDemoDoc;
+            // A worker starting or ending changes which commands are enabled.
+            QObject::connect(doc, &CDemoDoc::busyChanged, doc, [this] {
+                if (mainFrame_) mainFrame_->updateCommands();
+            });
+            return doc;
+        },
+        [] { return new CDemoView; });
     mainFrame_ = std::make_unique<CMainFrame>(*this);
     docTemplate_->setMdiArea(mainFrame_->mdiArea());
     docTemplate_->setListObserver([this] {

@@ -158,6 +158,9 @@ void CDemoView::mouseMoveEvent(QMouseEvent* event) {
     if (trackerDrag_) {
         tracker_.move(client);
         viewport()->update();
+    } else if (doc->tool == 4) {
+        // The tracker's resize cursors over its handles.
+        viewport()->setCursor(tracker_.cursorFor(tracker_.hitTest(client)));
     }
     const QPoint p = clientToImage(client);
     if (doc->image->IsInside(p.x(), p.y())) dragSelection(event, p);

@@ -98,8 +98,8 @@ void CMainFrame::readPlacement() {
 
 void CMainFrame::writeSettings() {
     IniProfile& profile = app_.profile();
-    const bool maximized = isMaximized() || (fullScreen_ && (windowState() & Qt::WindowMaximized));
-    profile.writeInt("Screen", "maximized", maximized ? 1 : 0);
+    // Full screen shows the window maximized.
+    profile.writeInt("Screen", "maximized", isMaximized() || isFullScreen() ? 1 : 0);
     if (!isMaximized() && !isMinimized() && !isFullScreen()) {
         QSize screen(1024, 768);
         if (QScreen* s = this->screen() ? this->screen() : QGuiApplication::primaryScreen())

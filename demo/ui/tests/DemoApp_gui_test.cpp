@@ -9,6 +9,10 @@
 #include <QUrl>
 
 #include "CDemoDoc.h"
+#include "DlgAbout.h"
+#include "IconButton.h"
+#include <QKeyEvent>
+#include <QAction>
 #include "CDemoView.h"
 #include "CMainFrame.h"
 #include "CommandIds.h"
@@ -219,6 +223,32 @@ TEST_F(DemoAppTest, ScreenshotOfTheMainWindowWithARawPair) {
     app.frame().updateCommands();
     const fs::path shot = artefactsFolder() / "demo_main_window_raw_pair.png";
     ASSERT_TRUE(app.frame().grab().save(QString::fromStdString(shot.string())));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DemoAppTest, TheAboutBoxHasAnIconOkButton) {
+    DemoTestApp app(folder_);
+    DlgAbout dialog(&app.frame());
+    EXPECT_EQ(dialog.windowTitle(), "About demo");
+    auto* ok = dialog.findChild<IconButton*>("ok");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_FALSE(ok->icon().isNull()) << "icon 155";
+}
+
+TEST_F(DemoAppTest, FullScreenTogglesAndEscapeInAViewLeavesIt) {
+    DemoTestApp app(folder_);
+    CDemoDoc* doc = app.adopt(makeTestImage(5, 5));
+    app.frame().runCommand(nullptr, ID_VIEW_FULLSCREEN);
+    EXPECT_TRUE(app.frame().isFullScreenMode());
+    app.frame().updateCommands();
+    EXPECT_TRUE(app.frame().action(ID_VIEW_FULLSCREEN)->isChecked());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewOf(doc), &escape);
+    pumpEvents(20);
+    EXPECT_FALSE(app.frame().isFullScreenMode());
 }
 
 }  // namespace
