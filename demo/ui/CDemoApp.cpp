@@ -38,6 +38,7 @@ QWidget* CDemoApp::mainWindow() const { return mainFrame_.get(); }
 
 bool CDemoApp::InitInstance(const QStringList& arguments) {
     profile_.load();
+    recentFiles.read(profile_);
     docTemplate_ = std::make_unique<CDocTemplate>(
         [this] {
             auto* doc = new CDemoDoc;
@@ -68,6 +69,7 @@ bool CDemoApp::InitInstance(const QStringList& arguments) {
 CDocument* CDemoApp::OpenDocumentFile(const QString& path) {
     if (!docTemplate_) return nullptr;
     CDocument* document = docTemplate_->OpenDocumentFile(path);
+    if (document) recentFiles.add(path.toStdString());
     if (mainFrame_) mainFrame_->updateCommands();
     return document;
 }
@@ -86,6 +88,7 @@ CDocument* CDemoApp::NewImageDocument(std::unique_ptr<KitImage> image, const QSt
 void CDemoApp::writeProfileSettings() {
     writeTextToolSettings(profile_, textInfo);
     profile_.writeInt("Options", "JpegQuality", jpegQuality);
+    recentFiles.write(profile_);
     std::string error;
     if (!profile_.save(&error)) showMessage(mainWindow(), QString::fromStdString(error));
 }

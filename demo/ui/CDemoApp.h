@@ -10,6 +10,7 @@
 
 #include "CommandRouting.h"
 #include "IniProfile.h"
+#include "RecentFileList.h"
 #include "TextToolSettings.h"
 
 class CDocTemplate;
@@ -52,6 +53,7 @@ class CDemoApp : public CommandTarget {
     int m_nextImageNumber = 1;
     int jpegQuality = 90;
     TextToolSettings textInfo;
+    RecentFileList recentFiles;
 
   private:
     void addCommands();

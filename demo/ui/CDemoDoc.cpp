@@ -248,6 +248,7 @@ bool CDemoDoc::DoSave(const QString& path, bool replace) {
         SetPathName(name);
         SetTitle(QFileInfo(name).fileName());
         SetModifiedFlag(false);
+        if (CDemoApp* app = theApp()) app->recentFiles.add(name.toStdString());
     }
     return true;
 }

@@ -138,6 +138,7 @@ void CMainFrame::updateCommands() {
         a->setCheckable(ui.checked.has_value());
         if (ui.checked) a->setChecked(*ui.checked);
         a->setText(ui.text ? *ui.text : tableTexts_[id]);
+        a->setVisible(ui.visible);
     }
 }
 

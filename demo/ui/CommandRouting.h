@@ -16,6 +16,7 @@ struct CmdUI {
     bool enabled = true;
     std::optional<bool> checked;  // unset: not a check item
     std::optional<QString> text;  // unset: the text of the command table
+    bool visible = true;
     void Enable(bool on = true) { enabled = on; }
     void SetCheck(bool on = true) { checked = on; }
     void SetText(const QString& t) { text = t; }

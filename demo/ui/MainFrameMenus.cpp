@@ -48,17 +48,26 @@ void CMainFrame::buildImageMenu(StyledMenu* image, bool withDocument) {
 void CMainFrame::createMenus() {
     const std::vector<int> fileDefault = {ID_FILE_NEW, ID_FILE_OPEN, 0, ID_IMAGE_SELECT_SOURCE,
                                           ID_IMAGE_ACQUIRE, ID_IMAGE_CAPTURE, 0,
-                                          ID_FILE_PRINT_SETUP, 0, ID_APP_EXIT};
+                                          ID_FILE_PRINT_SETUP, 0};
     const std::vector<int> fileDocument = {
         ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS, 0,
         ID_IMAGE_SELECT_SOURCE, ID_IMAGE_ACQUIRE, ID_IMAGE_CAPTURE, 0, ID_FILE_PRINT,
-        ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP, 0, ID_APP_EXIT};
+        ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP, 0};
     auto menuStyle = [this](QWidget* parent) {
         return makeMenu("Menu Style", {ID_VIEW_MENUSTYLE_DEFAULT, ID_VIEW_MENUSTYLE_XP}, parent);
     };
 
+    std::vector<int> recent;
+    for (int i = 0; i < 9; ++i) recent.push_back(ID_FILE_MRU_FIRST + i);
+    recent.push_back(0);
+    recent.push_back(ID_APP_EXIT);
+    const auto withRecent = [&recent](std::vector<int> items) {
+        items.insert(items.end(), recent.begin(), recent.end());
+        return items;
+    };
+
     // Menu 128: no document open.
-    defaultMenus_.push_back(makeMenu("&File", fileDefault, this));
+    defaultMenus_.push_back(makeMenu("&File", withRecent(fileDefault), this));
     defaultMenus_.push_back(makeMenu("&Edit", {ID_EDIT_PASTE}, this));
     StyledMenu* view = makeMenu("&View", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_HISTOGRAM}, this);
     view->addMenu(menuStyle(view));
@@ -71,7 +80,7 @@ void CMainFrame::createMenus() {
     defaultMenus_.push_back(makeMenu("&Help", {ID_APP_ABOUT}, this));
 
     // Menu 129: documents open.
-    documentMenus_.push_back(makeMenu("&File", fileDocument, this));
+    documentMenus_.push_back(makeMenu("&File", withRecent(fileDocument), this));
     documentMenus_.push_back(makeMenu("&Edit", {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_CUT,
                                                 ID_EDIT_COPY, ID_EDIT_PASTE}, this));
     StyledMenu* docView = makeMenu("&View", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR,

@@ -252,3 +252,33 @@ TEST_F(DemoAppTest, FullScreenTogglesAndEscapeInAViewLeavesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DemoAppTest, OpenedFilesJoinTheRecentFileList) {
+    auto image = makeTestImage(4, 4);
+    const fs::path a = folder_ / "a.bmp", b = folder_ / "b.bmp";
+    ASSERT_TRUE(image->Save(a.c_str(), KIT_FORMAT_BMP));
+    ASSERT_TRUE(image->Save(b.c_str(), KIT_FORMAT_BMP));
+    {
+        DemoTestApp app(folder_);
+        app.frame().updateCommands();
+        EXPECT_EQ(app.frame().action(ID_FILE_MRU_FIRST)->text(), "Recent File");
+        EXPECT_FALSE(app.frame().action(ID_FILE_MRU_FIRST)->isEnabled());
+        app.open(a);
+        app.open(b);
+        app.open(a);
+        app.frame().updateCommands();
+        EXPECT_EQ(app.frame().action(ID_FILE_MRU_FIRST)->text(), "&1 " + QString::fromStdString(a.string()));
+        EXPECT_EQ(app.frame().action(ID_FILE_MRU_FIRST + 1)->text(), "&2 " + QString::fromStdString(b.string()));
+        EXPECT_FALSE(app.frame().action(ID_FILE_MRU_FIRST + 2)->isVisible());
+        app.shutDown();
+    }
+    EXPECT_EQ(profileOnDisk().getString("Recent File List", "File1", ""), a.string());
+    DemoTestApp again(folder_);
+    again.frame().runCommand(nullptr, ID_FILE_MRU_FIRST + 1);
+    ASSERT_EQ(again.documents().size(), 1u);
+    EXPECT_EQ(again.documents()[0]->GetTitle(), "b.bmp");
+}
+
+}  // namespace
