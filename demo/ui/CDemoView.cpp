@@ -2,6 +2,7 @@
 #include "CDemoView.h"
 
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMetaObject>
 #include <QPaintEvent>
@@ -159,8 +160,11 @@ void CDemoView::fitFrameToImage() {
     const QRect client = area->viewport()->rect();
     const int availableWidth = client.right() - frame->x() - 12;
     const int availableHeight = client.bottom() - frame->y() - 12;
-    const int extraWidth = frame->width() - viewport()->width();
-    const int extraHeight = frame->height() - viewport()->height();
+    // A frame not shown yet has not placed its view: lay it out first.
+    if (QLayout* layout = frame->layout()) layout->activate();
+    // The view itself (frame and scroll bars included) gets the picture plus 4 pixels.
+    const int extraWidth = frame->width() - width();
+    const int extraHeight = frame->height() - height();
     frame->resize(std::min(availableWidth, total_.width()) + extraWidth + 4,
                   std::min(availableHeight, total_.height()) + extraHeight + 4);
 }

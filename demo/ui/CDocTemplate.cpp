@@ -1,6 +1,7 @@
 #include "CDocTemplate.h"
 
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <algorithm>
 
 #include "CChildFrame.h"
@@ -43,7 +44,14 @@ CChildFrame* CDocTemplate::CreateNewFrame(CDocument* document) {
     frame->setView(view);
     document->AddView(view);
     if (!document->GetTitle().isEmpty()) frame->setWindowTitle(document->GetTitle());
-    if (area_) area_->addSubWindow(frame);
+    if (area_) {
+        // Each new window a caption lower and further right than the last, as in a cascade.
+        // (Closed windows have left the area already.)
+        const int count = int(area_->subWindowList().size());
+        area_->addSubWindow(frame);
+        const int step = 24 * (count % 10);
+        frame->move(step, step);
+    }
     return frame;
 }
 

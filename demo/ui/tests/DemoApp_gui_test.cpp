@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QUrl>
 
+#include "CChildFrame.h"
 #include "CDemoDoc.h"
 #include "DlgAbout.h"
 #include "IconButton.h"
@@ -218,6 +219,9 @@ TEST_F(DemoAppTest, ScreenshotOfTheMainWindowWithARawPair) {
     app.frame().resize(1000, 700);
     pumpEvents();
     ASSERT_EQ(app.documents().size(), 2u);
+    // As the pair opens: each window fitted to its picture.
+    app.frame().grab().save(QString::fromStdString(
+        (artefactsFolder() / "demo_main_window_raw_pair_opened.png").string()));
     app.frame().mdiArea()->tileSubWindows();
     pumpEvents(50);
     app.frame().updateCommands();
