@@ -65,7 +65,16 @@ void CDemoView::setScrollSizes(QSize total) {
 }
 
 void CDemoView::updateScrollBars() {
-    const QSize page = viewport()->size();
+    // Decide the bars from the whole area, so that bars shown for an earlier size do not
+    // keep themselves by narrowing the viewport.
+    const QSize full = maximumViewportSize();
+    const int barWidth = verticalScrollBar()->sizeHint().width();
+    const int barHeight = horizontalScrollBar()->sizeHint().height();
+    bool needH = total_.width() > full.width();
+    bool needV = total_.height() > full.height();
+    if (needH && !needV) needV = total_.height() > full.height() - barHeight;
+    if (needV && !needH) needH = total_.width() > full.width() - barWidth;
+    const QSize page(full.width() - (needV ? barWidth : 0), full.height() - (needH ? barHeight : 0));
     QScrollBar* h = horizontalScrollBar();
     QScrollBar* v = verticalScrollBar();
     h->setRange(0, std::max(0, total_.width() - page.width()));
