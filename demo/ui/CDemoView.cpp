@@ -42,10 +42,10 @@ CDemoDoc* CDemoView::GetDocument() const { return static_cast<CDemoDoc*>(CView::
 
 void CDemoView::addCommands() {
     commands().on(ID_FILE_PRINT, [this] { OnFilePrint(); }, [this](CmdUI& ui) {
-        ui.Enable(GetDocument() && GetDocument()->HasImage() && !GetDocument()->IsBusy());
+        ui.Enable(GetDocument() && !GetDocument()->IsBusy() && GetDocument()->HasImage());
     });
     commands().on(ID_FILE_PRINT_PREVIEW, [this] { OnFilePrintPreview(); }, [this](CmdUI& ui) {
-        ui.Enable(GetDocument() && GetDocument()->HasImage() && !GetDocument()->IsBusy());
+        ui.Enable(GetDocument() && !GetDocument()->IsBusy() && GetDocument()->HasImage());
     });
 }
 
@@ -130,9 +130,10 @@ void CDemoView::OnInitialUpdate() {
 void CDemoView::OnUpdate(CView*, long hint) {
     CDemoDoc* doc = GetDocument();
     if (doc == nullptr) return;
-    const bool hasImage = doc->HasImage();
-    const QSize zoomed = hasImage ? QSize(int(doc->zoom * float(doc->image->GetWidth())),
-                                          int(doc->zoom * float(doc->image->GetHeight())))
+    rebuildPicture(hint == HINT_NEW_IMAGE);
+    const bool hasImage = !picture_.isNull();
+    const QSize zoomed = hasImage ? QSize(int(doc->zoom * float(imageSize().width())),
+                                          int(doc->zoom * float(imageSize().height())))
                                   : QSize();
     if (hint == HINT_NEW_IMAGE) {
         tracker_.clear();
@@ -148,15 +149,14 @@ void CDemoView::OnUpdate(CView*, long hint) {
                 setScrollPosition(QPoint(x, y));
             }
             fitFrameToImage();
-            if (!doc->image->SelectionIsValid()) antsTimer_.stop();
-            if (!doc->IsBusy() && theApp())
-                doc->image->SetJpegQuality(uint8_t(theApp()->jpegQuality));
+            if (!doc->IsBusy()) {
+                if (!doc->image->SelectionIsValid()) antsTimer_.stop();
+                if (theApp()) doc->image->SetJpegQuality(uint8_t(theApp()->jpegQuality));
+            }
             doc->histogramMax = 0;  // the histogram bar counts again when it is shown
         }
-        rebuildPicture(true);
     } else {
         setScrollSizes(doc->stretchMode ? QSize() : zoomed);
-        rebuildPicture(false);
     }
     viewport()->update();
 }

@@ -38,6 +38,9 @@ class CDemoView : public QAbstractScrollArea, public CView {
     void setScrollPosition(QPoint position);
     QSize totalSize() const { return total_; }
     const QImage& picture() const { return picture_; }
+    // Size of the picture the view shows. While a worker changes the image the view keeps to
+    // its last picture and never reads the image itself.
+    QSize imageSize() const { return picture_.size(); }
     // The status-bar text for the pointer at a client point (a blank outside the image).
     QString readoutAt(QPoint client) const;
     RectTracker& tracker() { return tracker_; }

@@ -18,9 +18,9 @@ QPoint CDemoView::clientToImage(QPoint client) const {
     const QPoint scroll = scrollPosition();
     double x = (client.x() + scroll.x()) / double(doc->zoom);
     double y = (client.y() + scroll.y()) / double(doc->zoom);
-    if (doc->stretchMode && doc->HasImage()) {
-        x *= double(doc->image->GetWidth()) / std::max(1, viewport()->width());
-        y *= double(doc->image->GetHeight()) / std::max(1, viewport()->height());
+    if (doc->stretchMode && !picture_.isNull()) {
+        x *= double(imageSize().width()) / std::max(1, viewport()->width());
+        y *= double(imageSize().height()) / std::max(1, viewport()->height());
     }
     return QPoint(int(std::trunc(x)), int(std::trunc(y)));
 }
@@ -29,9 +29,9 @@ QString CDemoView::readoutAt(QPoint client) const {
     CDemoDoc* doc = GetDocument();
     if (doc == nullptr || !doc->HasImage()) return " ";
     const QPoint p = clientToImage(client);
-    const KitImage& image = *doc->image;
-    if (!image.IsInside(p.x(), p.y())) return " ";
+    if (!QRect(QPoint(), imageSize()).contains(p)) return " ";
     if (doc->IsBusy()) return QString::asprintf("x: %d y: %d", p.x(), p.y());
+    const KitImage& image = *doc->image;
     const int row = int(image.GetHeight()) - p.y() - 1;
     const uint8_t index = image.GetPixelIndex(p.x(), row);
     const KitRGBQuad c = image.GetPixelColor(p.x(), row, false);
@@ -163,7 +163,7 @@ void CDemoView::mouseMoveEvent(QMouseEvent* event) {
         viewport()->setCursor(tracker_.cursorFor(tracker_.hitTest(client)));
     }
     const QPoint p = clientToImage(client);
-    if (doc->image->IsInside(p.x(), p.y())) dragSelection(event, p);
+    if (QRect(QPoint(), imageSize()).contains(p)) dragSelection(event, p);
     setStatusText(readoutAt(client));
     QAbstractScrollArea::mouseMoveEvent(event);
 }
@@ -254,7 +254,7 @@ void CDemoView::mouseReleaseEvent(QMouseEvent* event) {
             if (tracker_.end().isEmpty()) tracker_.clear();
             else trackerToSelection();
             OnUpdate(nullptr, HINT_REDRAW);
-        } else if (doc->tool == 1 && doc->HasImage() && !doc->IsBusy()) {
+        } else if (doc->tool == 1 && !doc->IsBusy() && doc->HasImage()) {
             endSelection();
         }
     }

@@ -27,6 +27,8 @@ void duplicate(CDemoDoc& doc) {
 }
 
 void copyToClipboard(CDemoDoc& doc) {
+    // Enabled whenever there is an image, but a worker may be changing it.
+    if (doc.RefuseWhileBusy()) return;
     QImage picture = doc.HasImage() ? kitToQImage(*doc.image) : QImage();
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (picture.isNull() || clipboard == nullptr) {
@@ -48,21 +50,21 @@ void removeTransparency(CDemoDoc& doc) {
 void addEditCommands(CDemoDoc& doc) {
     CommandMap& map = doc.commands();
     CDemoDoc* d = &doc;
-    auto imageIdle = [d](CmdUI& ui) { ui.Enable(d->HasImage() && !d->IsBusy()); };
+    auto imageIdle = [d](CmdUI& ui) { ui.Enable(!d->IsBusy() && d->HasImage()); };
 
     map.on(ID_EDIT_UNDO, [d] { d->Undo(); }, [d](CmdUI& ui) {
-        ui.Enable(d->HasImage() && !d->IsBusy() && d->undoLevel > 0);
+        ui.Enable(!d->IsBusy() && d->HasImage() && d->undoLevel > 0);
         ui.SetText(d->undoLevel > 0 ? QString("Undo (%1)\tCtrl+Z").arg(d->undoLevel)
                                     : QString("&Undo\tCtrl+Z"));
     });
     map.on(ID_EDIT_REDO, [d] { d->Redo(); },
-           [d](CmdUI& ui) { ui.Enable(d->HasImage() && !d->IsBusy() && d->HasRedo()); });
+           [d](CmdUI& ui) { ui.Enable(!d->IsBusy() && d->HasImage() && d->HasRedo()); });
     map.on(ID_EDIT_COPY, [d] { copyToClipboard(*d); },
            [d](CmdUI& ui) { ui.Enable(d->HasImage()); });
     map.on(ID_WINDOW_DUPLICATE, [d] { duplicate(*d); }, imageIdle);
     map.on(ID_IMAGE_SETTRANSPARENCY, [d] { d->pickingTransparency = 1; }, imageIdle);
     map.on(ID_IMAGE_REMOVETRANSPARENCY, [d] { removeTransparency(*d); }, [d](CmdUI& ui) {
-        ui.Enable(d->HasImage() && !d->IsBusy() && d->image->GetTransIndex() >= 0);
+        ui.Enable(!d->IsBusy() && d->HasImage() && d->image->GetTransIndex() >= 0);
     });
     map.on(ID_FILE_SAVE_AS, [d] { d->DoSave(QString(), true); }, imageIdle);
     map.on(ID_FILE_SAVE, [d] { d->DoSave(d->GetPathName(), true); },
