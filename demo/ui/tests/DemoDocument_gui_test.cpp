@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QScrollBar>
+
+#include "CChildFrame.h"
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -122,6 +125,14 @@ TEST_F(DemoDocumentTest, FailedSaveAsReportsAndLeavesTheTargetAlone) {
     }
 }
 
+TEST_F(DemoDocumentTest, AnUnknownExtensionOpensByProbing) {
+    const fs::path path = app_.folder() / "picture.cur";
+    ASSERT_TRUE(makeTestImage(6, 5)->Save(path.c_str(), KIT_FORMAT_BMP));
+    CDemoDoc* doc = app_.open(path);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->image->GetWidth(), 6u);
+}
+
 TEST_F(DemoDocumentTest, NineCommandsKeepEightUndoStatesAndANewCommandClearsRedo) {
     CDemoDoc* doc = app_.adopt(makeTestImage(4, 4));
     for (int i = 0; i < 9; ++i) runToEnd(doc, kBumpCommand);
@@ -204,6 +215,24 @@ TEST_F(DemoPairTest, ADescriptorOpensTheLinkedPair) {
     EXPECT_TRUE(copy->GetTitle().startsWith("Copy 1 of "));
     EXPECT_EQ(copy->image->GetWidth(), 40u);
     EXPECT_FALSE(copy->isRawScan);
+}
+
+TEST_F(DemoPairTest, ScrollingOneHalfScrollsTheOther) {
+    vis_ = synthetic::Picture(300, 200, 3, 5000);
+    ir_ = synthetic::Picture(300, 200, 1, 12000);
+    const auto files = synthetic::writeScan({app_.folder(), "Roll_", 2, 1000, false, &vis_, &ir_, &ir_});
+    CDemoDoc* infrared = app_.open(files.descriptor);
+    ASSERT_NE(infrared, nullptr);
+    CDemoView* a = viewOf(infrared);
+    CDemoView* b = viewOf(infrared->linkedDoc);
+    for (CDemoView* v : {a, b}) v->GetParentFrame()->resize(150, 120);
+    pumpEvents();
+    a->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    a->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    pumpEvents();
+    ASSERT_GT(a->scrollPosition().x(), 0);
+    ASSERT_GT(a->scrollPosition().y(), 0);
+    EXPECT_EQ(b->scrollPosition(), a->scrollPosition()) << "the end of the scroll passes the final place";
 }
 
 TEST_F(DemoPairTest, WithoutInfraredOneVisibleDocument) {
