@@ -8,7 +8,6 @@
 #include "ScriptedTarget.h"
 #include "ScsiTargetRegistry.h"
 #include "Scsicmd.h"
-#include "fsExecute.h"
 
 class ScsiTestFixture : public ::testing::Test {
   protected:
@@ -23,8 +22,6 @@ class ScsiTestFixture : public ::testing::Test {
         scsi::aspiConfigure(config);
         scsi::clearAspiTargets();
         AspiDevice::resetModule();
-        fsUnloadAspi();
-        fsUseScsicmd(0);
         scsicmdReset();
         log_ = std::make_unique<TempLog>();
     }
@@ -34,7 +31,6 @@ class ScsiTestFixture : public ::testing::Test {
         scsi::clearAspiTargets();
         scsi::aspiResetConfig();
         AspiDevice::resetModule();
-        fsUnloadAspi();
         ::unsetenv("SCSICMD");
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);

@@ -63,7 +63,3 @@ int saveScanSettings(const std::filesystem::path& path, const ScanSettings& sett
 // (0) and the infrared pass (1). False, with `settings` unchanged, when the file cannot be
 // opened.
 bool openScanSettings(const std::filesystem::path& path, ScanSettings& settings);
-
-// A message when a Directory or Logfile value looks like a Windows path (a drive letter or a
-// backslash), which on this system would make a strangely named relative folder; else empty.
-std::string scanWindowsPathProblem(const std::string& field, const std::string& value);

@@ -8,6 +8,7 @@
 
 #include "ScanParameters.h"
 #include "ScanSettings.h"
+#include "WindowsPath.h"
 
 namespace fs = std::filesystem;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RegularFile.h"
+#include "TextLines.h"
 #include "WholeFile.h"
 
 namespace fs = std::filesystem;
@@ -80,17 +81,10 @@ std::vector<LineField> lineFields(ScanSettings& s) {
     return f;
 }
 
+// A line cut to the settings' line limit while it is read: a file of one endless line costs
+// no more memory than a good one.
 bool readLine(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) {
-        return false;
-    }
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
-    if (line.size() > kScanSettingsLineLimit) {
-        line.resize(kScanSettingsLineLimit);
-    }
-    return true;
+    return readCutLine(in, line, kScanSettingsLineLimit);
 }
 
 }  // namespace
@@ -150,16 +144,4 @@ bool openScanSettings(const fs::path& path, ScanSettings& settings) {
     settings.medium = readLine(in, line) ? decimalValue(line) : 0;
     settings.infrared = readLine(in, line) ? decimalValue(line) : 1;
     return true;
-}
-
-std::string scanWindowsPathProblem(const std::string& field, const std::string& value) {
-    const bool driveLetter =
-        value.size() >= 2 && value[1] == ':' &&
-        ((value[0] >= 'A' && value[0] <= 'Z') || (value[0] >= 'a' && value[0] <= 'z'));
-    if (!driveLetter && value.find('\\') == std::string::npos) {
-        return {};
-    }
-    return "ERROR: " + field + " \"" + value +
-           "\" looks like a Windows path.\nPlease give a folder of this system, such as "
-           "$HOME/nbx/.\n";
 }

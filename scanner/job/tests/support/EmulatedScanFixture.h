@@ -14,7 +14,7 @@
 #include "EmulatedScanner.h"
 #include "MessageTarget.h"
 #include "ScanJob.h"
-#include "ScsiTestFixture.h"
+#include "CommandTestFixture.h"
 
 struct PostedMessage {
     unsigned message;
@@ -53,10 +53,10 @@ class NotifyOnlyJob : public CThreadJob {
     int Run() override { return 0; }
 };
 
-class EmulatedScanFixture : public ScsiTestFixture {
+class EmulatedScanFixture : public CommandTestFixture {
   protected:
     void SetUp() override {
-        ScsiTestFixture::SetUp();
+        CommandTestFixture::SetUp();
         scanner_ = std::make_shared<scsi::EmulatedScanner>();
         scsi::registerAspiTarget({3, 4, 0}, scanner_, 6);
         ASSERT_EQ(fsLoadAspi(), 0);

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "EmulatedScanner.h"
-#include "ScsiTestFixture.h"
+#include "CommandTestFixture.h"
 #include "fsStartup.h"
 
-class Fs4000Fixture : public ScsiTestFixture {
+class Fs4000Fixture : public CommandTestFixture {
   protected:
     void SetUp() override {
-        ScsiTestFixture::SetUp();
+        CommandTestFixture::SetUp();
         freshScanner();
     }
     // A scanner just switched on, in place of the one before (by name and at 3.4.0).
@@ -29,7 +29,7 @@ class Fs4000Fixture : public ScsiTestFixture {
     void TearDown() override {
         scsi::unregisterEmulatedFactory("fs4000");
         scsi::unregisterEmulatedFactory("other");
-        ScsiTestFixture::TearDown();
+        CommandTestFixture::TearDown();
     }
 
     // Starts the scanner by its name: the scsicmd route.

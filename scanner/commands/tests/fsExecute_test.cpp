@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ScsiTestFixture.h"
+#include "CommandTestFixture.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-TEST_F(ScsiTestFixture, SenseLineNamesKeyAndText) {
+TEST_F(CommandTestFixture, SenseLineNamesKeyAndText) {
     struct Case {
         int key, asc, ascq;
         const char* line;
@@ -32,7 +32,7 @@ TEST_F(ScsiTestFixture, SenseLineNamesKeyAndText) {
     }
 }
 
-TEST_F(ScsiTestFixture, LoadingTheManagerReportsEachFailure) {
+TEST_F(CommandTestFixture, LoadingTheManagerReportsEachFailure) {
     struct Case {
         scsi::AspiLoadFault fault;
         int status;
@@ -67,7 +67,7 @@ TEST_F(ScsiTestFixture, LoadingTheManagerReportsEachFailure) {
     }
 }
 
-TEST_F(ScsiTestFixture, DirectRouteReachesAddressThreeFourZero) {
+TEST_F(CommandTestFixture, DirectRouteReachesAddressThreeFourZero) {
     auto scanner = atAspi(3, 4, 0);
     ASSERT_EQ(fsLoadAspi(), 0);
     uint8_t reply[36] = {};
@@ -87,7 +87,7 @@ TEST_F(ScsiTestFixture, DirectRouteReachesAddressThreeFourZero) {
     EXPECT_EQ(scanner->commands[0].length, 36u);
 }
 
-TEST_F(ScsiTestFixture, ScsicmdRouteGoesThroughTheOpenContext) {
+TEST_F(CommandTestFixture, ScsicmdRouteGoesThroughTheOpenContext) {
     auto scanner = emulated("fs");
     const char* argv[] = {"filmdeck", "-q"};
     ASSERT_EQ(scsicmdMain(2, argv, "emu:fs"), 0);
@@ -98,7 +98,7 @@ TEST_F(ScsiTestFixture, ScsicmdRouteGoesThroughTheOpenContext) {
     EXPECT_EQ(scanner->commands.size(), 2u);
 }
 
-TEST_F(ScsiTestFixture, BusListingOfOneAdapter) {
+TEST_F(CommandTestFixture, BusListingOfOneAdapter) {
     atAspi(0, 4, 0, 6);
     atAspi(0, 5, 1, 5)->vendor = std::string("BAD\x01\xff", 5);
     ASSERT_EQ(fsLoadAspi(), 0);

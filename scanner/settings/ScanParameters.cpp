@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ScanSettings.h"
+#include "WindowsPath.h"
 #include "fsCommands.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "ScanSettings.h"
+#include "WindowsPath.h"
 #include "fsLog.h"
 #include "fsStartup.h"
 
