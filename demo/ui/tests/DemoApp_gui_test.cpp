@@ -286,3 +286,34 @@ TEST_F(DemoAppTest, OpenedFilesJoinTheRecentFileList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DemoAppTest, ArrangeIconsLinesUpMinimisedWindows) {
+    DemoTestApp app(folder_);
+    CDemoDoc* a = app.adopt(makeTestImage(50, 50));
+    CDemoDoc* b = app.adopt(makeTestImage(50, 50));
+    app.adopt(makeTestImage(50, 50));
+    for (CDemoDoc* doc : {a, b}) viewOf(doc)->GetParentFrame()->showMinimized();
+    pumpEvents();
+    app.frame().runCommand(nullptr, ID_WINDOW_ARRANGE);
+    QWidget* fa = viewOf(a)->GetParentFrame();
+    QWidget* fb = viewOf(b)->GetParentFrame();
+    const int bottom = app.frame().mdiArea()->viewport()->height();
+    EXPECT_EQ(fa->geometry().bottom() + 1, bottom);
+    EXPECT_EQ(fb->geometry().bottom() + 1, bottom);
+    EXPECT_EQ(fa->x(), 0);
+    EXPECT_EQ(fb->x(), fa->width());
+}
+
+TEST_F(DemoAppTest, KeypadKeysZoom) {
+    DemoTestApp app(folder_);
+    CDemoDoc* doc = app.adopt(makeTestImage(50, 50));
+    QAction* zoomIn = app.frame().action(ID_VIEW_ZOOMIN);
+    EXPECT_TRUE(zoomIn->shortcuts().contains(QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)));
+    EXPECT_FALSE(zoomIn->shortcuts().contains(QKeySequence(Qt::Key_Plus)));
+    zoomIn->trigger();
+    EXPECT_EQ(doc->zoom, 1.5f);
+}
+
+}  // namespace
