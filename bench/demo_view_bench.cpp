@@ -1,5 +1,6 @@
 // demo's view: repainting a 1280 x 1024 viewport over a 5904 x 4000 picture at zooms from
-// 1/16 to 16, smooth and not, and turning the kit's bitmap into the view's Qt picture.
+// 1/16 to 16, smooth and not; turning the kit's bitmap into the view's Qt picture; and the
+// reduced copies that smooth drawing far below 1:1 builds once.
 // Runs offscreen; reports pixels per second of the viewport or of the picture.
 #include <benchmark/benchmark.h>
 
@@ -50,6 +51,20 @@ void BM_KitToQImage(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
 }
 BENCHMARK(BM_KitToQImage)->Unit(benchmark::kMillisecond);
+
+// The reduced copies a smooth repaint at 1/16 builds once per new picture.
+void BM_ReducedCopies(benchmark::State& state) {
+    const QImage full = kitToQImage(picture());
+    for (auto _ : state) {
+        QImage level = full;
+        for (int i = 0; i < 4; ++i)
+            level = level.scaled(level.width() / 2, level.height() / 2, Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
+        benchmark::DoNotOptimize(level.constBits());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+}
+BENCHMARK(BM_ReducedCopies)->Unit(benchmark::kMillisecond);
 
 // arg 0: zoom x 10000; arg 1: smooth.
 void BM_Repaint(benchmark::State& state) {

@@ -118,6 +118,7 @@ void CDemoView::rebuildPicture(bool force) {
     if (!force && pictureRevision_ == doc->ImageRevision() && pictureSource_ == doc->image.get())
         return;
     picture_ = doc->HasImage() ? kitToQImage(*doc->image) : QImage();
+    reduced_.clear();
     pictureRevision_ = doc->ImageRevision();
     pictureSource_ = doc->image.get();
 }
@@ -239,14 +240,15 @@ void CDemoView::drawImage(QPainter& painter, const QRect& clip) {
         painter.drawImage(visible.topLeft(), picture_, visible.translated(scroll));
         return;
     }
+    const QImage& source = sourceFor(target.size(), doc->smoothDisplay != 0);
     // Whole source pixels covering the visible part, drawn into their exact place and clipped.
-    const double sx = double(target.width()) / picture_.width();
-    const double sy = double(target.height()) / picture_.height();
+    const double sx = double(target.width()) / source.width();
+    const double sy = double(target.height()) / source.height();
     const int x0 = std::max(0, int(std::floor((visible.left() - target.left()) / sx)));
     const int y0 = std::max(0, int(std::floor((visible.top() - target.top()) / sy)));
-    const int x1 = std::min(picture_.width(),
+    const int x1 = std::min(source.width(),
                             int(std::ceil((visible.right() + 1 - target.left()) / sx)));
-    const int y1 = std::min(picture_.height(),
+    const int y1 = std::min(source.height(),
                             int(std::ceil((visible.bottom() + 1 - target.top()) / sy)));
     if (x1 <= x0 || y1 <= y0) return;
     const QRectF dest(target.left() + x0 * sx, target.top() + y0 * sy, (x1 - x0) * sx,
@@ -254,8 +256,24 @@ void CDemoView::drawImage(QPainter& painter, const QRect& clip) {
     painter.save();
     painter.setClipRect(visible);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, doc->smoothDisplay != 0);
-    painter.drawImage(dest, picture_, QRectF(x0, y0, x1 - x0, y1 - y0));
+    painter.drawImage(dest, source, QRectF(x0, y0, x1 - x0, y1 - y0));
     painter.restore();
+}
+
+const QImage& CDemoView::sourceFor(QSize target, bool smooth) {
+    // Smoothing samples only a few source pixels per screen pixel: far below 1:1 it would
+    // alias. Draw from a copy reduced by halves (each an area average of the one before) that
+    // is at most twice the size on screen.
+    const QImage* source = &picture_;
+    size_t level = 0;
+    while (smooth && target.width() * 2 <= source->width() && target.height() * 2 <= source->height() &&
+           source->width() >= 2 && source->height() >= 2) {
+        if (reduced_.size() <= level)
+            reduced_.push_back(source->scaled(source->width() / 2, source->height() / 2,
+                                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        source = &reduced_[level++];
+    }
+    return *source;
 }
 
 QRect CDemoView::outlineBounds() const {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTimer>
 #include <array>
+#include <vector>
 
 #include "CView.h"
 #include "RectTracker.h"
@@ -77,6 +78,7 @@ class CDemoView : public QAbstractScrollArea, public CView {
     void fitFrameToImage();
     void rebuildPicture(bool force);
     void drawImage(QPainter& painter, const QRect& clip);
+    const QImage& sourceFor(QSize target, bool smooth);
     void drawSelectionOutline(QPainter& painter);
     QRect outlineBounds() const;
     void onAntsTick();
@@ -93,6 +95,7 @@ class CDemoView : public QAbstractScrollArea, public CView {
     void endSelection();
 
     QImage picture_;
+    std::vector<QImage> reduced_;  // picture_ halved, quartered, ... for smooth zoomed-out drawing
     unsigned pictureRevision_ = ~0u;
     const KitImage* pictureSource_ = nullptr;
     QSize total_;
