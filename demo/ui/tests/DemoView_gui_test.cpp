@@ -62,6 +62,27 @@ TEST_F(DemoViewTest, ZoomTwoDrawsTwoByTwoBlocks) {
         }
 }
 
+TEST_F(DemoViewTest, SmoothZoomedOutDrawingAveragesFineDetail) {
+    auto stripes = std::make_unique<KitImage>();
+    stripes->Create(256, 128, 24);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const uint8_t v = x % 2 ? 255 : 0;
+            stripes->SetPixelColor(x, y, KitRGBQuad{v, v, v, 0});
+        }
+    doc_->SetImage(std::move(stripes));
+    for (int smooth : {0, 1}) {
+        doc_->smoothDisplay = smooth;
+        zoomTo(0.125f);
+        const QImage shot = view_->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int x = 2; x < 30; x += 3) {
+            const int grey = qRed(shot.pixel(x, 8));
+            if (smooth) EXPECT_NEAR(grey, 128, 3) << x;
+            else EXPECT_TRUE(grey == 0 || grey == 255) << x << ": " << grey;
+        }
+    }
+}
+
 TEST_F(DemoViewTest, ZoomOneShowsTheHatchBesideTheImage) {
     view_->GetParentFrame()->resize(400, 300);
     pumpEvents();
