@@ -49,6 +49,10 @@ void CMainFrame::createActions() {
         a->setShortcutContext(Qt::WindowShortcut);
         const int id = info.id;
         a->setData(id);
+        // Tool tips: the menu text without its mnemonic and key text.
+        QString tip = a->text().section('\t', 0, 0);
+        tip.remove('&');
+        a->setToolTip(tip);
         QIcon icon = commandIcon(id);
         if (!icon.isNull()) a->setIcon(icon);
         connect(a, &QAction::triggered, this, [this, id] { runCommand(nullptr, id); });
