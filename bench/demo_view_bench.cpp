@@ -89,7 +89,8 @@ void BM_Repaint(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * target.width() * target.height());
     // DEMO_BENCH_FRAMES=<folder> keeps the last frame of each run, to look at.
     if (const char* folder = std::getenv("DEMO_BENCH_FRAMES"))
-        target.save(QString("%1/repaint_%2_%3.png").arg(folder).arg(state.range(0)).arg(state.range(1)));
+        target.save(
+            QString("%1/repaint_%2_%3.png").arg(folder).arg(state.range(0)).arg(state.range(1)));
     doc.RemoveView(view);
     delete view;
 }

@@ -17,21 +17,26 @@ void CDemoApp::addCommands() {
     map.on(ID_APP_ABOUT, [this] { OnAppAbout(); });
     map.on(ID_IMAGE_CREATE_FROM_ARRAY, [this] { OnImageCreateFromArray(); });
     for (int i = 0; i < RecentFileList::kSize; ++i) {
-        map.on(ID_FILE_MRU_FIRST + i, [this, i] {
-            const auto& entries = recentFiles.entries();
-            if (size_t(i) < entries.size()) {
-                const std::string path = entries[size_t(i)];
-                if (!OpenDocumentFile(QString::fromStdString(path))) recentFiles.remove(size_t(i));
-            }
-        }, [this, i](CmdUI& ui) {
-            const auto& entries = recentFiles.entries();
-            if (size_t(i) < entries.size()) {
-                ui.SetText(QString("&%1 %2").arg(i + 1).arg(QString::fromStdString(entries[size_t(i)])));
-            } else {
-                ui.Enable(false);
-                ui.visible = i == 0;  // "Recent File", greyed, while the list is empty
-            }
-        });
+        map.on(
+            ID_FILE_MRU_FIRST + i,
+            [this, i] {
+                const auto& entries = recentFiles.entries();
+                if (size_t(i) < entries.size()) {
+                    const std::string path = entries[size_t(i)];
+                    if (!OpenDocumentFile(QString::fromStdString(path)))
+                        recentFiles.remove(size_t(i));
+                }
+            },
+            [this, i](CmdUI& ui) {
+                const auto& entries = recentFiles.entries();
+                if (size_t(i) < entries.size()) {
+                    ui.SetText(QString("&%1 %2").arg(i + 1).arg(
+                        QString::fromStdString(entries[size_t(i)])));
+                } else {
+                    ui.Enable(false);
+                    ui.visible = i == 0;  // "Recent File", greyed, while the list is empty
+                }
+            });
     }
     for (const ResourceImage& resource : resourceImages())
         map.on(resource.commandId, [this, id = resource.commandId] { loadResourceImage(id); });
@@ -44,7 +49,8 @@ void CDemoApp::OnAppAbout() {
 
 void CDemoApp::loadResourceImage(int commandId) {
     const ResourceImage* resource = findResourceImage(commandId);
-    if (resource == nullptr) return;
+    if (resource == nullptr)
+        return;
     auto image = std::make_unique<KitImage>(uint32_t(resource->formatId));
     if (!loadResource(*image, *resource)) {
         showMessage(mainWindow(), QString::fromStdString(image->GetLastError()));

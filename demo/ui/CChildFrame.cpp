@@ -15,9 +15,11 @@ void CChildFrame::setView(CView* view) {
 }
 
 void CChildFrame::destroyFrame() {
-    if (view_ && view_->GetDocument()) view_->GetDocument()->RemoveView(view_);
+    if (view_ && view_->GetDocument())
+        view_->GetDocument()->RemoveView(view_);
     hide();
-    if (QMdiArea* area = mdiArea()) area->removeSubWindow(this);
+    if (QMdiArea* area = mdiArea())
+        area->removeSubWindow(this);
     deleteLater();
 }
 
@@ -28,6 +30,7 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
         destroyFrame();
         return;
     }
-    if (!document->SaveModified()) return;
+    if (!document->SaveModified())
+        return;
     document->OnCloseDocument();
 }

@@ -15,7 +15,9 @@ namespace {
 CDemoApp* g_app = nullptr;
 }
 
-CDemoApp* theApp() { return g_app; }
+CDemoApp* theApp() {
+    return g_app;
+}
 
 CDemoApp::CDemoApp(std::filesystem::path profilePath) : profile_(std::move(profilePath)) {
     std::error_code ec;
@@ -26,15 +28,19 @@ CDemoApp::CDemoApp(std::filesystem::path profilePath) : profile_(std::move(profi
 }
 
 CDemoApp::~CDemoApp() {
-    if (docTemplate_) docTemplate_->CloseAllDocuments();
+    if (docTemplate_)
+        docTemplate_->CloseAllDocuments();
     // Frames of closed documents are deleted from the event loop; finish them now.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     mainFrame_.reset();
     docTemplate_.reset();
-    if (g_app == this) g_app = nullptr;
+    if (g_app == this)
+        g_app = nullptr;
 }
 
-QWidget* CDemoApp::mainWindow() const { return mainFrame_.get(); }
+QWidget* CDemoApp::mainWindow() const {
+    return mainFrame_.get();
+}
 
 bool CDemoApp::InitInstance(const QStringList& arguments) {
     profile_.load();
@@ -44,7 +50,8 @@ bool CDemoApp::InitInstance(const QStringList& arguments) {
             auto* doc = new CDemoDoc;
             // A worker starting or ending changes which commands are enabled.
             QObject::connect(doc, &CDemoDoc::busyChanged, doc, [this] {
-                if (mainFrame_) mainFrame_->updateCommands();
+                if (mainFrame_)
+                    mainFrame_->updateCommands();
             });
             return doc;
         },
@@ -52,32 +59,41 @@ bool CDemoApp::InitInstance(const QStringList& arguments) {
     mainFrame_ = std::make_unique<CMainFrame>(*this);
     docTemplate_->setMdiArea(mainFrame_->mdiArea());
     docTemplate_->setListObserver([this] {
-        if (!mainFrame_) return;
+        if (!mainFrame_)
+            return;
         mainFrame_->updateMenuBar();
         mainFrame_->updateCommands();
     });
     readTextToolSettings(profile_, textInfo);
     jpegQuality = profile_.getInt("Options", "JpegQuality", 90);
-    if (profile_.getInt("Screen", "maximized", 0) != 0) mainFrame_->showMaximized();
-    else mainFrame_->show();
+    if (profile_.getInt("Screen", "maximized", 0) != 0)
+        mainFrame_->showMaximized();
+    else
+        mainFrame_->show();
     mainFrame_->updateCommands();
     const QString path = arguments.join(' ');
-    if (!path.isEmpty()) OpenDocumentFile(path);
+    if (!path.isEmpty())
+        OpenDocumentFile(path);
     return true;
 }
 
 CDocument* CDemoApp::OpenDocumentFile(const QString& path) {
-    if (!docTemplate_) return nullptr;
+    if (!docTemplate_)
+        return nullptr;
     CDocument* document = docTemplate_->OpenDocumentFile(path);
-    if (document) recentFiles.add(path.toStdString());
-    if (mainFrame_) mainFrame_->updateCommands();
+    if (document)
+        recentFiles.add(path.toStdString());
+    if (mainFrame_)
+        mainFrame_->updateCommands();
     return document;
 }
 
 CDocument* CDemoApp::NewImageDocument(std::unique_ptr<KitImage> image, const QString& titleFormat) {
-    if (!docTemplate_) return nullptr;
+    if (!docTemplate_)
+        return nullptr;
     auto* doc = dynamic_cast<CDemoDoc*>(docTemplate_->OpenDocumentFile(QString()));
-    if (doc == nullptr) return nullptr;
+    if (doc == nullptr)
+        return nullptr;
     doc->SetImage(std::move(image));
     doc->SetTitle(CDemoDoc::NextImageTitle(titleFormat));
     doc->Refresh(HINT_REDRAW);
@@ -90,15 +106,18 @@ void CDemoApp::writeProfileSettings() {
     profile_.writeInt("Options", "JpegQuality", jpegQuality);
     recentFiles.write(profile_);
     std::string error;
-    if (!profile_.save(&error)) showMessage(mainWindow(), QString::fromStdString(error));
+    if (!profile_.save(&error))
+        showMessage(mainWindow(), QString::fromStdString(error));
 }
 
 void CDemoApp::OnFileOpen() {
     QString path;
     int type = -1;
-    if (PromptForFileName(mainWindow(), path, true, &type, true)) OpenDocumentFile(path);
+    if (PromptForFileName(mainWindow(), path, true, &type, true))
+        OpenDocumentFile(path);
 }
 
 void CDemoApp::OnWindowCloseAll() {
-    if (docTemplate_) docTemplate_->CloseAllDocuments();
+    if (docTemplate_)
+        docTemplate_->CloseAllDocuments();
 }

@@ -19,7 +19,9 @@ bool g_bBatchMode = false;
 
 namespace {
 
-QWidget* messageParent() { return theApp() ? theApp()->mainWindow() : nullptr; }
+QWidget* messageParent() {
+    return theApp() ? theApp()->mainWindow() : nullptr;
+}
 
 }  // namespace
 
@@ -31,8 +33,10 @@ CDemoDoc::CDemoDoc() {
 
 CDemoDoc::~CDemoDoc() {
     progressTimer_.stop();
-    if (image) image->SetEscape(1);
-    if (workerThread_.joinable()) workerThread_.join();
+    if (image)
+        image->SetEscape(1);
+    if (workerThread_.joinable())
+        workerThread_.join();
     workerRunning_ = false;
     // The sample buffers are shared by every copy of the image and freed with the last.
     image.reset();
@@ -42,7 +46,8 @@ CDemoDoc::~CDemoDoc() {
         partner->linkedDoc = nullptr;
         partner->OnCloseDocument();
     }
-    for (auto& snapshot : undoImages) snapshot.reset();
+    for (auto& snapshot : undoImages)
+        snapshot.reset();
 }
 
 int CDemoDoc::TypeFromExtension(const std::string& extension) {
@@ -52,9 +57,11 @@ int CDemoDoc::TypeFromExtension(const std::string& extension) {
         {"emf", 10}, {"jp2", 11}, {"j2k", 11}, {"jpc", 12}, {"j2c", 12}, {"pgx", 13},
         {"pnm", 14}, {"pgm", 14}, {"ppm", 14}, {"ras", 15}, {"nbx", 16}};
     std::string lower = extension;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const auto& [name, type] : table)
-        if (lower == name) return type;
+        if (lower == name)
+            return type;
     return 0;
 }
 
@@ -64,7 +71,8 @@ std::string CDemoDoc::GetFileExtension(const std::string& path) {
 }
 
 bool CDemoDoc::OnNewDocument() {
-    if (!CDocument::OnNewDocument()) return false;
+    if (!CDocument::OnNewDocument())
+        return false;
     image.reset();
     return true;
 }
@@ -84,19 +92,22 @@ CDemoView* CDemoDoc::firstDemoView() const {
     return dynamic_cast<CDemoView*>(firstView());
 }
 
-void CDemoDoc::Refresh(long hint) { UpdateAllViews(nullptr, hint); }
+void CDemoDoc::Refresh(long hint) {
+    UpdateAllViews(nullptr, hint);
+}
 
 bool CDemoDoc::OnOpenDocument(const QString& qpath) {
     const std::string path = qpath.toStdString();
     std::string extension = GetFileExtension(path);
     if (extension.empty()) {
-        showMessage(messageParent(), QString("Cannot open %1: the file name has no extension")
-                                         .arg(qpath));
+        showMessage(messageParent(),
+                    QString("Cannot open %1: the file name has no extension").arg(qpath));
         return false;
     }
     int type = TypeFromExtension(extension);
     StartStopwatch();
-    if (type == 16) return openRawScan(path);
+    if (type == 16)
+        return openRawScan(path);
     return openImageFile(path, type);
 }
 
@@ -114,25 +125,29 @@ bool CDemoDoc::openImageFile(const std::string& path, int type) {
     int count = image->GetNumFrames();
     if (count > 1) {
         DialogAnswer answer = dialogs().message(
-            messageParent(), MessageRequest{QString("File with %1 images. Read all?").arg(count),
-                                            QString(), MessageButtons::OkCancel,
-                                            MessageIcon::Question});
-        if (answer == DialogAnswer::Ok) openFurtherFrames(path, type, count);
+            messageParent(),
+            MessageRequest{QString("File with %1 images. Read all?").arg(count), QString(),
+                           MessageButtons::OkCancel, MessageIcon::Question});
+        if (answer == DialogAnswer::Ok)
+            openFurtherFrames(path, type, count);
     }
     if (type == 3) {
         KitIOFile file;
-        if (file.Open(path.c_str(), "rb")) exifData.DecodeExif(&file);
+        if (file.Open(path.c_str(), "rb"))
+            exifData.DecodeExif(&file);
     }
     return true;
 }
 
 void CDemoDoc::openFurtherFrames(const std::string& path, int type, int count) {
     CDocTemplate* docTemplate = GetDocTemplate();
-    if (docTemplate == nullptr) return;
+    if (docTemplate == nullptr)
+        return;
     const QString name = QFileInfo(QString::fromStdString(path)).fileName();
     for (int frame = 1; frame < count; ++frame) {
         auto* doc = dynamic_cast<CDemoDoc*>(docTemplate->OpenDocumentFile(QString()));
-        if (doc == nullptr) continue;
+        if (doc == nullptr)
+            continue;
         auto page = std::make_unique<KitImage>(static_cast<uint32_t>(type));
         page->SetFrame(frame);
         page->GetRawScan().fileName = path;
@@ -161,7 +176,8 @@ bool CDemoDoc::openRawScan(const std::string& path) {
         CDocTemplate* docTemplate = GetDocTemplate();
         second = docTemplate ? dynamic_cast<CDemoDoc*>(docTemplate->OpenDocumentFile(QString()))
                              : nullptr;
-        if (second == nullptr) return false;
+        if (second == nullptr)
+            return false;
     } else {
         image.reset();
     }
@@ -177,33 +193,37 @@ bool CDemoDoc::openRawScan(const std::string& path) {
     const std::string visible = folder + "/vs.txt";
     auto picture = std::make_unique<KitImage>(visible.c_str(), 16u);
     if (!picture->IsValid()) {
-        showMessage(messageParent(), QString("Could not load %1").arg(QString::fromStdString(visible)));
+        showMessage(messageParent(),
+                    QString("Could not load %1").arg(QString::fromStdString(visible)));
         return false;  // the framework closes this document, which closes the second
     }
     second->SetImage(std::move(picture));
     StopStopwatch();
     for (CDemoDoc* doc : {this, second}) {
-        if (!doc->HasImage()) continue;
+        if (!doc->HasImage())
+            continue;
         doc->UpdateStatusBar();
         doc->Refresh(HINT_NEW_IMAGE);
     }
     if (!g_bBatchMode) {
         // "Defaults..." of the visible document, when the raw-scan commands are present.
         if (const CommandMap::Entry* entry = second->commands().find(32921))
-            if (entry->handler) entry->handler();
+            if (entry->handler)
+                entry->handler();
     }
     return true;
 }
 
 bool CDemoDoc::OnSaveDocument(const QString& qpath) {
-    if (!image) return false;
+    if (!image)
+        return false;
     const std::string path = qpath.toStdString();
     std::string extension = GetFileExtension(path);
     int type = extension.empty() ? 0 : TypeFromExtension(extension);
     if (type == 0) {
-        showMessage(messageParent(),
-                    QString("Cannot save %1: the file name has no known image extension")
-                        .arg(qpath));
+        showMessage(
+            messageParent(),
+            QString("Cannot save %1: the file name has no known image extension").arg(qpath));
         return false;
     }
     if (type == 2 && image->GetBpp() > 8) {
@@ -225,30 +245,35 @@ bool CDemoDoc::OnSaveDocument(const QString& qpath) {
 }
 
 bool CDemoDoc::DoSave(const QString& path, bool replace) {
-    if (!image) return false;
+    if (!image)
+        return false;
     QString name = path;
     if (name.isEmpty() || !CanWriteType(static_cast<int>(image->GetType()))) {
         name = GetPathName();
         if (replace && name.isEmpty()) {
             name = GetTitle();
-            if (name.contains(QRegularExpression("[#%;/\\\\]"))) name = "UntitledImage";
+            if (name.contains(QRegularExpression("[#%;/\\\\]")))
+                name = "UntitledImage";
             std::string patterns = TypeExtensions(static_cast<int>(image->GetType()));
             if (image->GetType() != 0 && patterns.size() > 1)
                 name += QString::fromStdString(patterns.substr(1, 4));
         }
         int type = static_cast<int>(image->GetType());
-        if (!PromptForFileName(messageParent(), name, false, &type, true)) return false;
+        if (!PromptForFileName(messageParent(), name, false, &type, true))
+            return false;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // A failed save leaves whatever was at the target: the kit writes a temporary and renames.
     bool saved = OnSaveDocument(name);
     QApplication::restoreOverrideCursor();
-    if (!saved) return false;
+    if (!saved)
+        return false;
     if (replace) {
         SetPathName(name);
         SetTitle(QFileInfo(name).fileName());
         SetModifiedFlag(false);
-        if (CDemoApp* app = theApp()) app->recentFiles.add(name.toStdString());
+        if (CDemoApp* app = theApp())
+            app->recentFiles.add(name.toStdString());
     }
     return true;
 }
@@ -256,15 +281,18 @@ bool CDemoDoc::DoSave(const QString& path, bool replace) {
 void CDemoDoc::UpdateStatusBar() {
     CDemoApp* app = theApp();
     CMainFrame* frame = app ? app->mainFrame() : nullptr;
-    if (frame == nullptr || !image) return;
-    frame->setPaneText(4, QString::asprintf("(%dx%dx%d)", image->GetWidth(), image->GetHeight(),
-                                            image->GetBpp()));
+    if (frame == nullptr || !image)
+        return;
+    frame->setPaneText(
+        4, QString::asprintf("(%dx%dx%d)", image->GetWidth(), image->GetHeight(), image->GetBpp()));
     frame->setPaneText(3, QString::fromStdString(
                               TypeDescription(static_cast<int>(image->GetType())).substr(0, 3)));
     frame->setPaneText(2, QString::asprintf("Time (s): %.3f", double(ElapsedSeconds())));
 }
 
-void CDemoDoc::StartStopwatch() { stopwatchStart_ = std::chrono::steady_clock::now(); }
+void CDemoDoc::StartStopwatch() {
+    stopwatchStart_ = std::chrono::steady_clock::now();
+}
 
 void CDemoDoc::StopStopwatch() {
     std::chrono::duration<float> elapsed = std::chrono::steady_clock::now() - stopwatchStart_;
@@ -273,4 +301,6 @@ void CDemoDoc::StopStopwatch() {
 
 #include "DocumentCommandSets.h"
 
-void CDemoDoc::addCommands() { addDocumentCommandSets(*this); }
+void CDemoDoc::addCommands() {
+    addDocumentCommandSets(*this);
+}

@@ -7,11 +7,13 @@
 void CDemoDoc::SubmitUndo() {
     if (undoLevel > kUndoLevels - 1) {
         undoImages[0].reset();
-        for (int i = 1; i < kUndoLevels; ++i) undoImages[i - 1] = std::move(undoImages[i]);
+        for (int i = 1; i < kUndoLevels; ++i)
+            undoImages[i - 1] = std::move(undoImages[i]);
         undoImages[kUndoLevels - 1].reset();
         undoLevel = kUndoLevels - 1;
     }
-    for (int i = undoLevel; i < kUndoLevels; ++i) undoImages[i].reset();
+    for (int i = undoLevel; i < kUndoLevels; ++i)
+        undoImages[i].reset();
     if (image && image->IsValid()) {
         auto copy = std::make_unique<KitImage>(0u);
         *copy = *image;
@@ -21,7 +23,8 @@ void CDemoDoc::SubmitUndo() {
 }
 
 void CDemoDoc::Undo() {
-    if (undoLevel <= 0) return;
+    if (undoLevel <= 0)
+        return;
     --undoLevel;
     std::swap(image, undoImages[undoLevel]);
     TouchImage();
@@ -30,7 +33,8 @@ void CDemoDoc::Undo() {
 }
 
 void CDemoDoc::Redo() {
-    if (undoLevel >= kUndoLevels || !undoImages[undoLevel]) return;
+    if (undoLevel >= kUndoLevels || !undoImages[undoLevel])
+        return;
     std::swap(image, undoImages[undoLevel]);
     ++undoLevel;
     TouchImage();
@@ -51,17 +55,27 @@ void CDemoDoc::applyZoom(float newZoom, const char* format) {
 }
 
 void CDemoDoc::ZoomIn() {
-    if (zoom >= 16) return;
-    float next = zoom == 0.5f ? 0.75f : zoom == 0.75f ? 1.0f : zoom == 1.0f ? 1.5f
-                 : zoom == 1.5f ? 2.0f : zoom * 2;
+    if (zoom >= 16)
+        return;
+    float next = zoom == 0.5f    ? 0.75f
+                 : zoom == 0.75f ? 1.0f
+                 : zoom == 1.0f  ? 1.5f
+                 : zoom == 1.5f  ? 2.0f
+                                 : zoom * 2;
     applyZoom(next, "%4.0f %%");
 }
 
 void CDemoDoc::ZoomOut() {
-    if (zoom <= 0.0625f) return;
-    float next = zoom == 2.0f ? 1.5f : zoom == 1.5f ? 1.0f : zoom == 1.0f ? 0.75f
-                 : zoom == 0.75f ? 0.5f : zoom / 2;
+    if (zoom <= 0.0625f)
+        return;
+    float next = zoom == 2.0f    ? 1.5f
+                 : zoom == 1.5f  ? 1.0f
+                 : zoom == 1.0f  ? 0.75f
+                 : zoom == 0.75f ? 0.5f
+                                 : zoom / 2;
     applyZoom(next, "%4.1f %%");
 }
 
-void CDemoDoc::NormalViewing() { applyZoom(1.0f, "%4.0f %%"); }
+void CDemoDoc::NormalViewing() {
+    applyZoom(1.0f, "%4.0f %%");
+}

@@ -36,17 +36,25 @@ CDemoView::CDemoView() {
     addCommands();
 }
 
-CDemoView::~CDemoView() { antsTimer_.stop(); }
+CDemoView::~CDemoView() {
+    antsTimer_.stop();
+}
 
-CDemoDoc* CDemoView::GetDocument() const { return static_cast<CDemoDoc*>(CView::GetDocument()); }
+CDemoDoc* CDemoView::GetDocument() const {
+    return static_cast<CDemoDoc*>(CView::GetDocument());
+}
 
 void CDemoView::addCommands() {
-    commands().on(ID_FILE_PRINT, [this] { OnFilePrint(); }, [this](CmdUI& ui) {
-        ui.Enable(GetDocument() && !GetDocument()->IsBusy() && GetDocument()->HasImage());
-    });
-    commands().on(ID_FILE_PRINT_PREVIEW, [this] { OnFilePrintPreview(); }, [this](CmdUI& ui) {
-        ui.Enable(GetDocument() && !GetDocument()->IsBusy() && GetDocument()->HasImage());
-    });
+    commands().on(
+        ID_FILE_PRINT, [this] { OnFilePrint(); },
+        [this](CmdUI& ui) {
+            ui.Enable(GetDocument() && !GetDocument()->IsBusy() && GetDocument()->HasImage());
+        });
+    commands().on(
+        ID_FILE_PRINT_PREVIEW, [this] { OnFilePrintPreview(); },
+        [this](CmdUI& ui) {
+            ui.Enable(GetDocument() && !GetDocument()->IsBusy() && GetDocument()->HasImage());
+        });
 }
 
 QPoint CDemoView::scrollPosition() const {
@@ -72,9 +80,12 @@ void CDemoView::updateScrollBars() {
     const int barHeight = horizontalScrollBar()->sizeHint().height();
     bool needH = total_.width() > full.width();
     bool needV = total_.height() > full.height();
-    if (needH && !needV) needV = total_.height() > full.height() - barHeight;
-    if (needV && !needH) needH = total_.width() > full.width() - barWidth;
-    const QSize page(full.width() - (needV ? barWidth : 0), full.height() - (needH ? barHeight : 0));
+    if (needH && !needV)
+        needV = total_.height() > full.height() - barHeight;
+    if (needV && !needH)
+        needH = total_.width() > full.width() - barWidth;
+    const QSize page(full.width() - (needV ? barWidth : 0),
+                     full.height() - (needH ? barHeight : 0));
     QScrollBar* h = horizontalScrollBar();
     QScrollBar* v = verticalScrollBar();
     h->setRange(0, std::max(0, total_.width() - page.width()));
@@ -90,7 +101,9 @@ void CDemoView::resizeEvent(QResizeEvent* event) {
     updateScrollBars();
 }
 
-void CDemoView::scrollContentsBy(int, int) { viewport()->update(); }
+void CDemoView::scrollContentsBy(int, int) {
+    viewport()->update();
+}
 
 bool CDemoView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::Wheel) {
@@ -104,17 +117,21 @@ bool CDemoView::viewportEvent(QEvent* event) {
 
 void CDemoView::SyncLinkedScroll() {
     CDemoDoc* doc = GetDocument();
-    if (doc == nullptr || !doc->isRawScan || doc->linkedDoc == nullptr) return;
+    if (doc == nullptr || !doc->isRawScan || doc->linkedDoc == nullptr)
+        return;
     auto* partner = doc->linkedDoc->firstDemoView();
-    if (partner == nullptr) return;
+    if (partner == nullptr)
+        return;
     partner->setScrollPosition(scrollPosition());
     doc->linkedDoc->UpdateAllViews(nullptr, HINT_REDRAW);
 }
 
 void CDemoView::rebuildPicture(bool force) {
     CDemoDoc* doc = GetDocument();
-    if (doc == nullptr) return;
-    if (doc->IsBusy()) return;  // the worker is changing the image: keep the last picture
+    if (doc == nullptr)
+        return;
+    if (doc->IsBusy())
+        return;  // the worker is changing the image: keep the last picture
     if (!force && pictureRevision_ == doc->ImageRevision() && pictureSource_ == doc->image.get())
         return;
     picture_ = doc->HasImage() ? kitToQImage(*doc->image) : QImage();
@@ -130,7 +147,8 @@ void CDemoView::OnInitialUpdate() {
 
 void CDemoView::OnUpdate(CView*, long hint) {
     CDemoDoc* doc = GetDocument();
-    if (doc == nullptr) return;
+    if (doc == nullptr)
+        return;
     rebuildPicture(hint == HINT_NEW_IMAGE);
     const bool hasImage = !picture_.isNull();
     const QSize zoomed = hasImage ? QSize(int(doc->zoom * float(imageSize().width())),
@@ -144,15 +162,19 @@ void CDemoView::OnUpdate(CView*, long hint) {
             setScrollSizes(zoomed);
             if (oldTotal.width() > 0 && oldTotal.height() > 0) {
                 int x = viewport()->width() < total_.width()
-                            ? int(int64_t(total_.width()) * old.x() / oldTotal.width()) : 0;
+                            ? int(int64_t(total_.width()) * old.x() / oldTotal.width())
+                            : 0;
                 int y = viewport()->height() < total_.height()
-                            ? int(int64_t(total_.height()) * old.y() / oldTotal.height()) : 0;
+                            ? int(int64_t(total_.height()) * old.y() / oldTotal.height())
+                            : 0;
                 setScrollPosition(QPoint(x, y));
             }
             fitFrameToImage();
             if (!doc->IsBusy()) {
-                if (!doc->image->SelectionIsValid()) antsTimer_.stop();
-                if (theApp()) doc->image->SetJpegQuality(uint8_t(theApp()->jpegQuality));
+                if (!doc->image->SelectionIsValid())
+                    antsTimer_.stop();
+                if (theApp())
+                    doc->image->SetJpegQuality(uint8_t(theApp()->jpegQuality));
             }
             doc->histogramMax = 0;  // the histogram bar counts again when it is shown
         }
@@ -164,14 +186,17 @@ void CDemoView::OnUpdate(CView*, long hint) {
 
 void CDemoView::fitFrameToImage() {
     CChildFrame* frame = GetParentFrame();
-    if (frame == nullptr || frame->isMinimized() || frame->isMaximized()) return;
+    if (frame == nullptr || frame->isMinimized() || frame->isMaximized())
+        return;
     QMdiArea* area = frame->mdiArea();
-    if (area == nullptr) return;
+    if (area == nullptr)
+        return;
     const QRect client = area->viewport()->rect();
     const int availableWidth = client.right() - frame->x() - 12;
     const int availableHeight = client.bottom() - frame->y() - 12;
     // A frame not shown yet has not placed its view: lay it out first.
-    if (QLayout* layout = frame->layout()) layout->activate();
+    if (QLayout* layout = frame->layout())
+        layout->activate();
     // The view itself (frame and scroll bars included) gets the picture plus 4 pixels.
     const int extraWidth = frame->width() - width();
     const int extraHeight = frame->height() - height();
@@ -191,22 +216,29 @@ void CDemoView::OnViewProgress(int percent) {
 
 void CDemoView::OnViewRefresh() {
     CDemoDoc* doc = GetDocument();
-    if (doc == nullptr) return;
+    if (doc == nullptr)
+        return;
     doc->UpdateAllViews(nullptr, WM_VIEW_REFRESH);
     doc->UpdateStatusBar();
 }
 
 void CDemoView::setStatusText(const QString& text) {
-    if (text.isNull()) return;
+    if (text.isNull())
+        return;
     if (CDemoApp* app = theApp())
-        if (CMainFrame* frame = app->mainFrame()) frame->setPaneText(0, text);
+        if (CMainFrame* frame = app->mainFrame())
+            frame->setPaneText(0, text);
 }
 
 void CDemoView::postCommand(int id) {
-    QMetaObject::invokeMethod(this, [this, id] {
-        if (CDemoApp* app = theApp())
-            if (CMainFrame* frame = app->mainFrame()) frame->runCommand(this, id);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, id] {
+            if (CDemoApp* app = theApp())
+                if (CMainFrame* frame = app->mainFrame())
+                    frame->runCommand(this, id);
+        },
+        Qt::QueuedConnection);
 }
 
 void CDemoView::paintEvent(QPaintEvent* event) {
@@ -218,7 +250,8 @@ void CDemoView::paintEvent(QPaintEvent* event) {
     painter.setBrushOrigin(QPoint(-(scroll.x() % 8), -(scroll.y() % 8)));
     painter.fillRect(clip, QBrush(QColor(191, 191, 191), Qt::DiagCrossPattern));
     CDemoDoc* doc = GetDocument();
-    if (doc == nullptr || picture_.isNull()) return;
+    if (doc == nullptr || picture_.isNull())
+        return;
     drawImage(painter, clip);
     tracker_.draw(painter);
     drawSelectionOutline(painter);
@@ -235,7 +268,8 @@ void CDemoView::drawImage(QPainter& painter, const QRect& clip) {
                        int(doc->zoom * float(picture_.height())));
     }
     const QRect visible = target.intersected(clip);
-    if (visible.isEmpty()) return;
+    if (visible.isEmpty())
+        return;
     if (!doc->stretchMode && doc->zoom == 1.0f) {
         painter.drawImage(visible.topLeft(), picture_, visible.translated(scroll));
         return;
@@ -246,11 +280,12 @@ void CDemoView::drawImage(QPainter& painter, const QRect& clip) {
     const double sy = double(target.height()) / source.height();
     const int x0 = std::max(0, int(std::floor((visible.left() - target.left()) / sx)));
     const int y0 = std::max(0, int(std::floor((visible.top() - target.top()) / sy)));
-    const int x1 = std::min(source.width(),
-                            int(std::ceil((visible.right() + 1 - target.left()) / sx)));
-    const int y1 = std::min(source.height(),
-                            int(std::ceil((visible.bottom() + 1 - target.top()) / sy)));
-    if (x1 <= x0 || y1 <= y0) return;
+    const int x1 =
+        std::min(source.width(), int(std::ceil((visible.right() + 1 - target.left()) / sx)));
+    const int y1 =
+        std::min(source.height(), int(std::ceil((visible.bottom() + 1 - target.top()) / sy)));
+    if (x1 <= x0 || y1 <= y0)
+        return;
     const QRectF dest(target.left() + x0 * sx, target.top() + y0 * sy, (x1 - x0) * sx,
                       (y1 - y0) * sy);
     painter.save();
@@ -266,8 +301,9 @@ const QImage& CDemoView::sourceFor(QSize target, bool smooth) {
     // is at most twice the size on screen.
     const QImage* source = &picture_;
     size_t level = 0;
-    while (smooth && target.width() * 2 <= source->width() && target.height() * 2 <= source->height() &&
-           source->width() >= 2 && source->height() >= 2) {
+    while (smooth && target.width() * 2 <= source->width() &&
+           target.height() * 2 <= source->height() && source->width() >= 2 &&
+           source->height() >= 2) {
         if (reduced_.size() <= level)
             reduced_.push_back(source->scaled(source->width() / 2, source->height() / 2,
                                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
@@ -278,7 +314,8 @@ const QImage& CDemoView::sourceFor(QSize target, bool smooth) {
 
 QRect CDemoView::outlineBounds() const {
     CDemoDoc* doc = GetDocument();
-    if (doc == nullptr || doc->selectionPointCount < 3) return QRect();
+    if (doc == nullptr || doc->selectionPointCount < 3)
+        return QRect();
     const QPoint scroll = scrollPosition();
     QPolygon polygon;
     for (int i = 0; i < doc->selectionPointCount; ++i) {
@@ -291,7 +328,8 @@ QRect CDemoView::outlineBounds() const {
 
 void CDemoView::drawSelectionOutline(QPainter& painter) {
     CDemoDoc* doc = GetDocument();
-    if (doc == nullptr || doc->selectionPointCount < 3) return;
+    if (doc == nullptr || doc->selectionPointCount < 3)
+        return;
     const QPoint scroll = scrollPosition();
     QPolygon polygon;
     for (int i = 0; i < doc->selectionPointCount; ++i) {
@@ -314,18 +352,21 @@ void CDemoView::drawSelectionOutline(QPainter& painter) {
 void CDemoView::onAntsTick() {
     dashPhase_ = (dashPhase_ + 1) % 8;
     QRect bounds = outlineBounds();
-    if (!bounds.isEmpty()) viewport()->update(bounds);
+    if (!bounds.isEmpty())
+        viewport()->update(bounds);
 }
 
 void CDemoView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         CMainFrame* frame = theApp() ? theApp()->mainFrame() : nullptr;
-        if (frame && frame->isFullScreenMode()) postCommand(ID_VIEW_FULLSCREEN);
+        if (frame && frame->isFullScreenMode())
+            postCommand(ID_VIEW_FULLSCREEN);
     }
     QAbstractScrollArea::keyPressEvent(event);
 }
 
 void CDemoView::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
-    if (CDemoDoc* doc = GetDocument()) doc->UpdateStatusBar();
+    if (CDemoDoc* doc = GetDocument())
+        doc->UpdateStatusBar();
 }

@@ -14,7 +14,8 @@
 
 QPoint CDemoView::clientToImage(QPoint client) const {
     CDemoDoc* doc = GetDocument();
-    if (doc == nullptr) return QPoint();
+    if (doc == nullptr)
+        return QPoint();
     const QPoint scroll = scrollPosition();
     double x = (client.x() + scroll.x()) / double(doc->zoom);
     double y = (client.y() + scroll.y()) / double(doc->zoom);
@@ -27,29 +28,35 @@ QPoint CDemoView::clientToImage(QPoint client) const {
 
 QString CDemoView::readoutAt(QPoint client) const {
     CDemoDoc* doc = GetDocument();
-    if (doc == nullptr || !doc->HasImage()) return " ";
+    if (doc == nullptr || !doc->HasImage())
+        return " ";
     const QPoint p = clientToImage(client);
-    if (!QRect(QPoint(), imageSize()).contains(p)) return " ";
-    if (doc->IsBusy()) return QString::asprintf("x: %d y: %d", p.x(), p.y());
+    if (!QRect(QPoint(), imageSize()).contains(p))
+        return " ";
+    if (doc->IsBusy())
+        return QString::asprintf("x: %d y: %d", p.x(), p.y());
     const KitImage& image = *doc->image;
     const int row = int(image.GetHeight()) - p.y() - 1;
     const uint8_t index = image.GetPixelIndex(p.x(), row);
     const KitRGBQuad c = image.GetPixelColor(p.x(), row, false);
-    const int alpha = image.AlphaIsValid() ? image.AlphaGet(p.x(), row)
-                                           : image.GetPaletteColor(index).alpha;
+    const int alpha =
+        image.AlphaIsValid() ? image.AlphaGet(p.x(), row) : image.GetPaletteColor(index).alpha;
     return QString::asprintf("x: %d y: %d  idx: %d", p.x(), p.y(), index) +
            QString::asprintf("  RGBA: (%d, %d, %d, %d)", c.red, c.green, c.blue, alpha);
 }
 
 void CDemoView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) onLeftDown(event);
-    else if (event->button() == Qt::RightButton) onRightDown(event);
+    if (event->button() == Qt::LeftButton)
+        onLeftDown(event);
+    else if (event->button() == Qt::RightButton)
+        onRightDown(event);
     QAbstractScrollArea::mousePressEvent(event);
 }
 
 void CDemoView::onLeftDown(QMouseEvent* event) {
     CDemoDoc* doc = GetDocument();
-    if (doc == nullptr) return;
+    if (doc == nullptr)
+        return;
     const QPoint client = event->position().toPoint();
     switch (doc->tool) {
         case 0:
@@ -61,10 +68,12 @@ void CDemoView::onLeftDown(QMouseEvent* event) {
             }
             break;
         case 2:
-            if (!doc->pickingTransparency) postCommand(ID_VIEW_ZOOMIN);
+            if (!doc->pickingTransparency)
+                postCommand(ID_VIEW_ZOOMIN);
             break;
         case 4:
-            if (!doc->RefuseWhileBusy()) trackerPress(client);
+            if (!doc->RefuseWhileBusy())
+                trackerPress(client);
             break;
         default:
             break;
@@ -82,10 +91,12 @@ void CDemoView::onLeftDown(QMouseEvent* event) {
 
 void CDemoView::pickTransparency(QPoint client) {
     CDemoDoc* doc = GetDocument();
-    if (!doc->HasImage() || doc->RefuseWhileBusy()) return;
+    if (!doc->HasImage() || doc->RefuseWhileBusy())
+        return;
     const QPoint p = clientToImage(client);
     KitImage& image = *doc->image;
-    if (!image.IsInside(p.x(), p.y())) return;
+    if (!image.IsInside(p.x(), p.y()))
+        return;
     doc->SubmitUndo();
     const int row = int(image.GetHeight()) - p.y() - 1;
     image.SetTransIndex(image.GetPixelIndex(p.x(), row));
@@ -101,20 +112,22 @@ void CDemoView::trackerPress(QPoint client) {
 
 void CDemoView::trackerToSelection() {
     CDemoDoc* doc = GetDocument();
-    if (!doc->HasImage()) return;
+    if (!doc->HasImage())
+        return;
     KitImage& image = *doc->image;
     const QRect r = tracker_.rect();
     const QPoint topLeft = clientToImage(r.topLeft());
     const QPoint bottomRight = clientToImage(QPoint(r.left() + r.width(), r.top() + r.height()));
     const int h = int(image.GetHeight());
     image.SelectionClear();
-    image.SelectionAddRect(KitRect{topLeft.x(), h - topLeft.y() - 1, bottomRight.x(),
-                                   h - bottomRight.y() - 1});
+    image.SelectionAddRect(
+        KitRect{topLeft.x(), h - topLeft.y() - 1, bottomRight.x(), h - bottomRight.y() - 1});
 }
 
 void CDemoView::onRightDown(QMouseEvent* event) {
     CDemoDoc* doc = GetDocument();
-    if (doc == nullptr) return;
+    if (doc == nullptr)
+        return;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     if (doc->tool == 1) {
         rightDrag_ = false;
@@ -136,7 +149,8 @@ void CDemoView::onRightDown(QMouseEvent* event) {
             rightDrag_ = true;
         }
     } else if (doc->tool == 2) {
-        if (!doc->pickingTransparency) postCommand(ID_VIEW_ZOOMOUT);
+        if (!doc->pickingTransparency)
+            postCommand(ID_VIEW_ZOOMOUT);
     } else {
         rightDrag_ = false;
     }
@@ -144,16 +158,20 @@ void CDemoView::onRightDown(QMouseEvent* event) {
 
 void CDemoView::contextMenuEvent(QContextMenuEvent* event) {
     CDemoDoc* doc = GetDocument();
-    if (doc == nullptr || doc->tool == 2 || rightDrag_) return;
+    if (doc == nullptr || doc->tool == 2 || rightDrag_)
+        return;
     CMainFrame* frame = theApp() ? theApp()->mainFrame() : nullptr;
-    if (frame == nullptr) return;
+    if (frame == nullptr)
+        return;
     frame->updateCommands();
-    if (QMenu* menu = frame->contextMenu()) menu->exec(event->globalPos());
+    if (QMenu* menu = frame->contextMenu())
+        menu->exec(event->globalPos());
 }
 
 void CDemoView::mouseMoveEvent(QMouseEvent* event) {
     CDemoDoc* doc = GetDocument();
-    if (doc == nullptr || !doc->HasImage()) return;
+    if (doc == nullptr || !doc->HasImage())
+        return;
     const QPoint client = event->position().toPoint();
     if (trackerDrag_) {
         tracker_.move(client);
@@ -163,7 +181,8 @@ void CDemoView::mouseMoveEvent(QMouseEvent* event) {
         viewport()->setCursor(tracker_.cursorFor(tracker_.hitTest(client)));
     }
     const QPoint p = clientToImage(client);
-    if (QRect(QPoint(), imageSize()).contains(p)) dragSelection(event, p);
+    if (QRect(QPoint(), imageSize()).contains(p))
+        dragSelection(event, p);
     setStatusText(readoutAt(client));
     QAbstractScrollArea::mouseMoveEvent(event);
 }
@@ -172,8 +191,10 @@ void CDemoView::dragSelection(QMouseEvent* event, QPoint p) {
     CDemoDoc* doc = GetDocument();
     const Qt::MouseButtons buttons = event->buttons();
     auto& pts = doc->selectionPoints;
-    if ((buttons & Qt::RightButton) && !(buttons & Qt::LeftButton) && doc->tool == 1 && rightDrag_) {
-        if (doc->RefuseWhileBusy()) return;
+    if ((buttons & Qt::RightButton) && !(buttons & Qt::LeftButton) && doc->tool == 1 &&
+        rightDrag_) {
+        if (doc->RefuseWhileBusy())
+            return;
         if (event->modifiers() & Qt::ControlModifier) {
             const int dx = int(std::trunc(p.x() - dragStartX_));
             const int dy = int(std::trunc(p.y() - dragStartY_));
@@ -191,8 +212,10 @@ void CDemoView::dragSelection(QMouseEvent* event, QPoint p) {
             for (int i = 0; i < 5; ++i) {
                 double& x = corners_[size_t(2 * i)];
                 double& y = corners_[size_t(2 * i + 1)];
-                const double nx = centreX_ + std::cos(angle) * (x - centreX_) - std::sin(angle) * (y - centreY_);
-                const double ny = centreY_ + std::cos(angle) * (y - centreY_) + std::sin(angle) * (x - centreX_);
+                const double nx =
+                    centreX_ + std::cos(angle) * (x - centreX_) - std::sin(angle) * (y - centreY_);
+                const double ny =
+                    centreY_ + std::cos(angle) * (y - centreY_) + std::sin(angle) * (x - centreX_);
                 x = nx;
                 y = ny;
                 pts[size_t(i)] = KitPoint{int32_t(x), int32_t(y)};
@@ -201,18 +224,22 @@ void CDemoView::dragSelection(QMouseEvent* event, QPoint p) {
         viewport()->update();
         return;
     }
-    if (!(buttons & Qt::LeftButton)) return;
+    if (!(buttons & Qt::LeftButton))
+        return;
     if (doc->tool == 0) {
         viewport()->setCursor(Qt::SizeAllCursor);
         const QPoint client = event->position().toPoint();
         const int x = viewport()->width() < total_.width()
-                          ? leftDragScroll_.x() + leftDragPoint_.x() - client.x() : 0;
+                          ? leftDragScroll_.x() + leftDragPoint_.x() - client.x()
+                          : 0;
         const int y = viewport()->height() < total_.height()
-                          ? leftDragScroll_.y() + leftDragPoint_.y() - client.y() : 0;
+                          ? leftDragScroll_.y() + leftDragPoint_.y() - client.y()
+                          : 0;
         setScrollPosition(QPoint(x, y));
         SyncLinkedScroll();
     } else if (doc->tool == 1) {
-        if (doc->RefuseWhileBusy()) return;
+        if (doc->RefuseWhileBusy())
+            return;
         viewport()->setCursor(Qt::CrossCursor);
         if (event->modifiers() & Qt::ShiftModifier) {
             doc->rotatableSelection = 1;
@@ -242,7 +269,8 @@ void CDemoView::addFreehandPoint(QPoint client) {
     // The last slot before the closing point is overwritten once the polygon is full.
     constexpr int kLastOpenSlot = CDemoDoc::kMaxSelectionPoints - 2;
     doc->selectionPoints[size_t(doc->selectionPointCount)] = point;
-    if (doc->selectionPointCount < kLastOpenSlot) ++doc->selectionPointCount;
+    if (doc->selectionPointCount < kLastOpenSlot)
+        ++doc->selectionPointCount;
 }
 
 void CDemoView::mouseReleaseEvent(QMouseEvent* event) {
@@ -251,8 +279,10 @@ void CDemoView::mouseReleaseEvent(QMouseEvent* event) {
         viewport()->unsetCursor();
         if (trackerDrag_) {
             trackerDrag_ = false;
-            if (tracker_.end().isEmpty()) tracker_.clear();
-            else trackerToSelection();
+            if (tracker_.end().isEmpty())
+                tracker_.clear();
+            else
+                trackerToSelection();
             OnUpdate(nullptr, HINT_REDRAW);
         } else if (doc->tool == 1 && !doc->IsBusy() && doc->HasImage()) {
             endSelection();
@@ -268,11 +298,13 @@ void CDemoView::endSelection() {
     if (doc->selectionPointCount < 3) {
         image.SelectionDelete();
     } else {
-        if (!doc->rotatableSelection) pts[size_t(doc->selectionPointCount++)] = pts[0];
+        if (!doc->rotatableSelection)
+            pts[size_t(doc->selectionPointCount++)] = pts[0];
         antsTimer_.start();
         const int h = int(image.GetHeight());
         std::vector<KitPoint> kit(size_t(doc->selectionPointCount));
-        for (size_t i = 0; i < kit.size(); ++i) kit[i] = KitPoint{pts[i].x, h - pts[i].y - 1};
+        for (size_t i = 0; i < kit.size(); ++i)
+            kit[i] = KitPoint{pts[i].x, h - pts[i].y - 1};
         doc->StartStopwatch();
         image.SelectionClear();
         image.SelectionAddPolygon(kit.data(), int32_t(kit.size()));

@@ -34,10 +34,12 @@ QImage paperPicture(const KitImage& image) {
 
 void CDemoView::printTo(QPrinter& printer) {
     CDemoDoc* doc = GetDocument();
-    if (doc == nullptr || !doc->HasImage() || doc->IsBusy()) return;
+    if (doc == nullptr || !doc->HasImage() || doc->IsBusy())
+        return;
     printer.setFromTo(1, 1);
     QPainter painter(&printer);
-    if (!painter.isActive()) return;
+    if (!painter.isActive())
+        return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRect rect = printRect(printer.logicalDpiX(), printer.logicalDpiY(), *doc->image);
     // Device units from the printable area's top-left corner.
@@ -48,7 +50,8 @@ void CDemoView::OnFilePrint() {
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, 1);
-    if (dialog.exec() == QDialog::Accepted) printTo(printer);
+    if (dialog.exec() == QDialog::Accepted)
+        printTo(printer);
 }
 
 void CDemoView::OnFilePrintPreview() {

@@ -11,11 +11,14 @@
 CDocTemplate::CDocTemplate(DocumentFactory makeDocument, ViewFactory makeView)
     : makeDocument_(std::move(makeDocument)), makeView_(std::move(makeView)) {}
 
-CDocTemplate::~CDocTemplate() { CloseAllDocuments(); }
+CDocTemplate::~CDocTemplate() {
+    CloseAllDocuments();
+}
 
 CDocument* CDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible) {
     CDocument* document = makeDocument_();
-    if (document == nullptr) return nullptr;
+    if (document == nullptr)
+        return nullptr;
     document->setDocTemplate(this);
     documents_.push_back(document);
     CChildFrame* frame = CreateNewFrame(document);
@@ -32,7 +35,8 @@ CDocument* CDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible)
         }
         document->SetPathName(path);
     }
-    if (observer_) observer_();
+    if (observer_)
+        observer_();
     InitialUpdateFrame(frame, makeVisible);
     return document;
 }
@@ -43,7 +47,8 @@ CChildFrame* CDocTemplate::CreateNewFrame(CDocument* document) {
     CView* view = makeView_();
     frame->setView(view);
     document->AddView(view);
-    if (!document->GetTitle().isEmpty()) frame->setWindowTitle(document->GetTitle());
+    if (!document->GetTitle().isEmpty())
+        frame->setWindowTitle(document->GetTitle());
     if (area_) {
         // Each new window a caption lower and further right than the last, as in a cascade.
         // (Closed windows have left the area already.)
@@ -63,13 +68,15 @@ void CDocTemplate::InitialUpdateFrame(CChildFrame* frame, bool makeVisible) {
     }
     if (makeVisible) {
         frame->show();
-        if (area_) area_->setActiveSubWindow(frame);
+        if (area_)
+            area_->setActiveSubWindow(frame);
     }
 }
 
 void CDocTemplate::CloseAllDocuments() {
     // Closing one member of a raw-scan pair closes the other: look each one up again.
-    while (!documents_.empty()) documents_.front()->OnCloseDocument();
+    while (!documents_.empty())
+        documents_.front()->OnCloseDocument();
 }
 
 bool CDocTemplate::contains(const CDocument* document) const {
@@ -78,7 +85,9 @@ bool CDocTemplate::contains(const CDocument* document) const {
 
 void CDocTemplate::RemoveDocument(CDocument* document) {
     auto it = std::find(documents_.begin(), documents_.end(), document);
-    if (it == documents_.end()) return;
+    if (it == documents_.end())
+        return;
     documents_.erase(it);
-    if (observer_) observer_();
+    if (observer_)
+        observer_();
 }

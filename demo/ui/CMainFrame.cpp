@@ -34,7 +34,8 @@ CMainFrame::CMainFrame(CDemoApp& app) : app_(app) {
     setAcceptDrops(true);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
         if (auto* frame = dynamic_cast<CChildFrame*>(window))
-            if (frame->view()) frame->view()->OnActivateView(true);
+            if (frame->view())
+                frame->view()->OnActivateView(true);
         updateMenuBar();
         updateCommands();
     });
@@ -54,7 +55,8 @@ void CMainFrame::createActions() {
         tip.remove('&');
         a->setToolTip(tip);
         QIcon icon = commandIcon(id);
-        if (!icon.isNull()) a->setIcon(icon);
+        if (!icon.isNull())
+            a->setIcon(icon);
         connect(a, &QAction::triggered, this, [this, id] { runCommand(nullptr, id); });
         addAction(a);  // keys work whichever menu is shown
         actions_[id] = a;
@@ -72,8 +74,10 @@ void CMainFrame::createToolBar() {
     toolBar_->setObjectName("toolbar128");
     toolBar_->setIconSize(QSize(16, 16));
     for (int id : toolbarButtons()) {
-        if (id == 0) toolBar_->addSeparator();
-        else if (QAction* a = action(id)) toolBar_->addAction(a);
+        if (id == 0)
+            toolBar_->addSeparator();
+        else if (QAction* a = action(id))
+            toolBar_->addAction(a);
     }
 }
 
@@ -88,8 +92,8 @@ void CMainFrame::createStatusBar() {
             statusBar()->addWidget(label, 1);
         } else {
             const QFontMetrics metrics(label->font());
-            const QString indicator = pane >= 5 ? QString(lockTexts[pane - 5])
-                                                : QString(blanks[pane], QLatin1Char(' '));
+            const QString indicator =
+                pane >= 5 ? QString(lockTexts[pane - 5]) : QString(blanks[pane], QLatin1Char(' '));
             label->setMinimumWidth(metrics.horizontalAdvance(indicator) + 6);
             label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             statusBar()->addPermanentWidget(label);
@@ -101,7 +105,8 @@ void CMainFrame::createStatusBar() {
 }
 
 void CMainFrame::setPaneText(int pane, const QString& text) {
-    if (pane >= 0 && pane < int(panes_.size())) panes_[size_t(pane)]->setText(text);
+    if (pane >= 0 && pane < int(panes_.size()))
+        panes_[size_t(pane)]->setText(text);
 }
 
 QString CMainFrame::paneText(int pane) const {
@@ -110,7 +115,8 @@ QString CMainFrame::paneText(int pane) const {
 
 CView* CMainFrame::activeView() const {
     auto* frame = dynamic_cast<CChildFrame*>(mdiArea_->currentSubWindow());
-    if (frame == nullptr || frame->isHidden()) return nullptr;
+    if (frame == nullptr || frame->isHidden())
+        return nullptr;
     return frame->view();
 }
 
@@ -140,14 +146,16 @@ void CMainFrame::updateCommands() {
         routeUpdate(route, ui);
         a->setEnabled(ui.enabled);
         a->setCheckable(ui.checked.has_value());
-        if (ui.checked) a->setChecked(*ui.checked);
+        if (ui.checked)
+            a->setChecked(*ui.checked);
         a->setText(ui.text ? *ui.text : tableTexts_[id]);
         a->setVisible(ui.visible);
     }
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
@@ -158,7 +166,8 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 void CMainFrame::openDroppedFiles(const QList<QUrl>& urls) {
     // Only files of this machine; links to elsewhere are not fetched.
     for (const QUrl& url : urls)
-        if (url.isLocalFile()) app_.OpenDocumentFile(url.toLocalFile());
+        if (url.isLocalFile())
+            app_.OpenDocumentFile(url.toLocalFile());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -167,6 +176,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         settingsWritten_ = true;
     }
     // Every document stops and joins its worker and closes its raw-scan partner.
-    if (CDocTemplate* docTemplate = app_.docTemplate()) docTemplate->CloseAllDocuments();
+    if (CDocTemplate* docTemplate = app_.docTemplate())
+        docTemplate->CloseAllDocuments();
     event->accept();
 }

@@ -3,8 +3,8 @@
 // view, its document, its frame, this window and the application.
 #pragma once
 
-#include <QMainWindow>
 #include <QList>
+#include <QMainWindow>
 #include <QPointer>
 #include <QUrl>
 #include <map>

@@ -13,8 +13,10 @@ namespace {
 
 const CommandMap::Entry* firstHandler(const CommandRoute& route, int id) {
     for (CommandTarget* target : route) {
-        if (target == nullptr) continue;
-        if (const CommandMap::Entry* entry = target->commands().find(id)) return entry;
+        if (target == nullptr)
+            continue;
+        if (const CommandMap::Entry* entry = target->commands().find(id))
+            return entry;
     }
     return nullptr;
 }
@@ -23,7 +25,8 @@ const CommandMap::Entry* firstHandler(const CommandRoute& route, int id) {
 
 bool routeCommand(const CommandRoute& route, int id) {
     const CommandMap::Entry* entry = firstHandler(route, id);
-    if (entry == nullptr || !entry->handler) return false;
+    if (entry == nullptr || !entry->handler)
+        return false;
     // The handler may close the target that holds it: run a copy.
     CommandMap::Handler handler = entry->handler;
     handler();
@@ -37,5 +40,6 @@ void routeUpdate(const CommandRoute& route, CmdUI& ui) {
         return;
     }
     ui.enabled = true;
-    if (entry->updater) entry->updater(ui);
+    if (entry->updater)
+        entry->updater(ui);
 }

@@ -4,7 +4,9 @@
 
 namespace {
 
-QKeySequence key(QKeyCombination combination) { return QKeySequence(combination); }
+QKeySequence key(QKeyCombination combination) {
+    return QKeySequence(combination);
+}
 
 }  // namespace
 
@@ -31,11 +33,17 @@ const std::vector<CommandInfo>& commandTable() {
         {ID_FILE_MRU_FIRST + 6, "", {}},
         {ID_FILE_MRU_FIRST + 7, "", {}},
         {ID_FILE_MRU_FIRST + 8, "", {}},
-        {ID_EDIT_UNDO, "&Undo\tCtrl+Z", {key(Qt::CTRL | Qt::Key_Z), key(Qt::ALT | Qt::Key_Backspace)}},
+        {ID_EDIT_UNDO,
+         "&Undo\tCtrl+Z",
+         {key(Qt::CTRL | Qt::Key_Z), key(Qt::ALT | Qt::Key_Backspace)}},
         {ID_EDIT_REDO, "Redo\tCtrl+Y", {key(Qt::CTRL | Qt::Key_Y)}},
         {ID_EDIT_CUT, "Cu&t\tCtrl+X", {key(Qt::CTRL | Qt::Key_X), key(Qt::SHIFT | Qt::Key_Delete)}},
-        {ID_EDIT_COPY, "&Copy\tCtrl+C", {key(Qt::CTRL | Qt::Key_C), key(Qt::CTRL | Qt::Key_Insert)}},
-        {ID_EDIT_PASTE, "&Paste\tCtrl+V", {key(Qt::CTRL | Qt::Key_V), key(Qt::SHIFT | Qt::Key_Insert)}},
+        {ID_EDIT_COPY,
+         "&Copy\tCtrl+C",
+         {key(Qt::CTRL | Qt::Key_C), key(Qt::CTRL | Qt::Key_Insert)}},
+        {ID_EDIT_PASTE,
+         "&Paste\tCtrl+V",
+         {key(Qt::CTRL | Qt::Key_V), key(Qt::SHIFT | Qt::Key_Insert)}},
         {ID_VIEW_TOOLBAR, "&Toolbar", {}},
         {ID_VIEW_STATUS_BAR, "&Status Bar", {}},
         {ID_VIEW_HISTOGRAM, "Histogram", {}},
@@ -52,7 +60,9 @@ const std::vector<CommandInfo>& commandTable() {
         {ID_VIEW_SMOOTH, "Smooth", {}},
         {ID_VIEW_ZOOMIN, "Zoom In\t+", {key(Qt::KeypadModifier | Qt::Key_Plus)}},
         {ID_VIEW_ZOOMOUT, "Zoom Out\t-", {key(Qt::KeypadModifier | Qt::Key_Minus)}},
-        {ID_VIEW_NORMALVIEWING11, "Normal Viewing (1:1)\t/", {key(Qt::KeypadModifier | Qt::Key_Slash)}},
+        {ID_VIEW_NORMALVIEWING11,
+         "Normal Viewing (1:1)\t/",
+         {key(Qt::KeypadModifier | Qt::Key_Slash)}},
         {ID_IMAGE_LOAD_BITMAP_RESOURCE, "Load Bitmap Resource", {}},
         {ID_IMAGE_LOAD_JPEG_RESOURCE, "Load Jpeg Resource", {}},
         {ID_IMAGE_LOAD_ICON_RESOURCE, "Load Icon Resource", {}},
@@ -88,11 +98,33 @@ const std::vector<CommandInfo>& commandTable() {
 }
 
 const std::vector<int>& toolbarButtons() {
-    static const std::vector<int> buttons = {
-        ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_PRINT, ID_IMAGE_ACQUIRE, 0,
-        ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_EDIT_UNDO, ID_EDIT_REDO, 0,
-        ID_VIEW_ZOOMIN, ID_VIEW_NORMALVIEWING11, ID_VIEW_ZOOMOUT, 0, ID_TOOLS_MOVE,
-        ID_TOOLS_SELECT, ID_TOOLS_TRACKER, ID_TOOLS_ZOOM, ID_TOOLS_TEXT, 0, ID_VIEW_HISTOGRAM,
-        ID_VIEW_PALETTE, ID_IMAGE_OPTIONS, 0, ID_APP_ABOUT};
+    static const std::vector<int> buttons = {ID_FILE_NEW,
+                                             ID_FILE_OPEN,
+                                             ID_FILE_SAVE,
+                                             ID_FILE_PRINT,
+                                             ID_IMAGE_ACQUIRE,
+                                             0,
+                                             ID_EDIT_CUT,
+                                             ID_EDIT_COPY,
+                                             ID_EDIT_PASTE,
+                                             0,
+                                             ID_EDIT_UNDO,
+                                             ID_EDIT_REDO,
+                                             0,
+                                             ID_VIEW_ZOOMIN,
+                                             ID_VIEW_NORMALVIEWING11,
+                                             ID_VIEW_ZOOMOUT,
+                                             0,
+                                             ID_TOOLS_MOVE,
+                                             ID_TOOLS_SELECT,
+                                             ID_TOOLS_TRACKER,
+                                             ID_TOOLS_ZOOM,
+                                             ID_TOOLS_TEXT,
+                                             0,
+                                             ID_VIEW_HISTOGRAM,
+                                             ID_VIEW_PALETTE,
+                                             ID_IMAGE_OPTIONS,
+                                             0,
+                                             ID_APP_ABOUT};
     return buttons;
 }

@@ -28,14 +28,16 @@ const std::vector<ResourceImage>& resourceImages() {
 
 const ResourceImage* findResourceImage(int commandId) {
     for (const ResourceImage& image : resourceImages())
-        if (image.commandId == commandId) return &image;
+        if (image.commandId == commandId)
+            return &image;
     return nullptr;
 }
 
 QByteArray resourceData(const QString& path) {
     registerDemoResources();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
     return file.readAll();
 }
 

@@ -12,11 +12,12 @@ DlgAbout::DlgAbout(QWidget* parent) : QDialog(parent) {
     setWindowTitle("About demo");
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel("<b>demo</b> version 1.0", this);
-    auto* text = new QLabel(
-        QString("Image viewer, editor and raw-scan restoration.\n"
-                "Built on the project's imaging kit, libtiff, libjpeg, libpng, giflib "
-                "and Qt %1.").arg(qVersion()),
-        this);
+    auto* text =
+        new QLabel(QString("Image viewer, editor and raw-scan restoration.\n"
+                           "Built on the project's imaging kit, libtiff, libjpeg, libpng, giflib "
+                           "and Qt %1.")
+                       .arg(qVersion()),
+                   this);
     text->setWordWrap(true);
     layout->addWidget(title);
     layout->addWidget(text);

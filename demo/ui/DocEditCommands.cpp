@@ -14,9 +14,11 @@ namespace {
 
 void duplicate(CDemoDoc& doc) {
     CDocTemplate* docTemplate = doc.GetDocTemplate();
-    if (docTemplate == nullptr || !doc.HasImage()) return;
+    if (docTemplate == nullptr || !doc.HasImage())
+        return;
     auto* copy = dynamic_cast<CDemoDoc*>(docTemplate->OpenDocumentFile(QString()));
-    if (copy == nullptr) return;
+    if (copy == nullptr)
+        return;
     auto image = std::make_unique<KitImage>(*doc.image, true, true, true);
     copy->SetImage(std::move(image));
     CDemoApp* app = theApp();
@@ -28,7 +30,8 @@ void duplicate(CDemoDoc& doc) {
 
 void copyToClipboard(CDemoDoc& doc) {
     // Enabled whenever there is an image, but a worker may be changing it.
-    if (doc.RefuseWhileBusy()) return;
+    if (doc.RefuseWhileBusy())
+        return;
     QImage picture = doc.HasImage() ? kitToQImage(*doc.image) : QImage();
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (picture.isNull() || clipboard == nullptr) {
@@ -52,24 +55,34 @@ void addEditCommands(CDemoDoc& doc) {
     CDemoDoc* d = &doc;
     auto imageIdle = [d](CmdUI& ui) { ui.Enable(!d->IsBusy() && d->HasImage()); };
 
-    map.on(ID_EDIT_UNDO, [d] { d->Undo(); }, [d](CmdUI& ui) {
-        ui.Enable(!d->IsBusy() && d->HasImage() && d->undoLevel > 0);
-        ui.SetText(d->undoLevel > 0 ? QString("Undo (%1)\tCtrl+Z").arg(d->undoLevel)
-                                    : QString("&Undo\tCtrl+Z"));
-    });
-    map.on(ID_EDIT_REDO, [d] { d->Redo(); },
-           [d](CmdUI& ui) { ui.Enable(!d->IsBusy() && d->HasImage() && d->HasRedo()); });
-    map.on(ID_EDIT_COPY, [d] { copyToClipboard(*d); },
-           [d](CmdUI& ui) { ui.Enable(d->HasImage()); });
-    map.on(ID_WINDOW_DUPLICATE, [d] { duplicate(*d); }, imageIdle);
-    map.on(ID_IMAGE_SETTRANSPARENCY, [d] { d->pickingTransparency = 1; }, imageIdle);
-    map.on(ID_IMAGE_REMOVETRANSPARENCY, [d] { removeTransparency(*d); }, [d](CmdUI& ui) {
-        ui.Enable(!d->IsBusy() && d->HasImage() && d->image->GetTransIndex() >= 0);
-    });
-    map.on(ID_FILE_SAVE_AS, [d] { d->DoSave(QString(), true); }, imageIdle);
-    map.on(ID_FILE_SAVE, [d] { d->DoSave(d->GetPathName(), true); },
-           [](CmdUI& ui) { ui.Enable(false); });
+    map.on(
+        ID_EDIT_UNDO, [d] { d->Undo(); },
+        [d](CmdUI& ui) {
+            ui.Enable(!d->IsBusy() && d->HasImage() && d->undoLevel > 0);
+            ui.SetText(d->undoLevel > 0 ? QString("Undo (%1)\tCtrl+Z").arg(d->undoLevel)
+                                        : QString("&Undo\tCtrl+Z"));
+        });
+    map.on(
+        ID_EDIT_REDO, [d] { d->Redo(); },
+        [d](CmdUI& ui) { ui.Enable(!d->IsBusy() && d->HasImage() && d->HasRedo()); });
+    map.on(
+        ID_EDIT_COPY, [d] { copyToClipboard(*d); }, [d](CmdUI& ui) { ui.Enable(d->HasImage()); });
+    map.on(
+        ID_WINDOW_DUPLICATE, [d] { duplicate(*d); }, imageIdle);
+    map.on(
+        ID_IMAGE_SETTRANSPARENCY, [d] { d->pickingTransparency = 1; }, imageIdle);
+    map.on(
+        ID_IMAGE_REMOVETRANSPARENCY, [d] { removeTransparency(*d); },
+        [d](CmdUI& ui) {
+            ui.Enable(!d->IsBusy() && d->HasImage() && d->image->GetTransIndex() >= 0);
+        });
+    map.on(
+        ID_FILE_SAVE_AS, [d] { d->DoSave(QString(), true); }, imageIdle);
+    map.on(
+        ID_FILE_SAVE, [d] { d->DoSave(d->GetPathName(), true); },
+        [](CmdUI& ui) { ui.Enable(false); });
     map.on(ID_FILE_CLOSE, [d] {
-        if (d->SaveModified()) d->OnCloseDocument();
+        if (d->SaveModified())
+            d->OnCloseDocument();
     });
 }

@@ -33,8 +33,10 @@ bool PromptForFileName(QWidget* parent, QString& path, bool open, int* type, boo
     request.defaultSuffix = QString::fromStdString(DefaultExtensionForType(start));
     request.mustExist = mustExist;
     FileDialogResult result = dialogs().file(parent, request);
-    if (!result.accepted) return false;
+    if (!result.accepted)
+        return false;
     path = result.path;
-    if (type) *type = TypeFromFilterIndex(result.selectedFilter, open);
+    if (type)
+        *type = TypeFromFilterIndex(result.selectedFilter, open);
     return true;
 }

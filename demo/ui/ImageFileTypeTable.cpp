@@ -26,11 +26,14 @@ namespace {
 
 const ImageFileType* rowOf(int id) {
     for (const ImageFileType& row : ImageFileTypeTable)
-        if (row.formatId == id) return &row;
+        if (row.formatId == id)
+            return &row;
     return nullptr;
 }
 
-bool listed(const ImageFileType& row, bool open) { return (open ? row.canOpen : row.canSave) == 1; }
+bool listed(const ImageFileType& row, bool open) {
+    return (open ? row.canOpen : row.canSave) == 1;
+}
 
 }  // namespace
 
@@ -52,8 +55,10 @@ int CanWriteType(int id) {
 int FilterIndexFromType(int id, bool open) {
     int position = 0;
     for (const ImageFileType& row : ImageFileTypeTable) {
-        if (!listed(row, open)) continue;
-        if (row.formatId == id) return position;
+        if (!listed(row, open))
+            continue;
+        if (row.formatId == id)
+            return position;
         ++position;
     }
     return -1;
@@ -62,8 +67,10 @@ int FilterIndexFromType(int id, bool open) {
 int TypeFromFilterIndex(int index, bool open) {
     int position = 0;
     for (const ImageFileType& row : ImageFileTypeTable) {
-        if (!listed(row, open)) continue;
-        if (position == index) return row.formatId;
+        if (!listed(row, open))
+            continue;
+        if (position == index)
+            return row.formatId;
         ++position;
     }
     return -1;
@@ -72,7 +79,8 @@ int TypeFromFilterIndex(int index, bool open) {
 std::vector<std::pair<std::string, std::string>> BuildFilterString(bool open) {
     std::vector<std::pair<std::string, std::string>> filters;
     for (const ImageFileType& row : ImageFileTypeTable)
-        if (listed(row, open)) filters.emplace_back(row.description, row.extensions);
+        if (listed(row, open))
+            filters.emplace_back(row.description, row.extensions);
     return filters;
 }
 

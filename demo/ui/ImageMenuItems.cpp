@@ -6,4 +6,6 @@ std::vector<int> imageCommandItems() {
     return {ID_IMAGE_SETTRANSPARENCY, ID_IMAGE_REMOVETRANSPARENCY, 0, ID_IMAGE_OPTIONS};
 }
 
-std::vector<int> filterCommandItems() { return {}; }
+std::vector<int> filterCommandItems() {
+    return {};
+}

@@ -13,24 +13,32 @@ QRect RectTracker::handleRect(int handle) const {
 }
 
 RectTracker::Hit RectTracker::hitTest(QPoint point) const {
-    if (isEmpty()) return HitNothing;
+    if (isEmpty())
+        return HitNothing;
     for (int h = 0; h < 8; ++h)
-        if (handleRect(h).contains(point)) return static_cast<Hit>(h);
+        if (handleRect(h).contains(point))
+            return static_cast<Hit>(h);
     return rect_.normalized().contains(point) ? HitMiddle : HitNothing;
 }
 
 Qt::CursorShape RectTracker::cursorFor(Hit hit) const {
     switch (hit) {
         case HitTopLeft:
-        case HitBottomRight: return Qt::SizeFDiagCursor;
+        case HitBottomRight:
+            return Qt::SizeFDiagCursor;
         case HitTopRight:
-        case HitBottomLeft: return Qt::SizeBDiagCursor;
+        case HitBottomLeft:
+            return Qt::SizeBDiagCursor;
         case HitTop:
-        case HitBottom: return Qt::SizeVerCursor;
+        case HitBottom:
+            return Qt::SizeVerCursor;
         case HitLeft:
-        case HitRight: return Qt::SizeHorCursor;
-        case HitMiddle: return Qt::SizeAllCursor;
-        default: return Qt::ArrowCursor;
+        case HitRight:
+            return Qt::SizeHorCursor;
+        case HitMiddle:
+            return Qt::SizeAllCursor;
+        default:
+            return Qt::ArrowCursor;
     }
 }
 
@@ -38,26 +46,58 @@ void RectTracker::begin(QPoint point, Hit hit) {
     dragging_ = true;
     hit_ = hit;
     anchor_ = point;
-    if (hit == HitNothing) rect_ = QRect(point, point);
+    if (hit == HitNothing)
+        rect_ = QRect(point, point);
     start_ = rect_;
 }
 
 void RectTracker::move(QPoint point) {
-    if (!dragging_) return;
+    if (!dragging_)
+        return;
     QPoint d = point - anchor_;
     QRect r = start_;
     int left = r.left(), top = r.top(), right = r.left() + r.width(), bottom = r.top() + r.height();
     switch (hit_) {
-        case HitNothing: right = point.x(); bottom = point.y(); left = anchor_.x(); top = anchor_.y(); break;
-        case HitMiddle: left += d.x(); right += d.x(); top += d.y(); bottom += d.y(); break;
-        case HitTopLeft: left += d.x(); top += d.y(); break;
-        case HitTopRight: right += d.x(); top += d.y(); break;
-        case HitBottomRight: right += d.x(); bottom += d.y(); break;
-        case HitBottomLeft: left += d.x(); bottom += d.y(); break;
-        case HitTop: top += d.y(); break;
-        case HitRight: right += d.x(); break;
-        case HitBottom: bottom += d.y(); break;
-        case HitLeft: left += d.x(); break;
+        case HitNothing:
+            right = point.x();
+            bottom = point.y();
+            left = anchor_.x();
+            top = anchor_.y();
+            break;
+        case HitMiddle:
+            left += d.x();
+            right += d.x();
+            top += d.y();
+            bottom += d.y();
+            break;
+        case HitTopLeft:
+            left += d.x();
+            top += d.y();
+            break;
+        case HitTopRight:
+            right += d.x();
+            top += d.y();
+            break;
+        case HitBottomRight:
+            right += d.x();
+            bottom += d.y();
+            break;
+        case HitBottomLeft:
+            left += d.x();
+            bottom += d.y();
+            break;
+        case HitTop:
+            top += d.y();
+            break;
+        case HitRight:
+            right += d.x();
+            break;
+        case HitBottom:
+            bottom += d.y();
+            break;
+        case HitLeft:
+            left += d.x();
+            break;
     }
     // Kept un-normalised while dragging, so that a handle may be pulled across the other side.
     rect_ = QRect(QPoint(left, top), QSize(right - left, bottom - top));
@@ -73,7 +113,8 @@ QRect RectTracker::end() {
 }
 
 void RectTracker::draw(QPainter& painter) const {
-    if (isEmpty()) return;
+    if (isEmpty())
+        return;
     painter.save();
     QPen pen(Qt::black, 1, Qt::DotLine);
     painter.setPen(pen);
@@ -81,6 +122,7 @@ void RectTracker::draw(QPainter& painter) const {
     painter.drawRect(rect_.normalized().adjusted(0, 0, -1, -1));
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
-    for (int h = 0; h < 8; ++h) painter.drawRect(handleRect(h));
+    for (int h = 0; h < 8; ++h)
+        painter.drawRect(handleRect(h));
     painter.restore();
 }

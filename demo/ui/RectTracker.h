@@ -11,8 +11,18 @@ class QPainter;
 class RectTracker {
   public:
     // What lies under a point: nothing, the inside, or one of the eight handles.
-    enum Hit { HitNothing = -1, HitTopLeft = 0, HitTopRight, HitBottomRight, HitBottomLeft,
-               HitTop, HitRight, HitBottom, HitLeft, HitMiddle = 8 };
+    enum Hit {
+        HitNothing = -1,
+        HitTopLeft = 0,
+        HitTopRight,
+        HitBottomRight,
+        HitBottomLeft,
+        HitTop,
+        HitRight,
+        HitBottom,
+        HitLeft,
+        HitMiddle = 8
+    };
     static constexpr int kHandleSize = 7;
 
     QRect rect() const { return rect_; }

@@ -11,9 +11,13 @@ std::unordered_map<int, WorkerCommand>& registry() {
 
 }  // namespace
 
-void registerWorkerCommand(int id, WorkerCommand command) { registry()[id] = std::move(command); }
+void registerWorkerCommand(int id, WorkerCommand command) {
+    registry()[id] = std::move(command);
+}
 
-void unregisterWorkerCommand(int id) { registry().erase(id); }
+void unregisterWorkerCommand(int id) {
+    registry().erase(id);
+}
 
 const WorkerCommand* findWorkerCommand(int id) {
     auto it = registry().find(id);

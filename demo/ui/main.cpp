@@ -7,6 +7,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("demo");
     CDemoApp demo;
-    if (!demo.InitInstance(QApplication::arguments().mid(1))) return 1;
+    if (!demo.InitInstance(QApplication::arguments().mid(1)))
+        return 1;
     return application.exec();
 }

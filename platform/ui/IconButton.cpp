@@ -1,6 +1,8 @@
 #include "IconButton.h"
 
-IconButton::IconButton(QWidget* parent) : QPushButton(parent) { setIconSize(QSize(16, 16)); }
+IconButton::IconButton(QWidget* parent) : QPushButton(parent) {
+    setIconSize(QSize(16, 16));
+}
 
 IconButton::IconButton(const QIcon& icon, const QString& text, QWidget* parent)
     : QPushButton(icon, text, parent) {

@@ -43,9 +43,14 @@ StyledMenu* StyledMenu::addStyledMenu(const QString& title) {
 
 void StyledMenu::setDrawMode(DrawMode mode) {
     currentMode() = mode;
-    for (StyledMenu* menu : allMenus()) menu->applyMode();
+    for (StyledMenu* menu : allMenus())
+        menu->applyMode();
 }
 
-StyledMenu::DrawMode StyledMenu::drawMode() { return currentMode(); }
+StyledMenu::DrawMode StyledMenu::drawMode() {
+    return currentMode();
+}
 
-void StyledMenu::applyMode() { setStyleSheet(currentMode() == XP ? kXpSheet : ""); }
+void StyledMenu::applyMode() {
+    setStyleSheet(currentMode() == XP ? kXpSheet : "");
+}

@@ -34,11 +34,13 @@ class Canvas {
     int height() const { return h_; }
     Colour at(int x, int y) const { return px_[size_t(y * w_ + x)]; }
     void set(int x, int y, Colour c) {
-        if (x >= 0 && y >= 0 && x < w_ && y < h_) px_[size_t(y * w_ + x)] = c;
+        if (x >= 0 && y >= 0 && x < w_ && y < h_)
+            px_[size_t(y * w_ + x)] = c;
     }
     void fill(int x0, int y0, int x1, int y1, Colour c) {
         for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) set(x, y, c);
+            for (int x = x0; x <= x1; ++x)
+                set(x, y, c);
     }
     void frame(int x0, int y0, int x1, int y1, Colour c) {
         line(x0, y0, x1, y0, c);
@@ -55,21 +57,30 @@ class Canvas {
         int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1, err = dx + dy;
         for (;;) {
             set(x0, y0, c);
-            if (x0 == x1 && y0 == y1) break;
+            if (x0 == x1 && y0 == y1)
+                break;
             int e2 = 2 * err;
-            if (e2 >= dy) { err += dy; x0 += sx; }
-            if (e2 <= dx) { err += dx; y0 += sy; }
+            if (e2 >= dy) {
+                err += dy;
+                x0 += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y0 += sy;
+            }
         }
     }
     void disc(double cx, double cy, double r, Colour c) {
         for (int y = 0; y < h_; ++y)
             for (int x = 0; x < w_; ++x)
-                if (std::hypot(x - cx, y - cy) <= r) set(x, y, c);
+                if (std::hypot(x - cx, y - cy) <= r)
+                    set(x, y, c);
     }
     void ring(double cx, double cy, double r, Colour c) {
         for (int y = 0; y < h_; ++y)
             for (int x = 0; x < w_; ++x)
-                if (std::abs(std::hypot(x - cx, y - cy) - r) < 0.7) set(x, y, c);
+                if (std::abs(std::hypot(x - cx, y - cy) - r) < 0.7)
+                    set(x, y, c);
     }
 
   private:
@@ -81,20 +92,23 @@ class Canvas {
 KitImage toKit(const Canvas& canvas, bool alpha) {
     KitImage image;
     image.Create(uint32_t(canvas.width()), uint32_t(canvas.height()), 24);
-    if (alpha) image.AlphaCreate();
+    if (alpha)
+        image.AlphaCreate();
     for (int y = 0; y < canvas.height(); ++y) {
         int row = canvas.height() - 1 - y;
         for (int x = 0; x < canvas.width(); ++x) {
             Colour c = canvas.at(x, y);
             image.SetPixelColor(x, row, KitRGBQuad{c.b, c.g, c.r, 0});
-            if (alpha) image.AlphaSet(x, row, c.a);
+            if (alpha)
+                image.AlphaSet(x, row, c.a);
         }
     }
     return image;
 }
 
 bool save(KitImage& image, const std::string& path, uint32_t format) {
-    if (image.Save(path.c_str(), format)) return true;
+    if (image.Save(path.c_str(), format))
+        return true;
     std::fprintf(stderr, "generate_resources: %s\n", image.GetLastError());
     return false;
 }
@@ -105,8 +119,9 @@ Canvas landscape(int w, int h, int hue) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             double t = double(y) / h;
-            c.set(x, y, Colour{uint8_t(60 + 120 * t + hue), uint8_t(110 + 90 * t),
-                               uint8_t(220 - 60 * t - hue / 2), 255});
+            c.set(x, y,
+                  Colour{uint8_t(60 + 120 * t + hue), uint8_t(110 + 90 * t),
+                         uint8_t(220 - 60 * t - hue / 2), 255});
         }
     c.disc(w * 0.72, h * 0.3, h * 0.12, kYellow);
     for (int x = 0; x < w; ++x) {
@@ -130,15 +145,18 @@ Canvas magnifier(char sign) {
     c.ring(6, 6, 5, kBlack);
     c.line(10, 10, 14, 14, kBlack);
     c.line(11, 10, 15, 14, kBlack);
-    if (sign != ' ') c.line(4, 6, 8, 6, kBlue);
-    if (sign == '+') c.line(6, 4, 6, 8, kBlue);
+    if (sign != ' ')
+        c.line(4, 6, 8, 6, kBlue);
+    if (sign == '+')
+        c.line(6, 4, 6, 8, kBlue);
     return c;
 }
 
 Canvas page(Colour ink) {
     Canvas c(16, 16);
     c.box(3, 1, 12, 14, kWhite, kBlack);
-    for (int y = 4; y <= 11; y += 2) c.line(5, y, 10, y, ink);
+    for (int y = 4; y <= 11; y += 2)
+        c.line(5, y, 10, y, ink);
     return c;
 }
 
@@ -160,7 +178,10 @@ Canvas arrow(bool left) {
 Canvas toolbarGlyph(int id) {
     Canvas c(16, 16);
     switch (id) {
-        case 57600: c = page(kWhite); c.line(9, 1, 12, 4, kBlack); break;  // new
+        case 57600:
+            c = page(kWhite);
+            c.line(9, 1, 12, 4, kBlack);
+            break;   // new
         case 57601:  // open
             c.box(1, 5, 14, 13, kYellow, kBlack);
             c.box(1, 3, 6, 5, kYellow, kBlack);
@@ -195,11 +216,21 @@ Canvas toolbarGlyph(int id) {
             c.box(5, 1, 8, 3, kGrey, kBlack);
             c.box(7, 6, 14, 14, kWhite, kBlack);
             break;
-        case 57643: c = arrow(true); break;
-        case 57644: c = arrow(false); break;
-        case 32786: c = magnifier('+'); break;
-        case 32787: c = magnifier('-'); break;
-        case 32874: c = magnifier(' '); break;
+        case 57643:
+            c = arrow(true);
+            break;
+        case 57644:
+            c = arrow(false);
+            break;
+        case 32786:
+            c = magnifier('+');
+            break;
+        case 32787:
+            c = magnifier('-');
+            break;
+        case 32874:
+            c = magnifier(' ');
+            break;
         case 32788:  // 1:1
             c.line(3, 3, 3, 12, kBlack);
             c.line(12, 3, 12, 12, kBlack);
@@ -210,21 +241,29 @@ Canvas toolbarGlyph(int id) {
             c.line(8, 1, 8, 14, kBlack);
             c.line(1, 8, 14, 8, kBlack);
             for (int i = 1; i <= 3; ++i) {
-                c.set(8 - i, 1 + i, kBlack); c.set(8 + i, 1 + i, kBlack);
-                c.set(8 - i, 14 - i, kBlack); c.set(8 + i, 14 - i, kBlack);
-                c.set(1 + i, 8 - i, kBlack); c.set(1 + i, 8 + i, kBlack);
-                c.set(14 - i, 8 - i, kBlack); c.set(14 - i, 8 + i, kBlack);
+                c.set(8 - i, 1 + i, kBlack);
+                c.set(8 + i, 1 + i, kBlack);
+                c.set(8 - i, 14 - i, kBlack);
+                c.set(8 + i, 14 - i, kBlack);
+                c.set(1 + i, 8 - i, kBlack);
+                c.set(1 + i, 8 + i, kBlack);
+                c.set(14 - i, 8 - i, kBlack);
+                c.set(14 - i, 8 + i, kBlack);
             }
             break;
         case 32871:  // select
             for (int i = 1; i < 15; i += 2) {
-                c.set(i, 2, kBlack); c.set(i, 13, kBlack); c.set(1, i + 1, kBlack); c.set(14, i + 1, kBlack);
+                c.set(i, 2, kBlack);
+                c.set(i, 13, kBlack);
+                c.set(1, i + 1, kBlack);
+                c.set(14, i + 1, kBlack);
             }
             break;
         case 32916:  // tracker
             c.frame(3, 3, 12, 12, kBlack);
             for (int x : {1, 7, 13})
-                for (int y : {1, 7, 13}) c.fill(x, y, x + 1, y + 1, kBlue);
+                for (int y : {1, 7, 13})
+                    c.fill(x, y, x + 1, y + 1, kBlue);
             break;
         case 32886:  // text
             c.fill(3, 2, 12, 3, kBlack);
@@ -238,13 +277,18 @@ Canvas toolbarGlyph(int id) {
             c.line(1, 14, 14, 14, kBlack);
             break;
         case 32877:  // palette
-            c.fill(1, 1, 7, 7, kRed); c.fill(8, 1, 14, 7, kGreen);
-            c.fill(1, 8, 7, 14, kBlue); c.fill(8, 8, 14, 14, kYellow);
+            c.fill(1, 1, 7, 7, kRed);
+            c.fill(8, 1, 14, 7, kGreen);
+            c.fill(1, 8, 7, 14, kBlue);
+            c.fill(8, 8, 14, 14, kYellow);
             c.frame(1, 1, 14, 14, kBlack);
             break;
         case 32797:  // options
-            for (int y : {4, 8, 12}) c.line(1, y, 14, y, kGrey);
-            c.fill(4, 3, 5, 5, kBlack); c.fill(10, 7, 11, 9, kBlack); c.fill(6, 11, 7, 13, kBlack);
+            for (int y : {4, 8, 12})
+                c.line(1, y, 14, y, kGrey);
+            c.fill(4, 3, 5, 5, kBlack);
+            c.fill(10, 7, 11, 9, kBlack);
+            c.fill(6, 11, 7, 13, kBlack);
             break;
         case 57664:  // about
             c.disc(7.5, 7.5, 7, kBlue);
@@ -259,11 +303,16 @@ Canvas toolbarGlyph(int id) {
         case 32793:  // remove transparency
             for (int y = 0; y < 16; y += 4)
                 for (int x = 0; x < 16; x += 4)
-                    if (((x + y) / 4) % 2 == 0) c.fill(x, y, x + 3, y + 3, kLight);
-            if (id == 32793) { c.line(1, 1, 14, 14, kRed); c.line(14, 1, 1, 14, kRed); }
-            else c.disc(8, 8, 3, kBlue);
+                    if (((x + y) / 4) % 2 == 0)
+                        c.fill(x, y, x + 3, y + 3, kLight);
+            if (id == 32793) {
+                c.line(1, 1, 14, 14, kRed);
+                c.line(14, 1, 1, 14, kRed);
+            } else
+                c.disc(8, 8, 3, kBlue);
             break;
-        default: break;
+        default:
+            break;
     }
     return c;
 }
@@ -299,10 +348,25 @@ Canvas dialogIcon(int id) {
 bool writeIco(const Canvas& c, const std::string& path) {
     const int w = c.width(), h = c.height();
     std::vector<uint8_t> dib;
-    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) dib.push_back(uint8_t(v >> (8 * i))); };
-    auto put16 = [&](uint16_t v) { dib.push_back(uint8_t(v)); dib.push_back(uint8_t(v >> 8)); };
-    put32(40); put32(uint32_t(w)); put32(uint32_t(2 * h)); put16(1); put16(32);
-    put32(0); put32(0); put32(0); put32(0); put32(0); put32(0);
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            dib.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto put16 = [&](uint16_t v) {
+        dib.push_back(uint8_t(v));
+        dib.push_back(uint8_t(v >> 8));
+    };
+    put32(40);
+    put32(uint32_t(w));
+    put32(uint32_t(2 * h));
+    put16(1);
+    put16(32);
+    put32(0);
+    put32(0);
+    put32(0);
+    put32(0);
+    put32(0);
+    put32(0);
     for (int y = h - 1; y >= 0; --y)
         for (int x = 0; x < w; ++x) {
             Colour p = c.at(x, y);
@@ -312,12 +376,15 @@ bool writeIco(const Canvas& c, const std::string& path) {
     for (int y = h - 1; y >= 0; --y) {
         std::vector<uint8_t> row(size_t(maskStride), 0);
         for (int x = 0; x < w; ++x)
-            if (c.at(x, y).a == 0) row[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+            if (c.at(x, y).a == 0)
+                row[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
         dib.insert(dib.end(), row.begin(), row.end());
     }
     std::vector<uint8_t> file = {0, 0, 1, 0, 1, 0, uint8_t(w), uint8_t(h), 0, 0, 1, 0, 32, 0};
-    for (int i = 0; i < 4; ++i) file.push_back(uint8_t(dib.size() >> (8 * i)));
-    for (int i = 0; i < 4; ++i) file.push_back(uint8_t(22u >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        file.push_back(uint8_t(dib.size() >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        file.push_back(uint8_t(22u >> (8 * i)));
     file.insert(file.end(), dib.begin(), dib.end());
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
@@ -402,7 +469,8 @@ int main(int argc, char** argv) {
 
     std::ofstream qrc(out + "/demo_resources.qrc");
     qrc << "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/demo\">\n";
-    for (const std::string& name : files) qrc << "  <file>" << name << "</file>\n";
+    for (const std::string& name : files)
+        qrc << "  <file>" << name << "</file>\n";
     qrc << "</qresource>\n</RCC>\n";
     ok &= bool(qrc);
     return ok ? 0 : 1;

@@ -8,16 +8,16 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <QAction>
+#include <QKeyEvent>
 #include "CChildFrame.h"
 #include "CDemoDoc.h"
-#include "DlgAbout.h"
-#include "IconButton.h"
-#include <QKeyEvent>
-#include <QAction>
 #include "CDemoView.h"
 #include "CMainFrame.h"
 #include "CommandIds.h"
 #include "DemoTestApp.h"
+#include "DlgAbout.h"
+#include "IconButton.h"
 #include "IniProfile.h"
 #include "ScriptedDialogs.h"
 #include "SyntheticScan.h"
@@ -211,10 +211,11 @@ TEST_F(DemoAppTest, ScreenshotOfTheMainWindowWithARawPair) {
             visible.at(x, y, 0) = uint16_t(40 * x);
             visible.at(x, y, 1) = uint16_t(60 * y);
             visible.at(x, y, 2) = uint16_t(6000 + 20 * ((x / 20 + y / 20) % 2) * 100);
-            if ((x - 150) * (x - 150) + (y - 100) * (y - 100) < 200) infrared.at(x, y) = 3000;
+            if ((x - 150) * (x - 150) + (y - 100) * (y - 100) < 200)
+                infrared.at(x, y) = 3000;
         }
-    const auto files = synthetic::writeScan({folder_, "Roll_", 1, 1000, false, &visible,
-                                             &infrared, &infrared});
+    const auto files =
+        synthetic::writeScan({folder_, "Roll_", 1, 1000, false, &visible, &infrared, &infrared});
     DemoTestApp app(folder_, {QString::fromStdString(files.descriptor.string())});
     app.frame().resize(1000, 700);
     pumpEvents();
@@ -273,8 +274,10 @@ TEST_F(DemoAppTest, OpenedFilesJoinTheRecentFileList) {
         app.open(b);
         app.open(a);
         app.frame().updateCommands();
-        EXPECT_EQ(app.frame().action(ID_FILE_MRU_FIRST)->text(), "&1 " + QString::fromStdString(a.string()));
-        EXPECT_EQ(app.frame().action(ID_FILE_MRU_FIRST + 1)->text(), "&2 " + QString::fromStdString(b.string()));
+        EXPECT_EQ(app.frame().action(ID_FILE_MRU_FIRST)->text(),
+                  "&1 " + QString::fromStdString(a.string()));
+        EXPECT_EQ(app.frame().action(ID_FILE_MRU_FIRST + 1)->text(),
+                  "&2 " + QString::fromStdString(b.string()));
         EXPECT_FALSE(app.frame().action(ID_FILE_MRU_FIRST + 2)->isVisible());
         app.shutDown();
     }
@@ -294,7 +297,8 @@ TEST_F(DemoAppTest, ArrangeIconsLinesUpMinimisedWindows) {
     CDemoDoc* a = app.adopt(makeTestImage(50, 50));
     CDemoDoc* b = app.adopt(makeTestImage(50, 50));
     app.adopt(makeTestImage(50, 50));
-    for (CDemoDoc* doc : {a, b}) viewOf(doc)->GetParentFrame()->showMinimized();
+    for (CDemoDoc* doc : {a, b})
+        viewOf(doc)->GetParentFrame()->showMinimized();
     pumpEvents();
     app.frame().runCommand(nullptr, ID_WINDOW_ARRANGE);
     QWidget* fa = viewOf(a)->GetParentFrame();

@@ -3,11 +3,11 @@
 #include <QElapsedTimer>
 #include <QScrollBar>
 
-#include "CChildFrame.h"
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include "CChildFrame.h"
 
 #include "CDemoApp.h"
 #include "CDemoDoc.h"
@@ -31,14 +31,17 @@ std::string pilSize(const fs::path& path) {
     const char* python = std::getenv("SUITE_PYTHON");
     std::string command = std::string(python ? python : "/usr/bin/python3") +
                           " -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
-                          "im.load(); print(im.size[0], im.size[1])\" '" + path.string() + "' 2>&1";
+                          "im.load(); print(im.size[0], im.size[1])\" '" +
+                          path.string() + "' 2>&1";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        while (fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
         pclose(pipe);
     }
-    while (!out.empty() && out.back() == '\n') out.pop_back();
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
     return out;
 }
 
@@ -53,17 +56,22 @@ class DemoDocumentTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         registerWorkerCommand(kBumpCommand, {[](CDemoDoc& doc) {
-            KitRGBQuad c = doc.image->GetPixelColor(0, 0, false);
-            c.red = uint8_t(c.red + 1);
-            doc.image->SetPixelColor(0, 0, c);
-        }, true});
-        registerWorkerCommand(kSlowCommand, {[](CDemoDoc& doc) {
-            for (int i = 0; i < 500 && doc.image->GetEscape() == 0; ++i) {
-                doc.image->SetProgress(std::min(99, i));
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            if (doc.image->GetEscape() != 0) throw std::runtime_error("Cancelled");
-        }, false});
+                                                 KitRGBQuad c =
+                                                     doc.image->GetPixelColor(0, 0, false);
+                                                 c.red = uint8_t(c.red + 1);
+                                                 doc.image->SetPixelColor(0, 0, c);
+                                             },
+                                             true});
+        registerWorkerCommand(kSlowCommand,
+                              {[](CDemoDoc& doc) {
+                                   for (int i = 0; i < 500 && doc.image->GetEscape() == 0; ++i) {
+                                       doc.image->SetProgress(std::min(99, i));
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                   }
+                                   if (doc.image->GetEscape() != 0)
+                                       throw std::runtime_error("Cancelled");
+                               },
+                               false});
     }
 
     void runToEnd(CDemoDoc* doc, int id) {
@@ -120,7 +128,8 @@ TEST_F(DemoDocumentTest, FailedSaveAsReportsAndLeavesTheTargetAlone) {
         EXPECT_NE(doc->GetTitle().toStdString(), name);
         if (std::string(name) == "x.nbx") {
             // The kit's own text for a format it cannot write.
-            EXPECT_EQ(dialogs_.messages()[0].text, "cannot encode: image format 16 cannot be written");
+            EXPECT_EQ(dialogs_.messages()[0].text,
+                      "cannot encode: image format 16 cannot be written");
         }
     }
 }
@@ -135,7 +144,8 @@ TEST_F(DemoDocumentTest, AnUnknownExtensionOpensByProbing) {
 
 TEST_F(DemoDocumentTest, NineCommandsKeepEightUndoStatesAndANewCommandClearsRedo) {
     CDemoDoc* doc = app_.adopt(makeTestImage(4, 4));
-    for (int i = 0; i < 9; ++i) runToEnd(doc, kBumpCommand);
+    for (int i = 0; i < 9; ++i)
+        runToEnd(doc, kBumpCommand);
     EXPECT_EQ(doc->undoLevel, 8);
     EXPECT_EQ(doc->image->GetPixelColor(0, 0).red, 9);
     EXPECT_EQ(doc->undoImages[0]->GetPixelColor(0, 0).red, 1) << "the first state is gone";
@@ -181,8 +191,8 @@ class DemoPairTest : public DemoDocumentTest {
     synthetic::ScanFiles writePair(bool withInfrared) {
         vis_ = synthetic::Picture(40, 30, 3, 5000);
         ir_ = synthetic::Picture(40, 30, 1, 12000);
-        return synthetic::writeScan({app_.folder(), "Roll_", 1, 1000, false, &vis_,
-                                     withInfrared ? &ir_ : nullptr, &ir_});
+        return synthetic::writeScan(
+            {app_.folder(), "Roll_", 1, 1000, false, &vis_, withInfrared ? &ir_ : nullptr, &ir_});
     }
     synthetic::Picture vis_, ir_;
 };
@@ -220,19 +230,22 @@ TEST_F(DemoPairTest, ADescriptorOpensTheLinkedPair) {
 TEST_F(DemoPairTest, ScrollingOneHalfScrollsTheOther) {
     vis_ = synthetic::Picture(300, 200, 3, 5000);
     ir_ = synthetic::Picture(300, 200, 1, 12000);
-    const auto files = synthetic::writeScan({app_.folder(), "Roll_", 2, 1000, false, &vis_, &ir_, &ir_});
+    const auto files =
+        synthetic::writeScan({app_.folder(), "Roll_", 2, 1000, false, &vis_, &ir_, &ir_});
     CDemoDoc* infrared = app_.open(files.descriptor);
     ASSERT_NE(infrared, nullptr);
     CDemoView* a = viewOf(infrared);
     CDemoView* b = viewOf(infrared->linkedDoc);
-    for (CDemoView* v : {a, b}) v->GetParentFrame()->resize(150, 120);
+    for (CDemoView* v : {a, b})
+        v->GetParentFrame()->resize(150, 120);
     pumpEvents();
     a->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
     a->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     pumpEvents();
     ASSERT_GT(a->scrollPosition().x(), 0);
     ASSERT_GT(a->scrollPosition().y(), 0);
-    EXPECT_EQ(b->scrollPosition(), a->scrollPosition()) << "the end of the scroll passes the final place";
+    EXPECT_EQ(b->scrollPosition(), a->scrollPosition())
+        << "the end of the scroll passes the final place";
 }
 
 TEST_F(DemoPairTest, WithoutInfraredOneVisibleDocument) {
@@ -265,8 +278,11 @@ TEST_F(DemoPairTest, ASlowCommandShowsProgressBlocksThePairAndClosingIsQuick) {
     EXPECT_TRUE(visible->IsBusy());
     EXPECT_TRUE(infrared->IsBusy()) << "the partner is busy too";
     EXPECT_FALSE(infrared->StartImageCommand(kBumpCommand));
-    ASSERT_TRUE(waitUntil([&] { return app_.frame().paneText(2).endsWith(" %") &&
-                                       app_.frame().paneText(2) != "0 %"; }, 3000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return app_.frame().paneText(2).endsWith(" %") && app_.frame().paneText(2) != "0 %";
+        },
+        3000));
     app_.frame().updateCommands();
     EXPECT_FALSE(app_.frame().action(ID_WINDOW_DUPLICATE)->isEnabled());
     EXPECT_TRUE(infrared->RefuseWhileBusy());

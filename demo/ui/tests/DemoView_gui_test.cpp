@@ -74,11 +74,14 @@ TEST_F(DemoViewTest, SmoothZoomedOutDrawingAveragesFineDetail) {
     for (int smooth : {0, 1}) {
         doc_->smoothDisplay = smooth;
         zoomTo(0.125f);
-        const QImage shot = view_->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shot =
+            view_->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         for (int x = 2; x < 30; x += 3) {
             const int grey = qRed(shot.pixel(x, 8));
-            if (smooth) EXPECT_NEAR(grey, 128, 3) << x;
-            else EXPECT_TRUE(grey == 0 || grey == 255) << x << ": " << grey;
+            if (smooth)
+                EXPECT_NEAR(grey, 128, 3) << x;
+            else
+                EXPECT_TRUE(grey == 0 || grey == 255) << x << ": " << grey;
         }
     }
 }
@@ -90,7 +93,8 @@ TEST_F(DemoViewTest, ZoomOneShowsTheHatchBesideTheImage) {
     ASSERT_GT(shot.width(), 220);
     EXPECT_EQ(shot.pixel(10, 20), qRgb(10, 20, 7));
     bool hatch = false;
-    for (int x = 205; x < 215; ++x) hatch |= shot.pixel(x, 10) == qRgb(191, 191, 191);
+    for (int x = 205; x < 215; ++x)
+        hatch |= shot.pixel(x, 10) == qRgb(191, 191, 191);
     EXPECT_TRUE(hatch);
 }
 
@@ -125,7 +129,8 @@ TEST_F(DemoViewTest, ShiftRectangleBecomesAKitSelectionInBottomUpRows) {
 TEST_F(DemoViewTest, FreehandSelectionStopsGrowingAt7998Points) {
     doc_->tool = 1;
     press(QPoint(10, 10));
-    for (int i = 0; i < 8100; ++i) drag(QPoint(10 + i % 100, 10 + (i / 100) % 100));
+    for (int i = 0; i < 8100; ++i)
+        drag(QPoint(10 + i % 100, 10 + (i / 100) % 100));
     EXPECT_EQ(doc_->selectionPointCount, 7998);
     release(QPoint(10, 10));
     EXPECT_EQ(doc_->selectionPointCount, 7999);

@@ -13,7 +13,8 @@ TEST(ImageFileTypes, ListsAndPositions) {
     ASSERT_EQ(open.size(), 17u);
     ASSERT_EQ(save.size(), 16u);
     EXPECT_EQ(open[0].first, "Supported files");
-    for (const auto& row : save) EXPECT_NE(row.first, "WMF EMF files");
+    for (const auto& row : save)
+        EXPECT_NE(row.first, "WMF EMF files");
     for (bool list : {true, false}) {
         EXPECT_EQ(FilterIndexFromType(16, list), 7) << "NBX files right after TIF";
         EXPECT_EQ((list ? open : save)[7].first, "NBX files");
@@ -32,17 +33,19 @@ TEST(ImageFileTypes, LookupsByFormatId) {
     EXPECT_EQ(CanWriteType(10), 0);
     EXPECT_EQ(CanWriteType(16), 1);
     EXPECT_EQ(CanWriteType(42), 0);
-    const std::pair<int, const char*> defaults[] = {
-        {-1, "nbx"}, {3, "jpg"}, {9, "wbm"}, {11, "j2k"}, {0, ""}, {42, ""}};
-    for (auto [id, extension] : defaults) EXPECT_EQ(DefaultExtensionForType(id), extension) << id;
+    const std::pair<int, const char*> defaults[] = {{-1, "nbx"}, {3, "jpg"}, {9, "wbm"},
+                                                    {11, "j2k"}, {0, ""},    {42, ""}};
+    for (auto [id, extension] : defaults)
+        EXPECT_EQ(DefaultExtensionForType(id), extension) << id;
 }
 
 TEST(ImageFileTypes, ExtensionsToTypes) {
     const std::pair<const char*, int> cases[] = {
-        {"bmp", 1}, {"GIF", 2}, {"Jpeg", 3}, {"png", 4}, {"ico", 5}, {"tiff", 6}, {"tga", 7},
-        {"pcx", 8}, {"wbmp", 9}, {"emf", 10}, {"j2k", 11}, {"j2c", 12}, {"pgx", 13},
-        {"ppm", 14}, {"ras", 15}, {"NBX", 16}, {"cur", 0}, {"wbm", 0}, {"", 0}};
-    for (auto [extension, type] : cases) EXPECT_EQ(CDemoDoc::TypeFromExtension(extension), type) << extension;
+        {"bmp", 1},  {"GIF", 2},  {"Jpeg", 3}, {"png", 4},  {"ico", 5},  {"tiff", 6}, {"tga", 7},
+        {"pcx", 8},  {"wbmp", 9}, {"emf", 10}, {"j2k", 11}, {"j2c", 12}, {"pgx", 13}, {"ppm", 14},
+        {"ras", 15}, {"NBX", 16}, {"cur", 0},  {"wbm", 0},  {"", 0}};
+    for (auto [extension, type] : cases)
+        EXPECT_EQ(CDemoDoc::TypeFromExtension(extension), type) << extension;
     EXPECT_EQ(CDemoDoc::GetFileExtension("/a.b/c.tar.gz"), "gz");
     EXPECT_EQ(CDemoDoc::GetFileExtension("/a/noext"), "");
 }

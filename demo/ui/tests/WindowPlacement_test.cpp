@@ -7,10 +7,10 @@ namespace {
 TEST(WindowPlacement, AStoredRectangleIsUsedOnlyWhenWhole) {
     const std::pair<WindowRect, bool> cases[] = {
         {{10, 20, 500, 400}, true},
-        {{0, 0, 850, 650}, false},   // the defaults: left and top are zero
+        {{0, 0, 850, 650}, false},  // the defaults: left and top are zero
         {{10, 20, 0, 400}, false},
-        {{500, 20, 10, 400}, false},  // inverted
-        {{10, 400, 500, 400}, false},  // empty
+        {{500, 20, 10, 400}, false},    // inverted
+        {{10, 400, 500, 400}, false},   // empty
         {{-300, -20, -10, 400}, true},  // on a screen left of the first
     };
     for (const auto& [rect, usable] : cases)

@@ -10,13 +10,15 @@ namespace {
 
 std::string text(const IniProfile& profile) {
     std::string all;
-    for (const auto& line : profile.lines()) all += line + "\n";
+    for (const auto& line : profile.lines())
+        all += line + "\n";
     return all;
 }
 
 TEST(IniProfile, NamesIgnoreCaseValuesStayRaw) {
     IniProfile profile;
-    profile.setText("; settings\r\n[TextTool]\r\nLFFACENAME = Deja Vu\\Sans \r\n[screen]\nleft=-40x\n");
+    profile.setText(
+        "; settings\r\n[TextTool]\r\nLFFACENAME = Deja Vu\\Sans \r\n[screen]\nleft=-40x\n");
     EXPECT_EQ(profile.getString("texttool", "lfFaceName", "Arial"), "Deja Vu\\Sans");
     EXPECT_EQ(profile.getInt("Screen", "Left", 0), -40);
     EXPECT_EQ(profile.getInt("Screen", "top", 7), 7);
@@ -76,7 +78,8 @@ TEST(IniProfile, DefaultPathFollowsXdgConfigHome) {
     EXPECT_EQ(IniProfile::defaultPath("demo.ini"), std::filesystem::path("/tmp/xdgtest/demo.ini"));
     unsetenv("XDG_CONFIG_HOME");
     setenv("HOME", "/home/u", 1);
-    EXPECT_EQ(IniProfile::defaultPath("demo.ini"), std::filesystem::path("/home/u/.config/demo.ini"));
+    EXPECT_EQ(IniProfile::defaultPath("demo.ini"),
+              std::filesystem::path("/home/u/.config/demo.ini"));
 }
 
 }  // namespace

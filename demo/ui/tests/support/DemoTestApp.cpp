@@ -1,11 +1,11 @@
 #include "DemoTestApp.h"
 
+#include <unistd.h>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <atomic>
-#include <unistd.h>
 
 #include "CDemoDoc.h"
 #include "CDemoView.h"
@@ -49,13 +49,16 @@ DemoTestApp::~DemoTestApp() {
 }
 
 void DemoTestApp::shutDown() {
-    if (!app_) return;
+    if (!app_)
+        return;
     app_->mainFrame()->close();
     app_.reset();
     pumpEvents();
 }
 
-CMainFrame& DemoTestApp::frame() { return *app_->mainFrame(); }
+CMainFrame& DemoTestApp::frame() {
+    return *app_->mainFrame();
+}
 
 std::vector<CDemoDoc*> DemoTestApp::documents() const {
     std::vector<CDemoDoc*> docs;
@@ -66,12 +69,14 @@ std::vector<CDemoDoc*> DemoTestApp::documents() const {
 
 CDemoDoc* DemoTestApp::findByTitle(const QString& title) const {
     for (CDemoDoc* doc : documents())
-        if (doc->GetTitle() == title) return doc;
+        if (doc->GetTitle() == title)
+            return doc;
     return nullptr;
 }
 
 CDemoDoc* DemoTestApp::open(const std::filesystem::path& path) {
-    auto* doc = static_cast<CDemoDoc*>(app_->OpenDocumentFile(QString::fromStdString(path.string())));
+    auto* doc =
+        static_cast<CDemoDoc*>(app_->OpenDocumentFile(QString::fromStdString(path.string())));
     pumpEvents();
     return doc;
 }
@@ -95,11 +100,14 @@ void pumpEvents(int ms) {
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) pumpEvents(10);
+    while (!done() && timer.elapsed() < timeoutMs)
+        pumpEvents(10);
     return done();
 }
 
-CDemoView* viewOf(CDemoDoc* doc) { return doc ? doc->firstDemoView() : nullptr; }
+CDemoView* viewOf(CDemoDoc* doc) {
+    return doc ? doc->firstDemoView() : nullptr;
+}
 
 void sendMouse(CDemoView* view, int type, QPoint pos, int button, int buttons, int modifiers) {
     QWidget* target = view->viewport();
