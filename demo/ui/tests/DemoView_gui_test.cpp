@@ -126,6 +126,31 @@ TEST_F(DemoViewTest, ShiftRectangleBecomesAKitSelectionInBottomUpRows) {
     EXPECT_TRUE(view_->selectionTimerActive());
 }
 
+TEST_F(DemoViewTest, RightDragsRotateAndMoveTheRectangle) {
+    doc_->tool = 1;
+    press(QPoint(10, 10), Qt::ShiftModifier);
+    drag(QPoint(10, 10), Qt::ShiftModifier);
+    drag(QPoint(50, 40), Qt::ShiftModifier);
+    release(QPoint(50, 40), Qt::ShiftModifier);
+    ASSERT_EQ(doc_->selectionPointCount, 5);
+    // A quarter turn about the centre (30, 25).
+    sendMouse(view_, QEvent::MouseButtonPress, QPoint(60, 25), Qt::RightButton, Qt::RightButton);
+    sendMouse(view_, QEvent::MouseMove, QPoint(30, 55), Qt::NoButton, Qt::RightButton);
+    sendMouse(view_, QEvent::MouseButtonRelease, QPoint(30, 55), Qt::RightButton, Qt::NoButton);
+    EXPECT_NEAR(doc_->selectionPoints[0].x, 45, 1);
+    EXPECT_NEAR(doc_->selectionPoints[0].y, 5, 1);
+    EXPECT_NEAR(doc_->selectionPoints[2].x, 15, 1);
+    EXPECT_NEAR(doc_->selectionPoints[2].y, 45, 1);
+    // With Ctrl the polygon moves by the pointer's way.
+    const KitPoint before = doc_->selectionPoints[2];
+    sendMouse(view_, QEvent::MouseButtonPress, QPoint(100, 100), Qt::RightButton, Qt::RightButton,
+              Qt::ControlModifier);
+    sendMouse(view_, QEvent::MouseMove, QPoint(105, 103), Qt::NoButton, Qt::RightButton,
+              Qt::ControlModifier);
+    EXPECT_EQ(doc_->selectionPoints[2].x, before.x + 5);
+    EXPECT_EQ(doc_->selectionPoints[2].y, before.y + 3);
+}
+
 TEST_F(DemoViewTest, FreehandSelectionStopsGrowingAt7998Points) {
     doc_->tool = 1;
     press(QPoint(10, 10));
