@@ -1,6 +1,7 @@
 #include "CDemoApp.h"
 
 #include <QCoreApplication>
+#include <QPrinter>
 
 #include "CDemoDoc.h"
 #include "CDemoView.h"
@@ -40,6 +41,12 @@ CDemoApp::~CDemoApp() {
 
 QWidget* CDemoApp::mainWindow() const {
     return mainFrame_.get();
+}
+
+QPrinter& CDemoApp::printer() {
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
 }
 
 bool CDemoApp::InitInstance(const QStringList& arguments) {

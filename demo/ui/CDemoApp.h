@@ -17,6 +17,7 @@ class CDocTemplate;
 class CDocument;
 class CMainFrame;
 class KitImage;
+class QPrinter;
 class QWidget;
 
 class CDemoApp : public CommandTarget {
@@ -39,6 +40,8 @@ class CDemoApp : public CommandTarget {
     CDocument* OpenDocumentFile(const QString& path);
     // A new document in its own window holding `image`, titled `title` (counter in %1).
     CDocument* NewImageDocument(std::unique_ptr<KitImage> image, const QString& titleFormat);
+    // The printer that Print Setup sets up and Print and Print Preview use.
+    QPrinter& printer();
     // Writes the text-tool and JPEG settings into the profile and saves it.
     void writeProfileSettings();
 
@@ -61,6 +64,7 @@ class CDemoApp : public CommandTarget {
     IniProfile profile_;
     std::unique_ptr<CDocTemplate> docTemplate_;
     std::unique_ptr<CMainFrame> mainFrame_;
+    std::unique_ptr<QPrinter> printer_;
 };
 
 // The one application object, or null before it is made.

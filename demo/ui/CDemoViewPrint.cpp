@@ -4,6 +4,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
+#include "CDemoApp.h"
 #include "CDemoDoc.h"
 #include "CDemoView.h"
 #include "KitQImage.h"
@@ -46,8 +47,11 @@ void CDemoView::printTo(QPrinter& printer) {
     painter.drawImage(rect, paperPicture(*doc->image));
 }
 
+// Both use the application's printer, so that Print Setup carries over.
 void CDemoView::OnFilePrint() {
-    QPrinter printer(QPrinter::HighResolution);
+    if (theApp() == nullptr)
+        return;
+    QPrinter& printer = theApp()->printer();
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, 1);
     if (dialog.exec() == QDialog::Accepted)
@@ -55,8 +59,9 @@ void CDemoView::OnFilePrint() {
 }
 
 void CDemoView::OnFilePrintPreview() {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, this);
+    if (theApp() == nullptr)
+        return;
+    QPrintPreviewDialog preview(&theApp()->printer(), this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter* target) { printTo(*target); });
     preview.exec();

@@ -37,8 +37,7 @@ void CMainFrame::addCommands() {
         [this](CmdUI& ui) { ui.SetCheck(!statusBar()->isHidden()); });
     map.on(ID_APP_EXIT, [this] { close(); });
     map.on(ID_FILE_PRINT_SETUP, [this] {
-        QPrinter printer;
-        QPageSetupDialog dialog(&printer, this);
+        QPageSetupDialog dialog(&app_.printer(), this);
         dialog.exec();
     });
     auto anyWindow = [this](CmdUI& ui) { ui.Enable(!mdiArea_->subWindowList().isEmpty()); };
