@@ -248,6 +248,16 @@ TEST_F(DemoPairTest, ScrollingOneHalfScrollsTheOther) {
         << "the end of the scroll passes the final place";
 }
 
+TEST_F(DemoPairTest, ClosingTheVisibleWindowClosesTheInfraredToo) {
+    const auto files = writePair(true);
+    CDemoDoc* infrared = app_.open(files.descriptor);
+    ASSERT_NE(infrared, nullptr);
+    ASSERT_EQ(app_.documents().size(), 2u);
+    viewOf(infrared->linkedDoc)->GetParentFrame()->close();
+    pumpEvents();
+    EXPECT_TRUE(app_.documents().empty());
+}
+
 TEST_F(DemoPairTest, WithoutInfraredOneVisibleDocument) {
     const auto files = writePair(false);
     CDemoDoc* doc = app_.open(files.descriptor);
