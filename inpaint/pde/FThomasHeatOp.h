@@ -1,0 +1,12 @@
+// Implicit heat smoothing of a float plane, rows then columns per iteration; with one
+// iteration and dt = sigma^2 / 2 the regularisation of the AOS operators.
+#pragma once
+
+#include "AbsFImageFilter.h"
+#include "FThomasLS.h"
+#include "ThomasHeatOpImpl.h"
+
+class FThomasHeatOp : public ThomasHeatOpImpl<AbsFImageFilter, FImage, float, FThomasLS> {
+  public:
+    using ThomasHeatOpImpl::ThomasHeatOpImpl;
+};

@@ -1,0 +1,11 @@
+// Implicit heat smoothing of a double plane, rows then columns per iteration.
+#pragma once
+
+#include "AbsRImageFilter.h"
+#include "ThomasHeatOpImpl.h"
+#include "ThomasLS.h"
+
+class RThomasHeatOp : public ThomasHeatOpImpl<AbsRImageFilter, RImage, double, ThomasLS> {
+  public:
+    using ThomasHeatOpImpl::ThomasHeatOpImpl;
+};
