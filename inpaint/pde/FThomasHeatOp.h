@@ -3,10 +3,9 @@
 #pragma once
 
 #include "AbsFImageFilter.h"
-#include "FThomasLS.h"
 #include "ThomasHeatOpImpl.h"
 
-class FThomasHeatOp : public ThomasHeatOpImpl<AbsFImageFilter, FImage, float, FThomasLS> {
+class FThomasHeatOp : public ThomasHeatOpImpl<AbsFImageFilter, FImage, float> {
   public:
     using ThomasHeatOpImpl::ThomasHeatOpImpl;
 };

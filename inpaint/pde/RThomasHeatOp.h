@@ -3,9 +3,8 @@
 
 #include "AbsRImageFilter.h"
 #include "ThomasHeatOpImpl.h"
-#include "ThomasLS.h"
 
-class RThomasHeatOp : public ThomasHeatOpImpl<AbsRImageFilter, RImage, double, ThomasLS> {
+class RThomasHeatOp : public ThomasHeatOpImpl<AbsRImageFilter, RImage, double> {
   public:
     using ThomasHeatOpImpl::ThomasHeatOpImpl;
 };

@@ -50,18 +50,25 @@ class SimpleAosOpImpl : public Traits::Root {
             out->set(*in);
             return out;
         }
-        std::unique_ptr<Plane> work(in->copy());
         const AosCoefficients<T> k = coefficients();
         Plane* ref = reference(in);
         typename Traits::Passes passes(width, height);
         Traits::configure(passes, options);
+        // The first step reads in itself; later ones a copy of the previous result.
+        std::unique_ptr<Plane> work;
+        Plane* u = in;
         for (int it = 0; it < iterations; ++it) {
-            init(work.get());
+            init(u);
             diffusivity();
-            passes.rowPass(*gradientPlane, *work, *ref, k, *out);
-            passes.columnPass(*gradientPlane, *work, *ref, k, *out);
+            passes.rowPass(*gradientPlane, *u, *ref, k, *out);
+            passes.columnPass(*gradientPlane, *u, *ref, k, *out);
             if (it + 1 < iterations) {
-                work->set(*out);
+                if (work) {
+                    work->set(*out);
+                } else {
+                    work.reset(out->copy());
+                }
+                u = work.get();
             }
         }
         delete regularisedPlane;

@@ -1,8 +1,10 @@
-// Shared body of FThomasHeatOp (float, FThomasLS) and RThomasHeatOp (double, ThomasLS): each
-// iteration takes one implicit heat step along every row, then along every column, each line a
-// constant tridiagonal system (HeatLine.h). The steps run in place in out.
+// Shared body of FThomasHeatOp (float) and RThomasHeatOp (double): each iteration takes one
+// implicit heat step along every row, then along every column, each line a constant
+// tridiagonal system (HeatLine.h) solved by the Thomas passes of FThomasLS and ThomasLS. The
+// first row pass reads in; everything else runs in place in out.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -10,8 +12,9 @@
 #include "AnImage.h"
 #include "HeatLine.h"
 #include "RowBlocks.h"
+#include "ThomasSteps.h"
 
-template <class Root, class Plane, class T, class Solver>
+template <class Root, class Plane, class T>
 class ThomasHeatOpImpl : public Root {
   public:
     ThomasHeatOpImpl(int iterations, T dt) : iterations(iterations), dt(dt) {}
@@ -20,22 +23,23 @@ class ThomasHeatOpImpl : public Root {
     Plane* filter(Plane* in, Plane* out) override {
         if (out == nullptr) {
             out = in->copy();
-        } else {
+        } else if (iterations <= 0) {
             out->set(*in);
         }
         width = in->width;
         height = in->height;
-        Solver rows(width);
-        Solver columns(height);
-        load(rows, width);
-        load(columns, height);
+        // The matrix is the same for every line: decomposed once per line length.
+        const HeatLineSolver rows(width, dt);
+        const HeatLineSolver columns(height, dt);
         std::vector<T> block(static_cast<std::size_t>(rowBlock<T>()) *
                              static_cast<std::size_t>(width));
+        const Plane* source = in;
         for (int k = 0; k < iterations; ++k) {
-            rowPass(*out, rows, block.data());
+            rowPass(*source, *out, rows, block.data());
             for (int x = 0; x < width; ++x) {
-                solveInPlace(columns, height, out->columns[x]);
+                columns.solve(out->columns[x]);
             }
+            source = out;
         }
         return out;
     }
@@ -54,19 +58,40 @@ class ThomasHeatOpImpl : public Root {
     T dt;
 
   private:
-    void load(Solver& s, int n) {
-        auto* m = s.getA();
-        fillHeatLine(n, dt, m->a->data, m->d->data, m->c->data);
-    }
-    void rowPass(Plane& p, Solver& s, T* block) {
+    // The Thomas passes of the solvers (ThomasSteps.h) with the decomposition kept.
+    class HeatLineSolver {
+      public:
+        HeatLineSolver(int n, T t)
+            : n(n),
+              super(static_cast<std::size_t>(std::max(n - 1, 0)) + 1),
+              diag(static_cast<std::size_t>(n)),
+              sub(super.size()),
+              alpha(diag.size()),
+              m(super.size()) {
+            fillHeatLine(n, t, super.data(), diag.data(), sub.data());
+            thomas_steps::decompose(n, super.data(), diag.data(), sub.data(), alpha.data(),
+                                    m.data());
+        }
+        // Solves for b = line and writes the solution over it.
+        void solve(T* line) const {
+            thomas_steps::forward(n, m.data(), line, line);
+            thomas_steps::backward(n, super.data(), alpha.data(), line, line);
+        }
+
+      private:
+        int n;
+        std::vector<T> super, diag, sub, alpha, m;
+    };
+
+    void rowPass(const Plane& from, Plane& to, const HeatLineSolver& s, T* block) {
         const int b = rowBlock<T>();
         for (int y0 = 0; y0 < height; y0 += b) {
             const int rows = std::min(b, height - y0);
-            gatherRows(p, y0, rows, block);
+            gatherRows(from, y0, rows, block);
             for (int r = 0; r < rows; ++r) {
-                solveInPlace(s, width, block + static_cast<std::size_t>(r) * width);
+                s.solve(block + static_cast<std::size_t>(r) * width);
             }
-            scatterRows(p, y0, rows, block, false);
+            scatterRows(to, y0, rows, block, false);
         }
     }
 };
