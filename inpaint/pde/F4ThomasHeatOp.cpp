@@ -39,7 +39,7 @@ void solveInto(F4ThomasLS& s, int n, const float* b, float* result) {
 FImage* F4ThomasHeatOp::filter(FImage* in, FImage* out) {
     if (out == nullptr) {
         out = in->copy();
-    } else {
+    } else if (iterations <= 0) {
         out->set(*in);
     }
     width = in->width;
@@ -51,11 +51,13 @@ FImage* F4ThomasHeatOp::filter(FImage* in, FImage* out) {
     loadHeatLine(rows, width, dt);
     loadHeatLine(columns, height, dt);
     FourLaneSchedule schedule(1, std::max(width, height));
-    FImage* inputs[1] = {out};
+    // The first row pass reads in; everything else runs in place in out.
+    FImage* inputs[1] = {in};
     for (int k = 0; k < iterations; ++k) {
         schedule.rows(inputs, *out, false, [&](const float* const* b, float* result) {
             solveInto(rows, width, b[0], result);
         });
+        inputs[0] = out;
         schedule.columns(inputs, *out, false, [&](const float* const* b, float* result) {
             solveInto(columns, height, b[0], result);
         });
