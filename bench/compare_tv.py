@@ -49,7 +49,8 @@ def frame():
 def run_bench(binary, pattern):
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
         subprocess.run([binary, "--benchmark_filter=" + pattern, "--benchmark_out=" + out.name,
-                        "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL)
+                        "--benchmark_out_format=json"],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         data = json.load(open(out.name))
     return {b["name"].split("/")[0] + ("/" + b["name"].split("/")[1]
                                        if b["name"].startswith("BM_doAOS") else ""):
