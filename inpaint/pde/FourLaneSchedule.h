@@ -1,9 +1,12 @@
 // Which lines of a plane a four-lane solve takes. Rows: with h4 = 4 * floor(height / 4), rows
-// y < h4 are solved four at a time (row y in lane y mod 4), gathered sixteen rows (one cache
-// line of each column) at a time; every row y >= h4 is solved alone. Columns likewise, four
-// adjacent columns per solve. Buffers are made once and reused for every line.
+// y < h4 are solved four at a time (row y in lane y mod 4); every row y >= h4 is solved alone.
+// Columns likewise, four adjacent columns per solve. Rows are gathered kBlockGroups groups at
+// a time: each column then gives one run of 4 * kBlockGroups floats (whole cache lines), and
+// the page of each column is visited once per block rather than once per group. Buffers are
+// made once and reused for every line.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -13,9 +16,11 @@
 
 class FourLaneSchedule {
   public:
+    static constexpr int kBlockGroups = 16;
+
     // Up to `inputs` planes are gathered per solve; lines of at most `length` entries.
     FourLaneSchedule(int inputs, int length) : inputCount(inputs) {
-        for (int k = 0; k < 4 * (inputs + 1); ++k) {
+        for (int k = 0; k < kBlockGroups * (inputs + 1); ++k) {
             buffers.push_back(std::make_unique<Float4Vector>(length));
         }
     }
@@ -29,18 +34,21 @@ class FourLaneSchedule {
         const int h4 = 4 * (h / 4);
         int y0 = 0;
         while (y0 < h4) {
-            const int groups = y0 + 16 <= h4 ? 4 : 1;
+            const int groups = std::min(kBlockGroups, (h4 - y0) / 4);
+            float* bufs[kBlockGroups];
             for (int j = 0; j < inputCount; ++j) {
                 if (inputs[j] != nullptr) {
-                    float* bufs[4] = {in(j, 0), in(j, 1), in(j, 2), in(j, 3)};
+                    for (int g = 0; g < groups; ++g) {
+                        bufs[g] = in(j, g);
+                    }
                     lane_blocks::gatherRowGroups(*inputs[j], y0, groups, bufs);
                 }
             }
             for (int g = 0; g < groups; ++g) {
                 solveGroup(inputs, g, solve);
+                bufs[g] = result(g);
             }
-            float* res[4] = {result(0), result(1), result(2), result(3)};
-            lane_blocks::scatterRowGroups(out, y0, groups, res, add);
+            lane_blocks::scatterRowGroups(out, y0, groups, bufs, add);
             y0 += 4 * groups;
         }
         for (int y = h4; y < h; ++y) {
@@ -79,8 +87,12 @@ class FourLaneSchedule {
     }
 
   private:
-    float* in(int j, int g) { return buffers[static_cast<std::size_t>(4 * j + g)]->data; }
-    float* result(int g) { return buffers[static_cast<std::size_t>(4 * inputCount + g)]->data; }
+    float* in(int j, int g) {
+        return buffers[static_cast<std::size_t>(kBlockGroups * j + g)]->data;
+    }
+    float* result(int g) {
+        return buffers[static_cast<std::size_t>(kBlockGroups * inputCount + g)]->data;
+    }
 
     template <class Solve>
     void solveGroup(FImage* const* inputs, int g, Solve& solve) {

@@ -1,6 +1,7 @@
 // Planes are stored column by column, so one image row is a strided walk. The row passes
-// gather a block of rows that fills one cache line of each column (16 floats, 8 doubles) into
-// contiguous row buffers, solve those rows, and scatter the results back.
+// gather a block of rows that fills four cache lines of each column (64 floats, 32 doubles)
+// into contiguous row buffers, solve those rows, and scatter the results back: each column
+// (on a page of its own in a large plane) is visited once per block, not once per row.
 #pragma once
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 
 template <class T>
 constexpr int rowBlock() {
-    return static_cast<int>(64 / sizeof(T));
+    return static_cast<int>(256 / sizeof(T));
 }
 
 // block[r * width + x] = plane(x, y0 + r) for r < rows.

@@ -60,6 +60,20 @@ TEST(FourLaneAos, Perona1EqualsScalarTwinWithExactReciprocal) {
     }
 }
 
+TEST(FourLaneAos, TallAndWidePlanesUseWholeRowBlocks) {
+    for (auto [w, h] : {std::pair{9, 70}, std::pair{70, 9}, std::pair{7, 133}}) {
+        auto in = texture(w, h);
+        F4AosPerona1Op lanes(1, 1.0f, 6.0f, 1.0f, false);
+        lanes.setReciprocal(F4ThomasLS::Reciprocal::exact);
+        FAosPerona1Op scalar(1, 1.0f, 6.0f, 1.0f, false);
+        std::unique_ptr<FImage> a(lanes.filter(in.get(), nullptr));
+        std::unique_ptr<FImage> b(scalar.filter(in.get(), nullptr));
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h; ++y)
+                ASSERT_EQ(a->columns[x][y], b->columns[x][y]) << w << "x" << h;
+    }
+}
+
 TEST(FourLaneAos, ApproximateReciprocalStaysClose) {
     for (int w : kSizes) {
         for (int h : kSizes) {
