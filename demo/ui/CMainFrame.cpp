@@ -18,6 +18,7 @@
 #include "CommandIds.h"
 #include "CommandTable.h"
 #include "DemoResources.h"
+#include "ImageAcquisition.h"
 
 CMainFrame::CMainFrame(CDemoApp& app) : app_(app) {
     setWindowTitle("demo");
@@ -30,6 +31,7 @@ CMainFrame::CMainFrame(CDemoApp& app) : app_(app) {
     createToolBar();
     createStatusBar();
     addCommands();
+    addAcquireCommands();
     readPlacement();
     setAcceptDrops(true);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {

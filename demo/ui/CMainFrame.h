@@ -8,12 +8,16 @@
 #include <QPointer>
 #include <QUrl>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "CommandRouting.h"
 
 class CDemoApp;
+class CDocument;
 class CView;
+class ImageAcquisition;
+class KitImage;
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -47,6 +51,15 @@ class CMainFrame : public QMainWindow, public CommandTarget {
     // Opens the dropped files that are files of this machine; other links are ignored.
     void openDroppedFiles(const QList<QUrl>& urls);
 
+    // Acquisition (MainFrameAcquire.cpp): scanners through SANE, window capture, clipboard.
+    ImageAcquisition* acquisition() const { return acquisition_.get(); }
+    // A new document holding `image` (may be null), titled "Acquired Image %d".
+    CDocument* AcceptAcquiredImage(std::unique_ptr<KitImage> image);
+    void OnFileSelectSource();
+    void OnFileAcquire();
+    void OnFileCapture();
+    void OnEditPaste();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -61,6 +74,7 @@ class CMainFrame : public QMainWindow, public CommandTarget {
     void createToolBar();
     void createStatusBar();
     void addCommands();
+    void addAcquireCommands();
     void readPlacement();
     void writeSettings();
     CommandRoute routeFor(CView* view);
@@ -80,4 +94,5 @@ class CMainFrame : public QMainWindow, public CommandTarget {
     bool documentMenuShown_ = false;
     bool fullScreen_ = false;
     bool settingsWritten_ = false;
+    std::unique_ptr<ImageAcquisition> acquisition_;
 };
