@@ -14,6 +14,7 @@
 #include "CDemoApp.h"
 #include "CDocTemplate.h"
 #include "CDocument.h"
+#include "CMdiBackgroundWnd.h"
 #include "CView.h"
 #include "CommandIds.h"
 #include "CommandTable.h"
@@ -22,7 +23,7 @@
 
 CMainFrame::CMainFrame(CDemoApp& app) : app_(app) {
     setWindowTitle("demo");
-    mdiArea_ = new QMdiArea(this);
+    mdiArea_ = new CMdiBackgroundWnd(this);
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea_);
@@ -33,6 +34,7 @@ CMainFrame::CMainFrame(CDemoApp& app) : app_(app) {
     addCommands();
     addAcquireCommands();
     readPlacement();
+    createHistogramBar();
     setAcceptDrops(true);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
         if (auto* frame = dynamic_cast<CChildFrame*>(window))

@@ -16,6 +16,7 @@
 class CDemoApp;
 class CDocument;
 class CView;
+class DlgHistogramBar;
 class ImageAcquisition;
 class KitImage;
 class QAction;
@@ -60,6 +61,9 @@ class CMainFrame : public QMainWindow, public CommandTarget {
     void OnFileCapture();
     void OnEditPaste();
 
+    // The floating histogram bar (MainFrameBars.cpp), hidden until View > Histogram.
+    DlgHistogramBar* histogramBar() const { return histogramBar_; }
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -75,6 +79,7 @@ class CMainFrame : public QMainWindow, public CommandTarget {
     void createStatusBar();
     void addCommands();
     void addAcquireCommands();
+    void createHistogramBar();
     void readPlacement();
     void writeSettings();
     CommandRoute routeFor(CView* view);
@@ -95,4 +100,5 @@ class CMainFrame : public QMainWindow, public CommandTarget {
     bool fullScreen_ = false;
     bool settingsWritten_ = false;
     std::unique_ptr<ImageAcquisition> acquisition_;
+    DlgHistogramBar* histogramBar_ = nullptr;
 };
