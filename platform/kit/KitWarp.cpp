@@ -295,6 +295,9 @@ uint32_t Sampler::bilinearRun(double sx, double sy, double a, double d, uint32_t
     const int64_t limitY = fixed(lastY_);
     const uint32_t c = src_.channels;
     const size_t stride = src_.stride;
+    const int64_t lastRowFixed = limitY - (int64_t{1} << 32);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi32(1 << 13);
     uint8_t* out = row + static_cast<size_t>(x) * c;
     for (; x < end; ++x, fx += stepX, fy += stepY, out += c) {
         if (fx < 0 || fy < 0 || fx >= limitX || fy >= limitY) {
@@ -306,7 +309,28 @@ uint32_t Sampler::bilinearRun(double sx, double sy, double a, double d, uint32_t
         const auto wy = static_cast<uint32_t>((fy >> 21) & 2047);
         const uint8_t* p0 = src_.data + iy * stride + ix * c;
         const uint8_t* p1 = p0 + stride;
-        if (c == 3) {
+        if (c == 3 && fy < lastRowFixed) {
+            // Away from the last row each tap's fourth byte exists: SSE2 with 7-bit weights,
+            // both steps as pmaddwd.
+            int32_t a0, a1, b0, b1;
+            std::memcpy(&a0, p0, 4);
+            std::memcpy(&a1, p0 + 3, 4);
+            std::memcpy(&b0, p1, 4);
+            std::memcpy(&b1, p1 + 3, 4);
+            const auto ux = static_cast<uint32_t>((fx >> 25) & 127);
+            const auto uy = static_cast<uint32_t>((fy >> 25) & 127);
+            const __m128i wh = _mm_set1_epi32(static_cast<int32_t>((ux << 16) | (128 - ux)));
+            const __m128i wv = _mm_set1_epi32(static_cast<int32_t>((uy << 16) | (128 - uy)));
+            auto bytes = [&](int32_t v) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero); };
+            const __m128i top = _mm_madd_epi16(_mm_unpacklo_epi16(bytes(a0), bytes(a1)), wh);
+            const __m128i bottom = _mm_madd_epi16(_mm_unpacklo_epi16(bytes(b0), bytes(b1)), wh);
+            const __m128i both =
+                _mm_unpacklo_epi16(_mm_packs_epi32(top, zero), _mm_packs_epi32(bottom, zero));
+            const __m128i v = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(both, wv), half), 14);
+            const int32_t result =
+                _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, zero), zero));
+            std::memcpy(out, &result, 3);
+        } else if (c == 3) {
             for (uint32_t k = 0; k < 3; ++k) {
                 const uint32_t top = p0[k] * (2048 - wx) + p0[k + 3] * wx;
                 const uint32_t bottom = p1[k] * (2048 - wx) + p1[k + 3] * wx;
