@@ -1,25 +1,30 @@
 #include "NbxDescriptor.h"
 
 #include <charconv>
+#include <sstream>
 
+#include "KitImage.h"
 #include "RawScanError.h"
 #include "RegularFile.h"
+#include "TextLines.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// One line without its LF or CRLF; false at the end of the file.
+// One line without its LF or CRLF, cut to kNbxLineLimit characters as it is read; false at
+// the end of the file.
 bool readLine(std::istream& in, std::string& line, bool& ended) {
-    line.clear();
-    if (!std::getline(in, line)) {
-        return false;
-    }
-    ended = !in.eof();
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
-    return true;
+    return readCutLine(in, line, kNbxLineLimit, &ended);
+}
+
+// The start of a pass description: its four numbers take a few dozen bytes, and nothing after
+// the first kPassDescriptionBytes is read.
+std::string descriptionText(std::istream& in) {
+    std::string text(kPassDescriptionBytes, '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(size_t(in.gcount()));
+    return text;
 }
 
 // The leading decimal number of `text` as "%d" reads it (blanks skipped); false when none.
@@ -73,10 +78,11 @@ PassDescription readPassDescription(const fs::path& path, bool infrared) {
     if (!in) {
         throw RawScanError(kNbxOpenError);
     }
+    std::istringstream words(descriptionText(in));
     std::array<int32_t, 4> values{};
     std::string word;
     for (int32_t& value : values) {
-        if (!(in >> word) || !leadingInt(word, value)) {
+        if (!(words >> word) || !leadingInt(word, value)) {
             refuse(path, "four numbers expected");
         }
     }
@@ -93,6 +99,15 @@ PassDescription readPassDescription(const fs::path& path, bool infrared) {
     }
     if (int64_t{d.lineCount} * d.bytesPerLine > kMaxRawScanBytes) {
         refuse(path, "scan larger than " + std::to_string(kMaxRawScanBytes) + " bytes");
+    }
+    if (uint64_t(d.lineCount) * uint64_t(d.bytesPerLine / sampleBytes) > KitImage::kMaxPixels) {
+        refuse(path, "scan of more than " + std::to_string(KitImage::kMaxPixels) + " pixels");
+    }
+    if (d.dpi < 1 || d.dpi > kMaxRawScanDpi) {
+        refuse(path, "resolution " + std::to_string(d.dpi) + " dpi out of range");
+    }
+    if (d.bitsPerSample < 1 || d.bitsPerSample > 16) {
+        refuse(path, "bit depth " + std::to_string(d.bitsPerSample) + " out of range");
     }
     return d;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -12,14 +13,21 @@
 inline constexpr int64_t kMaxRawScanBytes = int64_t{1} << 30;
 // Largest number of lines, and of pixels per line, a scan may describe.
 inline constexpr int32_t kMaxRawScanSide = 65536;
+// Largest resolution a pass description may give (the scanner's finest is 4000 dpi).
+inline constexpr int32_t kMaxRawScanDpi = 100000;
+// Characters kept of each ".nbx" line (the rest of a longer line is skipped).
+inline constexpr size_t kNbxLineLimit = 254;
+// Bytes of a pass description that are read.
+inline constexpr size_t kPassDescriptionBytes = 4096;
 
 struct NbxDescriptor {
     std::array<std::string, 8> lines;  // lines 1 to 8, each with its line end as "\n"
     int32_t isNegative = 0;            // line 9 as a decimal number; 0 when it is not one
 };
 
-// Reads the descriptor whole, each line whatever its length; CRLF and LF line ends both read as
-// "\n". Throws "Error encountered while opening NBX file" when the file cannot be opened.
+// Reads the descriptor, each line cut to kNbxLineLimit characters as it is read (a file of one
+// endless line costs no memory); CRLF and LF line ends both read as "\n". Throws "Error
+// encountered while opening NBX file" when the file cannot be opened.
 NbxDescriptor readNbxDescriptor(const std::filesystem::path& path);
 
 struct PassDescription {
@@ -29,8 +37,10 @@ struct PassDescription {
     int32_t bitsPerSample = 0;
 };
 
-// Reads the four numbers of a pass description and checks them: at least one line, bytes per
-// line a positive multiple of 6 (visible: R, G, B words) or 2 (infrared: one word), at most
-// kMaxRawScanSide lines and pixels per line, and lines x bytes per line at most
-// kMaxRawScanBytes. Throws the open error, or a text naming the file and the bad value.
+// Reads the four numbers of a pass description (within its first kPassDescriptionBytes) and
+// checks them: at least one line, bytes per line a positive multiple of 6 (visible: R, G, B
+// words) or 2 (infrared: one word), at most kMaxRawScanSide lines and pixels per line, lines x
+// bytes per line at most kMaxRawScanBytes, no more pixels than the kit's limit, a resolution of
+// 1 to kMaxRawScanDpi and a bit depth of 1 to 16. Throws the open error, or a text naming the
+// file and the bad value.
 PassDescription readPassDescription(const std::filesystem::path& path, bool infrared);

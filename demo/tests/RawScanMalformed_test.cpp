@@ -46,7 +46,7 @@ class RawScanMalformedTest : public ::testing::Test {
 TEST_F(RawScanMalformedTest, RefusesBadDescriptionNumbers) {
     struct Case {
         const char* name;
-        const char* text;
+        std::string text;
         bool infrared;
     };
     const Case cases[] = {
@@ -63,6 +63,13 @@ TEST_F(RawScanMalformedTest, RefusesBadDescriptionNumbers) {
         {"not_a_number", "four\n24\n500\n14\n", false},
         {"three_numbers", "4\n24\n500\n", false},
         {"empty", "", true},
+        {"zero_dpi", "4\n24\n0\n14\n", false},
+        {"huge_dpi", "4\n24\n2147483647\n14\n", false},
+        {"zero_bit_depth", "4\n24\n500\n0\n", false},
+        {"huge_bit_depth", "4\n24\n500\n2147483647\n", true},
+        {"negative_bit_depth", "4\n24\n500\n-2\n", false},
+        {"more_pixels_than_the_kit_takes", "30000\n16000\n500\n14\n", true},  // 240 M
+        {"endless_first_number", std::string(size_t{4} << 20, '7') + "\n24\n500\n14\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,11 +151,13 @@ TEST_F(RawScanMalformedTest, ShortCalibrationLevelsFromTheLinesItHolds) {
 }
 
 TEST_F(RawScanMalformedTest, LongDescriptorLinesKeepLineNineInPlace) {
-    const std::string longText(100000, 'x');
+    // Lines are cut to 254 characters as they are read; the rest of a line is skipped.
+    const std::string longText(size_t{4} << 20, 'x');
     synthetic::writeFile(files_.descriptor, "2\r\n" + longText + "\r\nd\r\na\r\nRoll7_1\r\n" +
                                                 longText + "\r\nv\r\n?\r\n1\r\n");
     const RawScanState s = decode(files_.visibleTxt);
-    EXPECT_EQ(s.nbxLines[1], longText + "\n");
+    EXPECT_EQ(s.nbxLines[1], std::string(254, 'x') + "\n");
+    EXPECT_EQ(s.nbxLines[5], std::string(254, 'x') + "\n");
     EXPECT_EQ(s.nbxLines[4], "Roll7_1\n");
     EXPECT_EQ(s.isNegative, 1);
     // Fewer than nine lines: no negative flag.

@@ -43,12 +43,19 @@ int readBmpParams(const char* path, int* width, int* height, int* channels, int*
     return 1;
 }
 
+// The rows the header promises lie between the data offset and the end of the file; checked
+// before the image is allocated, so that a short file cannot ask for a huge one.
+bool palette8RowsFitFile(BmpInput& in, const BmpHeader& h) {
+    const off_t rows = h.height < 0 ? -off_t{h.height} : off_t{h.height};
+    const off_t needed = static_cast<off_t>(bmpRowLength(h.width, 1)) * rows;
+    return h.dataOffset <= in.size() && in.size() - h.dataOffset >= needed;
+}
+
 // Rows of L bytes from the data offset, bottom row first unless the height is negative.
 bool readPalette8Rows(BmpInput& in, const BmpHeader& h, const BmpPalette& palette, AnImage* image) {
     const int rows = image->height;
     const std::size_t rowLength = bmpRowLength(h.width, 1);
-    const off_t needed = static_cast<off_t>(rowLength) * rows;
-    if (h.dataOffset > in.size() || in.size() - h.dataOffset < needed || !in.seek(h.dataOffset)) {
+    if (!palette8RowsFitFile(in, h) || !in.seek(h.dataOffset)) {
         return false;
     }
     std::vector<unsigned char> row(rowLength);
@@ -159,7 +166,7 @@ AnImage* AnImageReader::readBitmapPalette8(const char* path) {
     BmpHeader h;
     BmpPalette palette;
     if (!in.ok() || !in.readHeader(h) || h.compression != 0 || h.bitsPerPixel != 8 ||
-        !bmpGeometryValid(h) || !readBmpPalette(in, h, palette)) {
+        !bmpGeometryValid(h) || !readBmpPalette(in, h, palette) || !palette8RowsFitFile(in, h)) {
         return nullptr;
     }
     std::unique_ptr<AnImage> image(makePaletteImage(h, palette));

@@ -7,6 +7,10 @@
 // times a 4000 dpi colour frame (5904 x 4000 x 3 bytes).
 constexpr std::size_t kMaxImageFileBytes = std::size_t{1} << 29;
 
+// Most scans a progressive JPEG may have: each costs a pass over the whole picture, and real
+// files have a dozen or so.
+constexpr int kMaxJpegScans = 300;
+
 // width x height x channels in size_t; 0 when a factor is below 1 or the product passes the
 // reader limit.
 inline std::size_t checkedImageBytes(long long width, long long height, long long channels) {

@@ -16,6 +16,35 @@ struct JumpErrorManager {
     std::jmp_buf jump;
 };
 
+// Decoding: a warning (corrupt data, a file that ends early) prints libjpeg's line on the
+// standard error stream and fails the read, instead of passing a damaged picture off as good.
+void warningFails(j_common_ptr cinfo, int level) {
+    if (level < 0) {
+        (*cinfo->err->output_message)(cinfo);
+        std::longjmp(reinterpret_cast<JumpErrorManager*>(cinfo->err)->jump, 1);
+    }
+}
+
+// Each scan of a progressive file costs a pass over the whole picture: files with more than
+// kMaxJpegScans fail.
+void scanLimit(j_common_ptr cinfo) {
+    const auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (cinfo->is_decompressor && dinfo->input_scan_number > kMaxJpegScans) {
+        std::fprintf(stderr, "JPEG file has more than %d scans\n", kMaxJpegScans);
+        std::longjmp(reinterpret_cast<JumpErrorManager*>(cinfo->err)->jump, 1);
+    }
+}
+
+// The error manager, warning handler and scan limit of every decoding call.
+void useDecodeErrors(jpeg_decompress_struct& cinfo, JumpErrorManager& jerr,
+                     jpeg_progress_mgr& progress) {
+    cinfo.err = jpeg_std_error(&jerr.pub);
+    jerr.pub.error_exit = ima_jpeg_error_exit;
+    jerr.pub.emit_message = warningFails;
+    std::memset(&progress, 0, sizeof progress);
+    progress.progress_monitor = scanLimit;
+}
+
 struct InFile {
     std::FILE* f;
     explicit InFile(const char* path) : f(openRegularStream(path, "rb")) {
@@ -53,15 +82,16 @@ void copyRow(const jpeg_decompress_struct& cinfo, unsigned char* line, unsigned 
 bool decodeStream(std::FILE* f, bool asGrey, Decoded* out) {
     jpeg_decompress_struct cinfo;
     JumpErrorManager jerr;
+    jpeg_progress_mgr progress;
     unsigned char* volatile samples = nullptr;
-    cinfo.err = jpeg_std_error(&jerr.pub);
-    jerr.pub.error_exit = ima_jpeg_error_exit;
+    useDecodeErrors(cinfo, jerr, progress);
     if (setjmp(jerr.jump)) {
         jpeg_destroy_decompress(&cinfo);
         delete[] samples;
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.progress = &progress;
     jpeg_stdio_src(&cinfo, f);
     jpeg_read_header(&cinfo, TRUE);
     out->fileSpace = cinfo.jpeg_color_space;
@@ -169,13 +199,14 @@ int OpenJpegInterface::readImageParams(const char* path, int* width, int* zero, 
     }
     jpeg_decompress_struct cinfo;
     JumpErrorManager jerr;
-    cinfo.err = jpeg_std_error(&jerr.pub);
-    jerr.pub.error_exit = ima_jpeg_error_exit;
+    jpeg_progress_mgr progress;
+    useDecodeErrors(cinfo, jerr, progress);
     if (setjmp(jerr.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return 0;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.progress = &progress;
     jpeg_stdio_src(&cinfo, in.f);
     jpeg_read_header(&cinfo, TRUE);
     *width = static_cast<int>(cinfo.image_width);

@@ -20,7 +20,9 @@ class OpenJpegInterface {
     static int readImageParams(const char* path, int* width, int* zero, int* height,
                                int* components, J_COLOR_SPACE* colorSpace, int* hundred);
     // Decodes the file with libjpeg's default output colour space. Returns a new[] buffer of
-    // width x height x components bytes owned by the caller, or NULL.
+    // width x height x components bytes owned by the caller, or NULL. A file libjpeg warns about
+    // (corrupt data, data that end early) or one of more than kMaxJpegScans scans is a failure;
+    // libjpeg's line for it goes to the standard error stream.
     static unsigned char* read(const char* path, int* width, int* height, int* components,
                                J_COLOR_SPACE* colorSpace);
     // As read, but asks libjpeg for greyscale output (a colour file decodes to its luminance);

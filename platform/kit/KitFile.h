@@ -1,6 +1,7 @@
 // Byte streams the kit's codecs read from and write to: a stdio file or a block of memory.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +30,13 @@ class KitFile {
     bool ReadExact(void* buffer, size_t size) { return size == 0 || Read(buffer, size, 1) == 1; }
     bool WriteExact(const void* buffer, size_t size) {
         return size == 0 || Write(buffer, size, 1) == 1;
+    }
+    // Bytes from the current position to the end; -1 when the stream cannot tell. Decoders
+    // check what a header promises against it before they allocate for the promise.
+    int64_t Remaining() {
+        const int64_t size = Size();
+        const int64_t position = Tell();
+        return size < 0 || position < 0 ? -1 : size - std::min(size, position);
     }
 };
 

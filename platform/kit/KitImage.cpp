@@ -21,7 +21,7 @@ bool KitImage::SizeIsSane(uint64_t width, uint64_t height, uint32_t bpp) {
         return false;
     }
     uint64_t rowBytes = ((width * std::max<uint32_t>(bpp, 8) + 31) / 32) * 4;
-    return rowBytes * height <= kMaxBytes && width * height <= kMaxBytes;
+    return width * height <= kMaxPixels && rowBytes * height <= kMaxBytes;
 }
 
 KitImage::KitImage(uint32_t imageType) {

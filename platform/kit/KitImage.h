@@ -85,8 +85,11 @@ struct KitImageInfo {
 
 class KitImage {
   public:
-    // Largest side and largest pixel block the kit allocates; larger files are refused.
+    // Largest side, largest number of pixels and largest pixel block the kit allocates; larger
+    // images are refused before anything is allocated. 180 M pixels is over seven 4000-dpi
+    // frames (24 M pixels each), and keeps a damaged header from asking for gigabytes.
     static constexpr uint32_t kMaxDimension = 65536;
+    static constexpr uint64_t kMaxPixels = 180'000'000;
     static constexpr size_t kMaxBytes = size_t{1} << 30;
     // True when a bitmap of this size and depth fits the limits above.
     static bool SizeIsSane(uint64_t width, uint64_t height, uint32_t bpp);

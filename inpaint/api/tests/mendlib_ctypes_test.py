@@ -217,6 +217,14 @@ class Mendlib(unittest.TestCase):
             self.lib.doReadWrite(src.encode(), os.path.join(d, "plain").encode())
             self.lib.doReadWrite(os.path.join(d, "missing.bmp").encode(),
                                  os.path.join(d, "never.bmp").encode())
+            # A JPEG whose data end early is a failed read: no damaged copy is written.
+            with open(jpeg, "rb") as f:
+                whole = f.read()
+            cut = os.path.join(d, "cut.jpg")
+            with open(cut, "wb") as f:
+                f.write(whole[:-2])
+            self.lib.doReadWrite(cut.encode(), os.path.join(d, "copy.bmp").encode())
+            os.remove(cut)
             self.assertEqual(sorted(os.listdir(d)), ["in.bmp", "out.bmp", "out.jpg"])
 
 

@@ -13,6 +13,7 @@
 #include "AnImageReader.h"
 #include "AnImageWriter.h"
 #include "ByteImage.h"
+#include "ManyScanJpeg.h"
 #include "RGBImage.h"
 #include "support/FileFixtures.h"
 #include "support/ImagePatterns.h"
@@ -160,7 +161,11 @@ std::vector<Case> jpegCases() {
     for (std::size_t n : {std::size_t{0}, std::size_t{2}, std::size_t{20}, sof, sof + 6, sos}) {
         cases.push_back({"jpeg_truncated_header", Bytes(jpeg.begin(), jpeg.begin() + n), false});
     }
-    cases.push_back({"jpeg_truncated_data", Bytes(jpeg.begin(), jpeg.begin() + sos + 40), true});
+    // Data that end early, or that libjpeg warns about, are a failure: no damaged picture.
+    cases.push_back({"jpeg_truncated_data", Bytes(jpeg.begin(), jpeg.begin() + sos + 40), false});
+    Bytes extraneous = jpeg;
+    extraneous.insert(extraneous.begin() + long(sos), {0x12, 0x34});
+    cases.push_back({"jpeg_extraneous_bytes_before_scan", extraneous, false});
     Bytes huge = jpeg;
     huge[sof + 5] = huge[sof + 6] = huge[sof + 7] = huge[sof + 8] = 0xFD;  // 65021 x 65021
     cases.push_back({"jpeg_huge_size", huge, false});
@@ -187,7 +192,26 @@ TEST(ImageFileMalformed, JpegTable) {
         EXPECT_EQ(static_cast<bool>(a), c.imageExpected) << c.fault;
         EXPECT_EQ(static_cast<bool>(g), c.imageExpected) << c.fault;
     }
-    testing::internal::GetCapturedStderr();
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_NE(warnings.find("Premature end of JPEG file"), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find("extraneous bytes before marker"), std::string::npos) << warnings;
+}
+
+TEST(ImageFileMalformed, ProgressiveFilesOfTooManyScansFail) {
+    ScratchDir dir;
+    const std::string grey = dir.file("grey.jpg");
+    const std::string colour = dir.file("colour.jpg");
+    writeBytes(grey, manyscan::progressiveJpeg(40, 24, 1));    // 127 scans
+    writeBytes(colour, manyscan::progressiveJpeg(40, 24, 3));  // 379 scans
+    AnImageReader reader;
+    testing::internal::CaptureStderr();
+    std::unique_ptr<AnImage> fine(reader.readImage(grey.c_str()));
+    std::unique_ptr<AnImage> many(reader.readImage(colour.c_str()));
+    const std::string text = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(fine);
+    EXPECT_EQ(fine->width, 40);
+    EXPECT_FALSE(many);
+    EXPECT_NE(text.find("more than 300 scans"), std::string::npos) << text;
 }
 
 // Limits the size of files this process may write, as a full disk would.

@@ -79,6 +79,15 @@ const Damage kDamages[] = {
          return b;
      },
      false},
+    {"bmp_header_promises_huge_picture",  // 160 M pixels of 24 bits, none in the file
+     [] {
+         BmpLayout layout;
+         layout.width = 20000;
+         layout.height = 8000;
+         layout.bitCount = 24;
+         return kittest::bmpFile(layout);
+     },
+     false},
     {"bmp_zero_width",
      [] {
          auto b = validBmp(8);

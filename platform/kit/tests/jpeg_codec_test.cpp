@@ -1,10 +1,12 @@
 // JPEG codec: round trips, outside readers and writers (PIL), options, damaged files, EXIF.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 
 #include "KitCodecs.h"
+#include "ManyScanJpeg.h"
 #include "codecs/jpeg/KitImageJPG.h"
 #include "support/codec_support.h"
 
@@ -31,6 +33,16 @@ size_t findFrameHeader(const std::vector<uint8_t>& bytes) {
     for (size_t i = 2; i + 9 < bytes.size(); ++i) {
         if (bytes[i] == 0xFF && bytes[i + 1] >= 0xC0 && bytes[i + 1] <= 0xC2) {
             return i + 2;
+        }
+    }
+    return 0;
+}
+
+// Offset of the first FF `marker` pair, or 0.
+size_t findMarker(const std::vector<uint8_t>& bytes, uint8_t marker) {
+    for (size_t i = 2; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == marker) {
+            return i;
         }
     }
     return 0;
@@ -196,6 +208,9 @@ TEST(JpegRead, DamagedFilesFailWithText) {
         bytes[sof + 5] = uint8_t(width >> 8), bytes[sof + 6] = uint8_t(width);
         return bytes;
     };
+    // libjpeg only warns about bytes between markers; the decode fails with its text.
+    std::vector<uint8_t> extraneous = good;
+    extraneous.insert(extraneous.begin() + long(findMarker(good, 0xDA)), {0x12, 0x34});
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -207,6 +222,7 @@ TEST(JpegRead, DamagedFilesFailWithText) {
         {"jpeg_truncated_data", {good.begin(), good.end() - 400}},
         {"jpeg_huge_size", withSize(65500, 65500)},
         {"jpeg_zero_width", withSize(0, 32)},
+        {"jpeg_extraneous_bytes_before_scan", extraneous},
     };
     for (const Case& c : cases) {
         KitImage image;
@@ -216,6 +232,19 @@ TEST(JpegRead, DamagedFilesFailWithText) {
     KitImage truncated;
     decode(kitDecodeJPG, cases[3].bytes, truncated);
     EXPECT_STREQ(truncated.GetLastError(), "JPEG: the file ends before the end of the picture");
+    KitImage warned;
+    decode(kitDecodeJPG, extraneous, warned);
+    EXPECT_THAT(warned.GetLastError(), testing::HasSubstr("extraneous bytes before marker 0xda"));
+}
+
+TEST(JpegRead, ProgressiveFilesOfTooManyScansFail) {
+    KitImage fine;
+    ASSERT_TRUE(decode(kitDecodeJPG, manyscan::progressiveJpeg(40, 24, 1), fine))  // 127 scans
+        << fine.GetLastError();
+    EXPECT_EQ(fine.GetWidth(), 40u);
+    KitImage many;
+    EXPECT_FALSE(decode(kitDecodeJPG, manyscan::progressiveJpeg(40, 24, 3), many));  // 379
+    EXPECT_STREQ(many.GetLastError(), "JPEG: too many scans (more than 300)");
 }
 
 TEST(JpegRead, FlippedBytesNeverCrash) {

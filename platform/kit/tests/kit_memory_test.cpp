@@ -12,6 +12,8 @@
 
 #include "KitCodecs.h"
 #include "KitImage.h"
+#include "support/KitBmpBytes.h"
+#include "support/KitDamagedFiles.h"
 #include "support/KitTestFiles.h"
 
 namespace {
@@ -19,8 +21,19 @@ namespace {
 // Blocks larger than `refuseAbove`, or of exactly `refuseExactly` bytes, fail; 0 turns each off.
 std::atomic<size_t> refuseAbove{0};
 std::atomic<size_t> refuseExactly{0};
+// Blocks of at least `countFrom` bytes asked for (when it is not 0), and the largest block.
+std::atomic<size_t> countFrom{0};
+std::atomic<size_t> counted{0};
+std::atomic<size_t> largest{0};
 
 void* allocate(size_t size) {
+    const size_t from = countFrom.load();
+    if (from != 0 && size >= from) {
+        ++counted;
+    }
+    if (size > largest.load()) {
+        largest = size;
+    }
     const size_t above = refuseAbove.load();
     if ((above != 0 && size > above) || (size != 0 && size == refuseExactly.load())) {
         return nullptr;
@@ -128,6 +141,50 @@ TEST(KitMemory, FailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
     MemoryLimit limit(50000);
     EXPECT_FALSE(image.Encode(bytes, KIT_FORMAT_BMP));
     EXPECT_STRNE(image.GetLastError(), "");
+}
+
+// Small files whose headers promise huge pictures fail before the pixels are allocated.
+TEST(KitMemory, ShortFilesPromisingHugePicturesAllocateNoPixels) {
+    kittest::BmpLayout bmp;
+    bmp.width = 20000, bmp.height = 8000, bmp.bitCount = 24;  // 160 M pixels, no pixel bytes
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint32_t type;
+    } cases[] = {
+        {"png_header_promises_huge_picture", kittest::pngPromisingHugePicture(65536, 2700),
+         KIT_FORMAT_PNG},
+        {"tiff_uncompressed_strip_promises_huge_picture", kittest::greyTiff(20000, 8000, 160000000),
+         KIT_FORMAT_TIF},
+        {"bmp_header_promises_huge_picture", kittest::bmpFile(bmp), KIT_FORMAT_BMP},
+    };
+    for (const auto& c : cases) {
+        KitImage image;
+        largest = 0;
+        EXPECT_FALSE(image.Decode(c.bytes.data(), c.bytes.size(), c.type)) << c.name;
+        EXPECT_STRNE(image.GetLastError(), "") << c.name;
+        EXPECT_LT(largest.load(), size_t{1} << 20) << c.name;
+    }
+    // The pixel limit refuses what the file size cannot: 190 M pixels of any format.
+    EXPECT_FALSE(KitImage::SizeIsSane(19000, 10000, 8));
+    EXPECT_TRUE(KitImage::SizeIsSane(18000, 10000, 24));
+}
+
+// An animation frame to be replaced by what was before it keeps only the part it covers: the
+// 2000 x 2000 canvas is allocated once, not copied twice for each of the 40 frames.
+TEST(KitMemory, RestorePreviousFramesCopyOnlyTheirRectangle) {
+    const std::vector<uint8_t> gif = kittest::gifRestorePreviousFrames(2000, 40);
+    KitImage image;
+    image.SetFrame(39);
+    countFrom = 2000 * 2000 / 8, counted = 0;  // a 1-bit canvas
+    const bool ok = image.Decode(gif.data(), gif.size(), KIT_FORMAT_GIF);
+    countFrom = 0;
+    ASSERT_TRUE(ok) << image.GetLastError();
+    EXPECT_EQ(image.GetNumFrames(), 40);
+    EXPECT_EQ(counted.load(), 1u);
+    EXPECT_EQ(image.GetPixelIndex(0, 1999), 0);  // the last frame's black pixel, top left
+    EXPECT_EQ(image.GetPixelIndex(1, 1999), 1);
+    EXPECT_EQ(image.GetPixelIndex(0, 0), 1);
 }
 
 }  // namespace

@@ -4,9 +4,8 @@
 
 #include <random>
 
-#include <zlib.h>
-
 #include "KitCodecs.h"
+#include "support/KitDamagedFiles.h"
 #include "support/codec_support.h"
 
 using namespace codec_test;
@@ -30,23 +29,6 @@ void addAlphaRamp(KitImage& image) {
         for (int32_t x = 0; x < int32_t(image.GetWidth()); ++x) {
             image.AlphaSet(x, y, static_cast<uint8_t>(x * 9 + y * 4));
         }
-    }
-}
-
-// Recomputes the CRC of every chunk after the signature, as far as the lengths allow.
-void fixCrcs(std::vector<uint8_t>& png) {
-    size_t at = 8;
-    while (at + 12 <= png.size()) {
-        size_t length =
-            (size_t(png[at]) << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
-        if (length > png.size() - at - 12) {
-            return;
-        }
-        uLong crc = crc32(0, png.data() + at + 4, static_cast<uInt>(length + 4));
-        for (int i = 0; i < 4; ++i) {
-            png[at + 8 + length + size_t(i)] = static_cast<uint8_t>(crc >> (24 - 8 * i));
-        }
-        at += length + 12;
     }
 }
 
@@ -266,7 +248,7 @@ TEST(PngRead, DamagedFilesFailWithText) {
     auto patched = [&](size_t at, std::vector<uint8_t> value) {
         std::vector<uint8_t> bytes = good;
         std::copy(value.begin(), value.end(), bytes.begin() + long(at));
-        fixCrcs(bytes);
+        kittest::fixPngCrcs(bytes);
         return bytes;
     };
     // IHDR data starts at 16: width, height, depth, colour type. PLTE's length is at 33.
@@ -286,6 +268,7 @@ TEST(PngRead, DamagedFilesFailWithText) {
         {"png_zero_height", patched(20, {0, 0, 0, 0})},
         {"png_bad_depth", patched(24, {7})},
         {"png_bad_palette_count", patched(33, {0x03, 0x84})},  // 300 entries
+        {"png_header_promises_huge_picture", kittest::pngPromisingHugePicture(65536, 2700)},
     };
     for (const Case& c : cases) {
         KitImage image;
@@ -300,7 +283,7 @@ TEST(PngRead, ChangedBytesWithValidCrcsNeverCrash) {
     addAlphaRamp(source);
     const std::vector<uint8_t> good = encode(kitEncodePNG, source);
     // The 8-byte signature stays; the chunks' CRCs are made right again after the changes.
-    expectDamagedCopiesFailCleanly(kitDecodePNG, good, 11, 300, 3, 1, 8, fixCrcs);
+    expectDamagedCopiesFailCleanly(kitDecodePNG, good, 11, 300, 3, 1, 8, kittest::fixPngCrcs);
 }
 
 TEST(PngCodec, EscapeCancels) {

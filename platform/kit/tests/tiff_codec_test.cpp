@@ -5,48 +5,15 @@
 #include <random>
 
 #include "KitCodecs.h"
+#include "support/KitDamagedFiles.h"
 #include "support/codec_support.h"
 
 using namespace codec_test;
 
 namespace {
 
-// A little-endian TIFF with one directory of (tag, type, count, value) entries whose values
-// fit in four bytes, followed by `pixels`; tag 273 (strip offset) is pointed at the pixels.
-struct Entry {
-    uint16_t tag, type;
-    uint32_t count, value;
-};
-
-std::vector<uint8_t> buildTiff(std::vector<Entry> entries, const std::vector<uint8_t>& pixels) {
-    std::vector<uint8_t> out = {'I', 'I', 42, 0, 8, 0, 0, 0};
-    auto put16 = [&](uint32_t v) { out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)}); };
-    auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
-    const uint32_t pixelStart = 8 + 2 + uint32_t(entries.size()) * 12 + 4;
-    put16(uint32_t(entries.size()));
-    for (Entry e : entries) {
-        if (e.tag == 273) {
-            e.value = pixelStart;
-        }
-        put16(e.tag), put16(e.type), put32(e.count);
-        e.type == 3 && e.count == 1 ? (put16(e.value), put16(0)) : put32(e.value);
-    }
-    put32(0);
-    out.insert(out.end(), pixels.begin(), pixels.end());
-    return out;
-}
-
-std::vector<uint8_t> greyTiff(uint32_t width, uint32_t height, uint32_t stripBytes) {
-    return buildTiff({{256, 4, 1, width},
-                      {257, 4, 1, height},
-                      {258, 3, 1, 8},
-                      {262, 3, 1, 1},
-                      {273, 4, 1, 0},
-                      {277, 3, 1, 1},
-                      {278, 4, 1, height},
-                      {279, 4, 1, stripBytes}},
-                     std::vector<uint8_t>(size_t(width) * height % 4096, 0x55));
-}
+using kittest::buildTiff;
+using kittest::greyTiff;
 
 void addAlphaRamp(KitImage& image) {
     image.AlphaCreate();
@@ -312,6 +279,7 @@ TEST(TiffRead, DamagedFilesFailWithText) {
         {"tiff_directory_beyond_end", {'I', 'I', 42, 0, 0xFF, 0xFF, 0, 0}},
         {"tiff_huge_size", greyTiff(70000, 70000, 100)},
         {"tiff_strip_beyond_end", greyTiff(64, 64, 4096)},
+        {"tiff_uncompressed_strip_promises_huge_picture", greyTiff(20000, 8000, 160000000)},
         {"tiff_zero_width", greyTiff(0, 10, 10)},
     };
     for (const Case& c : cases) {

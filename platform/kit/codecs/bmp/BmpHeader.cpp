@@ -98,14 +98,13 @@ bool pixelsFit(KitImage& image, KitFile& file, const DibHeader& header, uint64_t
     if (header.compression == kRle4 || header.compression == kRle8 || image.GetEscape() == -1) {
         return true;
     }
-    int64_t size = file.Size();
-    int64_t position = file.Tell();
-    if (size < 0 || position < 0) {
+    const int64_t remaining = file.Remaining();
+    if (remaining < 0) {
         return true;
     }
     uint64_t height = header.height < 0 ? -header.height : header.height;
     uint64_t stride = ((static_cast<uint64_t>(header.width) * header.bitCount + 31) / 32) * 4;
-    return tableBytes + stride * height <= static_cast<uint64_t>(size - std::min(size, position));
+    return tableBytes + stride * height <= static_cast<uint64_t>(remaining);
 }
 
 }  // namespace

@@ -62,6 +62,48 @@ void clearRect(KitGifWalk& w, const KitGifImageInfo& info, const ColorMapObject*
     }
 }
 
+// Keeps the canvas under the image's rectangle (clipped to the canvas); only that part can
+// change while the image is drawn.
+KitGifSavedRect saveRect(KitImage& image, const KitGifImageInfo& info) {
+    KitGifSavedRect s;
+    const uint32_t width = image.GetWidth(), height = image.GetHeight(), bpp = image.GetBpp();
+    const uint64_t left = uint32_t(info.left), top = uint32_t(info.top);
+    const uint64_t right = std::min<uint64_t>(width, left + uint32_t(info.width));
+    const uint64_t bottom = std::min<uint64_t>(height, top + uint32_t(info.height));
+    if (left >= right || top >= bottom) {
+        return s;
+    }
+    s.firstRow = height - uint32_t(bottom), s.rows = uint32_t(bottom - top);
+    s.firstByte = uint32_t(left * bpp / 8);
+    s.bytes = uint32_t((right * bpp + 7) / 8) - s.firstByte;
+    s.left = uint32_t(left), s.width = uint32_t(right - left);
+    const bool alpha = image.AlphaIsValid();
+    s.pixels.resize(size_t{s.rows} * s.bytes);
+    s.alpha.resize(alpha ? size_t{s.rows} * s.width : 0);
+    for (uint32_t i = 0; i < s.rows; ++i) {
+        const uint32_t row = s.firstRow + i;
+        std::memcpy(s.pixels.data() + size_t{i} * s.bytes, image.GetBits(row) + s.firstByte,
+                    s.bytes);
+        if (alpha) {
+            std::memcpy(s.alpha.data() + size_t{i} * s.width,
+                        image.AlphaGetPointer(int32_t(s.left), int32_t(row)), s.width);
+        }
+    }
+    return s;
+}
+
+void restoreRect(KitImage& image, const KitGifSavedRect& s) {
+    for (uint32_t i = 0; i < s.rows; ++i) {
+        const uint32_t row = s.firstRow + i;
+        std::memcpy(image.GetBits(row) + s.firstByte, s.pixels.data() + size_t{i} * s.bytes,
+                    s.bytes);
+        if (!s.alpha.empty()) {
+            std::memcpy(image.AlphaGetPointer(int32_t(s.left), int32_t(row)),
+                        s.alpha.data() + size_t{i} * s.width, s.width);
+        }
+    }
+}
+
 bool drawImage(KitGifWalk& w, const ColorMapObject* map, int32_t trans) {
     KitImage& image = w.image;
     const uint32_t bpp = image.GetBpp(), mask = w.indexed ? (1u << bpp) - 1 : 0xFF;
@@ -102,7 +144,7 @@ bool kitGifAnimateImage(KitGifWalk& w) {
     const KitGifImageInfo& info = w.images[size_t(w.count)];
     const bool last = w.count == w.wanted;
     if (!last && info.disposal == DISPOSE_PREVIOUS) {
-        w.saved = std::make_unique<KitImage>(w.image);
+        w.saved = saveRect(w.image, info);
     }
     if (!drawImage(w, map, info.trans)) {
         return false;
@@ -113,7 +155,7 @@ bool kitGifAnimateImage(KitGifWalk& w) {
     } else if (info.disposal == DISPOSE_BACKGROUND) {
         clearRect(w, info, map);
     } else if (info.disposal == DISPOSE_PREVIOUS && w.saved) {
-        w.image = *w.saved;
+        restoreRect(w.image, *w.saved);
         w.saved.reset();
     }
     return true;

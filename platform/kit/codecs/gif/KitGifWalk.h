@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,16 @@ struct KitGifImageInfo {
     uint64_t tableHash = 0;  // of the colour table it uses; 0 without one
 };
 
+// The part of the canvas an image with disposal method 3 covers, kept to be put back after it:
+// whole bytes of each canvas row it touches (rows bottom-up), and its alpha when the canvas has
+// an alpha plane.
+struct KitGifSavedRect {
+    uint32_t firstRow = 0, rows = 0;    // canvas rows
+    uint32_t firstByte = 0, bytes = 0;  // of each row's pixels
+    uint32_t left = 0, width = 0;       // of each row's alpha
+    std::vector<uint8_t> pixels, alpha;
+};
+
 struct KitGifWalk {
     KitGifWalk(KitImage& target, KitGifMode walkMode, int32_t frame)
         : image(target), mode(walkMode), wanted(frame) {}
@@ -40,9 +51,9 @@ struct KitGifWalk {
     // Every image so far has its own colour table, no delay, no transparency and stays in place:
     // the layout of a true-colour picture split into parts of up to 256 colours.
     bool allStill = true;
-    std::vector<KitGifImageInfo> images;  // Scan: every image's layout
-    bool indexed = false;                 // Animation: the images drawn share one colour table
-    std::unique_ptr<KitImage> saved;      // Animation: canvas to restore after an image
+    std::vector<KitGifImageInfo> images;   // Scan: every image's layout
+    bool indexed = false;                  // Animation: the images drawn share one colour table
+    std::optional<KitGifSavedRect> saved;  // Animation: what to restore after an image
     std::string error;
 };
 

@@ -130,7 +130,7 @@ bool decode(Decoder& d, KitImage& image, KitFile& file) {
         return false;
     }
     if (d.source.truncated) {
-        image.SetLastError("JPEG: the file ends before the end of the picture");
+        image.SetLastError(std::string("JPEG: ") + kJpegTruncatedText);
         return false;
     }
     image.SetProgress(100);

@@ -13,13 +13,28 @@ namespace {
     std::longjmp(error->jump, 1);
 }
 
-// Warnings and trace messages are not printed; a truncated file is noticed by the source.
+// Nothing is printed: errors and warnings become our error text.
 void outputMessage(j_common_ptr) {}
 
+// A warning while decoding (corrupt data, a premature end) fails the decode with its text:
+// libjpeg would go on and pass the damaged picture off as good. Trace messages are ignored.
 void emitMessage(j_common_ptr cinfo, int level) {
-    if (level < 0) {
-        cinfo->err->num_warnings++;
+    if (level >= 0) {
+        return;
     }
+    cinfo->err->num_warnings++;
+    if (!cinfo->is_decompressor) {
+        return;
+    }
+    auto* error = reinterpret_cast<KitJpegError*>(cinfo->err);
+    const auto* source =
+        reinterpret_cast<const KitJpegSource*>(reinterpret_cast<j_decompress_ptr>(cinfo)->src);
+    if (source != nullptr && source->truncated) {
+        std::snprintf(error->message, sizeof error->message, "%s", kJpegTruncatedText);
+    } else {
+        (*cinfo->err->format_message)(cinfo, error->message);
+    }
+    std::longjmp(error->jump, 1);
 }
 
 void progressMonitor(j_common_ptr cinfo) {

@@ -27,8 +27,11 @@ struct KitJpegError {
 void kitJpegInitError(j_common_ptr cinfo, KitJpegError& error, jpeg_progress_mgr& progress);
 
 constexpr size_t kJpegBufferBytes = 4096;
-// Scans beyond this make a file fail: each scan costs a pass over the whole picture.
-constexpr int kJpegMaxScans = 1000;
+// Scans beyond this make a file fail: each scan costs a pass over the whole picture, and real
+// progressive files have a dozen or so.
+constexpr int kJpegMaxScans = 300;
+// The error text of a file whose data end before the end of the picture.
+constexpr const char* kJpegTruncatedText = "the file ends before the end of the picture";
 
 struct KitJpegSource {
     jpeg_source_mgr pub;

@@ -5,6 +5,7 @@
 // plane.
 #include <cmath>
 #include <csetjmp>
+#include <string>
 #include <vector>
 
 #include "KitCodecs.h"
@@ -13,10 +14,16 @@
 namespace {
 
 constexpr size_t kSignatureBytes = 8;
+// Ancillary chunks kept, and the largest chunk (or decompressed text or profile) accepted.
+constexpr png_uint_32 kMaxAncillaryChunks = 256;
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{8} << 20;
+// Deflate never expands a byte into more than 1032 (a 258-byte match in two bits).
+constexpr uint64_t kMaxDeflateRatio = 1032;
 
 struct Plan {
     uint32_t width, height, bpp;
     int colorType, bitDepth, passes;
+    uint32_t fileBitsPerPixel;  // as stored, before the transformations
     int split;  // bytes per pixel to split into colour and alpha (2 GA, 4 BGRA), else 0
     bool interlaced;
     size_t rowBytes;
@@ -73,12 +80,15 @@ bool prepare(Reader& r, Plan& p) {
     png_set_read_fn(r.png, &r.io, kitPngRead);
     png_set_sig_bytes(r.png, kSignatureBytes);
     png_set_user_limits(r.png, KitImage::kMaxDimension, KitImage::kMaxDimension);
+    png_set_chunk_cache_max(r.png, kMaxAncillaryChunks);
+    png_set_chunk_malloc_max(r.png, kMaxChunkBytes);
     png_read_info(r.png, r.info);
     p.width = png_get_image_width(r.png, r.info);
     p.height = png_get_image_height(r.png, r.info);
     p.colorType = png_get_color_type(r.png, r.info);
     p.bitDepth = png_get_bit_depth(r.png, r.info);
     p.interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
+    p.fileBitsPerPixel = uint32_t(png_get_channels(r.png, r.info)) * uint32_t(p.bitDepth);
     chooseTransforms(r, p);
     p.passes = png_set_interlace_handling(r.png);
     png_read_update_info(r.png, r.info);
@@ -234,10 +244,30 @@ bool setupImage(Reader& r, const Plan& p, KitImage& image, std::vector<uint8_t>&
     return true;
 }
 
+// The picture's samples cannot come from fewer compressed bytes than the rest of the file
+// holds: a short file that promises a huge picture is refused before anything is allocated
+// (unless the caller asked to keep partial decodes with escape -1).
+bool pictureFitsFile(Reader& r, const Plan& p, KitImage& image) {
+    const int64_t remaining = r.io.file->Remaining();
+    if (remaining < 0 || image.GetEscape() == -1) {
+        return true;
+    }
+    const uint64_t bits = uint64_t(p.width) * p.height * p.fileBitsPerPixel;
+    if (bits / 8 <= uint64_t(remaining) * kMaxDeflateRatio) {
+        return true;
+    }
+    image.SetLastError("PNG: the file is too short for a picture of " + std::to_string(p.width) +
+                       " x " + std::to_string(p.height) + " pixels");
+    return false;
+}
+
 bool decode(Reader& r, KitImage& image) {
     Plan plan{};
     if (!prepare(r, plan)) {
         image.SetLastError(kitPngErrorText(r.io));
+        return false;
+    }
+    if (!pictureFitsFile(r, plan, image)) {
         return false;
     }
     std::vector<uint8_t> trans;

@@ -1,6 +1,7 @@
 // TIFF reader over libtiff: counts the pages, selects the one asked for and reads it through
 // the row reader for the common layouts or the RGBA reader for the rest.
 #include <cmath>
+#include <string>
 
 #include "KitCodecs.h"
 #include "KitTiffLayout.h"
@@ -51,6 +52,23 @@ bool selectPage(TIFF* tif, KitTiffStream& stream, KitImage& image) {
     return true;
 }
 
+// Uncompressed samples take their full size in the file: a short file that promises a huge
+// picture is refused before anything is allocated for it. (Sides beyond the kit's limit are
+// refused when the bitmap is created; below it the product cannot overflow.)
+bool samplesFitFile(const KitTiffLayout& l, const KitTiffStream& stream, KitImage& image) {
+    if (l.compression != COMPRESSION_NONE || image.GetEscape() == -1 ||
+        l.width > KitImage::kMaxDimension || l.height > KitImage::kMaxDimension) {
+        return true;
+    }
+    const uint64_t bits = uint64_t(l.width) * l.samplesPerPixel * l.bitsPerSample;
+    if (bits / 8 * l.height <= stream.bytes.size()) {
+        return true;
+    }
+    image.SetLastError("TIFF: the file is too short for a picture of " + std::to_string(l.width) +
+                       " x " + std::to_string(l.height) + " pixels");
+    return false;
+}
+
 }  // namespace
 
 KitTiffLayout kitTiffReadLayout(TIFF* tif) {
@@ -93,6 +111,9 @@ bool kitDecodeTIF(KitImage& image, KitFile& file) {
     if (layout.width == 0 || layout.height == 0) {
         image.SetLastError("TIFF: bad picture size " + std::to_string(layout.width) + " x " +
                            std::to_string(layout.height));
+        return false;
+    }
+    if (!samplesFitFile(layout, stream, image)) {
         return false;
     }
     const bool ok = kitTiffIsCommonLayout(layout)

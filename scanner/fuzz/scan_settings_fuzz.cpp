@@ -1,0 +1,13 @@
+// libFuzzer target: opening a scan-settings file.
+#include <cstddef>
+#include <cstdint>
+
+#include "FuzzFile.h"
+#include "ScanSettings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path = fuzzfile::write(data, size, "input.nbxss");
+    ScanSettings settings;
+    openScanSettings(path, settings);
+    return 0;
+}
