@@ -41,16 +41,6 @@ PaletteMatch::PaletteMatch(const KitRGBQuad* palette, uint32_t count, bool fine)
         listCell(cell, nearDistance);
     }
     first_.push_back(static_cast<uint32_t>(entries_.size()));
-    const int size = 1 << shift_;
-    const double half = (size - 1) / 2.0;
-    for (int r = 0; r < size; ++r) {
-        for (int g = 0; g < size; ++g) {
-            for (int b = 0; b < size; ++b) {
-                fromCentre_.push_back(static_cast<float>(std::sqrt(
-                    (r - half) * (r - half) + (g - half) * (g - half) + (b - half) * (b - half))));
-            }
-        }
-    }
 }
 
 void PaletteMatch::listCell(uint32_t cell, std::vector<double>& nearDistance) {
@@ -67,20 +57,12 @@ void PaletteMatch::listCell(uint32_t cell, std::vector<double>& nearDistance) {
                                               axisDistances(c.blue, b0, b0 + size - 1, fb));
         bound = std::min(bound, fr + fg + fb);
     }
-    const double half = (size - 1) / 2.0;
-    const auto start = static_cast<std::ptrdiff_t>(entries_.size());
     for (size_t i = 0; i < palette_.size(); ++i) {
         if (nearDistance[i] <= static_cast<double>(bound)) {
             const KitRGBQuad& c = palette_[i];
-            const double dr = c.red - (r0 + half), dg = c.green - (g0 + half),
-                         db = c.blue - (b0 + half);
-            entries_.push_back(Entry{static_cast<float>(std::sqrt(dr * dr + dg * dg + db * db)),
-                                     c.red, c.green, c.blue, static_cast<uint8_t>(i)});
+            entries_.push_back(Entry{c.red, c.green, c.blue, static_cast<uint8_t>(i)});
         }
     }
-    // By distance; index order among equals.
-    std::stable_sort(entries_.begin() + start, entries_.end(),
-                     [](const Entry& a, const Entry& b) { return a.distance < b.distance; });
 }
 
 }  // namespace kitops
