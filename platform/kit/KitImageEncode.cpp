@@ -24,6 +24,26 @@ KitFormatEncoder encoderFor(uint32_t imageType) {
             return kitEncodePNG;
         case KIT_FORMAT_TIF:
             return kitEncodeTIF;
+        case KIT_FORMAT_PNM:
+            return kitEncodePNM;
+        case KIT_FORMAT_TGA:
+            return kitEncodeTGA;
+        case KIT_FORMAT_PCX:
+            return kitEncodePCX;
+        case KIT_FORMAT_WBMP:
+            return kitEncodeWBMP;
+        case KIT_FORMAT_RAS:
+            return kitEncodeRAS;
+        case KIT_FORMAT_ICO:
+            return kitEncodeICO;
+        case KIT_FORMAT_PGX:
+            return kitEncodePGX;
+        case KIT_FORMAT_JP2:
+            return kitEncodeJP2;
+        case KIT_FORMAT_JPC:
+            return kitEncodeJPC;
+        case KIT_FORMAT_WMF:
+            return kitEncodeWMF;
         default:
             return nullptr;
     }
