@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "KitFile.h"
+#include "KitTextInfo.h"
 #include "RawScanState.h"
 
 // Format ids of the kit.
@@ -80,6 +81,8 @@ struct KitImageInfo {
     int32_t loops = 0;                                      // animation loop count, 0 for endless
     std::string comment;                                    // file comment (GIF, JPEG, PNG text)
     std::string lastError;
+    uint8_t alphaMax = 255;            // opacity applied to the alpha plane: a * alphaMax / 255
+    bool alphaPaletteEnabled = false;  // the palette's alpha values are in use
     RawScanState rawScan;
 };
 
@@ -298,6 +301,62 @@ class KitImage {
     // 1 bit from the grey level: 0 Floyd-Steinberg, 1 Bayer 8x8, 2 Burkes, 3 Stucki,
     // 4 Jarvis-Judice-Ninke, 5 Sierra, 6 Stevenson-Arce, 7 Bayer 4x4.
     bool Dither(int32_t method = 0);
+
+    // ---- Neighbourhood filters (KitImageFilters.cpp, KitImageNoise.cpp, KitImageRepair.cpp).
+    // Display rows (row 0 at the top); pixels past the border repeat the edge. 8-bit grey
+    // images stay one plane, other depths below 24 bits become 24-bit.
+    // Correlation with a size x size kernel (its first row on the row above):
+    // round(sum / divisor) + offset, divisor 0 meaning 1.
+    bool Filter(const int32_t* kernel, int32_t size, int32_t divisor, int32_t offset);
+    bool Erode(int32_t size = 3);   // per channel minimum over a size x size window
+    bool Dilate(int32_t size = 3);  // maximum
+    bool Edge(int32_t size = 2);    // maximum - minimum
+    bool Median(int32_t size = 3);  // per channel median, odd sizes
+    bool Contour();                 // 255 - min(255, |Sx| + |Sy|), 3 x 3 Sobel
+    bool Noise(int32_t level);      // a uniform integer in -level..level per pixel
+    bool Jitter(int32_t radius = 2);  // each pixel from a random offset in -radius..radius
+    // Nonlinear diffusion in colour space 0 RGB, 1 HSL, 2 YUV, 3 YIQ, 4 XYZ.
+    bool Repair(double step = 0.25, int32_t iterations = 2, int32_t colorSpace = 0);
+    // Seeds the kit's random generator (seeded from the clock otherwise).
+    static void SetRandomSeed(uint64_t seed);
+
+    // ---- Alpha and transparency (KitImageAlpha.cpp).
+    uint8_t AlphaGetMax() const { return info_.alphaMax; }
+    void AlphaSetMax(uint8_t level) { info_.alphaMax = level; }
+    // The alpha value readers see: the plane's value scaled by the maximum (255 without plane).
+    uint8_t AlphaGetEffective(int32_t x, int32_t y) const;
+    bool AlphaInvert();
+    bool AlphaSplit(KitImage* dst) const;  // the effective alpha as an 8-bit grey image
+    bool AlphaSetFrom(const KitImage& grey);  // a grey image of this size becomes the plane
+    bool AlphaStrip();  // composites over the transparent colour, then drops every alpha
+    bool AlphaPaletteIsValid() const;
+    bool AlphaPaletteIsEnabled() const { return info_.alphaPaletteEnabled; }
+    void AlphaPaletteEnable(bool enable = true) { info_.alphaPaletteEnabled = enable; }
+
+    // ---- Channels (KitImageChannels.cpp). Spaces: 0 RGB, 1 HSL, 2 YUV, 3 YIQ, 4 XYZ, 5 CMYK
+    // (split only). Channel images are 8-bit grey; null ones are skipped.
+    bool Split(int32_t colorSpace, KitImage* c0, KitImage* c1, KitImage* c2,
+               KitImage* c3 = nullptr) const;
+    bool Combine(const KitImage* c0, const KitImage* c1, const KitImage* c2,
+                 const KitImage* alpha, int32_t colorSpace = 0);
+
+    // ---- Mixing (KitImageMix.cpp). Operations: 0 add, 1 and, 2 xor, 3 or, 4 mask, 5 source,
+    // 6 destination, 7 subtract, 8 blend, 9 screen. The source's top-left at (x, y), display rows.
+    bool Mix(const KitImage& src, int32_t op, int32_t x = 0, int32_t y = 0, bool mixAlpha = false);
+
+    // ---- Fourier transform (KitImageFFT.cpp). Grey levels of images of one size; direction 1
+    // forward (zero frequency at the centre), -1 inverse; `forceFFT` pads to powers of two;
+    // `magnitude` writes magnitude and phase instead of the real and imaginary parts.
+    bool FFT2(const KitImage* srcReal, const KitImage* srcImag, KitImage* dstReal,
+              KitImage* dstImag, int32_t direction = 1, bool forceFFT = true,
+              bool magnitude = true);
+
+    // ---- Text (KitImageText.cpp).
+    static void InitTextInfo(tagKitTextInfo* info);
+    // Draws the text block with its top at display row y, aligned at x; `dc` must be null (the
+    // kit draws itself); `setAlpha` makes the drawn pixels opaque.
+    bool DrawStringEx(void* dc, int32_t x, int32_t y, const tagKitTextInfo* info,
+                      bool setAlpha = false);
 
   protected:
     KitImageInfo info_;

@@ -4,24 +4,11 @@
 #include <array>
 #include <cmath>
 
+#include "KitColourSpaces.h"
 #include "KitImage.h"
 #include "KitOps.h"
 
 namespace {
-
-double hslChannel(double m1, double m2, double hue) {
-    hue -= std::floor(hue);
-    if (hue < 1.0 / 6.0) {
-        return m1 + (m2 - m1) * hue * 6.0;
-    }
-    if (hue < 0.5) {
-        return m2;
-    }
-    if (hue < 2.0 / 3.0) {
-        return m1 + (m2 - m1) * (2.0 / 3.0 - hue) * 6.0;
-    }
-    return m1;
-}
 
 // 1 bit per pixel, black and white, from the grey level of every pixel.
 bool toBlackAndWhite(KitImage& self, KitImage& fresh) {
@@ -34,35 +21,17 @@ bool toBlackAndWhite(KitImage& self, KitImage& fresh) {
 }  // namespace
 
 KitRGBQuad KitImage::RGBtoHSL(KitRGBQuad color) {
-    const double r = color.red / 255.0, g = color.green / 255.0, b = color.blue / 255.0;
-    const double maxc = std::max({r, g, b});
-    const double minc = std::min({r, g, b});
-    const double l = (maxc + minc) / 2.0;
-    KitRGBQuad hsl{kitops::clampByte(l * 255.0), 0, 0, color.alpha};
-    if (maxc == minc) {
-        return hsl;
-    }
-    const double range = maxc - minc;
-    const double s = l <= 0.5 ? range / (maxc + minc) : range / (2.0 - maxc - minc);
-    const double rc = (maxc - r) / range, gc = (maxc - g) / range, bc = (maxc - b) / range;
-    double h = r == maxc ? bc - gc : g == maxc ? 2.0 + rc - bc : 4.0 + gc - rc;
-    h /= 6.0;
-    h -= std::floor(h);
-    hsl.red = kitops::clampByte(h * 255.0);
-    hsl.green = kitops::clampByte(s * 255.0);
-    return hsl;
+    const kitcolour::Triple hsl =
+        kitcolour::toSpace(kitcolour::kHSL, {double(color.red), double(color.green), double(color.blue)});
+    return KitRGBQuad{kitops::clampByte(hsl[2]), kitops::clampByte(hsl[1]),
+                      kitops::clampByte(hsl[0]), color.alpha};
 }
 
 KitRGBQuad KitImage::HSLtoRGB(KitRGBQuad hsl) {
-    const double h = hsl.red / 255.0, s = hsl.green / 255.0, l = hsl.blue / 255.0;
-    if (s == 0.0) {
-        return KitRGBQuad{hsl.blue, hsl.blue, hsl.blue, hsl.alpha};
-    }
-    const double m2 = l <= 0.5 ? l * (1.0 + s) : l + s - l * s;
-    const double m1 = 2.0 * l - m2;
-    return KitRGBQuad{kitops::clampByte(255.0 * hslChannel(m1, m2, h - 1.0 / 3.0)),
-                      kitops::clampByte(255.0 * hslChannel(m1, m2, h)),
-                      kitops::clampByte(255.0 * hslChannel(m1, m2, h + 1.0 / 3.0)), hsl.alpha};
+    const kitcolour::Triple rgb =
+        kitcolour::fromSpace(kitcolour::kHSL, {double(hsl.red), double(hsl.green), double(hsl.blue)});
+    return KitRGBQuad{kitops::clampByte(rgb[2]), kitops::clampByte(rgb[1]),
+                      kitops::clampByte(rgb[0]), hsl.alpha};
 }
 
 bool KitImage::Colorize(uint8_t hue, uint8_t saturation, double blend) {

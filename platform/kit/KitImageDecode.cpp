@@ -114,6 +114,10 @@ bool KitImage::decodeFormat(KitFile& file, uint32_t imageType) {
     fresh.CopyInfo(*this);
     fresh.SetEscape(GetEscape());
     fresh.SetLastError("");
+    // A decoded picture starts fully opaque; palette alphas read from the file enable
+    // themselves (below).
+    fresh.AlphaSetMax(255);
+    fresh.AlphaPaletteEnable(false);
     bool ok = false;
     try {
         ok = decoder(fresh, file);
@@ -130,6 +134,7 @@ bool KitImage::decodeFormat(KitFile& file, uint32_t imageType) {
                                                        : fresh.GetInfo().lastError);
         return false;
     }
+    fresh.AlphaPaletteEnable(fresh.AlphaPaletteIsValid());
     Transfer(fresh);
     info_.type = imageType;
     return true;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "KitCodecs.h"
 #include "KitImage.h"
@@ -49,6 +50,25 @@ KitFormatEncoder encoderFor(uint32_t imageType) {
     }
 }
 
+// Encoders read the alpha plane as stored; an image whose opacity maximum is below 255 is
+// encoded from a copy whose plane holds the effective alpha.
+bool needsEffectiveAlpha(const KitImage& image) {
+    return image.AlphaIsValid() && image.AlphaGetMax() != 255;
+}
+
+KitImage withEffectiveAlpha(const KitImage& image) {
+    KitImage copy(image);
+    const uint32_t w = image.GetWidth();
+    for (uint32_t y = 0; y < image.GetHeight(); ++y) {
+        uint8_t* a = copy.AlphaGetPointer(0, static_cast<int32_t>(y));
+        for (uint32_t x = 0; x < w; ++x) {
+            a[x] = image.AlphaGetEffective(static_cast<int32_t>(x), static_cast<int32_t>(y));
+        }
+    }
+    copy.AlphaSetMax(255);
+    return copy;
+}
+
 }  // namespace
 
 bool KitImage::Encode(KitFile* file, uint32_t imageType) {
@@ -67,6 +87,12 @@ bool KitImage::Encode(KitFile* file, uint32_t imageType) {
         return false;
     }
     try {
+        if (needsEffectiveAlpha(*this)) {
+            KitImage effective = withEffectiveAlpha(*this);
+            const bool ok = encoder(effective, *file);
+            SetLastError(effective.GetLastError());
+            return ok;
+        }
         return encoder(*this, *file);
     } catch (const std::bad_alloc&) {
         SetLastError("cannot encode: not enough memory");
@@ -101,6 +127,17 @@ bool KitImage::Encode(KitFile* file, KitImage* const* pages, int32_t pageCount,
         }
     }
     try {
+        // Pages with an opacity maximum below 255 are written from copies holding it.
+        std::vector<KitImage> effective;
+        std::vector<KitImage*> pointers(pages, pages + pageCount);
+        effective.reserve(static_cast<size_t>(pageCount));
+        for (KitImage*& page : pointers) {
+            if (needsEffectiveAlpha(*page)) {
+                effective.push_back(withEffectiveAlpha(*page));
+                page = &effective.back();
+            }
+        }
+        pages = pointers.data();
         if (imageType == KIT_FORMAT_TIF) {
             return kitEncodeTIFPages(*this, *file, pages, pageCount);
         }
