@@ -1,6 +1,7 @@
 // The heat and gradient operators and the AOS diffusivities on textbook cases; the titles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -125,6 +126,13 @@ TEST(AosDiffusivity, TextbookValues) {
     EXPECT_EQ(perona2(0.0f, 4.0f, 16.0f), 1.0f);
     EXPECT_NEAR(totalVariation(0.0f), 10000.0f, 0.01f);
     EXPECT_EQ(double(kBeta), 9.99999993922529e-09);
+
+    float values[] = {0.0f, -2.0f, nan, 3.7f, 1e-30f, 1e30f, 16.0f, 250.5f, 0.001f};
+    float packed[9];
+    std::copy(values, values + 9, packed);
+    perona1InPlace(packed, 9, 16.0f);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(packed[i], perona1InPlace(values[i], 16.0f)) << values[i];
 }
 
 namespace {
