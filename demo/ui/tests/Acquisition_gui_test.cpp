@@ -19,6 +19,7 @@
 #include "DlgCapture.h"
 #include "DlgSelectSource.h"
 #include "ImageAcquisition.h"
+#include "KeepSaneTestBackend.h"
 #include "KitQImage.h"
 #include "ModalDialogs.h"
 #include "ScriptedDialogs.h"
@@ -33,6 +34,7 @@ namespace {
 class SaneEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
+        keepSaneTestBackend();
         dir_ = fs::temp_directory_path() / ("demo_sane_" + std::to_string(::getpid()));
         fs::create_directories(dir_);
         std::ofstream(dir_ / "dll.conf") << "test\n";

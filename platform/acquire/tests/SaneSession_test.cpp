@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "KeepSaneTestBackend.h"
 #include "SaneSession.h"
 
 namespace fs = std::filesystem;
@@ -19,6 +20,7 @@ namespace {
 class SaneConfig : public ::testing::Test {
   protected:
     void SetUp() override {
+        keepSaneTestBackend();
         dir_ = fs::temp_directory_path() /
                ("sane_cfg_" + std::to_string(::getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
