@@ -40,8 +40,8 @@ CMdiBackgroundWnd::CMdiBackgroundWnd(QWidget* parent, const QByteArray& picture)
     if (!image.Decode(&file, 3))
         return;
     const QColor workspace = workspaceColour();
-    const KitRGBQuad hsl = KitImage::RGBtoHSL(
-        KitRGBQuad{uint8_t(workspace.blue()), uint8_t(workspace.green()), uint8_t(workspace.red()), 0});
+    const KitRGBQuad hsl = KitImage::RGBtoHSL(KitRGBQuad{
+        uint8_t(workspace.blue()), uint8_t(workspace.green()), uint8_t(workspace.red()), 0});
     // RGBtoHSL gives hue, saturation, lightness in the red, green, blue places.
     image.Colorize(hsl.red, std::min<uint8_t>(hsl.green, 100), 1.0);
     tile_ = kitToQImage(image);

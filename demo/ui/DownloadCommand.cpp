@@ -36,7 +36,8 @@ void CDemoApp::OnImageDownloadFromUrl() {
     const uint32_t type = uint32_t(CDemoDoc::TypeFromExtension(extension));
     auto image = std::make_unique<KitImage>();
     image->Decode(&file, type);
-    const QString error = image->IsValid() ? QString() : QString::fromStdString(image->GetLastError());
+    const QString error =
+        image->IsValid() ? QString() : QString::fromStdString(image->GetLastError());
     const int frames = image->GetNumFrames();
     doc->SetImage(std::move(image));
     doc->SetTitle(dialog.m_url);
@@ -54,7 +55,8 @@ void CDemoApp::OnImageDownloadFromUrl() {
     if (answer != DialogAnswer::Ok)
         return;
     const size_t slash = url.rfind('\\');
-    const QString name = QString::fromStdString(slash == std::string::npos ? url : url.substr(slash + 1));
+    const QString name =
+        QString::fromStdString(slash == std::string::npos ? url : url.substr(slash + 1));
     for (int i = 1; i < frames; ++i) {
         CDemoDoc* further = newDocument(*this);
         if (further == nullptr)

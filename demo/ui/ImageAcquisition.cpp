@@ -17,8 +17,8 @@ ImageAcquisition::~ImageAcquisition() {
 }
 
 void ImageAcquisition::OnFileSelectSource() {
-    if (!available())
-        return;
+    if (!available() || running())
+        return;  // SANE is not asked from two threads at once
     std::vector<std::string> names;
     for (const SaneDevice& device : session_->devices())
         names.push_back(device.name);

@@ -50,8 +50,8 @@ bool clipboardHoldsImage() {
 CDocument* newPictureDocument(CDemoApp& app, std::unique_ptr<KitImage> image,
                               const QString& titleFormat) {
     CDocTemplate* docTemplate = app.docTemplate();
-    auto* doc = docTemplate ? dynamic_cast<CDemoDoc*>(docTemplate->OpenDocumentFile(QString()))
-                            : nullptr;
+    auto* doc =
+        docTemplate ? dynamic_cast<CDemoDoc*>(docTemplate->OpenDocumentFile(QString())) : nullptr;
     if (doc == nullptr)
         return nullptr;
     if (image)
@@ -65,9 +65,8 @@ CDocument* newPictureDocument(CDemoApp& app, std::unique_ptr<KitImage> image,
 }  // namespace
 
 void CMainFrame::addAcquireCommands() {
-    acquisition_ = std::make_unique<ImageAcquisition>(this, [this](AcquiredFrame&& picture) {
-        AcceptAcquiredImage(kitImageOf(picture));
-    });
+    acquisition_ = std::make_unique<ImageAcquisition>(
+        this, [this](AcquiredFrame&& picture) { AcceptAcquiredImage(kitImageOf(picture)); });
     CommandMap& map = commands();
     map.on(ID_IMAGE_SELECT_SOURCE, [this] { OnFileSelectSource(); });
     map.on(ID_IMAGE_ACQUIRE, [this] { OnFileAcquire(); });
@@ -108,8 +107,8 @@ void CMainFrame::OnFileCapture() {
     QWidget* window = dialog.chosenWindow();
     if (!dialog.desktopChosen() && window == nullptr)
         return;  // the window went away while the dialog was open
-    QScreen* screen = window != nullptr && window->screen() ? window->screen()
-                                                            : QGuiApplication::primaryScreen();
+    QScreen* screen =
+        window != nullptr && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return;
     const QRect screenRect = screen->geometry();

@@ -63,17 +63,17 @@ bool setOption(SANE_Handle handle, const std::string& name, const std::string& v
             const double number = std::strtod(value.c_str(), &end);
             if (end == value.c_str() || d->size < SANE_Int(sizeof(SANE_Word)))
                 return false;
-            const SANE_Word word = d->type == SANE_TYPE_INT ? SANE_Word(std::lround(number))
-                                                            : SANE_FIX(number);
+            const SANE_Word word =
+                d->type == SANE_TYPE_INT ? SANE_Word(std::lround(number)) : SANE_FIX(number);
             std::vector<SANE_Word> words(size_t(d->size) / sizeof(SANE_Word), word);
-            return sane_control_option(handle, index, SANE_ACTION_SET_VALUE, words.data(),
-                                       &info) == SANE_STATUS_GOOD;
+            return sane_control_option(handle, index, SANE_ACTION_SET_VALUE, words.data(), &info) ==
+                   SANE_STATUS_GOOD;
         }
         case SANE_TYPE_STRING: {
             std::vector<char> text(std::max<size_t>(size_t(d->size), value.size() + 1), '\0');
             std::copy(value.begin(), value.end(), text.begin());
-            return sane_control_option(handle, index, SANE_ACTION_SET_VALUE, text.data(),
-                                       &info) == SANE_STATUS_GOOD;
+            return sane_control_option(handle, index, SANE_ACTION_SET_VALUE, text.data(), &info) ==
+                   SANE_STATUS_GOOD;
         }
         default:
             return false;

@@ -99,8 +99,10 @@ TEST_F(AcquisitionTest, AcquireGivesAnAcquiredImageDocument) {
 
 TEST_F(AcquisitionTest, FeederGivesTenDocumentsAndAJamNone) {
     DemoTestApp app(temp_.path());
-    app.frame().acquisition()->extraOptions = {
-        {"source", "Automatic Document Feeder"}, {"resolution", "10"}, {"br-x", "10"}, {"br-y", "10"}};
+    app.frame().acquisition()->extraOptions = {{"source", "Automatic Document Feeder"},
+                                               {"resolution", "10"},
+                                               {"br-x", "10"},
+                                               {"br-y", "10"}};
     runCommand(app, ID_IMAGE_ACQUIRE);
     ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }));
     pumpEvents();
@@ -130,8 +132,8 @@ TEST_F(AcquisitionTest, NoDevicesNothingHappens) {
             runCommand(app, ID_IMAGE_SELECT_SOURCE);
             runCommand(app, ID_IMAGE_ACQUIRE);
             pumpEvents(50);
-            const bool nothing = !app.frame().acquisition()->running() &&
-                                 app.documents().empty() && dialogs_.messageTexts().isEmpty();
+            const bool nothing = !app.frame().acquisition()->running() && app.documents().empty() &&
+                                 dialogs_.messageTexts().isEmpty();
             std::_Exit(nothing ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -173,7 +175,9 @@ class ColourWindow : public QWidget {
         setWindowTitle("Colour window");
         setGeometry(40, 50, 64, 48);
     }
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(10, 140, 230)); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), QColor(10, 140, 230));
+    }
 };
 
 TEST_F(AcquisitionTest, CaptureCopiesTheChosenWindow) {

@@ -59,8 +59,8 @@ std::unique_ptr<KitImage> picture(QColor colour, int other = 0, QColor second = 
     image->Create(8, 8, 24);
     for (int i = 0; i < 64; ++i) {
         const QColor c = i < other ? second : colour;
-        image->SetPixelColor(i % 8, i / 8, KitRGBQuad{uint8_t(c.blue()), uint8_t(c.green()),
-                                                     uint8_t(c.red()), 0});
+        image->SetPixelColor(
+            i % 8, i / 8, KitRGBQuad{uint8_t(c.blue()), uint8_t(c.green()), uint8_t(c.red()), 0});
     }
     return image;
 }
@@ -172,10 +172,10 @@ TEST_F(BarsTest, BackgroundTilesTheTintedPicture) {
         EXPECT_EQ(shot.pixelColor(p + QPoint(0, tile.height())), shot.pixelColor(p));
     }
     // The tint keeps the workspace colour's hue and saturation (saturation at most 100).
-    const KitRGBQuad hsl = KitImage::RGBtoHSL(KitRGBQuad{
-        uint8_t(CMdiBackgroundWnd::workspaceColour().blue()),
-        uint8_t(CMdiBackgroundWnd::workspaceColour().green()),
-        uint8_t(CMdiBackgroundWnd::workspaceColour().red()), 0});
+    const KitRGBQuad hsl =
+        KitImage::RGBtoHSL(KitRGBQuad{uint8_t(CMdiBackgroundWnd::workspaceColour().blue()),
+                                      uint8_t(CMdiBackgroundWnd::workspaceColour().green()),
+                                      uint8_t(CMdiBackgroundWnd::workspaceColour().red()), 0});
     const QColor c = area.tile().pixelColor(3, 4);
     const KitRGBQuad tinted =
         KitImage::RGBtoHSL(KitRGBQuad{uint8_t(c.blue()), uint8_t(c.green()), uint8_t(c.red()), 0});

@@ -35,8 +35,9 @@ class DownloadTest : public ::testing::Test {
             "for f in frames: f.putpalette([0,0,0, 255,0,0, 0,255,0, 0,0,255] + [0]*756)\n"
             "frames[0].save(sys.argv[1], save_all=True, append_images=frames[1:])\n";
         const char* python = std::getenv("SUITE_PYTHON");
-        ASSERT_EQ(QProcess::execute(python ? python : "/usr/bin/python3",
-                                    {"-c", script, QString::fromStdString((folder / "three.gif").string())}),
+        ASSERT_EQ(QProcess::execute(
+                      python ? python : "/usr/bin/python3",
+                      {"-c", script, QString::fromStdString((folder / "three.gif").string())}),
                   0);
         std::ofstream(folder / "noext", std::ios::binary) << std::string(300, 'n');
         server_ = std::make_unique<TestHttpServer>(QString::fromStdString(folder.string()));
@@ -72,7 +73,8 @@ TEST_F(DownloadTest, AThreeFrameGifGivesThreeDocuments) {
     download(app, url);
     EXPECT_EQ(initialUrl_, "http://localhost/sample.jp2");
     EXPECT_EQ(statuses_.front(), "Connecting to site...");
-    EXPECT_TRUE(statuses_.contains(QString("%1/%1").arg(fs::file_size(temp_.path() / "www/three.gif"))));
+    EXPECT_TRUE(
+        statuses_.contains(QString("%1/%1").arg(fs::file_size(temp_.path() / "www/three.gif"))));
     EXPECT_EQ(dialogs_.messageTexts(), QStringList{"File with 3 images. Read all?"});
     ASSERT_EQ(app.documents().size(), 3u);
     const QString titles[3] = {url, url + " (2)", url + " (3)"};

@@ -115,10 +115,8 @@ std::vector<AcquiredFrame> acquireAll(const SaneSession& session, const std::str
     return pictures;
 }
 
-const std::vector<SaneOptionValue> kArea = {{"resolution", "25"},
-                                            {"test-picture", "Color pattern"},
-                                            {"br-x", "20"},
-                                            {"br-y", "12"}};
+const std::vector<SaneOptionValue> kArea = {
+    {"resolution", "25"}, {"test-picture", "Color pattern"}, {"br-x", "20"}, {"br-y", "12"}};
 const char* kAreaArgs = "--resolution 25 --test-picture 'Color pattern' -x 20 -y 12";
 
 }  // namespace
@@ -138,7 +136,7 @@ TEST_F(SaneConfig, PicturesEqualWhatScanimageWrites) {
         int depth;
         bool threePass;
     };
-    const Case cases[] = {{"Gray", 1, false}, {"Gray", 8, false},  {"Gray", 16, false},
+    const Case cases[] = {{"Gray", 1, false},  {"Gray", 8, false},   {"Gray", 16, false},
                           {"Color", 8, false}, {"Color", 16, false}, {"Color", 8, true}};
     SaneSession session;
     ASSERT_TRUE(session.available());
@@ -182,11 +180,12 @@ TEST_F(SaneConfig, ColourLineArtSetsFullIntensity) {
 TEST_F(SaneConfig, HandScannerIsReadToTheEnd) {
     SaneSession session;
     AcquireOutcome outcome;
-    const std::vector<AcquiredFrame> pictures = acquireAll(
-        session, "test:0",
-        {{"mode", "Gray"}, {"hand-scanner", "yes"}, {"resolution", "25"},
-         {"test-picture", "Color pattern"}},
-        &outcome);
+    const std::vector<AcquiredFrame> pictures = acquireAll(session, "test:0",
+                                                           {{"mode", "Gray"},
+                                                            {"hand-scanner", "yes"},
+                                                            {"resolution", "25"},
+                                                            {"test-picture", "Color pattern"}},
+                                                           &outcome);
     ASSERT_EQ(pictures.size(), 1u) << outcome.error;
     const Pnm expected = readPnm(runScanimage(
         "--mode Gray --hand-scanner=yes --resolution 25 --test-picture 'Color pattern'"));
@@ -198,10 +197,12 @@ TEST_F(SaneConfig, HandScannerIsReadToTheEnd) {
 TEST_F(SaneConfig, DocumentFeederGivesTenDocuments) {
     SaneSession session;
     AcquireOutcome outcome;
-    const auto pictures = acquireAll(
-        session, "test:1",
-        {{"source", "Automatic Document Feeder"}, {"resolution", "10"}, {"br-x", "10"}, {"br-y", "10"}},
-        &outcome);
+    const auto pictures = acquireAll(session, "test:1",
+                                     {{"source", "Automatic Document Feeder"},
+                                      {"resolution", "10"},
+                                      {"br-x", "10"},
+                                      {"br-y", "10"}},
+                                     &outcome);
     EXPECT_EQ(pictures.size(), 10u);
     EXPECT_EQ(outcome.pictures, 10);
     EXPECT_EQ(outcome.error, "");
@@ -210,9 +211,9 @@ TEST_F(SaneConfig, DocumentFeederGivesTenDocuments) {
 TEST_F(SaneConfig, JamEndsWithItsTextAndNoPicture) {
     SaneSession session;
     AcquireOutcome outcome;
-    const auto pictures = acquireAll(
-        session, "test:0", {{"read-return-value", "SANE_STATUS_JAMMED"}, {"resolution", "25"}},
-        &outcome);
+    const auto pictures =
+        acquireAll(session, "test:0",
+                   {{"read-return-value", "SANE_STATUS_JAMMED"}, {"resolution", "25"}}, &outcome);
     EXPECT_TRUE(pictures.empty());
     EXPECT_EQ(outcome.error, "Document feeder jammed");
 }
