@@ -57,7 +57,8 @@ DlgHistogramBar::DlgHistogramBar(QWidget* parent) : QDockWidget("Histogram", par
     const char* texts[4] = {"R", "G", "B", "gray"};
     for (int i = 0; i < 4; ++i) {
         auto* button = new QToolButton(area_);
-        button->setGeometry(10 + 50 * i, 8, 50, 28);
+        button->setGeometry(10 + 50 * i, 8, 49,
+                            27);  // (10, 8, 59, 35) and on, right and bottom out
         button->setText(texts[i]);
         button->setIcon(programIcon(154 + i));
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

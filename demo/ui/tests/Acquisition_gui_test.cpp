@@ -97,6 +97,21 @@ TEST_F(AcquisitionTest, AcquireGivesAnAcquiredImageDocument) {
     EXPECT_TRUE(dialogs_.messageTexts().isEmpty());
 }
 
+TEST_F(AcquisitionTest, AGreyScanBecomesAGreyImage) {
+    DemoTestApp app(temp_.path());
+    app.frame().acquisition()->extraOptions = {
+        {"mode", "Gray"}, {"depth", "16"}, {"resolution", "127"}, {"test-picture", "Color pattern"},
+        {"br-x", "4"},    {"br-y", "2"}};
+    runCommand(app, ID_IMAGE_ACQUIRE);
+    ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }));
+    pumpEvents();
+    CDemoDoc* doc = app.findByTitle("Acquired Image 1");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->HasImage());
+    EXPECT_EQ(doc->image->GetBpp(), 8u);
+    EXPECT_TRUE(doc->image->IsGrayScale());
+}
+
 TEST_F(AcquisitionTest, FeederGivesTenDocumentsAndAJamNone) {
     DemoTestApp app(temp_.path());
     app.frame().acquisition()->extraOptions = {{"source", "Automatic Document Feeder"},
