@@ -22,6 +22,7 @@
 #include "KeepSaneTestBackend.h"
 #include "KitQImage.h"
 #include "ModalDialogs.h"
+#include "ScanimageOutput.h"
 #include "ScriptedDialogs.h"
 #include "SyntheticScan.h"
 
@@ -95,6 +96,19 @@ TEST_F(AcquisitionTest, AcquireGivesAnAcquiredImageDocument) {
     EXPECT_EQ(doc->image->GetWidth(), 20u);
     EXPECT_EQ(doc->image->GetHeight(), 10u);
     EXPECT_TRUE(dialogs_.messageTexts().isEmpty());
+    // The same pixels as scanimage writes, top row first.
+    const Pnm expected = readPnm(runScanimage(
+        "--mode Color --depth 8 --resolution 127 --test-picture 'Color pattern' -x 4 -y 2"));
+    ASSERT_EQ(expected.width, 20);
+    ASSERT_EQ(expected.height, 10);
+    for (int y = 0; y < expected.height; ++y)
+        for (int x = 0; x < expected.width; ++x) {
+            const KitRGBQuad c = doc->image->GetPixelColor(x, doc->image->GetHeight() - 1 - y);
+            const uint8_t* want = &expected.pixels[size_t((y * expected.width + x) * 3)];
+            ASSERT_EQ((std::array<int, 3>{c.red, c.green, c.blue}),
+                      (std::array<int, 3>{want[0], want[1], want[2]}))
+                << x << "," << y;
+        }
 }
 
 TEST_F(AcquisitionTest, AGreyScanBecomesAGreyImage) {
