@@ -80,9 +80,13 @@ void TVBeltramiFilter::estimate(const FilterMaskList* listed, const StepPixels& 
     lambda = explicit_scheme::guardedLambda(-(sum / D), D);
 }
 
-void TVBeltramiFilter::channelConstrain() { estimate(nullptr, interior()); }
+void TVBeltramiFilter::channelConstrain() {
+    estimate(nullptr, interior());
+}
 
-void TVBeltramiFilter::channelConstrain(AnImage&) { estimate(&list, listed()); }
+void TVBeltramiFilter::channelConstrain(AnImage&) {
+    estimate(&list, listed());
+}
 
 void TVBeltramiFilter::beginRun(RImage& in, const FilterMaskList* listed) {
     energyI0 = explicit_scheme::energy(in, listed);

@@ -1,14 +1,20 @@
 #include "ExplicitFilter.h"
 
-RImage* RExplicitFilter::filter(RImage* in, RImage* out) { return run(in, out, false); }
+RImage* RExplicitFilter::filter(RImage* in, RImage* out) {
+    return run(in, out, false);
+}
 
 RImage* RExplicitFilter::selectedFilter(AnImage* mask, RImage* in, RImage* out) {
     return explicit_scheme::withMask(*this, mask, [&] { return run(in, out, true); });
 }
 
-void RExplicitFilter::operations(RImage& out) { step(out, interior()); }
+void RExplicitFilter::operations(RImage& out) {
+    step(out, interior());
+}
 
-void RExplicitFilter::operations(AnImage&, RImage& out) { step(out, listed()); }
+void RExplicitFilter::operations(AnImage&, RImage& out) {
+    step(out, listed());
+}
 
 std::unique_ptr<RImage> RExplicitFilter::zeroPlane() const {
     return std::make_unique<RImage>(I0->width, I0->height);

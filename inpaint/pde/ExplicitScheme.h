@@ -142,9 +142,8 @@ inline double energy(const RImage& in, const FilterMaskList* list) {
         }
         return e;
     }
-    forEachPixel(StepPixels::listed(*list), [&](int x, int y) {
-        e += in.columns[x][y] * in.columns[x][y];
-    });
+    forEachPixel(StepPixels::listed(*list),
+                 [&](int x, int y) { e += in.columns[x][y] * in.columns[x][y]; });
     return e;
 }
 

@@ -16,10 +16,15 @@ namespace image_flows {
 struct Derivatives {
     double Ix, Iy, Ixx, Iyy, Ixy;
     Derivatives(const RImage& I, int x, int y)
-        : Ix(I.dfX_0(x, y)), Iy(I.dfY_0(x, y)), Ixx(I.dfX2(x, y)), Iyy(I.dfY2(x, y)),
+        : Ix(I.dfX_0(x, y)),
+          Iy(I.dfY_0(x, y)),
+          Ixx(I.dfX2(x, y)),
+          Iyy(I.dfY2(x, y)),
           Ixy(I.dfXY(x, y)) {}
     // N(k) = (k + Iy^2) Ixx - 2 Ix Iy Ixy + (k + Ix^2) Iyy; N(0) is the level-line numerator.
-    double N(double k) const { return (k + Iy * Iy) * Ixx - 2.0 * Ix * Iy * Ixy + (k + Ix * Ix) * Iyy; }
+    double N(double k) const {
+        return (k + Iy * Iy) * Ixx - 2.0 * Ix * Iy * Ixy + (k + Ix * Ix) * Iyy;
+    }
     // D(k) = k + Ix^2 + Iy^2.
     double D(double k) const { return k + Ix * Ix + Iy * Iy; }
 };

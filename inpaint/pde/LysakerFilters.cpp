@@ -75,7 +75,9 @@ double RLysaker4thOrderFilter::operation(RImage& I, int x, int y) {
     return -fluxX->dfX2(x, y) - fluxY->dfY2(x, y) - lambda * (I.columns[x][y] - I0->columns[x][y]);
 }
 
-double RLysaker4thOrderFilter::residual(double distance, bool, int) const { return distance + kEps; }
+double RLysaker4thOrderFilter::residual(double distance, bool, int) const {
+    return distance + kEps;
+}
 
 double RLysaker4thOrderFilter::passes(const StepPixels& S, bool masked) {
     const RImage& W = *work;

@@ -10,7 +10,8 @@
 
 class RLysakerFilter : public RExplicitFilter {
   public:
-    RLysakerFilter(int iterations, double dt, double eps) : RExplicitFilter(iterations, dt), eps(eps) {}
+    RLysakerFilter(int iterations, double dt, double eps)
+        : RExplicitFilter(iterations, dt), eps(eps) {}
     // Residual, fluxes and lambda over the interior pixels, or over the mask list.
     virtual void channelConstrain() { constrain(interior(), false); }
     virtual void channelConstrain(AnImage&) { constrain(listed(), true); }

@@ -2,9 +2,13 @@
 
 #include <cmath>
 
-void RFluxDivergenceFilter::precompute() { fluxes(interior()); }
+void RFluxDivergenceFilter::precompute() {
+    fluxes(interior());
+}
 
-void RFluxDivergenceFilter::precompute(AnImage&) { fluxes(listed()); }
+void RFluxDivergenceFilter::precompute(AnImage&) {
+    fluxes(listed());
+}
 
 void RFluxDivergenceFilter::beginRun(RImage&, const FilterMaskList*) {
     fluxX = zeroPlane();

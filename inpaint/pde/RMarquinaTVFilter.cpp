@@ -9,7 +9,9 @@ RMarquinaTVFilter::RMarquinaTVFilter(int iterations, double dt, double lambda, d
       flow(std::make_unique<MeanCurvatureFlow>()),
       kernelOperator(std::make_unique<RLaplacianOp>()) {}
 
-RMarquinaTVFilter::~RMarquinaTVFilter() { delete operatedTwice; }
+RMarquinaTVFilter::~RMarquinaTVFilter() {
+    delete operatedTwice;
+}
 
 explicit_scheme::StepPixels RMarquinaTVFilter::interior() const {
     return StepPixels::interior(operatedInput->width, operatedInput->height);

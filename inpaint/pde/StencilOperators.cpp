@@ -52,21 +52,29 @@ RImage* RStencilOp::selectedFilter(AnImage* mask, RImage* in, RImage* out) {
     });
 }
 
-double RLaplacianOp::value(const RImage& I, int x, int y) const { return productStencil(I, x, y); }
+double RLaplacianOp::value(const RImage& I, int x, int y) const {
+    return productStencil(I, x, y);
+}
 
-void RLaplacianOp::report(FILE* stream) { std::fputs("Real Laplacian Operator\n", stream); }
+void RLaplacianOp::report(FILE* stream) {
+    std::fputs("Real Laplacian Operator\n", stream);
+}
 
 double RIsotropicLaplacianOp::value(const RImage& I, int x, int y) const {
     return (4.0 * axisSum(I, x, y) + diagonalSum(I, x, y) - 20.0 * I.columns[x][y]) / 6.0;
 }
 
-void RIsotropicLaplacianOp::report(FILE* stream) { std::fputs("Real Laplacian Operator\n", stream); }
+void RIsotropicLaplacianOp::report(FILE* stream) {
+    std::fputs("Real Laplacian Operator\n", stream);
+}
 
 double RBlurrOp::value(const RImage& I, int x, int y) const {
     return (axisSum(I, x, y) + 4.0 * I.columns[x][y]) / 8.0;
 }
 
-void RBlurrOp::report(FILE* stream) { std::fputs("Real Blurring Operator\n", stream); }
+void RBlurrOp::report(FILE* stream) {
+    std::fputs("Real Blurring Operator\n", stream);
+}
 
 RSharpenOp::RSharpenOp(int mode, int passes, double strength)
     : mode(mode), passes(passes), strength(strength) {}
@@ -104,10 +112,14 @@ RImage* RSharpenOp::run(RImage* in, RImage* out, bool listed) {
     return out;
 }
 
-RImage* RSharpenOp::filter(RImage* in, RImage* out) { return run(in, out, false); }
+RImage* RSharpenOp::filter(RImage* in, RImage* out) {
+    return run(in, out, false);
+}
 
 RImage* RSharpenOp::selectedFilter(AnImage* mask, RImage* in, RImage* out) {
     return explicit_scheme::withMask(*this, mask, [&] { return run(in, out, true); });
 }
 
-void RSharpenOp::report(FILE* stream) { std::fputs("Real Sharpen Operator\n", stream); }
+void RSharpenOp::report(FILE* stream) {
+    std::fputs("Real Sharpen Operator\n", stream);
+}

@@ -30,9 +30,13 @@ void RTVMarchingFilter::estimate(const FilterMaskList* listed, const StepPixels&
     lambda = explicit_scheme::guardedLambda(sum * (1.0 / (2.0 * sigma)) / minusN, D);
 }
 
-void RTVMarchingFilter::channelConstrain() { estimate(nullptr, interior()); }
+void RTVMarchingFilter::channelConstrain() {
+    estimate(nullptr, interior());
+}
 
-void RTVMarchingFilter::channelConstrain(AnImage&) { estimate(&list, listed()); }
+void RTVMarchingFilter::channelConstrain(AnImage&) {
+    estimate(&list, listed());
+}
 
 double TVFilter::operation(RImage& I, int x, int y) {
     const image_flows::Derivatives d(I, x, y);

@@ -57,7 +57,8 @@ class RdivergentROF : public RTVMarchingFilter {
 // value (weight lambda) and its four half-sums (u + I(n)) / 2.
 class RgaussJacobiROF : public RExplicitFilter {
   public:
-    RgaussJacobiROF(int iterations, double lambda) : RExplicitFilter(iterations, 0.0), lambda(lambda) {}
+    RgaussJacobiROF(int iterations, double lambda)
+        : RExplicitFilter(iterations, 0.0), lambda(lambda) {}
     virtual void computeStencil(RImage& I, int x, int y);
     virtual double operation(RImage& I, int x, int y);
 

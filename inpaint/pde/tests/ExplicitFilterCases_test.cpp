@@ -29,6 +29,23 @@ TEST(FidelityWeight, GuardAgainstNonPositiveEnergyAndInfiniteSums) {
     EXPECT_EQ(guardedLambda(0.3, std::nan("")), 0.0);
 }
 
+TEST(ExplicitScheme, ClampKeepsThePreviousValueForANotANumber) {
+    using explicit_scheme::greyClamp;
+    EXPECT_EQ(greyClamp(300.0, 7.0), 255.0);
+    EXPECT_EQ(greyClamp(-3.0, 7.0), 0.0);
+    EXPECT_EQ(greyClamp(12.5, 7.0), 12.5);
+    EXPECT_EQ(greyClamp(std::nan(""), 7.0), 7.0);
+    // An infinite sample makes its neighbours' increments not-a-number: they keep their values.
+    auto in = planeOf(7, 7, [](int x, int y) {
+        return x == 3 && y == 3 ? std::numeric_limits<double>::infinity() : 100.0 + x;
+    });
+    Plane out(BeltramiFilter(1, 0.2).filter(in.get(), nullptr));
+    EXPECT_EQ(out->columns[2][3], in->columns[2][3]);
+    EXPECT_EQ(out->columns[4][4], in->columns[4][4]);
+    for (int i = 0; i < 49; ++i)
+        EXPECT_FALSE(std::isnan(out->data[i])) << i;
+}
+
 TEST(FidelityWeight, FirstConstrainedStepHasLambdaZero) {
     auto in = noisePlane(12, 10, 0, 255, 13);
     auto mask = maskWith(12, 10, {{2, 2}, {3, 2}, {5, 6}, {8, 3}});
@@ -145,10 +162,9 @@ TEST(RgaussJacobiROF, WeighsThePreviousIterate) {
     const double u = c[2][2];
     auto coef = [&](double a, double b) { return 1.0 / std::sqrt(eps + a * a + b * b); };
     const double n[4] = {c[3][2], c[1][2], c[2][3], c[2][1]};
-    const double k[4] = {coef(c[3][2] - u, (c[3][3] - c[3][1]) * 0.5),
-                         coef(c[1][2] - u, (c[1][3] - c[1][1]) * 0.5),
-                         coef((c[3][3] - c[1][3]) * 0.5, c[2][3] - u),
-                         coef((c[3][1] - c[1][1]) * 0.5, c[2][1] - u)};
+    const double k[4] = {
+        coef(c[3][2] - u, (c[3][3] - c[3][1]) * 0.5), coef(c[1][2] - u, (c[1][3] - c[1][1]) * 0.5),
+        coef((c[3][3] - c[1][3]) * 0.5, c[2][3] - u), coef((c[3][1] - c[1][1]) * 0.5, c[2][1] - u)};
     double num = lambda * u, den = lambda;
     for (int i = 0; i < 4; ++i) {
         num += k[i] * (n[i] + u) * 0.5;
@@ -183,7 +199,8 @@ TEST(GeodesicBeltramiFilter, CorrectionClampsReadsOutsideThePlane) {
     GeodesicBeltramiFilter f(1, 0.2, 0.04);
     auto at = [&](int x, int y) { return in->columns[std::clamp(x, 0, 5)][std::clamp(y, 0, 5)]; };
     auto g = [&](int x, int y) {
-        const double ix = (at(x + 1, y) - at(x - 1, y)) * 0.5, iy = (at(x, y + 1) - at(x, y - 1)) * 0.5;
+        const double ix = (at(x + 1, y) - at(x - 1, y)) * 0.5,
+                     iy = (at(x, y + 1) - at(x, y - 1)) * 0.5;
         return 1.0 / (1.0 + ix * ix + iy * iy);
     };
     const double expected =
@@ -241,14 +258,16 @@ TEST(MinMaxFlows, FlowThresholdTakesTheTransposedPair) {
     // Column x + 1 (i = 1) holds the largest vertical difference: the threshold is the mean of
     // the horizontal pair at row y + 1.
     auto in = planeOf(9, 9, [](int x, int y) {
-        if (x == 5 && y == 2) return 200.0;
+        if (x == 5 && y == 2)
+            return 200.0;
         return 10.0 * x + y;
     });
     RMinMaxGreyFlow f(ClassicMinMaxFlow, 1, 0.2, 0.0, 2);
     f.flowThreshold(*in, 4, 4);
     EXPECT_EQ(f.currentThreshold(), (in->columns[6][5] + in->columns[2][5]) * 0.5);
     // Every pair difference 0: the horizontal pair at row y - r.
-    auto bowl = planeOf(9, 9, [](int x, int y) { return double((x - 4) * (x - 4) + 3 * (y - 4) * (y - 4)); });
+    auto bowl = planeOf(
+        9, 9, [](int x, int y) { return double((x - 4) * (x - 4) + 3 * (y - 4) * (y - 4)); });
     f.flowThreshold(*bowl, 4, 4);
     EXPECT_EQ(f.currentThreshold(), (bowl->columns[6][2] + bowl->columns[2][2]) * 0.5);
 }

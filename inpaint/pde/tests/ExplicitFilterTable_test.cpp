@@ -22,10 +22,10 @@ namespace {
 struct Member {
     const char* name;
     std::function<AbsRImageFilter*(int iterations)> make;
-    double dropPerStep = 0.0;      // how far a constant plane sinks per step
-    bool clampsUnmasked = true;    // interior kept in [0, 255] by the unmasked run
-    bool symmetric = true;         // commutes with x and y mirrors
-    bool listOrderFree = true;     // no sum over the list, so any list order is bit-identical
+    double dropPerStep = 0.0;    // how far a constant plane sinks per step
+    bool clampsUnmasked = true;  // interior kept in [0, 255] by the unmasked run
+    bool symmetric = true;       // commutes with x and y mirrors
+    bool listOrderFree = true;   // no sum over the list, so any list order is bit-identical
 };
 
 const double kShockDrop = 0.03 * std::sqrt(static_cast<double>(1e-8f));
@@ -48,12 +48,15 @@ std::vector<Member> members() {
         {"TV", [](int it) { return new TVFilter(it, 0.1, false); }},
         {"TVConstrained", [](int it) { return new TVFilter(it, 0.1, true); }, 0, true, true, false},
         {"DivergentROF", [](int it) { return new RdivergentROF(it, 0.2, 0.1); }},
-        {"DivergentROFConstrained", [](int it) { return new RdivergentROF(it, 0.1); }, 0, true, true,
-         false},
+        {"DivergentROFConstrained", [](int it) { return new RdivergentROF(it, 0.1); }, 0, true,
+         true, false},
         {"GaussJacobiROF", [](int it) { return new RgaussJacobiROF(it, 0.1); }},
-        {"Lysaker2", [](int it) { return new RLysaker2thOrderFilter(it, 0.1); }, 0, true, false, false},
-        {"Lysaker4", [](int it) { return new RLysaker4thOrderFilter(it, 0.1); }, 0, true, true, false},
-        {"Lysaker6", [](int it) { return new RLysaker6thOrderFilter(it, 0.1); }, 0, true, true, false},
+        {"Lysaker2", [](int it) { return new RLysaker2thOrderFilter(it, 0.1); }, 0, true, false,
+         false},
+        {"Lysaker4", [](int it) { return new RLysaker4thOrderFilter(it, 0.1); }, 0, true, true,
+         false},
+        {"Lysaker6", [](int it) { return new RLysaker6thOrderFilter(it, 0.1); }, 0, true, true,
+         false},
         {"MarquinaTV", [](int it) { return new RMarquinaTVFilter(it, 0.2, 0.1, 7.0); }},
         {"MinMaxBinary", [](int it) { return new RMinMaxBinaryFlow(it, 0.2, 128.0, 1); }, 0, false},
         {"MinMaxGrey0",

@@ -37,7 +37,8 @@ inline std::unique_ptr<RImage> mirrored(const RImage& p, bool flipX) {
 }
 
 // A 0/1 mask with the given interior pixels set.
-inline std::unique_ptr<ByteImage> maskWith(int w, int h, const std::vector<std::pair<int, int>>& on) {
+inline std::unique_ptr<ByteImage> maskWith(int w, int h,
+                                           const std::vector<std::pair<int, int>>& on) {
     auto m = std::make_unique<ByteImage>(w, h);
     for (int x = 0; x < w; ++x)
         for (int y = 0; y < h; ++y)

@@ -12,14 +12,22 @@ const double kEps = static_cast<double>(1e-8f);
 
 std::unique_ptr<AbsRImageFlow> makeFlow(int which) {
     switch (which) {
-        case 0: return std::make_unique<BeltramiFlow>();
-        case 1: return std::make_unique<TVBeltramiFlow>();
-        case 2: return std::make_unique<AnisotropicFlow>();
-        case 3: return std::make_unique<KimmelMeanCurvatureFlow>();
-        case 4: return std::make_unique<MeanCurvatureFlow>();
-        case 5: return std::make_unique<GMeanCurvatureFlow>(2.0);
-        case 6: return std::make_unique<KPeronaMalikFlow>();
-        default: return std::make_unique<GPeronaMalikFlow>(0.5);
+        case 0:
+            return std::make_unique<BeltramiFlow>();
+        case 1:
+            return std::make_unique<TVBeltramiFlow>();
+        case 2:
+            return std::make_unique<AnisotropicFlow>();
+        case 3:
+            return std::make_unique<KimmelMeanCurvatureFlow>();
+        case 4:
+            return std::make_unique<MeanCurvatureFlow>();
+        case 5:
+            return std::make_unique<GMeanCurvatureFlow>(2.0);
+        case 6:
+            return std::make_unique<KPeronaMalikFlow>();
+        default:
+            return std::make_unique<GPeronaMalikFlow>(0.5);
     }
 }
 
@@ -84,7 +92,8 @@ TEST(ImageFlows, AnisotropicIsZeroWhereTheNumeratorIsNegative) {
         }
     EXPECT_GT(negative, 0);
     // A disc-like bump (N(0) > 0 inside): the cube root over 1 + |grad|.
-    auto bowl = planeOf(5, 5, [](int x, int y) { return double((x - 2) * (x - 2) + (y - 1) * (y - 1)); });
+    auto bowl =
+        planeOf(5, 5, [](int x, int y) { return double((x - 2) * (x - 2) + (y - 1) * (y - 1)); });
     const double n = 2.0 * 4.0;  // Ixx Iy^2 + Iyy Ix^2 at (2, 2): Ix = 0, Iy = 2
     EXPECT_DOUBLE_EQ(f.flow(*bowl, 2, 2), std::pow(n, double(1.0f / 3.0f)) / 3.0);
 }
@@ -99,9 +108,9 @@ TEST(ImageFlows, TVBeltramiFidelityNeedsAReference) {
     EXPECT_EQ(f.flow(*u, 2, 2), BeltramiFlow().flow(*u, 2, 2));  // I equal to I0
     f.set(ref.get());
     const double ix = u->dfX_0(2, 2), iy = u->dfY_0(2, 2);
-    EXPECT_DOUBLE_EQ(f.flow(*u, 2, 2), BeltramiFlow().flow(*u, 2, 2) -
-                                           0.5 * (u->columns[2][2] - 10.0) /
-                                               std::sqrt(1.0 + ix * ix + iy * iy));
+    EXPECT_DOUBLE_EQ(f.flow(*u, 2, 2),
+                     BeltramiFlow().flow(*u, 2, 2) -
+                         0.5 * (u->columns[2][2] - 10.0) / std::sqrt(1.0 + ix * ix + iy * iy));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,8 +39,9 @@ TEST(StencilOperators, EqualScipyCorrelateInsideAndKeepTheBorder) {
     const fs::path dir = fs::temp_directory_path() / ("stencils_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     writeRaw(dir / "in.raw", *in);
-    const std::string cmd = std::string(python) + " " SUITE_TEST_SOURCE_DIR "/stencil_reference.py " +
-                            dir.string() + " " + std::to_string(w) + " " + std::to_string(h);
+    const std::string cmd = std::string(python) +
+                            " " SUITE_TEST_SOURCE_DIR "/stencil_reference.py " + dir.string() +
+                            " " + std::to_string(w) + " " + std::to_string(h);
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 
     struct Case {
@@ -127,7 +129,8 @@ TEST(StencilOperators, Titles) {
     RSharpenOp(2, 1).report(f);
     RIsotropicLaplacianOp().report(f);
     std::fclose(f);
-    EXPECT_STREQ(buffer, "Real Blurring Operator\nReal Sharpen Operator\nReal Laplacian Operator\n");
+    EXPECT_STREQ(buffer,
+                 "Real Blurring Operator\nReal Sharpen Operator\nReal Laplacian Operator\n");
 }
 
 }  // namespace
