@@ -109,17 +109,14 @@ TEST_F(DemoAppTest, ResourceDocumentsAreNumberedInTurn) {
     DemoTestApp app(folder_);
     app.frame().runCommand(nullptr, ID_IMAGE_LOAD_BITMAP_RESOURCE);
     app.frame().runCommand(nullptr, ID_IMAGE_LOAD_PNG_RESOURCE);
-    const int before = int(app.documents().size());
     app.frame().runCommand(nullptr, ID_IMAGE_LOAD_ICON_RESOURCE);
-    if (int(app.documents().size()) == before) {
-        // The kit reads no icons yet: its error text, and no number used up.
-        ASSERT_EQ(dialogs_.messages().size(), 1u);
-        EXPECT_FALSE(dialogs_.messages()[0].text.isEmpty());
-    }
     app.frame().runCommand(nullptr, ID_IMAGE_LOAD_GIF_RESOURCE);
     app.frame().runCommand(nullptr, ID_IMAGE_LOAD_JPEG_RESOURCE);
     app.frame().runCommand(nullptr, ID_IMAGE_LOAD_TIF_RESOURCE);
-    for (const char* title : {"BITMAP Resource Image 1", "PNG Resource Image 2"}) {
+    EXPECT_TRUE(dialogs_.messages().empty());
+    for (const char* title : {"BITMAP Resource Image 1", "PNG Resource Image 2",
+                              "Icon Resource Image 3", "GIF Resource Image 4",
+                              "JPEG Resource Image 5", "TIF Resource Image 6"}) {
         CDemoDoc* doc = app.findByTitle(title);
         ASSERT_NE(doc, nullptr) << title;
         EXPECT_TRUE(doc->HasImage());
