@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -41,14 +43,15 @@ class DemoAppTest : public ::testing::Test {
 
 TEST_F(DemoAppTest, AnEmptyProfileGivesTheDefaults) {
     DemoTestApp app(folder_);
-    const TextToolSettings& text = app.app().textInfo;
-    EXPECT_EQ(text.faceName, "Arial");
-    EXPECT_EQ(text.charSet, 238);
-    EXPECT_EQ(text.textColor, rgbWord(255, 255, 160));
-    EXPECT_EQ(text.backColor, rgbWord(32, 96, 0));
+    const tagKitTextInfo& text = app.app().textInfo;
+    EXPECT_STREQ(text.lfont.lfFaceName, "Arial");
+    EXPECT_STREQ(text.text, "Text") << "the kit's defaults under the profile's";
+    EXPECT_EQ(text.lfont.lfCharSet, 238);
+    EXPECT_EQ(text.fcolor, rgbWord(255, 255, 160));
+    EXPECT_EQ(text.bcolor, rgbWord(32, 96, 0));
     EXPECT_EQ(text.opaque, 1);
-    EXPECT_EQ(text.opacity, 0.0f);
-    EXPECT_EQ(text.roundRadius, 25);
+    EXPECT_EQ(text.b_opacity, 0.0f);
+    EXPECT_EQ(text.b_round, 25);
     EXPECT_EQ(app.app().jpegQuality, 90);
     EXPECT_FALSE(app.frame().isMaximized());
     EXPECT_TRUE(app.documents().empty()) << "no empty document at start";
@@ -58,9 +61,9 @@ TEST_F(DemoAppTest, AnEmptyProfileGivesTheDefaults) {
 TEST_F(DemoAppTest, TextToolAndJpegQualitySurviveARestartButOpaqueIsNotWritten) {
     {
         DemoTestApp app(folder_);
-        app.app().textInfo.roundRadius = 7;
-        app.app().textInfo.opacity = 0.29f;
-        app.app().textInfo.faceName = "DejaVu Sans";
+        app.app().textInfo.b_round = 7;
+        app.app().textInfo.b_opacity = 0.29f;
+        std::strcpy(app.app().textInfo.lfont.lfFaceName, "DejaVu Sans");
         app.app().textInfo.opaque = 0;
         app.app().jpegQuality = 55;
         app.shutDown();
@@ -68,9 +71,9 @@ TEST_F(DemoAppTest, TextToolAndJpegQualitySurviveARestartButOpaqueIsNotWritten) 
     EXPECT_EQ(profileOnDisk().getInt("TextTool", "opacity", -1), 29);
     EXPECT_FALSE(profileOnDisk().hasKey("TextTool", "opaque"));
     DemoTestApp again(folder_);
-    EXPECT_EQ(again.app().textInfo.roundRadius, 7);
-    EXPECT_FLOAT_EQ(again.app().textInfo.opacity, 0.29f);
-    EXPECT_EQ(again.app().textInfo.faceName, "DejaVu Sans");
+    EXPECT_EQ(again.app().textInfo.b_round, 7);
+    EXPECT_FLOAT_EQ(again.app().textInfo.b_opacity, 0.29f);
+    EXPECT_STREQ(again.app().textInfo.lfont.lfFaceName, "DejaVu Sans");
     EXPECT_EQ(again.app().textInfo.opaque, 1);
     EXPECT_EQ(again.app().jpegQuality, 55);
 }
@@ -114,9 +117,9 @@ TEST_F(DemoAppTest, ResourceDocumentsAreNumberedInTurn) {
     app.frame().runCommand(nullptr, ID_IMAGE_LOAD_JPEG_RESOURCE);
     app.frame().runCommand(nullptr, ID_IMAGE_LOAD_TIF_RESOURCE);
     EXPECT_TRUE(dialogs_.messages().empty());
-    for (const char* title : {"BITMAP Resource Image 1", "PNG Resource Image 2",
-                              "Icon Resource Image 3", "GIF Resource Image 4",
-                              "JPEG Resource Image 5", "TIF Resource Image 6"}) {
+    for (const char* title :
+         {"BITMAP Resource Image 1", "PNG Resource Image 2", "Icon Resource Image 3",
+          "GIF Resource Image 4", "JPEG Resource Image 5", "TIF Resource Image 6"}) {
         CDemoDoc* doc = app.findByTitle(title);
         ASSERT_NE(doc, nullptr) << title;
         EXPECT_TRUE(doc->HasImage());
