@@ -109,6 +109,21 @@ TEST_F(DemoViewTest, ReadoutAtZoomTwoWithScrolling) {
     EXPECT_EQ(app_.frame().paneText(0), "x: 7 y: 13  idx: 0  RGBA: (7, 13, 7, 0)");
 }
 
+TEST_F(DemoViewTest, StretchedReadoutScalesByImageOverClientSizeWhateverTheZoom) {
+    zoomTo(2);
+    doc_->stretchMode = 1;
+    doc_->Refresh(HINT_REDRAW);
+    pumpEvents();
+    const QSize client = view_->viewport()->size();
+    ASSERT_GT(client.width(), 20);
+    for (const QPoint p : {QPoint(0, 0), QPoint(client.width() / 2, client.height() / 3),
+                           QPoint(client.width() - 1, client.height() - 1)}) {
+        const QPoint expected(int(p.x() * 200.0 / client.width()),
+                              int(p.y() * 150.0 / client.height()));
+        EXPECT_EQ(view_->clientToImage(p), expected) << p.x() << "," << p.y();
+    }
+}
+
 TEST_F(DemoViewTest, ShiftRectangleBecomesAKitSelectionInBottomUpRows) {
     doc_->tool = 1;
     press(QPoint(10, 10), Qt::ShiftModifier);
