@@ -10,6 +10,7 @@
 #include "CMainFrame.h"
 #include "CommandIds.h"
 #include "DemoTestApp.h"
+#include "KitQImage.h"
 #include "ScriptedDialogs.h"
 
 namespace {
@@ -237,6 +238,36 @@ TEST_F(DemoViewTest, PrintRectangleFollowsTheImageDpi) {
     tiny.SetYDPI(600);
     const QRect r = CDemoView::printRect(300, 300, tiny);
     EXPECT_GE(r.width(), 0) << "a small image is never mirrored";
+}
+
+TEST(KitQImage, ThePictureShowsTheAlphaEveryReaderSees) {
+    // An alpha plane scaled by the image's opacity.
+    KitImage rgb;
+    rgb.Create(2, 1, 24);
+    ASSERT_TRUE(rgb.AlphaCreate());
+    rgb.AlphaSet(0, 0, 200);
+    rgb.AlphaSet(1, 0, 255);
+    rgb.AlphaSetMax(128);
+    QImage picture = kitToQImage(rgb);
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 100);
+    EXPECT_EQ(qAlpha(picture.pixel(1, 0)), 128);
+
+    // The palette's own alphas, when the image uses them; the transparent index stays clear.
+    KitImage indexed;
+    indexed.Create(3, 1, 8);
+    indexed.SetPaletteColor(1, 30, 20, 10, 64);
+    indexed.SetPaletteColor(2, 60, 50, 40, 255);
+    indexed.SetPaletteColor(3, 90, 80, 70, 255);
+    for (int x = 0; x < 3; ++x)
+        indexed.SetPixelIndex(x, 0, uint8_t(x + 1));
+    indexed.SetTransIndex(3);
+    indexed.AlphaPaletteEnable(true);
+    picture = kitToQImage(indexed);
+    EXPECT_EQ(picture.pixel(0, 0), qRgba(30, 20, 10, 64));
+    EXPECT_EQ(qAlpha(picture.pixel(1, 0)), 255);
+    EXPECT_EQ(qAlpha(picture.pixel(2, 0)), 0);
+    indexed.AlphaPaletteEnable(false);
+    EXPECT_EQ(qAlpha(kitToQImage(indexed).pixel(0, 0)), 255);
 }
 
 }  // namespace
