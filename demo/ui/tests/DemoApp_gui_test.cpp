@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include <QDir>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -177,6 +178,22 @@ TEST_F(DemoAppTest, TheCommandLineIsOnePathAndDropsTakeLocalFilesOnly) {
                                   QUrl("http://example.invalid/x.bmp")});
     pumpEvents();
     EXPECT_EQ(app.documents().size(), 2u) << dialogs_.messageTexts().join("|").toStdString();
+}
+
+TEST_F(DemoAppTest, ARelativePathOpensAndIsRememberedAsAFullPath) {
+    auto image = makeTestImage(9, 9);
+    const fs::path file = folder_ / "relative.bmp";
+    ASSERT_TRUE(image->Save(file.c_str(), KIT_FORMAT_BMP));
+    const fs::path before = fs::current_path();
+    fs::current_path(folder_);
+    DemoTestApp app(folder_, {"relative.bmp"});
+    fs::current_path(before);
+    ASSERT_EQ(app.documents().size(), 1u);
+    const QString full = QDir::cleanPath(QString::fromStdString(file.string()));
+    EXPECT_EQ(app.documents()[0]->GetPathName(), full);
+    ASSERT_FALSE(app.app().recentFiles.entries().empty());
+    EXPECT_EQ(QString::fromStdString(app.app().recentFiles.entries()[0]), full)
+        << "the recent-file list opens it from any folder";
 }
 
 TEST_F(DemoAppTest, CloseAllClosesEveryDocumentWithoutAsking) {
