@@ -296,6 +296,8 @@ TEST_F(DemoAppTest, OpenedFilesJoinTheRecentFileList) {
         EXPECT_EQ(app.frame().action(ID_FILE_MRU_FIRST + 1)->text(),
                   "&2 " + QString::fromStdString(b.string()));
         EXPECT_FALSE(app.frame().action(ID_FILE_MRU_FIRST + 2)->isVisible());
+        app.app().recentFiles.add((folder_ / "c\n[Screen]\nmaximized=1.bmp").string());
+        EXPECT_EQ(app.app().recentFiles.entries().size(), 2u) << "one path a profile line";
         app.shutDown();
     }
     EXPECT_EQ(profileOnDisk().getString("Recent File List", "File1", ""), a.string());
