@@ -57,7 +57,7 @@ class CDemoApp : public CommandTarget {
     std::string startFolder;
     int m_nextImageNumber = 1;
     int jpegQuality = 90;
-    TextToolSettings textInfo;
+    tagKitTextInfo textInfo;
     RecentFileList recentFiles;
 
   private:
