@@ -51,6 +51,8 @@ class CDemoApp : public CommandTarget {
     // Loads built-in image `resource` (see DemoResources) as a new document.
     void loadResourceImage(int commandId);
     void OnImageCreateFromArray();
+    // "Download from URL ..." (DownloadCommand.cpp).
+    void OnImageDownloadFromUrl();
 
     std::string startFolder;
     int m_nextImageNumber = 1;
