@@ -35,13 +35,21 @@ void rawScanLoadMeta(RawScanState& s, const std::string& path) {
 
 int32_t rawScanLoadRaw(RawScanState& s, const std::string& path) {
     s.samples.reset();
-    s.samples = allocateRawSamples(size_t(s.bufferBytes) / 2, kNbxNoMemorySamples);
+    s.samples = allocateUnfilledRawSamples(size_t(s.bufferBytes) / 2, kNbxNoMemorySamples);
     return readRawSamples(stemOf(path) + ".raw", s.samples.get(), s.lineCount, s.bytesPerLine);
 }
 
 void rawScanRotate90(RawScanState& s) {
     s.samples = rotateRawSamples90(s.samples.get(), s.width, s.height, s.isInfrared ? 1 : 3);
     std::swap(s.width, s.height);
+}
+
+// rawScanRotate90 followed by rawScanConvert14To16Bit, in one pass over the samples.
+void rawScanRotate90Widened(RawScanState& s, const RawScanHooks& hooks) {
+    s.samples = rotateWidenRawSamples90(s.samples.get(), s.width, s.height,
+                                        s.isInfrared ? 1 : 3, hooks);
+    std::swap(s.width, s.height);
+    s.bitsPerSample += 2;
 }
 
 void rawScanConvert14To16Bit(RawScanState& s, const RawScanHooks& hooks) {
@@ -80,8 +88,7 @@ void calibrate(RawScanState& s, const fs::path& folder, const RawScanHooks& hook
     s.irRowLevels.clear();
     s.irMeanLevel = 0;
     if (s.height > 0) {
-        rawScanRotate90(s);
-        rawScanConvert14To16Bit(s, hooks);
+        rawScanRotate90Widened(s, hooks);
         rawScanFindIRCropArea(s);
         rawScanCalculateIRCalibrationData(s);
     }
@@ -114,14 +121,14 @@ void loadRawScan(RawScanState& s, const RawScanHooks& hooks) {
     rawScanLoadMeta(s, s.fileName);
     // A short file keeps its missing lines as zero samples: the picture has every line.
     rawScanLoadRaw(s, s.fileName);
-    rawScanRotate90(s);
-    rawScanConvert14To16Bit(s, hooks);
+    rawScanRotate90Widened(s, hooks);
     if (s.isInfrared) {
         rawScanFindIRCropArea(s);
         rawScanCompensateIRWithCalibration(s);
     } else {
         // Allocated after the turn, so that loading never holds three full buffers.
-        s.reloadBuffer = allocateRawSamples(size_t(s.bufferBytes) / 2, kNbxNoMemoryReload);
+        // Written whole by every restart before it is read.
+        s.reloadBuffer = allocateUnfilledRawSamples(size_t(s.bufferBytes) / 2, kNbxNoMemoryReload);
     }
 }
 

@@ -1,0 +1,27 @@
+// Memory blocks for whole pictures: 64-byte aligned, and for blocks of several megabytes
+// aligned to 2 MiB and advised to the kernel as huge-page memory, which halves the cost of
+// first touching a frame and of walking it row after row.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+// A block of at least `bytes` bytes (one byte for 0) whose contents are unspecified; NULL when
+// the memory is not available. Free it with freeLargeBlock.
+void* allocateLargeBlock(std::size_t bytes) noexcept;
+// As allocateLargeBlock, with every byte 0.
+void* allocateZeroedLargeBlock(std::size_t bytes) noexcept;
+void freeLargeBlock(void* block) noexcept;
+
+struct LargeBlockDeleter {
+    void operator()(void* block) const noexcept { freeLargeBlock(block); }
+};
+
+// Owner of an array of T in a large block (T trivially constructible and destructible).
+template <typename T>
+using LargeArray = std::unique_ptr<T[], LargeBlockDeleter>;
+
+template <typename T>
+LargeArray<T> allocateLargeArray(std::size_t count) noexcept {
+    return LargeArray<T>(static_cast<T*>(allocateLargeBlock(count * sizeof(T))));
+}
