@@ -56,11 +56,21 @@ void shiftVisibleRow(const RawScanState& s, const uint16_t* source, int32_t y, u
         const int64_t sy = int64_t{y} - s.shifts[2 * size_t(c) + 1];
         const int64_t cx = s.shifts[2 * size_t(c)];
         const bool rowInside = sy >= 0 && sy < s.height;
-        const uint16_t* from = source + size_t(rowInside ? sy : 0) * size_t(w) * 3;
-        for (int32_t x = 0; x < w; ++x) {
-            const int64_t sx = int64_t{x} - cx;
-            out[3 * size_t(x) + size_t(c)] =
-                (rowInside && sx >= 0 && sx < w) ? from[3 * size_t(sx) + size_t(c)] : 0;
+        // Columns x whose source column x - cx lies inside the row: [begin, end).
+        const int64_t begin = rowInside ? std::clamp<int64_t>(cx, 0, w) : 0;
+        const int64_t end = rowInside ? std::clamp<int64_t>(int64_t{w} + cx, 0, w) : 0;
+        uint16_t* to = out + size_t(c);
+        for (int64_t x = 0; x < begin; ++x) {
+            to[3 * size_t(x)] = 0;
+        }
+        if (begin < end) {
+            const uint16_t* from = source + size_t(sy) * size_t(w) * 3 + size_t(c);
+            for (int64_t x = begin; x < end; ++x) {
+                to[3 * size_t(x)] = from[3 * size_t(x - cx)];
+            }
+        }
+        for (int64_t x = std::max(begin, end); x < w; ++x) {
+            to[3 * size_t(x)] = 0;
         }
     }
 }

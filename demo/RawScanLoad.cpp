@@ -1,10 +1,12 @@
 #include "RawScanLoad.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <utility>
 
 #include "IrCalibration.h"
+#include "LargeBlock.h"
 #include "NbxDescriptor.h"
 #include "RawSamples.h"
 #include "WholeFile.h"
@@ -106,6 +108,9 @@ fs::path rawScanFolder(const RawScanState& state) {
 }
 
 void loadRawScan(RawScanState& s, const RawScanHooks& hooks) {
+    // Each pass is read into one buffer and turned into another of the same size: the freed
+    // ones serve again (the infrared pass after the calibration, the visible reload buffer).
+    const LargeBlockReuse reuse;
     const fs::path folder = rawScanFolder(s);
     if (s.fileName.empty() || folder.empty()) {
         throw RawScanError(kNbxOpenError);
@@ -148,16 +153,19 @@ void decodeRawScan(RawScanState& s, const RawScanHooks& hooks) {
 }
 
 void renderRawScanRow(const RawScanState& s, int32_t y, uint8_t* bgr) {
-    const uint16_t* row = s.samples.get() + size_t(y) * size_t(s.width) * (s.isInfrared ? 1 : 3);
-    for (int32_t x = 0; x < s.width; ++x, bgr += 3) {
-        if (s.isInfrared) {
+    const size_t width = size_t(std::max(s.width, 0));
+    if (s.isInfrared) {
+        const uint16_t* row = s.samples.get() + size_t(y) * width;
+        for (size_t x = 0; x < width; ++x, bgr += 3) {
             const auto v = static_cast<uint8_t>(row[x] >> 8);
             bgr[0] = bgr[1] = bgr[2] = v;
-        } else {
-            const uint16_t* p = row + 3 * size_t(x);
-            bgr[0] = static_cast<uint8_t>(p[2] >> 8);
-            bgr[1] = static_cast<uint8_t>(p[1] >> 8);
-            bgr[2] = static_cast<uint8_t>(p[0] >> 8);
         }
+        return;
+    }
+    const uint16_t* p = s.samples.get() + size_t(y) * width * 3;
+    for (size_t x = 0; x < width; ++x, bgr += 3, p += 3) {
+        bgr[0] = static_cast<uint8_t>(p[2] >> 8);
+        bgr[1] = static_cast<uint8_t>(p[1] >> 8);
+        bgr[2] = static_cast<uint8_t>(p[0] >> 8);
     }
 }

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -11,7 +13,82 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kHugeFrom = std::size_t{4} << 20;  // smaller blocks keep 4 KiB pages
 constexpr std::size_t kLineAlignment = 64;
 
+// The blocks of the innermost LargeBlockReuse of this thread: those handed out while it lives
+// (with their rounded sizes) and those freed again, kept for reuse.
+struct ReuseBlocks {
+    std::vector<std::pair<void*, std::size_t>> live;
+    std::vector<std::pair<void*, std::size_t>> kept;
+};
+thread_local LargeBlockReuse* activeReuse = nullptr;
+thread_local ReuseBlocks* reuseBlocks = nullptr;
+
+void* takeKept(std::size_t rounded) {
+    if (reuseBlocks == nullptr) {
+        return nullptr;
+    }
+    auto& kept = reuseBlocks->kept;
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->second == rounded) {
+            void* block = it->first;
+            reuseBlocks->live.push_back(*it);
+            kept.erase(it);
+            return block;
+        }
+    }
+    return nullptr;
+}
+
+void noteLive(void* block, std::size_t rounded) noexcept {
+    if (reuseBlocks == nullptr) {
+        return;
+    }
+    try {
+        reuseBlocks->live.emplace_back(block, rounded);
+    } catch (...) {  // not kept then: freed as usual
+    }
+}
+
+// True when the block was handed out under the active scope and is now kept.
+bool keep(void* block) noexcept {
+    if (reuseBlocks == nullptr) {
+        return false;
+    }
+    auto& live = reuseBlocks->live;
+    for (auto it = live.begin(); it != live.end(); ++it) {
+        if (it->first == block) {
+            try {
+                reuseBlocks->kept.push_back(*it);
+            } catch (...) {
+                live.erase(it);
+                return false;
+            }
+            live.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+LargeBlockReuse::LargeBlockReuse() : outer_(activeReuse) {
+    if (outer_ == nullptr) {
+        reuseBlocks = new ReuseBlocks;
+    }
+    activeReuse = this;
+}
+
+LargeBlockReuse::~LargeBlockReuse() {
+    activeReuse = outer_;
+    if (outer_ == nullptr) {
+        ReuseBlocks* blocks = reuseBlocks;
+        reuseBlocks = nullptr;
+        for (const auto& kept : blocks->kept) {
+            std::free(kept.first);
+        }
+        delete blocks;  // the live blocks belong to their holders
+    }
+}
 
 void* allocateLargeBlock(std::size_t bytes) noexcept {
     if (bytes == 0) {
@@ -24,9 +101,15 @@ void* allocateLargeBlock(std::size_t bytes) noexcept {
     }
     // aligned_alloc wants a size that is a multiple of the alignment.
     const std::size_t rounded = (bytes + alignment - 1) / alignment * alignment;
+    if (huge) {
+        if (void* kept = takeKept(rounded)) {
+            return kept;
+        }
+    }
     void* block = std::aligned_alloc(alignment, rounded);
     if (block != nullptr && huge) {
         ::madvise(block, rounded, MADV_HUGEPAGE);  // advice only: a refusal changes nothing
+        noteLive(block, rounded);
     }
     return block;
 }
@@ -40,5 +123,8 @@ void* allocateZeroedLargeBlock(std::size_t bytes) noexcept {
 }
 
 void freeLargeBlock(void* block) noexcept {
+    if (block != nullptr && keep(block)) {
+        return;
+    }
     std::free(block);
 }

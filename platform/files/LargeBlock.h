@@ -13,6 +13,21 @@ void* allocateLargeBlock(std::size_t bytes) noexcept;
 void* allocateZeroedLargeBlock(std::size_t bytes) noexcept;
 void freeLargeBlock(void* block) noexcept;
 
+// While one lives, the large blocks this thread allocates and then frees are kept and handed
+// out again to allocations of the same rounded size, instead of being returned to the system
+// and faulted in (and zeroed by the kernel) anew; they are freed when the scope ends. For a
+// step that frees buffers and allocates their like right after.
+class LargeBlockReuse {
+  public:
+    LargeBlockReuse();
+    ~LargeBlockReuse();
+    LargeBlockReuse(const LargeBlockReuse&) = delete;
+    LargeBlockReuse& operator=(const LargeBlockReuse&) = delete;
+
+  private:
+    LargeBlockReuse* outer_;
+};
+
 struct LargeBlockDeleter {
     void operator()(void* block) const noexcept { freeLargeBlock(block); }
 };
