@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "HighByteRows.h"
 #include "IrCalibration.h"
 #include "LargeBlock.h"
 #include "NbxDescriptor.h"
@@ -155,17 +156,8 @@ void decodeRawScan(RawScanState& s, const RawScanHooks& hooks) {
 void renderRawScanRow(const RawScanState& s, int32_t y, uint8_t* bgr) {
     const size_t width = size_t(std::max(s.width, 0));
     if (s.isInfrared) {
-        const uint16_t* row = s.samples.get() + size_t(y) * width;
-        for (size_t x = 0; x < width; ++x, bgr += 3) {
-            const auto v = static_cast<uint8_t>(row[x] >> 8);
-            bgr[0] = bgr[1] = bgr[2] = v;
-        }
-        return;
-    }
-    const uint16_t* p = s.samples.get() + size_t(y) * width * 3;
-    for (size_t x = 0; x < width; ++x, bgr += 3, p += 3) {
-        bgr[0] = static_cast<uint8_t>(p[2] >> 8);
-        bgr[1] = static_cast<uint8_t>(p[1] >> 8);
-        bgr[2] = static_cast<uint8_t>(p[0] >> 8);
+        highBytesToGrey3(s.samples.get() + size_t(y) * width, width, bgr);
+    } else {
+        highBytesToBgr(s.samples.get() + size_t(y) * width * 3, width, bgr);
     }
 }
