@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "IrCalibration.h"
 
 namespace {
@@ -106,6 +110,42 @@ void RejectDefectRegion(Detector& d, int32_t u, int32_t v) {
     }
 }
 
+#if defined(__SSE2__)
+
+// x > limit for unsigned bytes, limit in 0..254: a byte mask of 0xFF or 0.
+__m128i greaterThan(__m128i x, __m128i limit) {
+    return _mm_xor_si128(_mm_cmpeq_epi8(_mm_subs_epu8(x, limit), _mm_setzero_si128()),
+                         _mm_set1_epi8(-1));
+}
+
+// The direction test of sixteen neighbouring centres at once, as window maxima: some point of
+// a side brighter than the centre by more than c is the side's maximum minus the centre above
+// c, and some step toward the centre falling by more than c / 3 is the side's largest step
+// above c / 3 (both limits between 0 and 254, so a saturated difference decides alike).
+__m128i qualifiesPacked(const Detector& d, const uint8_t* centre, int32_t a, int32_t b, int32_t L,
+                        __m128i t, __m128i c, __m128i c3) {
+    const ptrdiff_t step = ptrdiff_t(b) * d.W + a;
+    __m128i nearMax = _mm_setzero_si128(), farMax = nearMax, nearSteep = nearMax,
+            farSteep = nearMax;
+    __m128i nearPrevious = t, farPrevious = t;
+    for (int32_t k = 1; k <= L; ++k) {
+        const __m128i near = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre - k * step));
+        const __m128i far = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + k * step));
+        nearMax = _mm_max_epu8(nearMax, near);
+        farMax = _mm_max_epu8(farMax, far);
+        nearSteep = _mm_max_epu8(nearSteep, _mm_subs_epu8(near, nearPrevious));
+        farSteep = _mm_max_epu8(farSteep, _mm_subs_epu8(far, farPrevious));
+        nearPrevious = near;
+        farPrevious = far;
+    }
+    const __m128i bright = _mm_and_si128(greaterThan(_mm_subs_epu8(nearMax, t), c),
+                                         greaterThan(_mm_subs_epu8(farMax, t), c));
+    const __m128i steep = _mm_or_si128(greaterThan(nearSteep, c3), greaterThan(farSteep, c3));
+    return _mm_and_si128(bright, steep);
+}
+
+#endif
+
 void candidatePass(Detector& d, int32_t r, const RawScanHooks& hooks, int32_t left, int32_t right,
                    int32_t top, int32_t bottom) {
     const auto diagonal = static_cast<int32_t>(r * 0.7072135785007072 + 0.5);
@@ -113,10 +153,40 @@ void candidatePass(Detector& d, int32_t r, const RawScanHooks& hooks, int32_t le
     // direction test reads then lies inside the box.
     const int64_t firstRow = int64_t{top} + r, rowEnd = int64_t{bottom} - 1 - r;
     const int64_t firstColumn = int64_t{left} + r, columnEnd = int64_t{right} - 1 - r;
+#if defined(__SSE2__)
+    // Sixteen centres at a time when the limits fit in a byte test.
+    const bool packed = d.c >= 0 && d.c <= 254 && diagonal > 0;
+    const __m128i c = _mm_set1_epi8(static_cast<char>(packed ? d.c : 0));
+    const __m128i c3 = _mm_set1_epi8(static_cast<char>(packed ? d.c / 3 : 0));
+    const __m128i dark = _mm_set1_epi8(static_cast<char>(229));
+#endif
     for (int64_t row = firstRow; row < rowEnd; ++row) {
         const auto v = static_cast<int32_t>(row);
         hooks.report(static_cast<int32_t>(50LL * v / d.H));
-        for (int64_t column = firstColumn; column < columnEnd; ++column) {
+        int64_t column = firstColumn;
+#if defined(__SSE2__)
+        for (; packed && column + 16 <= columnEnd; column += 16) {
+            const auto u = static_cast<int32_t>(column);
+            const uint8_t* centre = &d.value[size_t(v) * size_t(d.W) + size_t(u)];
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre));
+            // Centres of 230 and above are not tested: t <= 229.
+            const __m128i tested = _mm_cmpeq_epi8(_mm_subs_epu8(t, dark), _mm_setzero_si128());
+            if (_mm_movemask_epi8(tested) == 0) {
+                continue;
+            }
+            __m128i any = qualifiesPacked(d, centre, 1, 0, r, t, c, c3);
+            any = _mm_or_si128(any, qualifiesPacked(d, centre, 0, 1, r, t, c, c3));
+            any = _mm_or_si128(any, qualifiesPacked(d, centre, 1, 1, diagonal, t, c, c3));
+            any = _mm_or_si128(any, qualifiesPacked(d, centre, -1, 1, diagonal, t, c, c3));
+            const int hits = _mm_movemask_epi8(_mm_and_si128(any, tested));
+            for (int i = 0; i < 16; ++i) {
+                if ((hits >> i) & 1) {
+                    d.markAt(u + i, v) = kCandidate;
+                }
+            }
+        }
+#endif
+        for (; column < columnEnd; ++column) {
             const auto u = static_cast<int32_t>(column);
             if (d.at(u, v) >= 230) {
                 continue;
