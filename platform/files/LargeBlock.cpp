@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -94,21 +95,27 @@ void* allocateLargeBlock(std::size_t bytes) noexcept {
     if (bytes == 0) {
         bytes = 1;
     }
-    const bool huge = bytes >= kHugeFrom;
-    const std::size_t alignment = huge ? kHugePage : kLineAlignment;
-    if (bytes > SIZE_MAX - alignment) {
+    if (bytes > SIZE_MAX - kLineAlignment) {
         return nullptr;
     }
-    // aligned_alloc wants a size that is a multiple of the alignment.
-    const std::size_t rounded = (bytes + alignment - 1) / alignment * alignment;
+    // aligned_alloc wants a size that is a multiple of the alignment. A larger alignment would
+    // make the allocator map every block afresh instead of reusing freed memory.
+    const std::size_t rounded = (bytes + kLineAlignment - 1) / kLineAlignment * kLineAlignment;
+    const bool huge = rounded >= kHugeFrom;
     if (huge) {
         if (void* kept = takeKept(rounded)) {
             return kept;
         }
     }
-    void* block = std::aligned_alloc(alignment, rounded);
+    void* block = std::aligned_alloc(kLineAlignment, rounded);
     if (block != nullptr && huge) {
-        ::madvise(block, rounded, MADV_HUGEPAGE);  // advice only: a refusal changes nothing
+        // The whole 2 MiB pages inside the block; advice only, a refusal changes nothing.
+        const auto start = reinterpret_cast<std::uintptr_t>(block);
+        const std::uintptr_t first = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+        const std::uintptr_t end = (start + rounded) & ~std::uintptr_t{kHugePage - 1};
+        if (end > first) {
+            ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+        }
         noteLive(block, rounded);
     }
     return block;

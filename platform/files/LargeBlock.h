@@ -1,6 +1,6 @@
-// Memory blocks for whole pictures: 64-byte aligned, and for blocks of several megabytes
-// aligned to 2 MiB and advised to the kernel as huge-page memory, which halves the cost of
-// first touching a frame and of walking it row after row.
+// Memory blocks for whole pictures: 64-byte aligned; in blocks of several megabytes the whole
+// 2 MiB pages are advised to the kernel as huge-page memory, which lowers the cost of first
+// touching a frame and of walking it row after row.
 #pragma once
 
 #include <cstddef>

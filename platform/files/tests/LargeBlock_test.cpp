@@ -15,7 +15,7 @@ TEST(LargeBlock, BlocksAreAlignedAndZeroedOnRequest) {
         void* block = allocateZeroedLargeBlock(bytes);
         ASSERT_NE(block, nullptr);
         const auto address = reinterpret_cast<std::uintptr_t>(block);
-        EXPECT_EQ(address % (bytes >= kFrame ? (std::size_t{2} << 20) : 64), 0u) << bytes;
+        EXPECT_EQ(address % 64, 0u) << bytes;
         const auto* p = static_cast<const unsigned char*>(block);
         for (std::size_t i = 0; i < bytes; i += 4093) {
             ASSERT_EQ(p[i], 0) << bytes;
