@@ -14,8 +14,19 @@ namespace {
 
 enum Space { rootRgb = 0, rgb = 1, lhs = 2, yiq = 3 };
 
-// I and Q are signed; their planes hold them shifted into the restorations' 0 .. 255 range.
+// I and Q are signed and span more than 255 (|I| <= 152, |Q| <= 134 for byte colours), while
+// every restoration step clamps its planes into 0 .. 255: their planes hold them scaled and
+// shifted into that range, so that a clamp never changes a colour.
+constexpr double kChromaScale = 0.8;
 constexpr double kChromaShift = 127.5;
+
+double toChromaPlane(double v) {
+    return v * kChromaScale + kChromaShift;
+}
+
+double fromChromaPlane(double v) {
+    return (v - kChromaShift) * (1.0 / kChromaScale);
+}
 
 struct Planes {
     RImage red, green, blue;
@@ -89,7 +100,7 @@ void toSpace(Planes& p, int space, int w, int h, double pi) {
     } else if (space == yiq) {
         convertPlanes(p, w, h, [](double r, double g, double b) {
             const ColourComponents c = rgbToYiq(r, g, b);
-            return ColourComponents{c.c1, c.c2 + kChromaShift, c.c3 + kChromaShift};
+            return ColourComponents{c.c1, toChromaPlane(c.c2), toChromaPlane(c.c3)};
         });
     }
 }
@@ -162,7 +173,9 @@ void RGBImage::restaure(int space, int coupling, int model, int n, double coeff,
             } else if (space == lhs) {
                 setRgbFromLhs(x, y, r, b, g);
             } else {
-                setRgbFromYiq(x, y, r, g - kChromaShift, b - kChromaShift);
+                // Y weighs 1 in every channel, so half a level on it makes the writer's
+                // truncation round each channel to the nearest level.
+                setRgbFromYiq(x, y, r + 0.5, fromChromaPlane(g), fromChromaPlane(b));
             }
         }
     }

@@ -39,7 +39,4 @@ class MmxTopHatOp : public MmxMorphologicalOp {
     bool background = false;
     bool crackArea = false;
     std::unique_ptr<MmxMorphologicalOp> innerOp;
-
-  private:
-    void writeMask(AnImage* dst, int x, int y, int t);
 };

@@ -29,6 +29,36 @@ bool kitEncodeGIF(KitImage& image, KitFile& file);
 bool kitEncodeGIFFrames(KitImage& image, KitFile& file, KitImage* const* frames, int32_t count,
                         bool localColorMaps);
 
+bool kitDecodePNM(KitImage& image, KitFile& file);
+bool kitEncodePNM(KitImage& image, KitFile& file);
+
+bool kitDecodeTGA(KitImage& image, KitFile& file);
+bool kitEncodeTGA(KitImage& image, KitFile& file);
+
+bool kitDecodePCX(KitImage& image, KitFile& file);
+bool kitEncodePCX(KitImage& image, KitFile& file);
+
+bool kitDecodeWBMP(KitImage& image, KitFile& file);
+bool kitEncodeWBMP(KitImage& image, KitFile& file);
+
+bool kitDecodeRAS(KitImage& image, KitFile& file);
+bool kitEncodeRAS(KitImage& image, KitFile& file);
+
+bool kitDecodeICO(KitImage& image, KitFile& file);
+bool kitEncodeICO(KitImage& image, KitFile& file);
+
+bool kitDecodePGX(KitImage& image, KitFile& file);
+bool kitEncodePGX(KitImage& image, KitFile& file);
+
+// JPEG-2000: either id reads the JP2 file format and the bare codestream alike; format 11
+// writes JP2 files, format 12 codestreams.
+bool kitDecodeJP2(KitImage& image, KitFile& file);
+bool kitEncodeJP2(KitImage& image, KitFile& file);
+bool kitEncodeJPC(KitImage& image, KitFile& file);
+
+bool kitDecodeWMF(KitImage& image, KitFile& file);
+bool kitEncodeWMF(KitImage& image, KitFile& file);
+
 // The raw-scan decoder (format 16) lives with the raw-scan code, which registers it at start-up.
 // It receives a fresh image that carries the caller's information record (so it sees the
 // raw-scan record's file name) and, on success, leaves the decoded bitmap and record in it;

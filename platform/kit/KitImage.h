@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "KitFile.h"
+#include "KitTextInfo.h"
 #include "RawScanState.h"
 
 // Format ids of the kit.
@@ -80,6 +81,8 @@ struct KitImageInfo {
     int32_t loops = 0;                                      // animation loop count, 0 for endless
     std::string comment;                                    // file comment (GIF, JPEG, PNG text)
     std::string lastError;
+    uint8_t alphaMax = 255;            // opacity applied to the alpha plane: a * alphaMax / 255
+    bool alphaPaletteEnabled = false;  // the palette's alpha values are in use
     RawScanState rawScan;
 };
 
@@ -229,10 +232,139 @@ class KitImage {
     // The image as a packed device-independent bitmap (header, colour table, pixels).
     std::vector<uint8_t> CopyToHandle();
 
+    // ---- Geometry (KitImageMoves.cpp, KitImageRotate.cpp, KitImageResample.cpp,
+    // KitImageWarps.cpp, KitImageCrop.cpp). Interpolation ids: 1 nearest, 2 bilinear, 3 cubic
+    // B-spline, 4 bicubic (Keys -0.75), 5 bicubic (Keys -0.5), 6 Lanczos-3, 8 Hermite. Overflow
+    // ids: 2 background, 3 transparent, 4 wrap, 5 repeat the edge, 6 mirror. Geometry moves the
+    // alpha plane along and deletes the selection; results built elsewhere keep this record.
+    bool Mirror();       // left-right
+    bool Flip();         // top-bottom
+    bool RotateLeft();   // a quarter turn counter-clockwise as displayed
+    bool RotateRight();  // a quarter turn clockwise as displayed
+    // Turns by `angle` degrees counter-clockwise as displayed about the centre; into `dst` when
+    // given. `fill` colours the uncovered area when the image has no transparent colour (white
+    // when null). `optimise` turns multiples of 90 degrees exactly; `keepSize` keeps the canvas.
+    bool Rotate2(double angle, KitImage* dst = nullptr, int32_t method = 2, int32_t overflow = 2,
+                 const KitRGBQuad* fill = nullptr, bool optimise = true, bool keepSize = false);
+    // New size; mode 1 nearest neighbour, mode 0 bilinear without averaging.
+    bool Resample(int64_t width, int64_t height, int32_t mode = 1);
+    // New size with a separable kernel; shrinking averages unless `disableAveraging`.
+    bool Resample2(int64_t width, int64_t height, int32_t method = 2, int32_t overflow = 5,
+                   KitImage* dst = nullptr, bool disableAveraging = false);
+    // Same size; pixel (x, y) (display rows) reads the point
+    // (x + xgain (y - ypivot), y + ygain (x - xpivot)).
+    bool Skew(double xgain, double ygain, int32_t xpivot = 0, int32_t ypivot = 0,
+              bool interpolate = true);
+    // Keeps columns left..right-1 and display rows top..bottom-1 (normalised, clipped).
+    bool Crop(int32_t left, int32_t top, int32_t right, int32_t bottom, KitImage* dst = nullptr);
+    // A w x h rectangle with its corner at (x, y) (display rows), its width turned `angle`
+    // radians clockwise as displayed, sampled bilinearly.
+    bool CropRotatedRectangle(int32_t x, int32_t y, int32_t width, int32_t height, double angle,
+                              KitImage* dst = nullptr);
+    // 0 punch, 1 pinch, 2 twirl inside radius `rmax` (min(w, h) / 2 when <= 0); 3 cylinder,
+    // 4 bathroom over the whole image; `amount` sets the strength.
+    bool CircleTransform(int32_t type, int32_t rmax = 0, double amount = 0);
+    // The colour at (x, y) (bottom-up rows, pixel centres at whole numbers) with alpha.
+    KitRGBQuad SampleColor(double x, double y, int32_t method = 2, int32_t overflow = 2,
+                           const KitRGBQuad* fill = nullptr);
+
+    // ---- Tone and histograms (KitImageTone.cpp, KitImageColour.cpp, KitImageHistogram.cpp).
+    // Images of up to 8 bits change their palette only.
+    bool Negative();
+    bool GrayScale();               // 8-bit grey ramp of the grey level
+    bool Threshold(uint8_t level);  // 1 bit: white where grey > level
+    double MeanGrey() const;        // mean grey level of all pixels, 0 when empty
+    bool Light(int32_t brightness, int32_t contrast = 0);
+    bool Gamma(double gamma);
+    bool ShiftRGB(int32_t red, int32_t green, int32_t blue);
+    // Hue, saturation and lightness (0-255) travel in red, green and blue.
+    static KitRGBQuad RGBtoHSL(KitRGBQuad color);
+    static KitRGBQuad HSLtoRGB(KitRGBQuad hsl);
+    bool Colorize(uint8_t hue, uint8_t saturation, double blend = 1.0);
+    bool HuePalette(double correction = 1.0);
+    // Counts of 256 levels over the selection (all pixels without one); null arrays are
+    // skipped; colour space 0 only. Returns the largest count, 0 on failure.
+    int32_t Histogram(int32_t* red, int32_t* green = nullptr, int32_t* blue = nullptr,
+                      int32_t* grey = nullptr, int32_t colorSpace = 0);
+    bool HistogramStretch(int32_t method = 0);
+    bool HistogramNormalize();
+    bool HistogramEqualize();
+    bool HistogramLog();
+    bool HistogramRoot();
+
+    // ---- Bit depth and palettes (KitImageDepth.cpp, KitImageDither.cpp, CColorQuantizer.h).
+    bool IncreaseBpp(uint32_t bits);
+    // To 1, 4 or 8 bits with the first `colors` entries of `palette` (2^bits when 0), or a
+    // standard palette when none is given.
+    bool DecreaseBpp(uint32_t bits, bool errorDiffusion, const KitRGBQuad* palette = nullptr,
+                     uint32_t colors = 0);
+    // 1 bit from the grey level: 0 Floyd-Steinberg, 1 Bayer 8x8, 2 Burkes, 3 Stucki,
+    // 4 Jarvis-Judice-Ninke, 5 Sierra, 6 Stevenson-Arce, 7 Bayer 4x4.
+    bool Dither(int32_t method = 0);
+
+    // ---- Neighbourhood filters (KitImageFilters.cpp, KitImageNoise.cpp, KitImageRepair.cpp).
+    // Display rows (row 0 at the top); pixels past the border repeat the edge. 8-bit grey
+    // images stay one plane, other depths below 24 bits become 24-bit.
+    // Correlation with a size x size kernel (its first row on the row above):
+    // round(sum / divisor) + offset, divisor 0 meaning 1.
+    bool Filter(const int32_t* kernel, int32_t size, int32_t divisor, int32_t offset);
+    bool Erode(int32_t size = 3);   // per channel minimum over a size x size window
+    bool Dilate(int32_t size = 3);  // maximum
+    bool Edge(int32_t size = 2);    // maximum - minimum
+    bool Median(int32_t size = 3);  // per channel median, odd sizes
+    bool Contour();                 // 255 - min(255, |Sx| + |Sy|), 3 x 3 Sobel
+    bool Noise(int32_t level);      // a uniform integer in -level..level per pixel
+    bool Jitter(int32_t radius = 2);  // each pixel from a random offset in -radius..radius
+    // Nonlinear diffusion in colour space 0 RGB, 1 HSL, 2 YUV, 3 YIQ, 4 XYZ.
+    bool Repair(double step = 0.25, int32_t iterations = 2, int32_t colorSpace = 0);
+    // Seeds the kit's random generator (seeded from the clock otherwise).
+    static void SetRandomSeed(uint64_t seed);
+
+    // ---- Alpha and transparency (KitImageAlpha.cpp).
+    uint8_t AlphaGetMax() const { return info_.alphaMax; }
+    void AlphaSetMax(uint8_t level) { info_.alphaMax = level; }
+    // The alpha value readers see: the plane's value scaled by the maximum (255 without plane).
+    uint8_t AlphaGetEffective(int32_t x, int32_t y) const;
+    bool AlphaInvert();
+    bool AlphaSplit(KitImage* dst) const;  // the effective alpha as an 8-bit grey image
+    bool AlphaSetFrom(const KitImage& grey);  // a grey image of this size becomes the plane
+    bool AlphaStrip();  // composites over the transparent colour, then drops every alpha
+    bool AlphaPaletteIsValid() const;
+    bool AlphaPaletteIsEnabled() const { return info_.alphaPaletteEnabled; }
+    void AlphaPaletteEnable(bool enable = true) { info_.alphaPaletteEnabled = enable; }
+
+    // ---- Channels (KitImageChannels.cpp). Spaces: 0 RGB, 1 HSL, 2 YUV, 3 YIQ, 4 XYZ, 5 CMYK
+    // (split only). Channel images are 8-bit grey; null ones are skipped.
+    bool Split(int32_t colorSpace, KitImage* c0, KitImage* c1, KitImage* c2,
+               KitImage* c3 = nullptr) const;
+    bool Combine(const KitImage* c0, const KitImage* c1, const KitImage* c2,
+                 const KitImage* alpha, int32_t colorSpace = 0);
+
+    // ---- Mixing (KitImageMix.cpp). Operations: 0 add, 1 and, 2 xor, 3 or, 4 mask, 5 source,
+    // 6 destination, 7 subtract, 8 blend, 9 screen. The source's top-left at (x, y), display rows.
+    bool Mix(const KitImage& src, int32_t op, int32_t x = 0, int32_t y = 0, bool mixAlpha = false);
+
+    // ---- Fourier transform (KitImageFFT.cpp). Grey levels of images of one size; direction 1
+    // forward (zero frequency at the centre), -1 inverse; `forceFFT` pads to powers of two;
+    // `magnitude` writes magnitude and phase instead of the real and imaginary parts.
+    bool FFT2(const KitImage* srcReal, const KitImage* srcImag, KitImage* dstReal,
+              KitImage* dstImag, int32_t direction = 1, bool forceFFT = true,
+              bool magnitude = true);
+
+    // ---- Text (KitImageText.cpp).
+    static void InitTextInfo(tagKitTextInfo* info);
+    // Draws the text block with its top at display row y, aligned at x; `dc` must be null (the
+    // kit draws itself); `setAlpha` makes the drawn pixels opaque.
+    bool DrawStringEx(void* dc, int32_t x, int32_t y, const tagKitTextInfo* info,
+                      bool setAlpha = false);
+
   protected:
     KitImageInfo info_;
 
   private:
+    // Takes the bitmap of `fresh` (its pixels, palette and size); this image's alpha plane
+    // and selection stay when asked, else they come from `fresh`. The record stays.
+    void adoptBitmap(KitImage& fresh, bool keepAlpha, bool keepSelection);
     void copyBitmap(const KitImage& src, bool copyPixels, bool copySelection, bool copyAlpha);
     bool decodeFormat(KitFile& file, uint32_t imageType);
     bool probeFormats(KitFile& file);

@@ -31,6 +31,25 @@ KitFormatDecoder decoderFor(uint32_t imageType) {
             return kitDecodePNG;
         case KIT_FORMAT_TIF:
             return kitDecodeTIF;
+        case KIT_FORMAT_PNM:
+            return kitDecodePNM;
+        case KIT_FORMAT_TGA:
+            return kitDecodeTGA;
+        case KIT_FORMAT_PCX:
+            return kitDecodePCX;
+        case KIT_FORMAT_WBMP:
+            return kitDecodeWBMP;
+        case KIT_FORMAT_RAS:
+            return kitDecodeRAS;
+        case KIT_FORMAT_ICO:
+            return kitDecodeICO;
+        case KIT_FORMAT_PGX:
+            return kitDecodePGX;
+        case KIT_FORMAT_JP2:
+        case KIT_FORMAT_JPC:
+            return kitDecodeJP2;
+        case KIT_FORMAT_WMF:
+            return kitDecodeWMF;
         case KIT_FORMAT_NBX:
             return nbxDecoder.load();
         default:
@@ -95,6 +114,10 @@ bool KitImage::decodeFormat(KitFile& file, uint32_t imageType) {
     fresh.CopyInfo(*this);
     fresh.SetEscape(GetEscape());
     fresh.SetLastError("");
+    // A decoded picture starts fully opaque; palette alphas read from the file enable
+    // themselves (below).
+    fresh.AlphaSetMax(255);
+    fresh.AlphaPaletteEnable(false);
     bool ok = false;
     try {
         ok = decoder(fresh, file);
@@ -111,6 +134,7 @@ bool KitImage::decodeFormat(KitFile& file, uint32_t imageType) {
                                                        : fresh.GetInfo().lastError);
         return false;
     }
+    fresh.AlphaPaletteEnable(fresh.AlphaPaletteIsValid());
     Transfer(fresh);
     info_.type = imageType;
     return true;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "KitCodecs.h"
 #include "KitImage.h"
@@ -24,9 +25,48 @@ KitFormatEncoder encoderFor(uint32_t imageType) {
             return kitEncodePNG;
         case KIT_FORMAT_TIF:
             return kitEncodeTIF;
+        case KIT_FORMAT_PNM:
+            return kitEncodePNM;
+        case KIT_FORMAT_TGA:
+            return kitEncodeTGA;
+        case KIT_FORMAT_PCX:
+            return kitEncodePCX;
+        case KIT_FORMAT_WBMP:
+            return kitEncodeWBMP;
+        case KIT_FORMAT_RAS:
+            return kitEncodeRAS;
+        case KIT_FORMAT_ICO:
+            return kitEncodeICO;
+        case KIT_FORMAT_PGX:
+            return kitEncodePGX;
+        case KIT_FORMAT_JP2:
+            return kitEncodeJP2;
+        case KIT_FORMAT_JPC:
+            return kitEncodeJPC;
+        case KIT_FORMAT_WMF:
+            return kitEncodeWMF;
         default:
             return nullptr;
     }
+}
+
+// Encoders read the alpha plane as stored; an image whose opacity maximum is below 255 is
+// encoded from a copy whose plane holds the effective alpha.
+bool needsEffectiveAlpha(const KitImage& image) {
+    return image.AlphaIsValid() && image.AlphaGetMax() != 255;
+}
+
+KitImage withEffectiveAlpha(const KitImage& image) {
+    KitImage copy(image);
+    const uint32_t w = image.GetWidth();
+    for (uint32_t y = 0; y < image.GetHeight(); ++y) {
+        uint8_t* a = copy.AlphaGetPointer(0, static_cast<int32_t>(y));
+        for (uint32_t x = 0; x < w; ++x) {
+            a[x] = image.AlphaGetEffective(static_cast<int32_t>(x), static_cast<int32_t>(y));
+        }
+    }
+    copy.AlphaSetMax(255);
+    return copy;
 }
 
 }  // namespace
@@ -47,6 +87,12 @@ bool KitImage::Encode(KitFile* file, uint32_t imageType) {
         return false;
     }
     try {
+        if (needsEffectiveAlpha(*this)) {
+            KitImage effective = withEffectiveAlpha(*this);
+            const bool ok = encoder(effective, *file);
+            SetLastError(effective.GetLastError());
+            return ok;
+        }
         return encoder(*this, *file);
     } catch (const std::bad_alloc&) {
         SetLastError("cannot encode: not enough memory");
@@ -81,6 +127,17 @@ bool KitImage::Encode(KitFile* file, KitImage* const* pages, int32_t pageCount,
         }
     }
     try {
+        // Pages with an opacity maximum below 255 are written from copies holding it.
+        std::vector<KitImage> effective;
+        std::vector<KitImage*> pointers(pages, pages + pageCount);
+        effective.reserve(static_cast<size_t>(pageCount));
+        for (KitImage*& page : pointers) {
+            if (needsEffectiveAlpha(*page)) {
+                effective.push_back(withEffectiveAlpha(*page));
+                page = &effective.back();
+            }
+        }
+        pages = pointers.data();
         if (imageType == KIT_FORMAT_TIF) {
             return kitEncodeTIFPages(*this, *file, pages, pageCount);
         }

@@ -71,9 +71,7 @@ bool KitImage::ExportToArray(uint8_t* array, size_t arraySize, uint32_t bpp, uin
             dst[1] = c.green;
             dst[2] = c.red;
             if (bpp == 32) {
-                dst[3] = AlphaIsValid()
-                             ? AlphaGet(static_cast<int32_t>(x), static_cast<int32_t>(row))
-                             : 255;
+                dst[3] = AlphaGetEffective(static_cast<int32_t>(x), static_cast<int32_t>(row));
             }
         }
     }

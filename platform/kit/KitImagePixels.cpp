@@ -91,7 +91,7 @@ KitRGBQuad KitImage::GetPixelColor(int32_t x, int32_t y, bool withAlpha) const {
         color = KitRGBQuad{pixel[0], pixel[1], pixel[2], 0};
     }
     if (withAlpha && AlphaIsValid()) {
-        color.alpha = AlphaGet(x, y);
+        color.alpha = AlphaGetEffective(x, y);
     }
     return color;
 }

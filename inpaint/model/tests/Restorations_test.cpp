@@ -215,7 +215,7 @@ int maxDifference(const AnImage& a, const AnImage& b) {
 }
 
 TEST(ColourRestaure, SpacesRoundTripWithoutSteps) {
-    const std::pair<int, int> cases[] = {{0, 0}, {1, 0}, {2, 2}, {3, 2}};  // space, tolerance
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 0}, {2, 2}, {3, 0}};  // space, tolerance
     const char* texts[] = {"from root RGB", "image\n", "from LHS", "from YIQ"};
     for (const auto& [space, tolerance] : cases) {
         auto image = randomColours(16, 16, 200 + space);
@@ -232,6 +232,36 @@ TEST(ColourRestaure, SpacesRoundTripWithoutSteps) {
     grey.restaure(2, 1, 3, 0, 0.25, 0.5);
     GetCapturedStdout();
     EXPECT_EQ(grey.getGreen(1, 1), 77);
+}
+
+TEST(ColourRestaure, FlatSaturatedColoursSurviveAStepInEverySpace) {
+    // A flat image is a fixed point of every flow; only the clamp of each step could move it,
+    // and no space may hold a component the clamp cuts off (I and Q of pure colours reach
+    // beyond +-127).
+    const int colours[][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255},
+                              {0, 255, 255}, {255, 0, 255}, {255, 255, 0}};
+    const std::pair<int, int> spaces[] = {{0, 0}, {1, 0}, {2, 2}, {3, 0}};  // space, tolerance
+    for (const auto& c : colours) {
+        for (const auto& [space, tolerance] : spaces) {
+            for (int coupling : {1, 2}) {
+                RGBImage image(7, 7, static_cast<unsigned char>(0));
+                for (int x = 0; x < 7; ++x) {
+                    for (int y = 0; y < 7; ++y) {
+                        image.setRed(x, y, c[0]);
+                        image.setGreen(x, y, c[1]);
+                        image.setBlue(x, y, c[2]);
+                    }
+                }
+                std::unique_ptr<AnImage> original(image.copy());
+                CaptureStdout();
+                image.restaure(space, coupling, 3, 2, 0.25, 0.5);
+                GetCapturedStdout();
+                EXPECT_LE(maxDifference(image, *original), tolerance)
+                    << "space " << space << " coupling " << coupling << " colour " << c[0]
+                    << "," << c[1] << "," << c[2];
+            }
+        }
+    }
 }
 
 TEST(ColourRestaure, DispatchTables) {

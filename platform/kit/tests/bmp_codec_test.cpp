@@ -109,6 +109,55 @@ TEST(BmpCodec, ReadsThirtyTwoBitsWithAndWithoutAlpha) {
     EXPECT_EQ(fields.GetPixelColor(0, 0), (KitRGBQuad{40, 30, 20, 10}));
 }
 
+// 16-bit pixels: 5-bit fields widen by repeating their high bits (16 -> 132, 31 -> 255), 6-bit
+// ones likewise (32 -> 130); the colour table of a 16-bit file does not count.
+TEST(BmpCodec, ReadsSixteenBits) {
+    struct Case {
+        const char* name;
+        uint32_t compression;
+        uint32_t headerSize;
+        std::array<uint32_t, 4> masks;
+        uint16_t pixel;
+        KitRGBQuad expected;
+    };
+    const Case cases[] = {
+        {"555", 0, 40, {}, uint16_t((31 << 10) | (16 << 5) | 1), KitRGBQuad{8, 132, 255, 0}},
+        {"565", 3, 40, {0xF800, 0x07E0, 0x001F, 0}, uint16_t((16 << 11) | (32 << 5) | 31),
+         KitRGBQuad{255, 130, 132, 0}},
+        {"444_alpha", 3, 56, {0x0F00, 0x00F0, 0x000F, 0xF000}, 0x8F31,
+         KitRGBQuad{0x11, 0x33, 0xFF, 0x88}},
+    };
+    for (const Case& c : cases) {
+        BmpLayout layout;
+        layout.width = 2;
+        layout.bitCount = 16;
+        layout.compression = c.compression;
+        layout.headerSize = c.headerSize;
+        layout.masks = c.masks;
+        layout.colorsUsed = 1;  // a table that must be skipped
+        layout.palette = {{1, 2, 3, 0}};
+        layout.pixels = {uint8_t(c.pixel), uint8_t(c.pixel >> 8), 0, 0};
+        KitImage image = decodeBytes(kittest::bmpFile(layout));
+        ASSERT_TRUE(image.IsValid()) << c.name;
+        EXPECT_EQ(image.GetBpp(), 24u) << c.name;
+        EXPECT_EQ(image.GetPixelColor(0, 0), c.expected) << c.name;
+        EXPECT_EQ(image.GetPixelColor(1, 0, false), (KitRGBQuad{})) << c.name;
+    }
+}
+
+TEST(BmpCodec, ReadsThirtyTwoBitFieldsWithAnyMasks) {
+    BmpLayout layout;
+    layout.width = 1;
+    layout.bitCount = 32;
+    layout.compression = 3;
+    layout.masks = {0x3FF00000, 0x000FFC00, 0x000003FF, 0};  // 10 bits each
+    const uint32_t v = (1023u << 20) | (512u << 10) | 4u;
+    layout.pixels = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    KitImage image = decodeBytes(kittest::bmpFile(layout));
+    EXPECT_EQ(image.GetPixelColor(0, 0), (KitRGBQuad{1, 128, 255, 0}));
+    EXPECT_FALSE(image.AlphaIsValid());
+}
+
 TEST(BmpCodec, ReadsTopDownRows) {
     BmpLayout layout;
     layout.width = 1;

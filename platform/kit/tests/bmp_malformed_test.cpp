@@ -123,13 +123,13 @@ const Damage kDamages[] = {
          return b;
      },
      false},
-    {"bmp_sixteen_bits",
+    {"bmp_sixteen_bits",  // 16-bit rows are shorter, so the 24-bit block holds them
      [] {
          auto b = validBmp(24);
          b[kBitCount] = 16;
          return b;
      },
-     false},
+     true},
     {"bmp_pixel_offset_beyond_file",
      [] {
          auto b = validBmp(24);

@@ -145,7 +145,7 @@ TEST_F(KitDispatch, LoadOfAMissingFileNamesIt) {
 TEST_F(KitDispatch, FormatsNotBuiltFailWithText) {
     KitImage image = kittest::makePatternImage(2, 2, 24);
     std::vector<uint8_t> bytes;
-    EXPECT_FALSE(image.Encode(bytes, KIT_FORMAT_TGA));
+    EXPECT_FALSE(image.Encode(bytes, KIT_FORMAT_WMF));
     EXPECT_FALSE(image.Encode(bytes, KIT_FORMAT_UNKNOWN));
     KitImage* pages[] = {&image, &image};
     KitMemFile file;
@@ -166,7 +166,7 @@ TEST_F(KitDispatch, FailedSaveLeavesTheOldFileAndNoLeftovers) {
     std::string path = dir.file("keep.bmp");
     kittest::writeFile(path, {'o', 'l', 'd'});
     KitImage image = kittest::makePatternImage(4, 4, 24);
-    EXPECT_FALSE(image.Save(path.c_str(), KIT_FORMAT_TGA));
+    EXPECT_FALSE(image.Save(path.c_str(), KIT_FORMAT_WMF));
     KitImage empty;
     EXPECT_FALSE(empty.Save(path.c_str(), KIT_FORMAT_BMP));
     EXPECT_EQ(kittest::readFile(path), (std::vector<uint8_t>{'o', 'l', 'd'}));

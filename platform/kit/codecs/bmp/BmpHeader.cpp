@@ -66,12 +66,12 @@ bool readTrailingMasks(KitFile& file, DibHeader& header, uint64_t& bytesRead) {
 
 bool checkHeader(KitImage& image, const DibHeader& header) {
     uint32_t bits = header.bitCount;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) {
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
         return fail(image, "unsupported bit depth " + std::to_string(bits));
     }
     uint32_t c = header.compression;
     bool fits = c == kRgb || (c == kRle8 && bits == 8) || (c == kRle4 && bits == 4) ||
-                (c == kBitFields && bits == 32);
+                (c == kBitFields && (bits == 16 || bits == 32));
     if (!fits) {
         return fail(image, "unsupported compression " + std::to_string(c) + " at " +
                                std::to_string(bits) + " bits");
@@ -79,7 +79,7 @@ bool checkHeader(KitImage& image, const DibHeader& header) {
     if (header.height < 0 && c != kRgb && c != kBitFields) {
         return fail(image, "compressed rows cannot be stored top-down");
     }
-    uint32_t outBits = bits == 32 ? 24 : bits;
+    uint32_t outBits = bits > 8 ? 24 : bits;
     uint64_t height = header.height < 0 ? -header.height : header.height;
     if (header.width <= 0 || !KitImage::SizeIsSane(header.width, height, outBits)) {
         return fail(image, "image size " + std::to_string(header.width) + "x" +
@@ -142,7 +142,7 @@ bool readColorTable(KitImage& image, KitFile& file, const DibHeader& header, uin
         return fail(image, "file is truncated");
     }
     if (image.Create(static_cast<uint32_t>(header.width), static_cast<uint32_t>(height),
-                     bits == 32 ? 24 : bits, KIT_FORMAT_BMP) == nullptr) {
+                     bits > 8 ? 24 : bits, KIT_FORMAT_BMP) == nullptr) {
         return false;
     }
     std::vector<uint8_t> table(static_cast<size_t>(count) * entrySize);

@@ -15,7 +15,8 @@ bool truncated(KitImage& image) {
     return false;
 }
 
-// One colour field of a bit-field pixel, scaled to 8 bits.
+// One colour field of a bit-field pixel, widened to 8 bits by repeating its high bits (so that
+// a 5-bit 31 becomes 255 and 16 becomes 132).
 uint8_t extractField(uint32_t value, uint32_t mask) {
     if (mask == 0) {
         return 0;
@@ -26,21 +27,31 @@ uint8_t extractField(uint32_t value, uint32_t mask) {
     if (width >= 8) {
         return static_cast<uint8_t>(field >> (width - 8));
     }
-    return static_cast<uint8_t>(field * 255 / ((1u << width) - 1));
+    uint32_t wide = 0;
+    for (int filled = 0; filled < 8; filled += width) {
+        wide = (wide << width) | field;
+    }
+    int bits = ((8 + width - 1) / width) * width;
+    return static_cast<uint8_t>(wide >> (bits - 8));
 }
 
-void convert32Row(KitImage& image, const uint8_t* src, uint32_t row, const DibHeader& header) {
+// 16-bit files without bit fields are 5-5-5; the masks of a larger header then do not count.
+constexpr uint32_t kMasks555[4] = {0x7C00, 0x03E0, 0x001F, 0};
+
+void convertFieldRow(KitImage& image, const uint8_t* src, uint32_t row, const DibHeader& header) {
     uint8_t* dst = image.GetBits(row);
     uint8_t* alpha = image.AlphaGetPointer(0, static_cast<int32_t>(row));
-    bool fields = header.compression == kBitFields;
-    for (uint32_t x = 0; x < image.GetWidth(); ++x, src += 4, dst += 3) {
-        if (fields) {
-            uint32_t v = readLe32(src);
-            dst[0] = extractField(v, header.masks[2]);
-            dst[1] = extractField(v, header.masks[1]);
-            dst[2] = extractField(v, header.masks[0]);
+    const bool fields = header.compression == kBitFields;
+    const uint32_t* masks = fields ? header.masks : kMasks555;
+    const bool wide = header.bitCount == 32;
+    for (uint32_t x = 0; x < image.GetWidth(); ++x, src += wide ? 4 : 2, dst += 3) {
+        if (fields || !wide) {
+            uint32_t v = wide ? readLe32(src) : readLe16(src);
+            dst[0] = extractField(v, masks[2]);
+            dst[1] = extractField(v, masks[1]);
+            dst[2] = extractField(v, masks[0]);
             if (alpha != nullptr) {
-                alpha[x] = extractField(v, header.masks[3]);
+                alpha[x] = extractField(v, masks[3]);
             }
         } else {
             std::memcpy(dst, src, 3);
@@ -69,7 +80,7 @@ bool readPixels(KitImage& image, KitFile& file, const DibHeader& header) {
     uint32_t height = image.GetHeight();
     size_t stride = ((static_cast<size_t>(header.width) * header.bitCount + 31) / 32) * 4;
     bool topDown = header.height < 0;
-    if (header.bitCount == 32 && header.compression == kBitFields && header.masks[3] != 0) {
+    if (header.bitCount > 8 && header.compression == kBitFields && header.masks[3] != 0) {
         image.AlphaCreate();
     }
     std::vector<uint8_t> src(stride);
@@ -81,8 +92,8 @@ bool readPixels(KitImage& image, KitFile& file, const DibHeader& header) {
             return truncated(image);
         }
         uint32_t row = topDown ? height - 1 - i : i;
-        if (header.bitCount == 32) {
-            convert32Row(image, src.data(), row, header);
+        if (header.bitCount == 32 || header.bitCount == 16) {
+            convertFieldRow(image, src.data(), row, header);
         } else {
             std::memcpy(image.GetBits(row), src.data(),
                         std::min<size_t>(stride, image.GetEffWidth()));

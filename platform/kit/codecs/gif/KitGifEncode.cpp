@@ -65,11 +65,15 @@ bool putControl(GifFileType* gif, const KitImage& frame, int32_t disposal) {
 }
 
 bool putFrame(GifFileType* gif, KitImage& status, const KitImage& frame,
-              const ColorMapObject* map) {
+              const ColorMapObject* map, uint32_t option) {
     const int width = int(frame.GetWidth()), height = int(frame.GetHeight());
     if (EGifPutImageDesc(gif, 0, 0, width, height, false, map) == GIF_ERROR) {
         status.SetLastError(kitGifErrorText("cannot write a frame header", gif->Error));
         return false;
+    }
+    if (option == 1 || option == 2) {
+        const ColorMapObject* used = map != nullptr ? map : gif->SColorMap;
+        return kitGifPutRawCodes(gif, status, frame, std::max(2, used->BitsPerPixel), option);
     }
     std::vector<GifPixelType> line(static_cast<size_t>(width));
     for (int y = height - 1; y >= 0; --y) {  // bitmap rows are bottom-up
@@ -177,7 +181,7 @@ bool kitGifWriteFrames(KitImage& status, KitFile& file, KitImage* const* frames,
             status.SetLastError(kitGifErrorText("cannot write a frame header", gif->Error));
             return false;
         }
-        if (!putFrame(gif.get(), status, frame, local ? map.get() : nullptr)) {
+        if (!putFrame(gif.get(), status, frame, local ? map.get() : nullptr, settings.option)) {
             return false;
         }
         status.SetProgress(static_cast<int>(100 * (i + 1) / count));
@@ -190,6 +194,7 @@ bool kitEncodeGIF(KitImage& image, KitFile& file) {
     KitGifSettings settings;
     settings.comment = image.GetComment();
     settings.loops = image.GetLoops();
+    settings.option = image.GetCodecOption(KIT_FORMAT_GIF);
     return kitGifWriteFrames(image, file, &frame, 1, settings);
 }
 
@@ -199,6 +204,7 @@ bool kitEncodeGIFFrames(KitImage& image, KitFile& file, KitImage* const* frames,
     if (frames && count > 0 && frames[0]) {
         settings.comment = frames[0]->GetComment();
         settings.loops = frames[0]->GetLoops();
+        settings.option = frames[0]->GetCodecOption(KIT_FORMAT_GIF);
     }
     settings.localColorMaps = localColorMaps;
     return kitGifWriteFrames(image, file, frames, count, settings);

@@ -32,6 +32,7 @@ struct KitGifSettings {
     int32_t loops = 0;
     bool localColorMaps = false;
     int32_t disposal = -1;
+    uint32_t option = 0;  // codec option: 0 LZW, 1 uncompressed codes, 2 runs only
 };
 
 // Writes `frames` (each 1, 4 or 8 bits with a palette, or a single 24-bit image) as one GIF;
@@ -42,3 +43,9 @@ bool kitGifWriteFrames(KitImage& status, KitFile& file, KitImage* const* frames,
 // Writes the pixels of a 24-bit image as still parts with their own colour tables, after the
 // screen descriptor; errors go to `status`.
 bool kitGifWriteTrueColour(GifFileType* gif, KitImage& status, const KitImage& image);
+
+// Writes the frame's pixels as ready LZW codes after its image descriptor: option 1 one code per
+// pixel at a fixed width, option 2 runs of one index only. `minCodeSize` is the code size the
+// descriptor announced.
+bool kitGifPutRawCodes(GifFileType* gif, KitImage& status, const KitImage& frame, int minCodeSize,
+                       uint32_t option);

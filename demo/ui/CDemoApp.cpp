@@ -1,0 +1,130 @@
+#include "CDemoApp.h"
+
+#include <QCoreApplication>
+#include <QPrinter>
+
+#include "CDemoDoc.h"
+#include "CDemoView.h"
+#include "CDocTemplate.h"
+#include "CMainFrame.h"
+#include "CommandIds.h"
+#include "DialogSeam.h"
+#include "FileDialogs.h"
+#include "KitImageNBX.h"
+
+namespace {
+CDemoApp* g_app = nullptr;
+}
+
+CDemoApp* theApp() {
+    return g_app;
+}
+
+CDemoApp::CDemoApp(std::filesystem::path profilePath) : profile_(std::move(profilePath)) {
+    std::error_code ec;
+    startFolder = std::filesystem::current_path(ec).string();
+    KitImageNBX::Register();
+    g_app = this;
+    addCommands();
+}
+
+CDemoApp::~CDemoApp() {
+    if (docTemplate_)
+        docTemplate_->CloseAllDocuments();
+    // Frames of closed documents are deleted from the event loop; finish them now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    mainFrame_.reset();
+    docTemplate_.reset();
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+QWidget* CDemoApp::mainWindow() const {
+    return mainFrame_.get();
+}
+
+QPrinter& CDemoApp::printer() {
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
+bool CDemoApp::InitInstance(const QStringList& arguments) {
+    profile_.load();
+    recentFiles.read(profile_);
+    docTemplate_ = std::make_unique<CDocTemplate>(
+        [this] {
+            auto* doc = new CDemoDoc;
+            // A worker starting or ending changes which commands are enabled.
+            QObject::connect(doc, &CDemoDoc::busyChanged, doc, [this] {
+                if (mainFrame_)
+                    mainFrame_->updateCommands();
+            });
+            return doc;
+        },
+        [] { return new CDemoView; });
+    mainFrame_ = std::make_unique<CMainFrame>(*this);
+    docTemplate_->setMdiArea(mainFrame_->mdiArea());
+    docTemplate_->setListObserver([this] {
+        if (!mainFrame_)
+            return;
+        mainFrame_->updateMenuBar();
+        mainFrame_->updateCommands();
+    });
+    readTextToolSettings(profile_, textInfo);
+    jpegQuality = profile_.getInt("Options", "JpegQuality", 90);
+    if (profile_.getInt("Screen", "maximized", 0) != 0)
+        mainFrame_->showMaximized();
+    else
+        mainFrame_->show();
+    mainFrame_->updateCommands();
+    const QString path = arguments.join(' ');
+    if (!path.isEmpty())
+        OpenDocumentFile(path);
+    return true;
+}
+
+CDocument* CDemoApp::OpenDocumentFile(const QString& path) {
+    if (!docTemplate_)
+        return nullptr;
+    CDocument* document = docTemplate_->OpenDocumentFile(path);
+    if (document)
+        recentFiles.add(path.toStdString());
+    if (mainFrame_)
+        mainFrame_->updateCommands();
+    return document;
+}
+
+CDocument* CDemoApp::NewImageDocument(std::unique_ptr<KitImage> image, const QString& titleFormat) {
+    if (!docTemplate_)
+        return nullptr;
+    auto* doc = dynamic_cast<CDemoDoc*>(docTemplate_->OpenDocumentFile(QString()));
+    if (doc == nullptr)
+        return nullptr;
+    doc->SetImage(std::move(image));
+    doc->SetTitle(CDemoDoc::NextImageTitle(titleFormat));
+    doc->Refresh(HINT_REDRAW);
+    doc->UpdateStatusBar();
+    return doc;
+}
+
+void CDemoApp::writeProfileSettings() {
+    writeTextToolSettings(profile_, textInfo);
+    profile_.writeInt("Options", "JpegQuality", jpegQuality);
+    recentFiles.write(profile_);
+    std::string error;
+    if (!profile_.save(&error))
+        showMessage(mainWindow(), QString::fromStdString(error));
+}
+
+void CDemoApp::OnFileOpen() {
+    QString path;
+    int type = -1;
+    if (PromptForFileName(mainWindow(), path, true, &type, true))
+        OpenDocumentFile(path);
+}
+
+void CDemoApp::OnWindowCloseAll() {
+    if (docTemplate_)
+        docTemplate_->CloseAllDocuments();
+}

@@ -1,0 +1,131 @@
+// The document of demo: one kit image with its undo copies, the display settings of its
+// views, the selection the view draws, and the worker thread that runs image commands.
+// A raw scan opens as two linked documents (visible and infrared) that live and die together.
+#pragma once
+
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CDocument.h"
+#include "KitImage.h"
+#include "codecs/jpeg/KitImageJPG.h"
+
+class CDemoView;
+
+// Set while the batch conversion opens raw scans: no "Defaults..." after opening.
+extern bool g_bBatchMode;
+
+class CDemoDoc : public CDocument {
+    Q_OBJECT
+  public:
+    static constexpr int kUndoLevels = 8;
+    static constexpr int kMaxSelectionPoints = 8000;
+
+    CDemoDoc();
+    ~CDemoDoc() override;
+
+    // File type by lower-case extension (0 for an unknown one), and the text after the last '.'.
+    static int TypeFromExtension(const std::string& extension);
+    static std::string GetFileExtension(const std::string& path);
+
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const QString& path) override;
+    bool OnSaveDocument(const QString& path) override;
+    bool DoSave(const QString& path, bool replace = true) override;
+
+    // Takes `newImage` (may be null) as the document's image.
+    void SetImage(std::unique_ptr<KitImage> newImage);
+    KitImage* GetImage() const { return image.get(); }
+    bool HasImage() const { return image && image->IsValid(); }
+
+    // Pushes a full copy of the image as an undo state and drops the redo states.
+    void SubmitUndo();
+    void Undo();
+    void Redo();
+    int UndoLevel() const { return undoLevel; }
+    bool HasRedo() const { return undoLevel < kUndoLevels && undoImages[undoLevel] != nullptr; }
+
+    // Zoom In / Zoom Out / Normal Viewing, passed on to a linked partner.
+    void ZoomIn();
+    void ZoomOut();
+    void NormalViewing();
+
+    void UpdateStatusBar();
+    void StartStopwatch();
+    void StopStopwatch();
+    float ElapsedSeconds() const { return elapsedSeconds.load(); }
+
+    // Runs the worker command `id` (registered in WorkerCommands) on the worker thread.
+    // False, doing nothing, when there is no image, the command is unknown or the pair is busy.
+    bool StartImageCommand(int id, const std::array<int, 5>& params = {});
+    // A worker of this document runs.
+    bool WorkerRunning() const { return workerRunning_; }
+    // A worker of this document or of its raw-scan partner runs: the image must not change.
+    bool IsBusy() const;
+    // Shows the busy notice and returns true when the document is busy; for commands and
+    // tools that have no enabling rule of their own.
+    bool RefuseWhileBusy();
+    // The text a worker command ended with ("" when it ended normally).
+    const std::string& WorkerError() const { return workerError_; }
+
+    CDemoView* firstDemoView() const;
+    // Redraws all views with the hint; hint 1025 announces a new image (size).
+    void Refresh(long hint);
+    // Counts changes of the image's pixels; the views rebuild their picture when it moves.
+    unsigned ImageRevision() const { return imageRevision_; }
+    void TouchImage() { ++imageRevision_; }
+
+    // Title of the next document that does not come from a file (resources, duplicates, ...).
+    static QString NextImageTitle(const QString& format);
+
+    // --- state shared with the view and the commands ---
+    std::unique_ptr<KitImage> image;
+    std::array<int, 5> commandParams{};
+    int commandId = 0;
+    std::vector<KitPoint> selectionPoints = std::vector<KitPoint>(kMaxSelectionPoints);
+    int selectionPointCount = 0;
+    int tool = 0;  // 0 move, 1 select, 2 zoom, 3 text, 4 tracker, -1 none
+    int isRawScan = 0;
+    CDemoDoc* linkedDoc = nullptr;
+    int rawScanRole = 0;  // 1 visible, 2 infrared
+    int rotatableSelection = 0;
+    std::array<std::array<long, 256>, 4> histogram{};
+    long histogramMax = 0;
+    KitImageJPG exifData;
+    int stretchMode = 0;
+    int smoothDisplay = 0;
+    std::array<std::unique_ptr<KitImage>, kUndoLevels> undoImages;
+    int undoLevel = 0;
+    int pickingTransparency = 0;
+    float zoom = 1.0f;
+
+  signals:
+    // A worker started or ended: commands' enabled states may have changed.
+    void busyChanged();
+
+  private:
+    void addCommands();
+    bool openRawScan(const std::string& path);
+    bool openImageFile(const std::string& path, int type);
+    void openFurtherFrames(const std::string& path, int type, int count);
+    void applyZoom(float newZoom, const char* format);
+    void RunImageCommandThread();
+    void pollWorker();
+    void finishWorker();
+
+    std::thread workerThread_;
+    bool workerRunning_ = false;
+    std::atomic<bool> workerDone_{false};
+    std::string workerError_;
+    QTimer progressTimer_;
+    std::chrono::steady_clock::time_point stopwatchStart_;
+    std::atomic<float> elapsedSeconds{0.0f};
+    unsigned imageRevision_ = 0;
+};

@@ -1,0 +1,6 @@
+#include "DocumentCommandSets.h"
+
+void addDocumentCommandSets(CDemoDoc& doc) {
+    addEditCommands(doc);
+    addViewCommands(doc);
+}

@@ -1,0 +1,13 @@
+// The command sets a document answers, each added by a function in its own file. A new set
+// of document commands is one more function here and one more line in addDocumentCommandSets.
+#pragma once
+
+class CDemoDoc;
+
+// Undo, Redo, Copy, Duplicate, transparency, Save As, Close.
+void addEditCommands(CDemoDoc& doc);
+// Zoom, stretch, smooth and the mouse tools.
+void addViewCommands(CDemoDoc& doc);
+
+// Adds every set above to a new document.
+void addDocumentCommandSets(CDemoDoc& doc);

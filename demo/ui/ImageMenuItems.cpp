@@ -1,0 +1,11 @@
+#include "ImageMenuItems.h"
+
+#include "CommandIds.h"
+
+std::vector<int> imageCommandItems() {
+    return {ID_IMAGE_SETTRANSPARENCY, ID_IMAGE_REMOVETRANSPARENCY, 0, ID_IMAGE_OPTIONS};
+}
+
+std::vector<int> filterCommandItems() {
+    return {};
+}

@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMimeData>
+#include <QPrinter>
+#include <QScreen>
+#include <QUrl>
+
+#include <QAction>
+#include <QKeyEvent>
+#include "CChildFrame.h"
+#include "CDemoDoc.h"
+#include "CDemoView.h"
+#include "CMainFrame.h"
+#include "CommandIds.h"
+#include "DemoTestApp.h"
+#include "DlgAbout.h"
+#include "IconButton.h"
+#include "IniProfile.h"
+#include "ScriptedDialogs.h"
+#include "SyntheticScan.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DemoAppTest : public ::testing::Test {
+  protected:
+    void TearDown() override { fs::remove_all(folder_); }
+    IniProfile profileOnDisk() {
+        IniProfile profile(folder_ / "demo.ini");
+        profile.load();
+        return profile;
+    }
+    synthetic::TempFolder temp_{"demo_app_test"};
+    fs::path folder_ = temp_.path();
+    ScriptedDialogs dialogs_;
+};
+
+TEST_F(DemoAppTest, AnEmptyProfileGivesTheDefaults) {
+    DemoTestApp app(folder_);
+    const TextToolSettings& text = app.app().textInfo;
+    EXPECT_EQ(text.faceName, "Arial");
+    EXPECT_EQ(text.charSet, 238);
+    EXPECT_EQ(text.textColor, rgbWord(255, 255, 160));
+    EXPECT_EQ(text.backColor, rgbWord(32, 96, 0));
+    EXPECT_EQ(text.opaque, 1);
+    EXPECT_EQ(text.opacity, 0.0f);
+    EXPECT_EQ(text.roundRadius, 25);
+    EXPECT_EQ(app.app().jpegQuality, 90);
+    EXPECT_FALSE(app.frame().isMaximized());
+    EXPECT_TRUE(app.documents().empty()) << "no empty document at start";
+    EXPECT_EQ(app.frame().paneText(5), "") << "lock-key panes stay empty";
+}
+
+TEST_F(DemoAppTest, TextToolAndJpegQualitySurviveARestartButOpaqueIsNotWritten) {
+    {
+        DemoTestApp app(folder_);
+        app.app().textInfo.roundRadius = 7;
+        app.app().textInfo.opacity = 0.29f;
+        app.app().textInfo.faceName = "DejaVu Sans";
+        app.app().textInfo.opaque = 0;
+        app.app().jpegQuality = 55;
+        app.shutDown();
+    }
+    EXPECT_EQ(profileOnDisk().getInt("TextTool", "opacity", -1), 29);
+    EXPECT_FALSE(profileOnDisk().hasKey("TextTool", "opaque"));
+    DemoTestApp again(folder_);
+    EXPECT_EQ(again.app().textInfo.roundRadius, 7);
+    EXPECT_FLOAT_EQ(again.app().textInfo.opacity, 0.29f);
+    EXPECT_EQ(again.app().textInfo.faceName, "DejaVu Sans");
+    EXPECT_EQ(again.app().textInfo.opaque, 1);
+    EXPECT_EQ(again.app().jpegQuality, 55);
+}
+
+TEST_F(DemoAppTest, ClosedMaximisedStoresOnlyMaximized) {
+    {
+        IniProfile profile(folder_ / "demo.ini");
+        profile.setText("[Screen]\nleft=10\ntop=20\nright=510\nbottom=420\n");
+        ASSERT_TRUE(profile.save());
+    }
+    DemoTestApp app(folder_);
+    EXPECT_EQ(app.frame().pos(), QPoint(10, 20));
+    app.frame().showMaximized();
+    pumpEvents();
+    ASSERT_TRUE(app.frame().isMaximized());
+    app.shutDown();
+    IniProfile profile = profileOnDisk();
+    EXPECT_EQ(profile.getInt("Screen", "maximized", -1), 1);
+    EXPECT_EQ(profile.getInt("Screen", "left", -1), 10);
+    EXPECT_EQ(profile.getInt("Screen", "right", -1), 510);
+    DemoTestApp again(folder_);
+    EXPECT_TRUE(again.frame().isMaximized());
+}
+
+TEST_F(DemoAppTest, ALeftEdgeBeyondTheScreenIsClamped) {
+    DemoTestApp app(folder_);
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    app.frame().move(screen.width() + 500, 30);
+    pumpEvents();
+    app.shutDown();
+    EXPECT_EQ(profileOnDisk().getInt("Screen", "left", -1), screen.width() - 100);
+    EXPECT_EQ(profileOnDisk().getInt("Screen", "maximized", -1), 0);
+}
+
+TEST_F(DemoAppTest, ResourceDocumentsAreNumberedInTurn) {
+    DemoTestApp app(folder_);
+    app.frame().runCommand(nullptr, ID_IMAGE_LOAD_BITMAP_RESOURCE);
+    app.frame().runCommand(nullptr, ID_IMAGE_LOAD_PNG_RESOURCE);
+    const int before = int(app.documents().size());
+    app.frame().runCommand(nullptr, ID_IMAGE_LOAD_ICON_RESOURCE);
+    if (int(app.documents().size()) == before) {
+        // The kit reads no icons yet: its error text, and no number used up.
+        ASSERT_EQ(dialogs_.messages().size(), 1u);
+        EXPECT_FALSE(dialogs_.messages()[0].text.isEmpty());
+    }
+    app.frame().runCommand(nullptr, ID_IMAGE_LOAD_GIF_RESOURCE);
+    app.frame().runCommand(nullptr, ID_IMAGE_LOAD_JPEG_RESOURCE);
+    app.frame().runCommand(nullptr, ID_IMAGE_LOAD_TIF_RESOURCE);
+    for (const char* title : {"BITMAP Resource Image 1", "PNG Resource Image 2"}) {
+        CDemoDoc* doc = app.findByTitle(title);
+        ASSERT_NE(doc, nullptr) << title;
+        EXPECT_TRUE(doc->HasImage());
+    }
+    EXPECT_EQ(app.app().m_nextImageNumber, int(app.documents().size()) + 1);
+    EXPECT_TRUE(app.findByTitle("PNG Resource Image 2")->image->AlphaIsValid());
+}
+
+TEST_F(DemoAppTest, CreateFromArrayBuildsTheTestPattern) {
+    DemoTestApp app(folder_);
+    app.frame().runCommand(nullptr, ID_IMAGE_CREATE_FROM_ARRAY);
+    CDemoDoc* doc = app.findByTitle("CreateFromArray Image 1");
+    ASSERT_NE(doc, nullptr);
+    const KitImage& image = *doc->image;
+    ASSERT_EQ(image.GetWidth(), 256u);
+    ASSERT_EQ(image.GetHeight(), 256u);
+    for (int l : {0, 1, 100, 255})
+        for (int p : {0, 3, 128, 255}) {
+            const int c = (32768 - 128 * p) / 256, r = (32768 - 128 * l) / 256, h = l / 2;
+            const KitRGBQuad px = image.GetPixelColor(p, l, false);  // line 0 is the bottom row
+            EXPECT_EQ(px.blue, (255 - (r + c)) & 0xff) << l << "," << p;
+            EXPECT_EQ(px.green, (255 - (c + h)) & 0xff);
+            EXPECT_EQ(px.red, (r + c) & 0xff);
+            EXPECT_EQ(image.AlphaGet(p, l), (c + h) & 0xff);
+        }
+}
+
+TEST_F(DemoAppTest, APrintAt1200DpiOfA300DpiImageIsFourTimesItsSize) {
+    DemoTestApp app(folder_);
+    auto image = makeTestImage(60, 30);
+    image->SetXDPI(300);
+    image->SetYDPI(300);
+    CDemoDoc* doc = app.adopt(std::move(image));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(1200);
+    const fs::path pdf = artefactsFolder() / "demo_print_1200dpi.pdf";
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    EXPECT_EQ(CDemoView::printRect(printer.logicalDpiX(), printer.logicalDpiY(), *doc->image),
+              QRect(100, 100, 240, 120));
+    viewOf(doc)->printTo(printer);
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_GT(fs::file_size(pdf), 500u);
+}
+
+TEST_F(DemoAppTest, TheCommandLineIsOnePathAndDropsTakeLocalFilesOnly) {
+    auto image = makeTestImage(9, 9);
+    const fs::path spaced = folder_ / "two words.bmp";
+    ASSERT_TRUE(image->Save(spaced.c_str(), KIT_FORMAT_BMP));
+    DemoTestApp app(folder_, {QString::fromStdString((folder_ / "two").string()), "words.bmp"});
+    ASSERT_EQ(app.documents().size(), 1u);
+    EXPECT_EQ(app.documents()[0]->GetTitle(), "two words.bmp");
+
+    app.frame().openDroppedFiles({QUrl::fromLocalFile(QString::fromStdString(spaced.string())),
+                                  QUrl("http://example.invalid/x.bmp")});
+    pumpEvents();
+    EXPECT_EQ(app.documents().size(), 2u) << dialogs_.messageTexts().join("|").toStdString();
+}
+
+TEST_F(DemoAppTest, CloseAllClosesEveryDocumentWithoutAsking) {
+    DemoTestApp app(folder_);
+    CDemoDoc* doc = app.adopt(makeTestImage(5, 5));
+    doc->SetModifiedFlag(true);
+    app.adopt(makeTestImage(5, 5));
+    app.frame().runCommand(nullptr, ID_WINDOW_CLOSEALL);
+    pumpEvents();
+    EXPECT_TRUE(app.documents().empty());
+    EXPECT_TRUE(dialogs_.messages().empty());
+}
+
+TEST_F(DemoAppTest, CommandsWithoutHandlerAreDisabledAndNewWindowAddsAView) {
+    DemoTestApp app(folder_);
+    CDemoDoc* doc = app.adopt(makeTestImage(5, 5));
+    app.frame().updateCommands();
+    EXPECT_FALSE(app.frame().action(ID_EDIT_CUT)->isEnabled());
+    EXPECT_FALSE(app.frame().action(ID_FILE_SAVE)->isEnabled());
+    EXPECT_TRUE(app.frame().action(ID_FILE_SAVE_AS)->isEnabled());
+    EXPECT_TRUE(app.frame().action(ID_TOOLS_MOVE)->isChecked());
+    app.frame().runCommand(viewOf(doc), ID_WINDOW_NEW);
+    pumpEvents();
+    EXPECT_EQ(doc->views().size(), 2u);
+    EXPECT_EQ(app.documents().size(), 1u);
+}
+
+TEST_F(DemoAppTest, ScreenshotOfTheMainWindowWithARawPair) {
+    synthetic::Picture visible(320, 220, 3), infrared(320, 220, 1, 12000);
+    for (int y = 0; y < 220; ++y)
+        for (int x = 0; x < 320; ++x) {
+            visible.at(x, y, 0) = uint16_t(40 * x);
+            visible.at(x, y, 1) = uint16_t(60 * y);
+            visible.at(x, y, 2) = uint16_t(6000 + 20 * ((x / 20 + y / 20) % 2) * 100);
+            if ((x - 150) * (x - 150) + (y - 100) * (y - 100) < 200)
+                infrared.at(x, y) = 3000;
+        }
+    const auto files =
+        synthetic::writeScan({folder_, "Roll_", 1, 1000, false, &visible, &infrared, &infrared});
+    DemoTestApp app(folder_, {QString::fromStdString(files.descriptor.string())});
+    app.frame().resize(1000, 700);
+    pumpEvents();
+    ASSERT_EQ(app.documents().size(), 2u);
+    // As the pair opens: each window fitted to its picture.
+    app.frame().grab().save(QString::fromStdString(
+        (artefactsFolder() / "demo_main_window_raw_pair_opened.png").string()));
+    app.frame().mdiArea()->tileSubWindows();
+    pumpEvents(50);
+    app.frame().updateCommands();
+    const fs::path shot = artefactsFolder() / "demo_main_window_raw_pair.png";
+    ASSERT_TRUE(app.frame().grab().save(QString::fromStdString(shot.string())));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DemoAppTest, TheAboutBoxHasAnIconOkButton) {
+    DemoTestApp app(folder_);
+    DlgAbout dialog(&app.frame());
+    EXPECT_EQ(dialog.windowTitle(), "About demo");
+    auto* ok = dialog.findChild<IconButton*>("ok");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_FALSE(ok->icon().isNull()) << "icon 155";
+}
+
+TEST_F(DemoAppTest, FullScreenTogglesAndEscapeInAViewLeavesIt) {
+    DemoTestApp app(folder_);
+    CDemoDoc* doc = app.adopt(makeTestImage(5, 5));
+    app.frame().runCommand(nullptr, ID_VIEW_FULLSCREEN);
+    EXPECT_TRUE(app.frame().isFullScreenMode());
+    app.frame().updateCommands();
+    EXPECT_TRUE(app.frame().action(ID_VIEW_FULLSCREEN)->isChecked());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewOf(doc), &escape);
+    pumpEvents(20);
+    EXPECT_FALSE(app.frame().isFullScreenMode());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DemoAppTest, OpenedFilesJoinTheRecentFileList) {
+    auto image = makeTestImage(4, 4);
+    const fs::path a = folder_ / "a.bmp", b = folder_ / "b.bmp";
+    ASSERT_TRUE(image->Save(a.c_str(), KIT_FORMAT_BMP));
+    ASSERT_TRUE(image->Save(b.c_str(), KIT_FORMAT_BMP));
+    {
+        DemoTestApp app(folder_);
+        app.frame().updateCommands();
+        EXPECT_EQ(app.frame().action(ID_FILE_MRU_FIRST)->text(), "Recent File");
+        EXPECT_FALSE(app.frame().action(ID_FILE_MRU_FIRST)->isEnabled());
+        app.open(a);
+        app.open(b);
+        app.open(a);
+        app.frame().updateCommands();
+        EXPECT_EQ(app.frame().action(ID_FILE_MRU_FIRST)->text(),
+                  "&1 " + QString::fromStdString(a.string()));
+        EXPECT_EQ(app.frame().action(ID_FILE_MRU_FIRST + 1)->text(),
+                  "&2 " + QString::fromStdString(b.string()));
+        EXPECT_FALSE(app.frame().action(ID_FILE_MRU_FIRST + 2)->isVisible());
+        app.shutDown();
+    }
+    EXPECT_EQ(profileOnDisk().getString("Recent File List", "File1", ""), a.string());
+    DemoTestApp again(folder_);
+    again.frame().runCommand(nullptr, ID_FILE_MRU_FIRST + 1);
+    ASSERT_EQ(again.documents().size(), 1u);
+    EXPECT_EQ(again.documents()[0]->GetTitle(), "b.bmp");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DemoAppTest, ArrangeIconsLinesUpMinimisedWindows) {
+    DemoTestApp app(folder_);
+    CDemoDoc* a = app.adopt(makeTestImage(50, 50));
+    CDemoDoc* b = app.adopt(makeTestImage(50, 50));
+    app.adopt(makeTestImage(50, 50));
+    for (CDemoDoc* doc : {a, b})
+        viewOf(doc)->GetParentFrame()->showMinimized();
+    pumpEvents();
+    app.frame().runCommand(nullptr, ID_WINDOW_ARRANGE);
+    QWidget* fa = viewOf(a)->GetParentFrame();
+    QWidget* fb = viewOf(b)->GetParentFrame();
+    const int bottom = app.frame().mdiArea()->viewport()->height();
+    EXPECT_EQ(fa->geometry().bottom() + 1, bottom);
+    EXPECT_EQ(fb->geometry().bottom() + 1, bottom);
+    EXPECT_EQ(fa->x(), 0);
+    EXPECT_EQ(fb->x(), fa->width());
+}
+
+TEST_F(DemoAppTest, KeypadKeysZoom) {
+    DemoTestApp app(folder_);
+    CDemoDoc* doc = app.adopt(makeTestImage(50, 50));
+    QAction* zoomIn = app.frame().action(ID_VIEW_ZOOMIN);
+    EXPECT_TRUE(zoomIn->shortcuts().contains(QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)));
+    EXPECT_FALSE(zoomIn->shortcuts().contains(QKeySequence(Qt::Key_Plus)));
+    zoomIn->trigger();
+    EXPECT_EQ(doc->zoom, 1.5f);
+}
+
+}  // namespace

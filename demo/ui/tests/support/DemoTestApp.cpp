@@ -1,0 +1,133 @@
+#include "DemoTestApp.h"
+
+#include <unistd.h>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <atomic>
+
+#include "CDemoDoc.h"
+#include "CDemoView.h"
+#include "CDocTemplate.h"
+#include "CMainFrame.h"
+#include "CommandIds.h"
+#include "KitImage.h"
+
+namespace {
+
+std::filesystem::path freshFolder() {
+    static std::atomic<int> counter{0};
+    auto path = std::filesystem::temp_directory_path() /
+                ("demo_ui_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+}  // namespace
+
+DemoTestApp::DemoTestApp(std::filesystem::path folder, QStringList arguments) {
+    if (folder.empty()) {
+        folder_ = freshFolder();
+        ownsFolder_ = true;
+    } else {
+        folder_ = folder;
+    }
+    app_ = std::make_unique<CDemoApp>(folder_ / "demo.ini");
+    app_->InitInstance(arguments);
+    pumpEvents();
+}
+
+DemoTestApp::~DemoTestApp() {
+    app_.reset();
+    pumpEvents();
+    if (ownsFolder_) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+}
+
+void DemoTestApp::shutDown() {
+    if (!app_)
+        return;
+    app_->mainFrame()->close();
+    app_.reset();
+    pumpEvents();
+}
+
+CMainFrame& DemoTestApp::frame() {
+    return *app_->mainFrame();
+}
+
+std::vector<CDemoDoc*> DemoTestApp::documents() const {
+    std::vector<CDemoDoc*> docs;
+    for (CDocument* doc : app_->docTemplate()->documents())
+        docs.push_back(static_cast<CDemoDoc*>(doc));
+    return docs;
+}
+
+CDemoDoc* DemoTestApp::findByTitle(const QString& title) const {
+    for (CDemoDoc* doc : documents())
+        if (doc->GetTitle() == title)
+            return doc;
+    return nullptr;
+}
+
+CDemoDoc* DemoTestApp::open(const std::filesystem::path& path) {
+    auto* doc =
+        static_cast<CDemoDoc*>(app_->OpenDocumentFile(QString::fromStdString(path.string())));
+    pumpEvents();
+    return doc;
+}
+
+CDemoDoc* DemoTestApp::adopt(std::unique_ptr<KitImage> image) {
+    auto* doc = static_cast<CDemoDoc*>(app_->NewImageDocument(std::move(image), "Test %1"));
+    doc->Refresh(HINT_NEW_IMAGE);
+    pumpEvents();
+    return doc;
+}
+
+void pumpEvents(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } while (timer.elapsed() < ms);
+}
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs)
+        pumpEvents(10);
+    return done();
+}
+
+CDemoView* viewOf(CDemoDoc* doc) {
+    return doc ? doc->firstDemoView() : nullptr;
+}
+
+void sendMouse(CDemoView* view, int type, QPoint pos, int button, int buttons, int modifiers) {
+    QWidget* target = view->viewport();
+    QMouseEvent event(QEvent::Type(type), QPointF(pos), QPointF(target->mapToGlobal(pos)),
+                      Qt::MouseButton(button), Qt::MouseButtons(buttons),
+                      Qt::KeyboardModifiers(modifiers));
+    QApplication::sendEvent(target, &event);
+}
+
+std::unique_ptr<KitImage> makeTestImage(int w, int h) {
+    auto image = std::make_unique<KitImage>();
+    image->Create(uint32_t(w), uint32_t(h), 24);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image->SetPixelColor(x, h - 1 - y, KitRGBQuad{7, uint8_t(y), uint8_t(x), 0});
+    return image;
+}
+
+std::filesystem::path artefactsFolder() {
+    std::filesystem::path folder = DEMO_TEST_ARTEFACTS;
+    std::filesystem::create_directories(folder);
+    return folder;
+}

@@ -1,0 +1,55 @@
+// The demo application made for one test: its own profile in a fresh folder, the main
+// window offscreen, and helpers to reach documents and views and to drive the mouse.
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "CDemoApp.h"
+
+class CDemoDoc;
+class CDemoView;
+class CMainFrame;
+class KitImage;
+class QWidget;
+
+class DemoTestApp {
+  public:
+    // `folder` holds the profile demo.ini; a fresh temporary folder when empty.
+    explicit DemoTestApp(std::filesystem::path folder = {}, QStringList arguments = {});
+    ~DemoTestApp();
+
+    CDemoApp& app() { return *app_; }
+    CMainFrame& frame();
+    const std::filesystem::path& folder() const { return folder_; }
+
+    std::vector<CDemoDoc*> documents() const;
+    CDemoDoc* findByTitle(const QString& title) const;
+    CDemoDoc* open(const std::filesystem::path& path);
+    // A new document holding `image`.
+    CDemoDoc* adopt(std::unique_ptr<KitImage> image);
+    // Closes the app (writes the profile) and deletes it; the folder stays.
+    void shutDown();
+
+  private:
+    std::filesystem::path folder_;
+    bool ownsFolder_ = false;
+    std::unique_ptr<CDemoApp> app_;
+};
+
+// Runs the event loop for `ms` milliseconds (0: only what is pending), deletions included.
+void pumpEvents(int ms = 0);
+// Runs the event loop until `done` or `timeoutMs`; returns done().
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+// The first view of a document.
+CDemoView* viewOf(CDemoDoc* doc);
+// Sends a mouse event to the view's viewport at a client point.
+void sendMouse(CDemoView* view, int type, QPoint pos, int button, int buttons, int modifiers = 0);
+// A 24-bit test image of w x h pixels; pixel (x, y) (top-down) has red x, green y, blue 7.
+std::unique_ptr<KitImage> makeTestImage(int w, int h);
+// The folder for screenshots and printed files of the tests.
+std::filesystem::path artefactsFolder();

@@ -1,0 +1,155 @@
+#include "IMorphologicalOp.h"
+
+#include <memory>
+
+#include "ElementPass.h"
+#include "OperatorChain.h"
+
+// --- dilation ---
+
+AnImage* IDilatationOp::singleFilter(AnImage* src, AnImage* dst) {
+    return elementPass(src, dst, element, true);
+}
+
+AnImage* IDilatationOp::filter(AnImage* src, AnImage* dst) {
+    return repeatPasses(src, dst, iterations,
+                        [this](AnImage* s, AnImage* d) { return singleFilter(s, d); });
+}
+
+void IDilatationOp::setIterations(int count) {
+    iterations = count;
+}
+
+void IDilatationOp::setStructuredElement(StructuredElement* e) {
+    element = e;
+}
+
+void IDilatationOp::report(FILE*) {}
+
+// --- erosion ---
+
+IErosionOp::~IErosionOp() {
+    delete element;
+}
+
+AnImage* IErosionOp::singleFilter(AnImage* src, AnImage* dst) {
+    return elementPass(src, dst, element, false);
+}
+
+AnImage* IErosionOp::filter(AnImage* src, AnImage* dst) {
+    return repeatPasses(src, dst, iterations,
+                        [this](AnImage* s, AnImage* d) { return singleFilter(s, d); });
+}
+
+void IErosionOp::setIterations(int count) {
+    iterations = count;
+}
+
+void IErosionOp::setStructuredElement(StructuredElement* e) {
+    if (e == element) {
+        return;
+    }
+    delete element;
+    element = e;
+}
+
+void IErosionOp::report(FILE*) {}
+
+// --- compounds ---
+
+namespace {
+
+// The erosion's private copy and the dilation's shared element.
+void shareElement(IErosionOp& erosion, IDilatationOp& dilatation, StructuredElement* e) {
+    erosion.setStructuredElement(e != nullptr ? e->copy() : nullptr);
+    dilatation.setStructuredElement(e);
+}
+
+}  // namespace
+
+IOpeningOp::IOpeningOp(StructuredElement* element, int iterations) {
+    setStructuredElement(element);
+    setIterations(iterations);
+}
+
+AnImage* IOpeningOp::filter(AnImage* src, AnImage* dst) {
+    return twoSteps(erosionOp, dilatationOp, src, dst);
+}
+
+void IOpeningOp::setIterations(int count) {
+    erosionOp.setIterations(count);
+    dilatationOp.setIterations(count);
+}
+
+void IOpeningOp::setStructuredElement(StructuredElement* e) {
+    shareElement(erosionOp, dilatationOp, e);
+}
+
+void IOpeningOp::report(FILE*) {}
+
+IClosingOp::IClosingOp(StructuredElement* element, int iterations) {
+    setStructuredElement(element);
+    setIterations(iterations);
+}
+
+AnImage* IClosingOp::filter(AnImage* src, AnImage* dst) {
+    return twoSteps(dilatationOp, erosionOp, src, dst);
+}
+
+void IClosingOp::setIterations(int count) {
+    erosionOp.setIterations(count);
+    dilatationOp.setIterations(count);
+}
+
+void IClosingOp::setStructuredElement(StructuredElement* e) {
+    shareElement(erosionOp, dilatationOp, e);
+}
+
+void IClosingOp::report(FILE*) {}
+
+IMContrastOp::IMContrastOp(StructuredElement* element, int iterations) {
+    setStructuredElement(element);
+    setIterations(iterations);
+}
+
+void IMContrastOp::setIterations(int count) {
+    erosionOp.setIterations(count);
+    dilatationOp.setIterations(count);
+}
+
+void IMContrastOp::setStructuredElement(StructuredElement* e) {
+    shareElement(erosionOp, dilatationOp, e);
+}
+
+AnImage* IMContrastOp::filter(AnImage* src, AnImage* dst) {
+    if (dst == nullptr) {
+        dst = src->copy();
+    }
+    std::unique_ptr<AnImage> eroded(erosionOp.filter(src, nullptr));
+    std::unique_ptr<AnImage> dilated(dilatationOp.filter(src, nullptr));
+    // The nearer of erosion and dilation; a tie keeps the value.
+    auto pick = [](int s, int e, int d) {
+        const int a = s - e;
+        const int b = d - s;
+        return a < b ? e : (a > b ? d : s);
+    };
+    for (int x = 0; x < src->width; ++x) {
+        for (int y = 0; y < src->height; ++y) {
+            if (src->channels == 1) {
+                dst->setGrey(
+                    x, y, pick(src->getGrey(x, y), eroded->getGrey(x, y), dilated->getGrey(x, y)));
+            } else if (src->channels == 3) {
+                dst->setRed(x, y,
+                            pick(src->getRed(x, y), eroded->getRed(x, y), dilated->getRed(x, y)));
+                dst->setGreen(
+                    x, y,
+                    pick(src->getGreen(x, y), eroded->getGreen(x, y), dilated->getGreen(x, y)));
+                dst->setBlue(
+                    x, y, pick(src->getBlue(x, y), eroded->getBlue(x, y), dilated->getBlue(x, y)));
+            }
+        }
+    }
+    return dst;
+}
+
+void IMContrastOp::report(FILE*) {}

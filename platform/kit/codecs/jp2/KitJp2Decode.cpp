@@ -1,0 +1,151 @@
+// JPEG-2000 reader for both the JP2 file format and the bare codestream, told apart by the first
+// bytes: 1 (grey), 2 (grey and alpha), 3 (colour) or 4 (colour and alpha) components of up to 16
+// bits, scaled to 8; signed components offset to unsigned; subsampled components repeated;
+// sYCC converted to RGB. The library applies JP2 palette boxes itself.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "KitCodecs.h"
+#include "KitJp2Private.h"
+
+namespace {
+
+constexpr uint8_t kJp2Signature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', '\r', '\n', 0x87, '\n'};
+constexpr uint8_t kCodestreamStart[4] = {0xFF, 0x4F, 0xFF, 0x51};
+
+bool codecOf(KitFile& file, OPJ_CODEC_FORMAT& format) {
+    uint8_t head[12] = {};
+    const int64_t start = file.Tell();
+    const bool got = file.ReadExact(head, sizeof head);
+    if (!file.Seek(start, SEEK_SET) || !got)
+        return false;
+    if (std::memcmp(head, kJp2Signature, sizeof kJp2Signature) == 0) {
+        format = OPJ_CODEC_JP2;
+    } else if (std::memcmp(head, kCodestreamStart, sizeof kCodestreamStart) == 0) {
+        format = OPJ_CODEC_J2K;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The header's size and components, checked before anything is decoded.
+bool headerFits(KitImage& image, const opj_image_t* header) {
+    if (header->x1 <= header->x0 || header->y1 <= header->y0 ||
+        !KitImage::SizeIsSane(header->x1 - header->x0, header->y1 - header->y0, 32)) {
+        return jp2::fail(image, "image size is out of range", "");
+    }
+    if (header->numcomps < 1 || header->numcomps > 4) {
+        return jp2::fail(image, std::to_string(header->numcomps) + " components are not supported",
+                         "");
+    }
+    for (OPJ_UINT32 c = 0; c < header->numcomps; ++c) {
+        const opj_image_comp_t& comp = header->comps[c];
+        if (comp.prec < 1 || comp.prec > 16 || comp.dx == 0 || comp.dy == 0) {
+            return jp2::fail(
+                image, "component of " + std::to_string(comp.prec) + " bits is not supported", "");
+        }
+    }
+    return true;
+}
+
+// Component `c` at image pixel (x, y) (top-down), as an unsigned 8-bit value.
+uint8_t sample(const opj_image_t* img, OPJ_UINT32 c, uint32_t x, uint32_t y) {
+    const opj_image_comp_t& comp = img->comps[c];
+    const int64_t cx =
+        std::clamp<int64_t>(int64_t((img->x0 + x) / comp.dx) - comp.x0, 0, comp.w - 1);
+    const int64_t cy =
+        std::clamp<int64_t>(int64_t((img->y0 + y) / comp.dy) - comp.y0, 0, comp.h - 1);
+    int64_t v = comp.data[cy * comp.w + cx];
+    const int64_t maxValue = (int64_t{1} << comp.prec) - 1;
+    if (comp.sgnd)
+        v += int64_t{1} << (comp.prec - 1);
+    v = std::clamp<int64_t>(v, 0, maxValue);
+    return static_cast<uint8_t>((v * 255 + maxValue / 2) / maxValue);
+}
+
+uint8_t clamp8(double v) {
+    return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+}
+
+// sYCC (8-bit scaled) to B, G, R.
+void yccToBgr(uint8_t y, uint8_t cb, uint8_t cr, uint8_t* out) {
+    const double b = cb - 128.0, r = cr - 128.0;
+    out[2] = clamp8(y + 1.402 * r);
+    out[1] = clamp8(y - 0.344136 * b - 0.714136 * r);
+    out[0] = clamp8(y + 1.772 * b);
+}
+
+bool store(KitImage& image, const opj_image_t* img) {
+    const uint32_t width = img->x1 - img->x0, height = img->y1 - img->y0;
+    const OPJ_UINT32 n = img->numcomps;
+    for (OPJ_UINT32 c = 0; c < n; ++c) {
+        if (img->comps[c].data == nullptr || img->comps[c].w == 0 || img->comps[c].h == 0) {
+            return jp2::fail(image, "a component has no data", "");
+        }
+    }
+    const bool color = n >= 3, alpha = n == 2 || n == 4;
+    if (image.Create(width, height, color ? 24 : 8, KIT_FORMAT_JP2) == nullptr)
+        return false;
+    if (alpha && !image.AlphaCreate())
+        return false;
+    const bool ycc = color && img->color_space == OPJ_CLRSPC_SYCC;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint32_t row = height - 1 - y;
+        uint8_t* dst = image.GetBits(row);
+        uint8_t* a = alpha ? image.AlphaGetPointer(0, int32_t(row)) : nullptr;
+        for (uint32_t x = 0; x < width; ++x) {
+            if (!color) {
+                dst[x] = sample(img, 0, x, y);
+            } else if (ycc) {
+                yccToBgr(sample(img, 0, x, y), sample(img, 1, x, y), sample(img, 2, x, y),
+                         dst + 3 * x);
+            } else {
+                dst[3 * x] = sample(img, 2, x, y);
+                dst[3 * x + 1] = sample(img, 1, x, y);
+                dst[3 * x + 2] = sample(img, 0, x, y);
+            }
+            if (a != nullptr)
+                a[x] = sample(img, n - 1, x, y);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool kitDecodeJP2(KitImage& image, KitFile& file) {
+    OPJ_CODEC_FORMAT format = OPJ_CODEC_UNKNOWN;
+    if (!codecOf(file, format))
+        return jp2::fail(image, "not a JPEG-2000 file", "");
+    std::string message;
+    jp2::Codec codec(opj_create_decompress(format));
+    jp2::StreamTarget target{&file, file.Tell()};
+    jp2::Stream stream = jp2::openStream(target, true);
+    if (!codec || !stream)
+        return jp2::fail(image, "cannot start the decoder", "");
+    jp2::collectErrors(codec.get(), message);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    opj_image_t* raw = nullptr;
+    if (!opj_setup_decoder(codec.get(), &parameters) ||
+        !opj_read_header(stream.get(), codec.get(), &raw)) {
+        jp2::Image header(raw);
+        return jp2::fail(image, "cannot read the header", message);
+    }
+    jp2::Image img(raw);
+    if (!headerFits(image, img.get()))
+        return false;
+    if (!opj_decode(codec.get(), stream.get(), img.get()) ||
+        !opj_end_decompress(codec.get(), stream.get())) {
+        return jp2::fail(image, "cannot decode the picture", message);
+    }
+    // Palette boxes may have changed the components: check them again.
+    if (!headerFits(image, img.get()) || !store(image, img.get()))
+        return false;
+    image.SetNumFrames(1);
+    return true;
+}

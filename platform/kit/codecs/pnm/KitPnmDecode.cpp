@@ -1,0 +1,192 @@
+// PNM reader: the first image of a P1-P6 file (bitmap, grey map, pixel map; plain or raw), with
+// comments in the header and any maxval from 1 to 65535 scaled to 8 bits.
+#include <string>
+#include <vector>
+
+#include "KitCodecs.h"
+#include "codecs/common/KitCodecBytes.h"
+
+namespace {
+
+using kitcodec::Cursor;
+constexpr const char* kFormat = "PNM";
+
+bool isBlank(uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Skips blanks and comments (from '#' to the end of the line).
+void skipBlanks(Cursor& in) {
+    while (!in.atEnd()) {
+        const uint8_t c = *in.here();
+        if (c == '#') {
+            while (!in.atEnd() && *in.here() != '\n' && *in.here() != '\r') {
+                in.skip(1);
+            }
+        } else if (isBlank(c)) {
+            in.skip(1);
+        } else {
+            return;
+        }
+    }
+}
+
+// The next decimal number; the byte after it is not consumed.
+bool readNumber(Cursor& in, uint32_t& value) {
+    skipBlanks(in);
+    uint64_t v = 0;
+    size_t digits = 0;
+    while (!in.atEnd() && *in.here() >= '0' && *in.here() <= '9') {
+        v = v * 10 + (*in.here() - '0');
+        if (v > UINT32_MAX) {
+            return false;
+        }
+        in.skip(1);
+        ++digits;
+    }
+    value = static_cast<uint32_t>(v);
+    return digits > 0;
+}
+
+struct Header {
+    int kind = 0;  // 1-6
+    uint32_t width = 0, height = 0, maxval = 1;
+    bool bitmap() const { return kind == 1 || kind == 4; }
+    bool raw() const { return kind >= 4; }
+    uint32_t samples() const { return kind == 3 || kind == 6 ? 3 : 1; }
+};
+
+bool readHeader(KitImage& image, Cursor& in, Header& h) {
+    if (!readNumber(in, h.width) || !readNumber(in, h.height) ||
+        (!h.bitmap() && !readNumber(in, h.maxval))) {
+        return kitcodec::fail(image, kFormat, "bad header");
+    }
+    if (h.maxval < 1 || h.maxval > 65535) {
+        return kitcodec::fail(image, kFormat, "bad maxval " + std::to_string(h.maxval));
+    }
+    if (!KitImage::SizeIsSane(h.width, h.height, 24)) {
+        return kitcodec::fail(image, kFormat,
+                              "image size " + std::to_string(h.width) + "x" +
+                                  std::to_string(h.height) + " is out of range");
+    }
+    // Raw data start after exactly one blank.
+    uint8_t blank = 0;
+    if (h.raw() && (!in.byte(blank) || !isBlank(blank))) {
+        return kitcodec::fail(image, kFormat, "bad header");
+    }
+    // Every sample takes at least one byte (plain) or one bit (raw bitmap): refuse sizes the
+    // file cannot hold before allocating.
+    const uint64_t samples = uint64_t(h.width) * h.height * h.samples();
+    const uint64_t bytesPer = h.maxval > 255 ? 2 : 1;
+    const uint64_t need = h.kind == 4   ? uint64_t((h.width + 7) / 8) * h.height
+                          : h.raw()     ? samples * bytesPer
+                          : h.kind == 1 ? samples
+                                        : samples * 2 - 1;
+    if (need > in.left()) {
+        return kitcodec::fail(image, kFormat, "file is truncated");
+    }
+    return true;
+}
+
+// One sample of a plain file: a digit for P1 (blanks optional), a number for P2/P3.
+bool plainSample(Cursor& in, const Header& h, uint32_t& value) {
+    if (h.kind != 1) {
+        return readNumber(in, value) && value <= h.maxval;
+    }
+    skipBlanks(in);
+    uint8_t c = 0;
+    if (!in.byte(c) || (c != '0' && c != '1')) {
+        return false;
+    }
+    value = c - '0';
+    return true;
+}
+
+bool rawSample(Cursor& in, const Header& h, uint32_t& value) {
+    const uint8_t* p = nullptr;
+    if (h.maxval > 255) {
+        if (!in.take(2, p))
+            return false;
+        value = kitcodec::be16(p);
+    } else {
+        if (!in.take(1, p))
+            return false;
+        value = *p;
+    }
+    return value <= h.maxval;
+}
+
+// Reads one row as palette indexes (bitmap: 1 = black = index 0) or B, G, R bytes.
+bool readRow(Cursor& in, const Header& h, std::vector<uint8_t>& row) {
+    const uint32_t width = h.width;
+    if (h.kind == 4) {
+        const uint8_t* p = nullptr;
+        if (!in.take((width + 7) / 8, p))
+            return false;
+        for (uint32_t x = 0; x < width; ++x) {
+            row[x] = ((p[x / 8] >> (7 - x % 8)) & 1) ? 0 : 1;
+        }
+        return true;
+    }
+    const uint32_t channels = h.samples();
+    for (uint32_t x = 0; x < width; ++x) {
+        for (uint32_t c = 0; c < channels; ++c) {
+            uint32_t v = 0;
+            if (!(h.raw() ? rawSample(in, h, v) : plainSample(in, h, v))) {
+                return false;
+            }
+            if (h.kind == 1) {
+                row[x] = v ? 0 : 1;
+            } else {
+                // B, G, R order: channel c of R, G, B goes to 2 - c.
+                row[size_t(x) * channels + (channels == 3 ? 2 - c : 0)] =
+                    kitcodec::scaleTo8(v, h.maxval);
+            }
+        }
+    }
+    return true;
+}
+
+bool createFor(KitImage& image, const Header& h) {
+    if (h.bitmap()) {
+        const KitRGBQuad bw[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+        return kitcodec::createIndexed(image, h.width, h.height, 1, bw, 2, KIT_FORMAT_PNM);
+    }
+    return image.Create(h.width, h.height, h.samples() == 3 ? 24 : 8, KIT_FORMAT_PNM) != nullptr;
+}
+
+}  // namespace
+
+bool kitDecodePNM(KitImage& image, KitFile& file) {
+    uint8_t magic[2];
+    if (!file.ReadExact(magic, 2) || magic[0] != 'P' || magic[1] < '1' || magic[1] > '6') {
+        return kitcodec::fail(image, kFormat, "not a PNM file");
+    }
+    std::vector<uint8_t> bytes;
+    if (!kitcodec::readRest(file, bytes)) {
+        return kitcodec::fail(image, kFormat, "cannot read the file");
+    }
+    Cursor in(bytes);
+    Header h;
+    h.kind = magic[1] - '0';
+    if (!readHeader(image, in, h) || !createFor(image, h)) {
+        return false;
+    }
+    image.SetNumFrames(1);
+    std::vector<uint8_t> row(size_t(h.width) * h.samples());
+    for (uint32_t y = 0; y < h.height; ++y) {
+        if (kitcodec::cancelled(image)) {
+            return false;
+        }
+        if (!readRow(in, h, row)) {
+            return kitcodec::fail(image, kFormat, "file is truncated or holds a bad sample");
+        }
+        if (h.samples() == 3) {
+            kitcodec::putColorRow(image, y, row.data(), 3);
+        } else {
+            kitcodec::putIndexRow(image, y, row.data());
+        }
+        image.SetProgress(int(uint64_t(y) * 100 / h.height));
+    }
+    return true;
+}

@@ -1,0 +1,11 @@
+// libFuzzer target: JPEG-2000 files and codestreams.
+#include <cstddef>
+#include <cstdint>
+
+#include "KitImage.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    KitImage image;
+    image.Decode(data, size, KIT_FORMAT_JP2);
+    return 0;
+}

@@ -1,0 +1,11 @@
+// libFuzzer target: PNM files.
+#include <cstddef>
+#include <cstdint>
+
+#include "KitImage.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    KitImage image;
+    image.Decode(data, size, KIT_FORMAT_PNM);
+    return 0;
+}

@@ -1,0 +1,243 @@
+// Damaged files for the simpler codecs: each fails with a text (or decodes what is sound) and
+// never reads or writes outside a buffer; run under the sanitizer build as well. TGA and WBMP
+// have no signature, so files of the formats probed after them must not pass for them.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "KitCodecs.h"
+#include "KitImage.h"
+#include "support/KitMetafileBytes.h"
+#include "support/codec_support.h"
+
+using namespace codec_test;
+
+namespace {
+
+std::vector<uint8_t> encoded(uint32_t format, uint32_t bpp, uint32_t width = 23,
+                             uint32_t height = 11) {
+    KitImage image;
+    fillPattern(image, width, height, bpp, false);
+    std::vector<uint8_t> bytes;
+    image.Encode(bytes, format);
+    return bytes;
+}
+
+std::vector<uint8_t> cut(std::vector<uint8_t> bytes, size_t size) {
+    bytes.resize(std::min(size, bytes.size()));
+    return bytes;
+}
+
+std::vector<uint8_t> with(std::vector<uint8_t> bytes, size_t at,
+                          std::initializer_list<uint8_t> values) {
+    for (uint8_t v : values)
+        bytes.at(at++) = v;
+    return bytes;
+}
+
+// A run-length TGA (type 10, 24 bits, 4 × 1) whose packets are given.
+std::vector<uint8_t> tgaRle(std::vector<uint8_t> packets) {
+    std::vector<uint8_t> b = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 1, 0, 24, 0};
+    for (uint8_t p : packets)
+        b.push_back(p);
+    return b;
+}
+
+struct Damage {
+    const char* name;
+    uint32_t format;
+    std::function<std::vector<uint8_t>()> make;
+};
+
+const Damage kDamages[] = {
+    {"tga_truncated_pixels", KIT_FORMAT_TGA, [] { return cut(encoded(KIT_FORMAT_TGA, 24), 200); }},
+    {"tga_rle_overrun", KIT_FORMAT_TGA,
+     [] {
+         return tgaRle({0x87, 1, 2, 3});
+     }},
+    {"tga_rle_truncated", KIT_FORMAT_TGA,
+     [] {
+         return tgaRle({0x03, 1, 2, 3});
+     }},
+    {"tga_bad_map_index", KIT_FORMAT_TGA,
+     [] {  // 4-entry map, first index 0, pixel 200
+         std::vector<uint8_t> b = {0, 1, 1, 0, 0, 4, 0, 24, 0, 0, 0, 0, 1, 0, 1, 0, 8, 0};
+         b.resize(b.size() + 12, 50);
+         b.push_back(200);
+         return b;
+     }},
+    {"tga_huge_size", KIT_FORMAT_TGA,
+     [] {
+         return with(encoded(KIT_FORMAT_TGA, 24), 12, {0xFF, 0xFF, 0xFF, 0xFF});
+     }},
+    {"pcx_truncated", KIT_FORMAT_PCX, [] { return cut(encoded(KIT_FORMAT_PCX, 24), 140); }},
+    {"pcx_huge_size", KIT_FORMAT_PCX,
+     [] {
+         return with(encoded(KIT_FORMAT_PCX, 8), 8, {0xFF, 0xFF, 0xFF, 0xFF});
+     }},
+    {"pcx_short_lines", KIT_FORMAT_PCX,
+     [] {
+         return with(encoded(KIT_FORMAT_PCX, 8), 66, {1, 0});
+     }},
+    {"pcx_run_past_the_end", KIT_FORMAT_PCX,
+     [] {
+         auto b = cut(encoded(KIT_FORMAT_PCX, 24, 4, 1), 128);
+         b.insert(b.end(), {0xFF, 7, 0xFF, 9});
+         return b;
+     }},
+    {"wbmp_five_byte_integer", KIT_FORMAT_WBMP,
+     [] { return std::vector<uint8_t>{0, 0, 0x81, 0x80, 0x80, 0x80, 0x01, 1, 0}; }},
+    {"wbmp_short_data", KIT_FORMAT_WBMP, [] { return cut(encoded(KIT_FORMAT_WBMP, 1), 20); }},
+    {"ras_truncated", KIT_FORMAT_RAS, [] { return cut(encoded(KIT_FORMAT_RAS, 24), 100); }},
+    {"ras_huge_size", KIT_FORMAT_RAS,
+     [] {
+         return with(encoded(KIT_FORMAT_RAS, 24), 4, {0x7F, 0xFF, 0xFF, 0xFF});
+     }},
+    {"ras_rle_overrun", KIT_FORMAT_RAS,
+     [] {
+         std::vector<uint8_t> b = {0x59, 0xA6, 0x6A, 0x95, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 8,
+                                   0,    0,    0,    4,    0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0};
+         b.insert(b.end(), {0x80, 0xFF, 7, 0x80});
+         return b;
+     }},
+    {"ras_map_too_long", KIT_FORMAT_RAS,
+     [] {
+         return with(encoded(KIT_FORMAT_RAS, 8), 28, {0x7F, 0xFF, 0xFF, 0xFF});
+     }},
+    {"pnm_huge_size", KIT_FORMAT_PNM,
+     [] {
+         const std::string s = "P6\n99999 99999\n255\n\x01\x02\x03";
+         return std::vector<uint8_t>(s.begin(), s.end());
+     }},
+    {"pnm_bad_maxval", KIT_FORMAT_PNM,
+     [] {
+         const std::string s = "P2\n2 1\n70000\n1 2\n";
+         return std::vector<uint8_t>(s.begin(), s.end());
+     }},
+    {"pnm_sample_above_maxval", KIT_FORMAT_PNM,
+     [] {
+         const std::string s = "P3\n1 1\n15\n1 2 99\n";
+         return std::vector<uint8_t>(s.begin(), s.end());
+     }},
+    {"pnm_truncated", KIT_FORMAT_PNM, [] { return cut(encoded(KIT_FORMAT_PNM, 24), 40); }},
+    {"pgx_truncated", KIT_FORMAT_PGX, [] { return cut(encoded(KIT_FORMAT_PGX, 8), 40); }},
+    {"pgx_depth_32", KIT_FORMAT_PGX,
+     [] {
+         const std::string s = "PG ML + 32 1 1\n\x01\x02\x03\x04";
+         return std::vector<uint8_t>(s.begin(), s.end());
+     }},
+    {"ico_entry_outside_the_file", KIT_FORMAT_ICO,
+     [] {
+         return with(encoded(KIT_FORMAT_ICO, 8), 18, {0xF0, 0xFF, 0, 0});
+     }},
+    {"ico_entry_truncated", KIT_FORMAT_ICO, [] { return cut(encoded(KIT_FORMAT_ICO, 24), 300); }},
+    {"ico_huge_entry_size", KIT_FORMAT_ICO,
+     [] {
+         return with(encoded(KIT_FORMAT_ICO, 24), 22 + 4, {0xFF, 0xFF, 0xFF, 0x7F});
+     }},
+    {"jp2_truncated", KIT_FORMAT_JP2, [] { return cut(encoded(KIT_FORMAT_JP2, 24), 120); }},
+    {"jpc_truncated", KIT_FORMAT_JPC, [] { return cut(encoded(KIT_FORMAT_JPC, 24), 60); }},
+    {"jpc_huge_size", KIT_FORMAT_JPC,
+     [] {
+         return with(encoded(KIT_FORMAT_JPC, 24), 8,
+                     {0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF});
+     }},
+    {"emf_truncated_header", KIT_FORMAT_WMF,
+     [] { return cut(kittest::EmfBytes(0, 0, 9, 9, 1).finish(), 60); }},
+    {"emf_huge_box", KIT_FORMAT_WMF,
+     [] {
+         return kittest::EmfBytes(-2000000000, 0, 2000000000, 99, 1)  // scaled to 8192 × 1
+             .record(43, {0, 0, 5, 5})
+             .finish();
+     }},
+    {"wmf_largest_record_beyond_the_file", KIT_FORMAT_WMF,
+     [] {
+         auto b = kittest::WmfBytes(true, 50, 50, 96, 1).record(0x041B, {30, 40, 10, 10}).finish();
+         return with(b, 22 + 12, {0xFF, 0xFF, 0xFF, 0x7F});
+     }},
+    {"wmf_truncated", KIT_FORMAT_WMF,
+     [] {
+         return cut(
+             kittest::WmfBytes(true, 50, 50, 96, 1).record(0x041B, {30, 40, 10, 10}).finish(), 50);
+     }},
+};
+
+class FormatDamage : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(FormatDamage, FailsCleanlyOrDecodesWhatIsSound) {
+    const Damage& d = GetParam();
+    const std::vector<uint8_t> bytes = d.make();
+    for (uint32_t type : {d.format, uint32_t(KIT_FORMAT_UNKNOWN)}) {
+        KitImage image;
+        if (!image.Decode(bytes.data(), bytes.size(), type)) {
+            EXPECT_STRNE(image.GetLastError(), "") << d.name;
+        } else {
+            EXPECT_TRUE(image.IsValid());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FormatDamage, ::testing::ValuesIn(kDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Random damage to good files of every new codec.
+TEST(FormatDamage, RandomBytesFailCleanly) {
+    struct Good {
+        DecodeFn decode;
+        std::vector<uint8_t> bytes;
+        size_t keep;  // header bytes left alone so that the damage reaches the pixels
+    };
+    const Good goods[] = {
+        {kitDecodeTGA, encoded(KIT_FORMAT_TGA, 8), 0},
+        {kitDecodeTGA, encoded(KIT_FORMAT_TGA, 24), 18},
+        {kitDecodePCX, encoded(KIT_FORMAT_PCX, 4), 0},
+        {kitDecodePCX, encoded(KIT_FORMAT_PCX, 24), 128},
+        {kitDecodeRAS, encoded(KIT_FORMAT_RAS, 8), 0},
+        {kitDecodeWBMP, encoded(KIT_FORMAT_WBMP, 1), 0},
+        {kitDecodePNM, encoded(KIT_FORMAT_PNM, 24), 0},
+        {kitDecodePGX, encoded(KIT_FORMAT_PGX, 8), 0},
+        {kitDecodeICO, encoded(KIT_FORMAT_ICO, 4), 0},
+        {kitDecodeICO, encoded(KIT_FORMAT_ICO, 24), 22},
+        {kitDecodeJP2, encoded(KIT_FORMAT_JP2, 24), 0},
+        {kitDecodeJP2, encoded(KIT_FORMAT_JPC, 8), 0},
+        {kitDecodeWMF,
+         kittest::EmfBytes(0, 0, 30, 30, 2)
+             .record(39, {1, 0, 255, 0})
+             .record(37, {1})
+             .record(42, {2, 2, 20, 20})
+             .record(4, {0, 0, 0, 0, 2, 1, 1, 9, 9})
+             .finish(),
+         88},
+    };
+    unsigned seed = 1;
+    for (const Good& g : goods) {
+        ASSERT_FALSE(g.bytes.empty());
+        expectDamagedCopiesFailCleanly(g.decode, g.bytes, seed++, 60, 4, 1, g.keep);
+    }
+}
+
+// Files of every format probed after TGA and WBMP are not taken for either.
+TEST(FormatDamage, OtherFormatsAreNotTakenForTgaOrWbmp) {
+    std::vector<std::vector<uint8_t>> files = {
+        encoded(KIT_FORMAT_PCX, 1),
+        encoded(KIT_FORMAT_PCX, 24),
+        encoded(KIT_FORMAT_PNM, 1),
+        encoded(KIT_FORMAT_PNM, 8),
+        encoded(KIT_FORMAT_PNM, 24),
+        encoded(KIT_FORMAT_RAS, 1),
+        encoded(KIT_FORMAT_RAS, 24),
+        encoded(KIT_FORMAT_PGX, 8),
+        encoded(KIT_FORMAT_JP2, 24),
+        encoded(KIT_FORMAT_JPC, 24),
+        kittest::EmfBytes(0, 0, 9, 9, 1).finish(),
+        kittest::WmfBytes(false, 9, 9, 96, 1).record(0x041B, {5, 5, 1, 1}).finish()};
+    for (size_t i = 0; i < files.size(); ++i) {
+        for (uint32_t type : {uint32_t(KIT_FORMAT_TGA), uint32_t(KIT_FORMAT_WBMP)}) {
+            KitImage image;
+            EXPECT_FALSE(image.Decode(files[i].data(), files[i].size(), type))
+                << i << " as " << type;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+// JPEG-2000 and PGX: lossless at quality 100, the rate at quality 50, and the reference tools
+// (opj_compress, opj_decompress) and PIL on both sides.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "KitImage.h"
+#include "support/codec_support.h"
+
+using namespace codec_test;
+
+namespace {
+
+// A smooth colour picture with a little grain, as a scanned photograph is between its edges.
+KitImage smoothPicture(uint32_t width, uint32_t height) {
+    KitImage image;
+    image.Create(width, height, 24);
+    uint32_t seed = 12345;
+    auto grain = [&seed] {
+        seed = seed * 1103515245 + 12345;
+        return int((seed >> 16) % 9) - 4;
+    };
+    auto level = [](double v) { return uint8_t(std::clamp(v, 0.0, 255.0)); };
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const double u = double(x) / width, v = double(y) / height;
+            image.SetPixelColor(int32_t(x), int32_t(y),
+                                KitRGBQuad{level(128 + 100 * std::sin(6 * u) + grain()),
+                                           level(128 + 90 * std::cos(5 * v + u) + grain()),
+                                           level(255 * u * v + grain()), 0});
+        }
+    return image;
+}
+
+double psnr(const KitImage& a, const KitImage& b) {
+    const std::vector<uint8_t> pa = topDownRgb(a), pb = topDownRgb(b);
+    double sum = 0;
+    for (size_t i = 0; i < pa.size(); ++i)
+        sum += (double(pa[i]) - pb[i]) * (double(pa[i]) - pb[i]);
+    const double mse = sum / double(pa.size());
+    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+TEST(Jpeg2000, QualityFiftyKeepsThirtyDecibelsAtAboutSixteenToOne) {
+    for (uint32_t format : {uint32_t(KIT_FORMAT_JP2), uint32_t(KIT_FORMAT_JPC)}) {
+        KitImage picture = smoothPicture(128, 96);
+        picture.SetJpegQuality(50);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(picture.Encode(bytes, format)) << picture.GetLastError();
+        KitImage back;
+        ASSERT_TRUE(back.Decode(bytes.data(), bytes.size(), format)) << back.GetLastError();
+        EXPECT_GE(psnr(picture, back), 30.0);
+        const double raw = 128.0 * 96 * 3;
+        EXPECT_LT(double(bytes.size()), raw / 16 + 200) << "at least 16:1 (headers aside)";
+        picture.SetJpegQuality(90);
+        std::vector<uint8_t> finer;
+        ASSERT_TRUE(picture.Encode(finer, format));
+        EXPECT_GT(finer.size(), bytes.size());
+    }
+}
+
+TEST(Jpeg2000, QualityOneHundredIsLossless) {
+    KitImage picture = smoothPicture(61, 37);
+    picture.SetJpegQuality(100);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(picture.Encode(bytes, KIT_FORMAT_JPC));
+    KitImage back;
+    ASSERT_TRUE(back.Decode(bytes.data(), bytes.size(), KIT_FORMAT_JP2)) << "either id reads both";
+    EXPECT_EQ(maxDifference(picture, back), 0);
+}
+
+TEST(Jpeg2000, TheReferenceDecoderReadsOurFiles) {
+    for (const char* extension : {"jp2", "j2k"}) {
+        TempDir dir;
+        KitImage picture = smoothPicture(40, 30);
+        picture.SetJpegQuality(100);
+        const std::string ours = dir.file(std::string("ours.") + extension);
+        const uint32_t format = std::string(extension) == "jp2" ? KIT_FORMAT_JP2 : KIT_FORMAT_JPC;
+        ASSERT_TRUE(picture.Save(ours.c_str(), format)) << picture.GetLastError();
+        std::string output;
+        ASSERT_EQ(
+            runCommand("opj_decompress -i '" + ours + "' -o '" + dir.file("out.ppm") + "'", output),
+            0)
+            << output;
+        KitImage back;
+        ASSERT_TRUE(back.Load(dir.file("out.ppm").c_str(), KIT_FORMAT_PNM));
+        EXPECT_EQ(maxDifference(picture, back), 0) << extension;
+    }
+}
+
+TEST(Jpeg2000, WeReadTheReferenceEncoderAndItsPgx) {
+    TempDir dir;
+    KitImage picture = smoothPicture(40, 30);
+    const std::string ppm = dir.file("in.ppm"), j2k = dir.file("ref.j2k"),
+                      jp2 = dir.file("ref.jp2");
+    ASSERT_TRUE(picture.Save(ppm.c_str(), KIT_FORMAT_PNM));
+    std::string output;
+    for (const std::string& out : {j2k, jp2}) {
+        ASSERT_EQ(runCommand("opj_compress -n 3 -i '" + ppm + "' -o '" + out + "'", output), 0)
+            << output;
+        KitImage back;
+        ASSERT_TRUE(back.Load(out.c_str(), KIT_FORMAT_UNKNOWN)) << back.GetLastError();
+        EXPECT_EQ(back.GetType(), uint32_t(KIT_FORMAT_JP2));
+        EXPECT_EQ(maxDifference(picture, back), 0);
+    }
+    // opj_decompress writes one PGX file per component: red is the first.
+    ASSERT_EQ(
+        runCommand("opj_decompress -i '" + j2k + "' -o '" + dir.file("ref.pgx") + "'", output), 0)
+        << output;
+    KitImage red;
+    ASSERT_TRUE(red.Load(dir.file("ref_0.pgx").c_str(), KIT_FORMAT_UNKNOWN)) << red.GetLastError();
+    EXPECT_EQ(red.GetType(), uint32_t(KIT_FORMAT_PGX));
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            ASSERT_EQ(red.GetPixelColor(x, y).red, picture.GetPixelColor(x, y).red);
+}
+
+TEST(Jpeg2000, TheReferenceEncoderReadsOurPgx) {
+    TempDir dir;
+    KitImage grey;
+    fillPattern(grey, 33, 21, 8, true);
+    grey.SetPixelIndex(3, 4, 255);  // opj_compress stores only the bits the largest value needs
+    const std::string pgx = dir.file("ours.pgx"), j2k = dir.file("ref.j2k");
+    ASSERT_TRUE(grey.Save(pgx.c_str(), KIT_FORMAT_PGX));
+    std::string output;
+    ASSERT_EQ(runCommand("opj_compress -n 2 -i '" + pgx + "' -o '" + j2k + "'", output), 0)
+        << output;
+    KitImage back;
+    ASSERT_TRUE(back.Load(j2k.c_str(), KIT_FORMAT_JPC)) << back.GetLastError();
+    EXPECT_EQ(maxDifference(grey, back), 0);
+}
+
+const char* kPilRoundTrip = R"(
+import sys
+from PIL import Image
+w, h = 31, 23
+im = Image.new('RGB', (w, h))
+im.putdata([((x * 8) % 256, (y * 11) % 256, (x * y) % 256) for y in range(h) for x in range(w)])
+if sys.argv[1] == 'write':
+    im.save(sys.argv[2], irreversible=False)
+    open(sys.argv[3], 'wb').write(im.tobytes())
+else:
+    got = Image.open(sys.argv[2]).convert('RGB').tobytes()
+    sys.exit(0 if got == open(sys.argv[3], 'rb').read() else 1)
+)";
+
+TEST(Jpeg2000, PilBothWays) {
+    for (const char* extension : {"jp2", "j2k"}) {
+        TempDir dir;
+        const std::string theirs = dir.file(std::string("theirs.") + extension);
+        std::string output;
+        ASSERT_EQ(runPython(kPilRoundTrip, {"write", theirs, dir.file("want.raw")}, output), 0)
+            << output;
+        KitImage image;
+        ASSERT_TRUE(image.Load(theirs.c_str(), KIT_FORMAT_JP2)) << image.GetLastError();
+        EXPECT_EQ(topDownRgb(image), readBytes(dir.file("want.raw"))) << extension;
+        image.SetJpegQuality(100);
+        const std::string ours = dir.file(std::string("ours.") + extension);
+        ASSERT_TRUE(
+            image.Save(ours.c_str(), extension[1] == 'p' ? KIT_FORMAT_JP2 : KIT_FORMAT_JPC));
+        EXPECT_EQ(runPython(kPilRoundTrip, {"read", ours, dir.file("want.raw")}, output), 0)
+            << extension << output;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// opj_compress -s 2,2 stores every component at half the image grid: each sample covers 2 × 2
+// pixels of the decoded picture.
+TEST(Jpeg2000, SubsampledComponentsAreRepeated) {
+    TempDir dir;
+    KitImage picture = smoothPicture(27, 13);
+    const std::string ppm = dir.file("in.ppm"), j2k = dir.file("sub.j2k");
+    ASSERT_TRUE(picture.Save(ppm.c_str(), KIT_FORMAT_PNM));
+    std::string output;
+    ASSERT_EQ(runCommand("opj_compress -n 2 -s 2,2 -i '" + ppm + "' -o '" + j2k + "'", output), 0)
+        << output;
+    KitImage back;
+    ASSERT_TRUE(back.Load(j2k.c_str(), KIT_FORMAT_JPC)) << back.GetLastError();
+    ASSERT_EQ(back.GetWidth(), 53u);
+    ASSERT_EQ(back.GetHeight(), 25u);
+    for (int32_t y = 0; y < 25; ++y)
+        for (int32_t x = 0; x < 53; ++x) {
+            // Rows are bottom-up in both pictures: top row t is row height - 1 - t.
+            const KitRGBQuad got = back.GetPixelColor(x, 24 - y, false);
+            const KitRGBQuad want = picture.GetPixelColor(x / 2, 12 - y / 2, false);
+            ASSERT_EQ(got, want) << x << "," << y;
+        }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pgx, DepthsSignsAndByteOrdersScaleToEightBits) {
+    struct Case {
+        std::string header;
+        std::vector<uint8_t> samples;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"PG ML + 8 3 1\n", {0, 128, 255}, {0, 128, 255}},
+        {"PG ML - 12 3 1\n",
+         {0xF8, 0x00, 0x00, 0x00, 0x07, 0xFF},
+         {0, 128, 255}},  // -2048, 0, 2047
+        {"PG LM + 16 3 1\n", {0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF}, {0, 128, 255}},
+        {"PG ML 4 3 1\n", {0, 5, 15}, {0, 85, 255}},  // no sign: unsigned
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes(c.header.begin(), c.header.end());
+        bytes.insert(bytes.end(), c.samples.begin(), c.samples.end());
+        KitImage image;
+        ASSERT_TRUE(image.Decode(bytes.data(), bytes.size(), KIT_FORMAT_UNKNOWN))
+            << c.header << image.GetLastError();
+        EXPECT_EQ(image.GetType(), uint32_t(KIT_FORMAT_PGX));
+        for (int32_t x = 0; x < 3; ++x)
+            EXPECT_EQ(image.GetPixelColor(x, 0).red, c.expected[size_t(x)]) << c.header << x;
+    }
+}
+
+TEST(Jpeg2000, SixteenBitComponentsScaleToEightBits) {
+    TempDir dir;
+    KitImage picture = smoothPicture(30, 20);
+    const std::string ppm = dir.file("in.ppm"), deep = dir.file("deep.ppm"),
+                      j2k = dir.file("deep.j2k");
+    ASSERT_TRUE(picture.Save(ppm.c_str(), KIT_FORMAT_PNM));
+    std::string output;
+    ASSERT_EQ(runCommand("pamdepth 65535 '" + ppm + "' > '" + deep + "' && opj_compress -n 2 -i '" +
+                             deep + "' -o '" + j2k + "'",
+                         output),
+              0)
+        << output;
+    KitImage back;
+    ASSERT_TRUE(back.Load(j2k.c_str(), KIT_FORMAT_UNKNOWN)) << back.GetLastError();
+    EXPECT_EQ(maxDifference(picture, back), 0);
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// WMF (through libwmf) and EMF (our own player): small files made by a record writer; known
+// points show the drawn colours and the rest stays white. Damaged EMF records stop the player
+// without harm, and writing a metafile fails with a text.
+#include <gtest/gtest.h>
+
+#include "KitImage.h"
+#include "support/KitMetafileBytes.h"
+
+namespace {
+
+using kittest::EmfBytes;
+using kittest::WmfBytes;
+
+struct Probe {
+    int32_t x, y;  // top-down pixel
+    uint8_t red, green, blue;
+};
+
+constexpr Probe kRed{20, 20, 255, 0, 0};
+constexpr Probe kBlue{70, 30, 0, 0, 255};
+constexpr Probe kGreen{50, 60, 0, 255, 0};
+const Probe kDib[] = {
+    {15, 40, 255, 255, 0}, {25, 40, 0, 255, 255}, {15, 50, 255, 0, 255}, {25, 50, 0, 0, 0}};
+const Probe kWhite[] = {{95, 5, 255, 255, 255},
+                        {5, 75, 255, 255, 255},
+                        {45, 33, 255, 255, 255},
+                        {52, 12, 255, 255, 255},
+                        {50, 66, 255, 255, 255}};
+
+// 10 × 10 in four blocks: yellow, cyan over magenta, black (blocks, so that a player that
+// smooths stretched bitmaps still shows pure colours in their middles).
+std::vector<uint8_t> quadrants() {
+    const uint8_t colours[4][3] = {{255, 255, 0}, {0, 255, 255}, {255, 0, 255}, {0, 0, 0}};
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const uint8_t* c = colours[(y / 5) * 2 + x / 5];
+            rgb.insert(rgb.end(), c, c + 3);
+        }
+    return kittest::packedDib24(10, 10, rgb);
+}
+
+void expectColours(const KitImage& image, std::initializer_list<Probe> probes) {
+    for (const Probe& p : probes) {
+        const KitRGBQuad c = image.GetPixelColor(p.x, int32_t(image.GetHeight()) - 1 - p.y, false);
+        EXPECT_EQ(int(c.red), p.red) << p.x << "," << p.y;
+        EXPECT_EQ(int(c.green), p.green) << p.x << "," << p.y;
+        EXPECT_EQ(int(c.blue), p.blue) << p.x << "," << p.y;
+    }
+}
+
+// `filledEllipse`: libwmf strokes ellipses but leaves them unfilled.
+void expectPicture(const KitImage& image, bool filledEllipse = true) {
+    ASSERT_TRUE(image.IsValid());
+    EXPECT_EQ(image.GetWidth(), 100u);
+    EXPECT_EQ(image.GetHeight(), 80u);
+    expectColours(image, {kRed, kGreen});
+    if (filledEllipse)
+        expectColours(image, {kBlue});
+    for (const Probe& p : kDib)
+        expectColours(image, {p});
+    for (const Probe& p : kWhite)
+        expectColours(image, {p});
+}
+
+std::vector<uint8_t> stretchDibRecord(int32_t x, int32_t y, int32_t cx, int32_t cy) {
+    const std::vector<uint8_t> dib = quadrants();
+    const uint32_t bmiSize = 40, offBmi = 80;
+    std::vector<uint8_t> body;
+    auto put = [&body](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            body.push_back(uint8_t(v >> (8 * i)));
+    };
+    for (int32_t v : {x, y, x + cx, y + cy})
+        put(uint32_t(v));  // bounds
+    for (int32_t v : {x, y, 0, 0, 10, 10})
+        put(uint32_t(v));  // dest, source rectangle
+    put(offBmi);
+    put(bmiSize);
+    put(offBmi + bmiSize);
+    put(uint32_t(dib.size() - bmiSize));
+    put(0);           // colours are RGB
+    put(0x00CC0020);  // source copy
+    put(uint32_t(cx));
+    put(uint32_t(cy));
+    body.insert(body.end(), dib.begin(), dib.end());
+    return body;
+}
+
+// logical = 2 × pixels when `halved`, through the window and viewport extents.
+std::vector<uint8_t> emfPicture(bool halved) {
+    const int32_t k = halved ? 2 : 1;
+    EmfBytes emf(0, 0, 99, 79, 4);
+    if (halved) {
+        emf.record(17, {8}).record(9, {200, 160}).record(11, {100, 80});
+    }
+    emf.record(39, {1, 0, 0x0000FF, 0}).record(37, {1}).record(37, {int32_t(0x80000008)});
+    emf.record(43, {10 * k, 10 * k, 40 * k, 30 * k});
+    emf.record(39, {2, 0, 0xFF0000, 0})
+        .record(37, {2})
+        .record(42, {50 * k, 10 * k, 90 * k, 50 * k});
+    emf.record(38, {3, 0, 3 * k, 0, 0x00FF00}).record(37, {3});
+    emf.record(4, {0, 0, 0, 0, 2, 10 * k, 60 * k, 90 * k, 60 * k});  // polyline, 32-bit points
+    emf.raw(81, stretchDibRecord(10 * k, 35 * k, 20 * k, 20 * k));
+    return emf.finish();
+}
+
+TEST(Emf, DrawsShapesPolylineAndStretchedBitmap) {
+    for (bool halved : {false, true}) {
+        const std::vector<uint8_t> bytes = emfPicture(halved);
+        for (uint32_t type : {uint32_t(KIT_FORMAT_WMF), uint32_t(KIT_FORMAT_UNKNOWN)}) {
+            KitImage image;
+            ASSERT_TRUE(image.Decode(bytes.data(), bytes.size(), type)) << image.GetLastError();
+            EXPECT_EQ(image.GetType(), uint32_t(KIT_FORMAT_WMF));
+            expectPicture(image);
+        }
+    }
+}
+
+TEST(Emf, SixteenBitPolygonWithWindingAndStockBrush) {
+    EmfBytes emf(0, 0, 49, 49, 1);
+    emf.record(19, {2}).record(37, {int32_t(0x80000004)});  // winding, black brush
+    // A square drawn twice round: winding fills it, alternate would leave it empty.
+    std::vector<uint8_t> body(16, 0);
+    auto put16 = [&body](int v) {
+        body.push_back(uint8_t(v));
+        body.push_back(uint8_t(v >> 8));
+    };
+    body.insert(body.end(), {8, 0, 0, 0});
+    for (int round = 0; round < 2; ++round)
+        for (auto [x, y] : {std::pair{10, 10}, {40, 10}, {40, 40}, {10, 40}})
+            put16(x), put16(y);
+    emf.raw(86, body);
+    const std::vector<uint8_t> bytes = emf.finish();
+    KitImage image;
+    ASSERT_TRUE(image.Decode(bytes.data(), bytes.size(), KIT_FORMAT_WMF)) << image.GetLastError();
+    expectColours(image, {{25, 25, 0, 0, 0}, {5, 5, 255, 255, 255}});
+}
+
+TEST(Emf, DamagedRecordsStopThePlayerAndKeepWhatWasDrawn) {
+    std::vector<uint8_t> good = emfPicture(false);
+    const size_t firstRecord = 88;
+    struct Damage {
+        const char* name;
+        size_t at;
+        uint32_t size;
+    };
+    // The rectangle record follows the header, brush and two selections (88 + 20 + 12 + 12).
+    const size_t rectangle = firstRecord + 20 + 12 + 12;
+    const Damage damages[] = {{"short", rectangle + 4, 4},
+                              {"unaligned", rectangle + 4, 26},
+                              {"past_the_end", rectangle + 4, 0x7FFFFFF0}};
+    for (const Damage& d : damages) {
+        std::vector<uint8_t> bytes = good;
+        for (int i = 0; i < 4; ++i)
+            bytes[d.at + i] = uint8_t(d.size >> (8 * i));
+        KitImage image;
+        ASSERT_TRUE(image.Decode(bytes.data(), bytes.size(), KIT_FORMAT_WMF)) << d.name;
+        expectColours(image, {{20, 20, 255, 255, 255}});  // nothing after the damage is drawn
+    }
+    // Object indices beyond the header's count are ignored.
+    EmfBytes emf(0, 0, 9, 9, 1);
+    emf.record(39, {5, 0, 0x0000FF, 0}).record(37, {5}).record(37, {int32_t(0x7FFFFFFF)});
+    emf.record(40, {99999}).record(43, {0, 0, 10, 10});
+    const std::vector<uint8_t> bytes = emf.finish();
+    KitImage image;
+    ASSERT_TRUE(image.Decode(bytes.data(), bytes.size(), KIT_FORMAT_WMF));
+    expectColours(image, {{5, 5, 255, 255, 255}});  // the default white brush
+}
+
+TEST(Wmf, PlaceableFileThroughLibwmf) {
+    const std::vector<uint8_t> dib = quadrants();
+    std::vector<int16_t> stretch = {0x0020, 0x00CC, 0, 10, 10, 0, 0, 20, 20, 35, 10};
+    std::vector<uint8_t> body;
+    for (int16_t w : stretch)
+        body.insert(body.end(), {uint8_t(w), uint8_t(uint16_t(w) >> 8)});
+    body.insert(body.end(), dib.begin(), dib.end());
+    WmfBytes wmf(true, 100, 80, 96, 5);
+    wmf.record(0x020B, {0, 0}).record(0x020C, {80, 100});
+    wmf.record(0x02FC, {0, 0x00FF, 0, 0}).record(0x012D, {0});              // red brush: object 0
+    wmf.record(0x02FA, {5, 0, 0, 0, 0}).record(0x012D, {1});                // null pen: object 1
+    wmf.record(0x041B, {30, 40, 10, 10});                                   // rectangle
+    wmf.record(0x02FC, {0, 0, 0x00FF, 0}).record(0x012D, {2});              // blue brush: object 2
+    wmf.record(0x02FA, {0, 1, 0, 0, 0}).record(0x012D, {3});                // black pen: object 3
+    wmf.record(0x0418, {50, 90, 10, 50});                                   // ellipse
+    wmf.raw(0x0F43, body);                                                  // stretched bitmap
+    wmf.record(0x02FA, {0, 3, 0, int16_t(0xFF00), 0}).record(0x012D, {4});  // green pen
+    wmf.record(0x0325, {2, 10, 60, 90, 60});                                // polyline
+    const std::vector<uint8_t> bytes = wmf.finish();
+    for (uint32_t type : {uint32_t(KIT_FORMAT_WMF), uint32_t(KIT_FORMAT_UNKNOWN)}) {
+        KitImage image;
+        ASSERT_TRUE(image.Decode(bytes.data(), bytes.size(), type)) << image.GetLastError();
+        EXPECT_EQ(image.GetType(), uint32_t(KIT_FORMAT_WMF));
+        expectPicture(image, false);
+        // The ellipse's outline (default black pen) on its left edge.
+        const KitRGBQuad edge = image.GetPixelColor(50, 79 - 30, false);
+        const KitRGBQuad near = image.GetPixelColor(49, 79 - 30, false);
+        EXPECT_TRUE(edge.red < 128 || near.red < 128);
+    }
+}
+
+TEST(Wmf, FileWithoutPlaceableHeaderShowsWhatItDraws) {
+    WmfBytes wmf(false, 0, 0, 0, 1);
+    wmf.record(0x020B, {0, 0}).record(0x020C, {1000, 1000});
+    wmf.record(0x02FC, {0, 0x00FF, 0, 0}).record(0x012D, {0});  // red brush
+    wmf.record(0x041B, {800, 800, 200, 200});                   // rectangle
+    const std::vector<uint8_t> bytes = wmf.finish();
+    KitImage image;
+    ASSERT_TRUE(image.Decode(bytes.data(), bytes.size(), KIT_FORMAT_UNKNOWN))
+        << image.GetLastError();
+    EXPECT_EQ(image.GetType(), uint32_t(KIT_FORMAT_WMF));
+    const KitRGBQuad middle =
+        image.GetPixelColor(int32_t(image.GetWidth() / 2), int32_t(image.GetHeight() / 2), false);
+    EXPECT_EQ(middle, (KitRGBQuad{0, 0, 255, 0}));
+}
+
+TEST(Wmf, OnlyMetafileHeadersReachThePlayersAndNothingIsWritten) {
+    const std::vector<uint8_t> notWmf = {1, 0, 8, 0, 0, 3, 0, 0, 0, 0,
+                                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    KitImage image;
+    EXPECT_FALSE(image.Decode(notWmf.data(), notWmf.size(), KIT_FORMAT_WMF));
+    EXPECT_STRNE(image.GetLastError(), "");
+    image.Create(4, 4, 24);
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(image.Encode(out, KIT_FORMAT_WMF));
+    EXPECT_STRNE(image.GetLastError(), "");
+}
+
+}  // namespace

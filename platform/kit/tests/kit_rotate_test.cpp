@@ -1,0 +1,153 @@
+// Rotate2 against PIL's rotate, its exact quarter turns, its refusals and its escape.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "KitImage.h"
+#include "support/ops_support.h"
+
+namespace {
+
+using ops_test::Pixels;
+
+// PIL's rotation of `input` plus a fourth channel: 255 where the pixel lies well inside the
+// turned picture (two pixels from its border).
+Pixels pilRotate(const Pixels& input, double angle, const char* filter, bool expand) {
+    const std::string args = std::to_string(angle) + ", resample=Image." + filter +
+                             ", expand=" + (expand ? "True" : "False");
+    return ops_test::runPixels(
+        "from scipy import ndimage\n"
+        "img = np.asarray(Image.fromarray(a).rotate(" +
+            args +
+            ", fillcolor=(255, 255, 255)))\n"
+            "m = np.asarray(Image.fromarray(np.full(a.shape[:2], 255, np.uint8)).rotate(" +
+            args +
+            ", fillcolor=0))\n"
+            "inside = ndimage.minimum_filter(m, size=5, mode='constant', cval=0) == 255\n"
+            "out = np.dstack([img, np.where(inside, 255, 0).astype(np.uint8)])",
+        input);
+}
+
+struct Comparison {
+    int worst = 0;
+    double equal = 0;
+};
+
+Comparison compareInside(const Pixels& ours, const Pixels& pil) {
+    Comparison c;
+    size_t inside = 0, same = 0;
+    EXPECT_EQ(ours.width, pil.width);
+    EXPECT_EQ(ours.height, pil.height);
+    if (ours.width != pil.width || ours.height != pil.height) {
+        return Comparison{256, 0};
+    }
+    for (uint32_t y = 0; y < ours.height; ++y) {
+        for (uint32_t x = 0; x < ours.width; ++x) {
+            if (pil.at(x, y, 3) == 0) {
+                continue;
+            }
+            ++inside;
+            int d = 0;
+            for (uint32_t k = 0; k < 3; ++k) {
+                d = std::max(d, std::abs(ours.at(x, y, k) - pil.at(x, y, k)));
+            }
+            c.worst = std::max(c.worst, d);
+            same += d == 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inside, ours.width * ours.height / 3);
+    c.equal = static_cast<double>(same) / static_cast<double>(inside);
+    return c;
+}
+
+TEST(KitRotate, MatchesPilBilinearAndNearest) {
+    const KitImage source = ops_test::makeColorImage(61, 43);
+    const Pixels input = ops_test::colorsOf(source);
+    for (double angle : {12.345, -33.0, 100.0}) {
+        for (bool keep : {false, true}) {
+            KitImage bilinear(source);
+            ASSERT_TRUE(bilinear.Rotate2(angle, nullptr, 2, 2, nullptr, true, keep));
+            Comparison c = compareInside(ops_test::colorsOf(bilinear),
+                                         pilRotate(input, angle, "BILINEAR", !keep));
+            EXPECT_LE(c.worst, 1) << angle << " keep " << keep;
+
+            KitImage nearest(source);
+            ASSERT_TRUE(nearest.Rotate2(angle, nullptr, 1, 2, nullptr, true, keep));
+            c = compareInside(ops_test::colorsOf(nearest),
+                              pilRotate(input, angle, "NEAREST", !keep));
+            EXPECT_GE(c.equal, 0.99) << angle << " keep " << keep;
+        }
+    }
+}
+
+TEST(KitRotate, QuarterTurnsAreExactAndKeepDepth) {
+    KitImage source = ops_test::makeColorImage(9, 4);
+    source.DecreaseBpp(8, false);
+    KitImage left(source), turned(source);
+    ASSERT_TRUE(left.RotateLeft());
+    ASSERT_TRUE(turned.Rotate2(450.0, nullptr, 5));
+    EXPECT_EQ(turned.GetBpp(), 8u);
+    EXPECT_EQ(ops_test::indexesOf(turned).data, ops_test::indexesOf(left).data);
+
+    KitImage into;
+    ASSERT_TRUE(source.Rotate2(-90.0, &into));
+    KitImage right(source);
+    right.RotateRight();
+    EXPECT_EQ(ops_test::indexesOf(into).data, ops_test::indexesOf(right).data);
+    EXPECT_EQ(source.GetWidth(), 9u) << "the source stays when a destination is given";
+}
+
+TEST(KitRotate, PaletteImagesKeepDepthWithNearestAndWidenOtherwise) {
+    KitImage source = ops_test::makeColorImage(20, 10);
+    source.DecreaseBpp(4, false);
+    KitImage nearest(source), cubic(source);
+    ASSERT_TRUE(nearest.Rotate2(30.0, nullptr, 1));
+    EXPECT_EQ(nearest.GetBpp(), 4u);
+    ASSERT_TRUE(cubic.Rotate2(30.0, nullptr, 4));
+    EXPECT_EQ(cubic.GetBpp(), 24u);
+    KitImage grey = ops_test::makeGreyImage(20, 10);
+    ASSERT_TRUE(grey.Rotate2(30.0, nullptr, 6));
+    EXPECT_EQ(grey.GetBpp(), 8u);
+    EXPECT_TRUE(grey.IsGrayScale());
+}
+
+TEST(KitRotate, TransparentOverflowAndFillColour) {
+    KitImage image = ops_test::makeColorImage(20, 20);
+    KitRGBQuad red{0, 0, 255, 0};
+    KitImage filled(image);
+    ASSERT_TRUE(filled.Rotate2(45.0, nullptr, 2, 2, &red));
+    EXPECT_EQ(filled.GetPixelColor(0, 0, false), red);
+    ASSERT_TRUE(image.Rotate2(45.0, nullptr, 2, 3, &red));
+    ASSERT_TRUE(image.AlphaIsValid());
+    EXPECT_EQ(image.AlphaGet(0, 0), 0);
+    const auto mid = static_cast<int32_t>(image.GetWidth() / 2);
+    EXPECT_EQ(image.AlphaGet(mid, mid), 255);
+}
+
+TEST(KitRotate, RefusesBadArgumentsAndLeavesTheImage) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double angle;
+        int32_t method, overflow;
+    } cases[] = {{nan, 2, 2}, {INFINITY, 2, 2}, {10, 7, 2}, {10, 0, 2}, {10, 2, 1}, {10, 2, 7}};
+    for (const Case& c : cases) {
+        KitImage image = ops_test::makeColorImage(5, 4);
+        EXPECT_FALSE(image.Rotate2(c.angle, nullptr, c.method, c.overflow));
+        EXPECT_STRNE(image.GetLastError(), "");
+        EXPECT_EQ(image.GetWidth(), 5u);
+    }
+}
+
+TEST(KitRotate, EscapeLeavesTheImageUnchanged) {
+    KitImage image = ops_test::makeColorImage(30, 20);
+    image.AlphaCreate();
+    const Pixels before = ops_test::colorsOf(image);
+    image.SetEscape(1);
+    EXPECT_FALSE(image.Rotate2(12.345));
+    EXPECT_STREQ(image.GetLastError(), "Cancelled");
+    EXPECT_EQ(ops_test::colorsOf(image).data, before.data);
+    EXPECT_EQ(image.GetWidth(), 30u);
+}
+
+}  // namespace

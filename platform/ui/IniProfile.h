@@ -1,0 +1,49 @@
+// The programs' settings file: a small INI reader and writer of our own.
+//
+// Section and key names compare without regard to case; values are kept raw (backslashes,
+// quotes and case as written); comments, blank lines and unknown entries survive a rewrite.
+// Files are read with LF or CRLF line ends and written with LF.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class IniProfile {
+  public:
+    IniProfile() = default;
+    explicit IniProfile(std::filesystem::path path) : path_(std::move(path)) {}
+
+    // `fileName` in $XDG_CONFIG_HOME, or in $HOME/.config when that is not set.
+    static std::filesystem::path defaultPath(const std::string& fileName);
+
+    const std::filesystem::path& path() const { return path_; }
+    // Reads the file; a missing file gives an empty profile. False only on a read error.
+    bool load();
+    // Writes the whole profile to a temporary beside the file and renames it over the file.
+    // On failure `error` (when given) says why.
+    bool save(std::string* error = nullptr) const;
+
+    // The value, trimmed of blanks around it, or `fallback` when the key is absent.
+    std::string getString(const std::string& section, const std::string& key,
+                          const std::string& fallback) const;
+    // The leading integer of the value (optional sign, decimal digits), 0 when it has none,
+    // or `fallback` when the key is absent.
+    int getInt(const std::string& section, const std::string& key, int fallback) const;
+    bool hasKey(const std::string& section, const std::string& key) const;
+
+    // Replaces the value of an existing key in place, or adds the key at the end of its
+    // section, or adds the section at the end of the file.
+    void writeString(const std::string& section, const std::string& key, const std::string& value);
+    void writeInt(const std::string& section, const std::string& key, int value);
+
+    const std::vector<std::string>& lines() const { return lines_; }
+    void setText(const std::string& text);
+
+  private:
+    // Index of the key's line, or -1.
+    long findKey(const std::string& section, const std::string& key) const;
+
+    std::filesystem::path path_;
+    std::vector<std::string> lines_;
+};

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "IniProfile.h"
+
+namespace {
+
+std::string text(const IniProfile& profile) {
+    std::string all;
+    for (const auto& line : profile.lines())
+        all += line + "\n";
+    return all;
+}
+
+TEST(IniProfile, NamesIgnoreCaseValuesStayRaw) {
+    IniProfile profile;
+    profile.setText(
+        "; settings\r\n[TextTool]\r\nLFFACENAME = Deja Vu\\Sans \r\n[screen]\nleft=-40x\n");
+    EXPECT_EQ(profile.getString("texttool", "lfFaceName", "Arial"), "Deja Vu\\Sans");
+    EXPECT_EQ(profile.getInt("Screen", "Left", 0), -40);
+    EXPECT_EQ(profile.getInt("Screen", "top", 7), 7);
+    EXPECT_EQ(profile.getString("Other", "lfFaceName", "none"), "none");
+}
+
+TEST(IniProfile, IntegersTakeTheLeadingNumber) {
+    IniProfile profile;
+    profile.setText("[a]\nx=abc\ny=+12\nz=99999999999\n");
+    EXPECT_EQ(profile.getInt("a", "x", 5), 0);
+    EXPECT_EQ(profile.getInt("a", "y", 5), 12);
+    EXPECT_EQ(profile.getInt("a", "z", 5), 2147483647);
+}
+
+TEST(IniProfile, WritesKeepCommentsAndPlaceKeysInTheirSection) {
+    IniProfile profile;
+    profile.setText("# mine\n[Screen]\nLeft=1\n\n[Options]\n; quality\nJpegQuality=80\n");
+    profile.writeInt("screen", "left", 5);
+    profile.writeInt("Screen", "top", 6);
+    profile.writeInt("Options", "JpegQuality", 75);
+    profile.writeString("TextTool", "lfFaceName", "C:\\Fonts\\a");
+    EXPECT_EQ(text(profile),
+              "# mine\n[Screen]\nLeft=5\ntop=6\n\n[Options]\n; quality\nJpegQuality=75\n"
+              "[TextTool]\nlfFaceName=C:\\Fonts\\a\n");
+}
+
+TEST(IniProfile, SaveAndLoadRoundTrip) {
+    auto dir = std::filesystem::temp_directory_path() / "iniprofile_test";
+    std::filesystem::remove_all(dir);
+    IniProfile profile(dir / "sub" / "demo.ini");
+    ASSERT_TRUE(profile.load());
+    EXPECT_TRUE(profile.lines().empty());
+    profile.writeInt("Screen", "maximized", 1);
+    std::string error;
+    ASSERT_TRUE(profile.save(&error)) << error;
+    IniProfile again(dir / "sub" / "demo.ini");
+    ASSERT_TRUE(again.load());
+    EXPECT_EQ(again.getInt("SCREEN", "MAXIMIZED", 0), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "sub" / "demo.ini.part"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(IniProfile, SaveIntoAFileInPlaceOfAFolderFailsAndSaysWhy) {
+    auto dir = std::filesystem::temp_directory_path() / "iniprofile_block";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "file") << "x";
+    IniProfile profile(dir / "file" / "demo.ini");
+    std::string error;
+    EXPECT_FALSE(profile.save(&error));
+    EXPECT_NE(error.find("cannot write"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(IniProfile, DefaultPathFollowsXdgConfigHome) {
+    setenv("XDG_CONFIG_HOME", "/tmp/xdgtest", 1);
+    EXPECT_EQ(IniProfile::defaultPath("demo.ini"), std::filesystem::path("/tmp/xdgtest/demo.ini"));
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(IniProfile::defaultPath("demo.ini"),
+              std::filesystem::path("/home/u/.config/demo.ini"));
+}
+
+}  // namespace

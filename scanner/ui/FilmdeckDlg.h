@@ -1,0 +1,118 @@
+// The scanner program's one dialog: every setting in its members, every action on a button.
+// The scan job runs on a worker thread and reports through posted progress messages; Calibrate
+// IR runs on the UI thread under a wait cursor.
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <array>
+#include <string>
+
+#include "ScanJob.h"
+#include "ScanSettings.h"
+#include "ScannerStartup.h"
+#include "WidgetMessageTarget.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QLineEdit;
+class QProgressBar;
+class QTimer;
+class CHistogramCtrl;
+class CPageTabCtrl;
+class DialogUnits;
+
+class CFilmdeckDlg : public QDialog {
+    Q_OBJECT
+
+  public:
+    explicit CFilmdeckDlg(QWidget* parent = nullptr);
+    ~CFilmdeckDlg() override;
+
+    // The control of a template id (the "Positive" radio for 1000), or null.
+    QWidget* control(int id) const { return controls_.value(id, nullptr); }
+    template <class T>
+    T* controlAs(int id) const {
+        return qobject_cast<T*>(control(id));
+    }
+    CPageTabCtrl* pages() const { return pages_; }
+    CHistogramCtrl* histogramCtrl() const { return histogram_; }
+    CScanJob& scanJob() { return scanJob_; }
+
+    // The members: settings, image composition and bits per sample.
+    const ScanSettings& settings() const { return settings_; }
+    int composition() const { return composition_; }
+    int bits() const { return bits_; }
+
+    // Shows the members in the controls.
+    void DataToControls();
+    // Takes the controls into the members.
+    void ControlsToData();
+    // Enables or disables the controls a running scan must not see changed. Start Scan,
+    // Calibrate IR and Eject stay disabled while the scan job's thread runs.
+    void EnableControls(bool enable);
+    // Starts the scanner up on the first action that needs it; 0 when it is ready.
+    int EnsureScanner();
+
+    void OnStartScan();
+    void OnCancelScan();
+    void OnCalibrateIr();
+    void OnEject();
+    void OnViewLog();
+    void OnRefreshHistogram();
+    void OnTestPurpose();
+    void OnOpenConfig();
+    void OnSaveConfig();
+    void OnDefaultConfig();
+    void OnAbout();
+
+    // Closing (Quit, Escape, the window's close button) while the scan job runs asks it to
+    // stop and waits for it (at most its current pass) before the dialog goes.
+    void done(int result) override;
+
+  protected:
+    void customEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    void OnInitDialog();
+    void createControls(const DialogUnits& units);
+    void assignPages();
+    void connectHandlers();
+    void OnScanProgress(long code, long value);
+    void jobEnded();
+    // Both bars empty, the job's stop request cleared: before a scan or a calibration.
+    void prepareRun();
+    void showReport(const ScanJobReport& report);
+    void setBarRange(int id, int low, int high);
+    void setBarPosition(int id, int position);
+    // Hands the members to the scan job's entry points (paths, gamma, histogram, options,
+    // scan-mode values, texts).
+    void handOverToJob() const;
+    std::string& textMember(int id);
+    void message(const std::string& text);
+
+    template <class T>
+    T* add(int id, T* widget);
+
+    // Members (the settings hold the resolution; the ticks follow it).
+    ScanSettings settings_;
+    std::array<int, 4> resolutionTicks_{};
+    int composition_ = kCompositionColour;
+    int bits_ = 14;
+
+    QHash<int, QWidget*> controls_;
+    CPageTabCtrl* pages_ = nullptr;
+    CHistogramCtrl* histogram_ = nullptr;
+    QButtonGroup* mediumGroup_ = nullptr;
+    QButtonGroup* infraredGroup_ = nullptr;
+    QButtonGroup* compositionGroup_ = nullptr;
+    QButtonGroup* dpiGroup_ = nullptr;
+    QTimer* jobEndPoll_ = nullptr;
+
+    ScannerStartup startup_;
+    bool reportPending_ = false;
+    // The target must outlive the job's thread: the job is declared after it.
+    WidgetMessageTarget target_{this};
+    CScanJob scanJob_;
+};

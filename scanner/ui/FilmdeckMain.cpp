@@ -1,0 +1,6 @@
+#include "FilmdeckApp.h"
+
+int main(int argc, char** argv) {
+    CFilmdeckApp app;
+    return app.Run(argc, argv);
+}

@@ -1,0 +1,88 @@
+#include "StartScanChecks.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "RawScanFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kColours[3] = {"Red", "Green", "Blue"};
+
+std::string outside(const std::string& field, const std::string& text, long low, long high) {
+    return "ERROR: " + field + " \"" + text + "\" is outside " + std::to_string(low) + " to " +
+           std::to_string(high) + ".\n";
+}
+
+bool within(long value, long low, long high) {
+    return value >= low && value <= high;
+}
+
+}  // namespace
+
+std::string startScanProblem(const ScanSettings& s) {
+    const ScanParameters p = scanParametersFromSettings(s);
+    const ScanModeValues& v = p.scanMode;
+    for (int c = 0; c < 3; ++c) {
+        const std::string colour = kColours[c];
+        if (!within(v.gain[c], 0, 63))
+            return outside(colour + " Gain", s.gain[c], 0, 63);
+        if (!within(v.offset[c], -255, 255))
+            return outside(colour + " Offset", s.offset[c], -255, 255);
+        if (!within(v.shutter[c], 1, 1000))
+            return outside(colour + " Shutter", s.shutter[c], 1, 1000);
+    }
+    if (!within(v.mode, 0, 255))
+        return outside("Mode", s.mode, 0, 255);
+    if (!within(v.speed, 0, 255))
+        return outside("Speed", s.speed, 0, 255);
+    if (!within(p.resolution, 60, 4000))
+        return outside("Resolution", std::to_string(s.resolution), 60, 4000);
+    return scanParametersProblem(p);
+}
+
+std::string calibrationScanPath(const std::string& directory, int resolution) {
+    std::error_code ec;
+    const fs::path folder = fs::absolute(directory, ec);
+    return (rawScanCalibrationFolder(ec ? fs::path(directory) : folder, resolution) / "ir.raw")
+        .string();
+}
+
+bool calibrationScanPresent(const std::string& directory, int resolution) {
+    std::error_code ec;
+    const fs::path path = calibrationScanPath(directory, resolution);
+    if (!fs::is_regular_file(path, ec))
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    return in.is_open();
+}
+
+std::string logFileProblem(const std::string& logFile) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(logFile, ec);
+    if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::regular)
+        return {};
+    return "ERROR: Logfile \"" + logFile +
+           "\" is not a regular file; please name a file to create or replace.\n";
+}
+
+std::string startupFieldChanges(const ScanSettings& before, const ScanSettings& after) {
+    std::string text;
+    const auto line = [&text](const char* field, const std::string& a, const std::string& b) {
+        if (a != b)
+            text += std::string(field) + ": \"" + a + "\" -> \"" + b + "\"\n";
+    };
+    line("Scanner ID", before.scannerId, after.scannerId);
+    line("Logviewer", before.logViewer, after.logViewer);
+    line("Logfile", before.logFile, after.logFile);
+    return text;
+}
+
+void keepStartupFields(ScanSettings& into, const ScanSettings& from) {
+    into.scannerId = from.scannerId;
+    into.logViewer = from.logViewer;
+    into.logFile = from.logFile;
+}

@@ -1,0 +1,31 @@
+// What Start Scan, Calibrate IR and Open Config check before they act: field values out of
+// the scanner's ranges, a missing calibration scan, a log file that is no regular file, and the
+// three start-up fields that an opened settings file would change. No window code.
+#pragma once
+
+#include <string>
+
+#include "ScanParameters.h"
+#include "ScanSettings.h"
+
+// Empty when a scan can start with these fields (converted as Start Scan converts them: a
+// text that is no number gives 0); else a message naming the first field out of range:
+// gains 0-63, offsets -255..255, shutters 1-1000, Mode and Speed 0-255, resolution 60-4000,
+// then the Prefix, Directory and Gamma rules of the scan parameters.
+std::string startScanProblem(const ScanSettings& settings);
+
+// The calibration scan an infrared pass at `resolution` needs, in the folder the job writes to
+// (Directory made absolute): <Directory>/Cal/Cal<resolution>/ir.raw.
+std::string calibrationScanPath(const std::string& directory, int resolution);
+// True when that file can be opened for reading.
+bool calibrationScanPresent(const std::string& directory, int resolution);
+
+// Empty when the Logfile may be created or truncated (absent or a regular file), else the
+// message for the user.
+std::string logFileProblem(const std::string& logFile);
+
+// The Scanner ID, Logviewer and Logfile lines that differ between `before` and `after`, one
+// "<field>: "<old>" -> "<new>"" line each; empty when none differs.
+std::string startupFieldChanges(const ScanSettings& before, const ScanSettings& after);
+// Puts the Scanner ID, Logviewer and Logfile of `from` into `into`.
+void keepStartupFields(ScanSettings& into, const ScanSettings& from);

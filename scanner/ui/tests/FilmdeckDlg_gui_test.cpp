@@ -1,0 +1,340 @@
+// The Filmdeck dialog's controls, fields and configuration files, without scanning.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "FilmdeckFixture.h"
+#include "HistogramCtrl.h"
+
+namespace fs = std::filesystem;
+using namespace filmdeck;
+
+namespace {
+
+using FilmdeckDlgTest = FilmdeckFixture;
+
+QString captionOf(QWidget* w) {
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return b->text();
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return l->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w))
+        return g->title();
+    return {};
+}
+
+TEST_F(FilmdeckDlgTest, EveryControlIsFoundByItsIdWithItsCaption) {
+    const std::vector<std::pair<int, const char*>> captions = {
+        {IDC_MEDIUM_GROUP, "Medium"},
+        {IDC_POSITIVE, "Positive"},
+        {IDC_MONOCHROME, "Monochrome"},
+        {IDC_IR_GROUP, "IR Scan"},
+        {IDC_IR_ON, "On"},
+        {IDC_COMPOSITION_GROUP, "Image Composition"},
+        {IDC_COLOR42, "42 bits color"},
+        {IDC_BLACKWHITE, "black/white"},
+        {IDC_DPI_GROUP, "DPI"},
+        {IDC_DPI125, "125"},
+        {IDC_DPI4000, "4000"},
+        {IDC_FRAMES_GROUP, "Frames"},
+        {IDC_COPYRIGHT_LABEL, "Copyright"},
+        {IDC_DESCRIPTION_LABEL, "Image Desc."},
+        {IDC_SCANNER_ID_LABEL, "Scanner ID"},
+        {IDC_LOGVIEWER_LABEL, "Logviewer"},
+        {IDC_GAIN_LABEL, "Gain"},
+        {IDC_OFFSET_RANGE, "(-255 - 255)"},
+        {IDC_SHUTTER_RANGE, "(1-1000)"},
+        {IDC_B_LABEL, "B"},
+        {IDC_SPEED_LABEL, "Speed"},
+        {IDC_ENLARGE_LABEL, "Enlarge Histogram"},
+        {IDC_REFRESH_HISTOGRAM, "Refresh Histogram"},
+        {IDC_GAMMA_LABEL, "Gamma"},
+        {IDC_START_SCAN, "Start Scan"},
+        {IDC_CANCEL_SCAN, "Cancel Scan"},
+        {IDC_VIEW_LOG, "View Log"},
+        {IDC_EJECT, "Eject"},
+        {IDC_CALIBRATE_IR, "Calibrate IR"},
+        {IDC_OPEN_CONFIG, "Open Config"},
+        {IDC_SAVE_CONFIG, "Save Config"},
+        {IDC_DEFAULT_CONFIG, "Default Config"},
+        {IDOK, "Quit"},
+        {IDCANCEL, "Cancel"},
+        {IDC_TEST_PURPOSE, "TEST PURPOSE"},
+    };
+    for (const auto& [id, caption] : captions) {
+        ASSERT_NE(dlg_->control(id), nullptr) << id;
+        EXPECT_EQ(captionOf(dlg_->control(id)), QString::fromUtf8(caption)) << id;
+        EXPECT_EQ(dlg_->findChild<QWidget*>(QStringLiteral("ctl%1").arg(id)), dlg_->control(id));
+    }
+    EXPECT_EQ(dlg_->windowTitle(), "Filmdeck");
+    EXPECT_FALSE(dlg_->control(IDCANCEL)->isVisible());
+    EXPECT_FALSE(dlg_->control(IDC_TEST_PURPOSE)->isVisible());
+    for (int id : {IDC_MONOCHROME, IDC_COLOR24, IDC_GRAY14, IDC_GRAY8, IDC_BLACKWHITE, IDC_DPI125,
+                   IDC_DPI250})
+        EXPECT_FALSE(enabled(id)) << id;
+    // The start state: 42-bit colour, infrared on, positive, 500 dpi, the Scan page.
+    for (int id : {IDC_COLOR42, IDC_IR_ON, IDC_POSITIVE, IDC_DPI500})
+        EXPECT_TRUE(dlg_->controlAs<QRadioButton>(id)->isChecked()) << id;
+    EXPECT_EQ(dlg_->composition(), 5);
+    EXPECT_EQ(dlg_->bits(), 14);
+    EXPECT_EQ(dlg_->settings().resolution, 500);
+}
+
+// Saves the four pages under the build's artefacts folder, and checks that no two controls
+// of a page overlap and that all lie inside the dialog.
+TEST_F(FilmdeckDlgTest, PagesLayOutWithoutOverlapAndAreSaved) {
+    const QString folder = QStringLiteral(SUITE_ARTEFACTS_DIR);
+    QDir().mkpath(folder);
+    type(IDC_DESCRIPTION, "Velvia 40");
+    const char* names[4] = {"scan", "settings", "scan_mode", "histogram"};
+    for (int page = 0; page < 4; ++page) {
+        dlg_->pages()->SelectTab(page);
+        if (page == kPageHistogram) {
+            for (int i = 0; i < 5000; ++i) {
+                dlg_->histogramCtrl()->AddSample(0, static_cast<uint16_t>(8000 + i * 3));
+                dlg_->histogramCtrl()->AddSample(1, static_cast<uint16_t>(12000 + i * 4));
+                dlg_->histogramCtrl()->AddSample(2, static_cast<uint16_t>(20000 + i * 2));
+            }
+            click(IDC_REFRESH_HISTOGRAM);
+        }
+        const QString path =
+            folder + QStringLiteral("/filmdeck_%1_%2.png").arg(page).arg(names[page]);
+        ASSERT_TRUE(dlg_->grab().save(path)) << path.toStdString();
+
+        std::vector<QWidget*> shown;
+        for (QWidget* w : dlg_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible())
+                shown.push_back(w);
+        for (QWidget* w : shown) {
+            EXPECT_TRUE(dlg_->rect().contains(w->geometry())) << w->objectName().toStdString();
+            for (QWidget* v : shown) {
+                if (v <= w)
+                    continue;
+                const bool boxed = qobject_cast<QGroupBox*>(w) || qobject_cast<QGroupBox*>(v);
+                const bool histogram = w->objectName() == "ctl1079" || v->objectName() == "ctl1079";
+                if (boxed || histogram)
+                    continue;
+                EXPECT_FALSE(w->geometry().intersects(v->geometry()))
+                    << page << ": " << w->objectName().toStdString() << " "
+                    << v->objectName().toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(FilmdeckDlgTest, OutOfRangeFieldsAreRefusedNamingTheField) {
+    struct Case {
+        int id;
+        const char* text;
+        const char* named;
+    };
+    const Case cases[] = {
+        {IDC_RED_GAIN, "64", "Red Gain \"64\""},
+        {IDC_GREEN_GAIN, "-1", "Green Gain"},
+        {IDC_BLUE_OFFSET, "256", "Blue Offset"},
+        {IDC_RED_OFFSET, "-256", "Red Offset"},
+        {IDC_GREEN_SHUTTER, "abc", "Green Shutter \"abc\""},  // no number: 0
+        {IDC_BLUE_SHUTTER, "1001", "Blue Shutter"},
+        {IDC_MODE, "256", "Mode"},
+        {IDC_SPEED, "-3", "Speed"},
+        {IDC_GAMMA, "0", "Gamma"},
+        {IDC_GAMMA, "nan", "Gamma"},
+        {IDC_PREFIX, "a/b", "Prefix"},
+        {IDC_DIRECTORY, "c:\\scans\\", "Directory"},
+    };
+    click(IDC_DEFAULT_CONFIG);
+    type(IDC_DIRECTORY, out_.string() + "/");
+    click(IDC_IR_OFF);
+    for (const Case& c : cases) {
+        const QString before = text(c.id);
+        type(c.id, c.text);
+        scripted_->clear();
+        click(IDC_START_SCAN);
+        ASSERT_EQ(scripted_->messages().size(), 1u) << c.text;
+        EXPECT_TRUE(scripted_->messageTexts()[0].contains(c.named))
+            << scripted_->messageTexts()[0].toStdString();
+        EXPECT_FALSE(dlg_->scanJob().IsRunning());
+        EXPECT_TRUE(enabled(IDC_START_SCAN));
+        type(c.id, before.toStdString());
+    }
+    EXPECT_TRUE(scanner_->commands().empty());  // the scanner was never started up
+}
+
+TEST_F(FilmdeckDlgTest, InfraredWithoutItsCalibrationScanStartsNothing) {
+    click(IDC_DEFAULT_CONFIG);  // 2000 dpi, infrared on
+    type(IDC_DIRECTORY, out_.string() + "/");
+    type(IDC_LOGFILE, (root_ / "filmdeck.log").string());
+    click(IDC_START_SCAN);
+    ASSERT_EQ(
+        scripted_->messageTexts(),
+        QStringList{"ERROR: Calibration Files not found.\nPlease calibrate before scanning IR\n"});
+    EXPECT_FALSE(fs::exists(root_ / "filmdeck.log"));  // no start-up, log untouched
+    EXPECT_TRUE(scanner_->commands().empty());
+    EXPECT_FALSE(dlg_->scanJob().IsRunning());
+}
+
+TEST_F(FilmdeckDlgTest, TheCalibrationCheckLooksWhereTheJobWrites) {
+    // A relative Directory: the check and the job both use it from the current folder.
+    fs::create_directories(out_ / "Cal" / "Cal2000");
+    std::ofstream(out_ / "Cal" / "Cal2000" / "ir.raw") << "x";
+    const fs::path cwd = fs::current_path();
+    fs::current_path(root_);
+    click(IDC_DPI2000);
+    type(IDC_DIRECTORY, "out/");
+    click(IDC_START_SCAN);  // no frame ticked: the job only opens and closes
+    EXPECT_TRUE(waitForJobEnd());
+    fs::current_path(cwd);
+    for (const QString& shown : scripted_->messageTexts())
+        EXPECT_FALSE(shown.contains("Calibration Files not found")) << shown.toStdString();
+    EXPECT_FALSE(scanner_->commands().empty());
+}
+
+TEST_F(FilmdeckDlgTest, ConfigRoundTrip) {
+    click(IDC_DEFAULT_CONFIG);
+    EXPECT_TRUE(dlg_->controlAs<QRadioButton>(IDC_DPI2000)->isChecked());
+    type(IDC_DIRECTORY, out_.string() + "/");
+    type(IDC_SCANNER_ID, "emu:fs4000");
+    type(IDC_LOGFILE, (root_ / "filmdeck.log").string());
+    type(IDC_LOGVIEWER, "true");
+    type(IDC_DESCRIPTION, "Provia 100");
+    type(IDC_RED_SHUTTER, "777");
+    type(IDC_GAMMA, "1.8");
+    click(IDC_NEGATIVE);
+    click(IDC_DPI4000);
+    tickFrames({2, 5});
+    const ScanSettings before = (dlg_->ControlsToData(), dlg_->settings());
+
+    scripted_->queueFile(QString::fromStdString((out_ / "mine").string()));
+    click(IDC_SAVE_CONFIG);
+    ASSERT_EQ(scripted_->fileRequests().size(), 1u);
+    EXPECT_EQ(scripted_->fileRequests()[0].filters, QStringList{"NBX Scan Setting (*.nbxss)"});
+    EXPECT_EQ(scripted_->fileRequests()[0].directory.toStdString(), (out_ / "Settings").string());
+    ASSERT_TRUE(fs::is_regular_file(out_ / "mine.nbxss"));
+
+    click(IDC_DEFAULT_CONFIG);
+    type(IDC_DIRECTORY, out_.string() + "/");
+    type(IDC_SCANNER_ID, "emu:fs4000");
+    type(IDC_LOGFILE, (root_ / "filmdeck.log").string());
+    type(IDC_LOGVIEWER, "true");
+    scripted_->queueFile(QString::fromStdString((out_ / "mine.nbxss").string()));
+    click(IDC_OPEN_CONFIG);
+    EXPECT_TRUE(scripted_->messages().empty());  // nothing asked: the three fields agree
+    dlg_->ControlsToData();
+    EXPECT_EQ(dlg_->settings(), before);
+    EXPECT_EQ(text(IDC_DESCRIPTION), "Provia 100");
+    EXPECT_EQ(text(IDC_RED_SHUTTER), "777");
+    EXPECT_TRUE(dlg_->controlAs<QRadioButton>(IDC_NEGATIVE)->isChecked());
+    EXPECT_TRUE(dlg_->controlAs<QRadioButton>(IDC_DPI4000)->isChecked());
+    EXPECT_TRUE(dlg_->controlAs<QCheckBox>(IDC_FRAME1 + 4)->isChecked());
+    EXPECT_FALSE(dlg_->controlAs<QCheckBox>(IDC_FRAME1)->isChecked());
+}
+
+TEST_F(FilmdeckDlgTest, OpenConfigAsksBeforeChangingTheStartupFields) {
+    ScanSettings file = scanSettingsDefaults();
+    file.scannerId = "emu:fs4000";
+    file.logFile = (root_ / "filmdeck.log").string();
+    file.logViewer = "/usr/bin/evil-viewer";
+    file.prefix = "FromFile_";
+    std::string error;
+    ASSERT_EQ(saveScanSettings(out_ / "other.nbxss", file, error), 0) << error;
+
+    for (DialogAnswer answer : {DialogAnswer::No, DialogAnswer::Yes}) {
+        scripted_->clear();
+        type(IDC_LOGVIEWER, "true");
+        scripted_->queueAnswer(answer);
+        scripted_->queueFile(QString::fromStdString((out_ / "other.nbxss").string()));
+        click(IDC_OPEN_CONFIG);
+        ASSERT_EQ(scripted_->messages().size(), 1u);
+        const QString asked = scripted_->messageTexts()[0];
+        EXPECT_TRUE(asked.contains("Logviewer: \"true\" -> \"/usr/bin/evil-viewer\""))
+            << asked.toStdString();
+        EXPECT_FALSE(asked.contains("Scanner ID"));
+        EXPECT_EQ(scripted_->messages()[0].buttons, MessageButtons::YesNo);
+        EXPECT_EQ(text(IDC_PREFIX), "FromFile_");  // the rest is taken either way
+        EXPECT_EQ(text(IDC_LOGVIEWER),
+                  answer == DialogAnswer::Yes ? "/usr/bin/evil-viewer" : "true");
+    }
+}
+
+TEST_F(FilmdeckDlgTest, SaveAndOpenFailuresAreShown) {
+    scripted_->queueFile(QString::fromStdString((root_ / "no-such-folder" / "x").string()));
+    click(IDC_SAVE_CONFIG);
+    ASSERT_EQ(scripted_->messages().size(), 1u);
+    EXPECT_TRUE(scripted_->messageTexts()[0].contains("Cannot save"));
+    EXPECT_TRUE(scripted_->messageTexts()[0].contains("no-such-folder"));
+
+    scripted_->clear();
+    scripted_->queueFile(QString::fromStdString((root_ / "missing.nbxss").string()));
+    click(IDC_OPEN_CONFIG);
+    ASSERT_EQ(scripted_->messages().size(), 1u);
+    EXPECT_TRUE(scripted_->messageTexts()[0].contains("Cannot open"));
+
+    scripted_->clear();
+    click(IDC_SAVE_CONFIG);  // cancelled: nothing more
+    EXPECT_TRUE(scripted_->messages().empty());
+}
+
+TEST_F(FilmdeckDlgTest, ALogfileThatIsNoRegularFileIsRefused) {
+    click(IDC_IR_OFF);
+    tickFrames({1});
+    type(IDC_LOGFILE, root_.string());  // a folder
+    click(IDC_START_SCAN);
+    ASSERT_EQ(scripted_->messages().size(), 1u);
+    EXPECT_TRUE(scripted_->messageTexts()[0].contains("not a regular file"));
+    EXPECT_TRUE(scanner_->commands().empty());
+    EXPECT_FALSE(dlg_->scanJob().IsRunning());
+}
+
+TEST_F(FilmdeckDlgTest, EjectWithAScannerThatCannotStartStillEjectsCleanly) {
+    type(IDC_SCANNER_ID, "emu:nothing-here");
+    click(IDC_EJECT);
+    EXPECT_TRUE(scripted_->messageTexts().contains("ERROR: Cannot init scanner."));
+    EXPECT_TRUE(enabled(IDC_EJECT));
+}
+
+TEST_F(FilmdeckDlgTest, TestPurposeDisablesTheControls) {
+    click(IDC_DEFAULT_CONFIG);
+    dlg_->OnTestPurpose();
+    for (int id : {IDC_PREFIX, IDC_SCANNER_ID, IDC_START_SCAN, IDOK, IDC_DPI500, IDC_FRAME1})
+        EXPECT_FALSE(enabled(id)) << id;
+    for (int id : {IDC_CANCEL_SCAN, IDC_AUTHOR, IDC_POSITIVE, IDC_REFRESH_HISTOGRAM, IDC_GAMMA})
+        EXPECT_TRUE(enabled(id)) << id;
+    dlg_->EnableControls(true);
+    EXPECT_TRUE(enabled(IDC_START_SCAN));
+}
+
+TEST_F(FilmdeckDlgTest, ViewLogSaysWhenTheViewerCannotStart) {
+    click(IDC_VIEW_LOG);  // "true" starts
+    EXPECT_TRUE(scripted_->messages().empty());
+    type(IDC_LOGVIEWER, "/nonexistent/viewer");
+    click(IDC_VIEW_LOG);
+    ASSERT_EQ(scripted_->messages().size(), 1u);
+    EXPECT_TRUE(scripted_->messageTexts()[0].contains("/nonexistent/viewer"));
+}
+
+TEST_F(FilmdeckDlgTest, TheAboutBoxNamesTheProgramAndItsVersion) {
+    QString caption;
+    QString texts;
+    QTimer::singleShot(0, [&] {
+        QWidget* about = QApplication::activeModalWidget();
+        ASSERT_NE(about, nullptr);
+        caption = about->windowTitle();
+        for (QLabel* label : about->findChildren<QLabel*>())
+            texts += label->text();
+        about->close();
+    });
+    dlg_->OnAbout();
+    EXPECT_EQ(caption, "About Filmdeck");
+    EXPECT_EQ(texts, "Filmdeck Version 1.0");
+}
+
+}  // namespace

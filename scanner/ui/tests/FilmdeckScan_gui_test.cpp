@@ -1,0 +1,156 @@
+// The Filmdeck dialog scanning from the emulated film scanner, typed and clicked as a user.
+#include <gtest/gtest.h>
+
+#include <QProgressBar>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "FilmdeckFixture.h"
+#include "HistogramCtrl.h"
+#include "PythonCheck.h"
+#include "RawScanFiles.h"
+
+namespace fs = std::filesystem;
+using namespace filmdeck;
+
+namespace {
+
+constexpr uint8_t kRead = 0x28;
+
+class FilmdeckScanTest : public FilmdeckFixture {
+  protected:
+    void SetUp() override {
+        FilmdeckFixture::SetUp();
+        for (int id : {IDC_PROGRESS_OVERALL, IDC_PROGRESS_FRAME}) {
+            std::vector<int>* values = id == IDC_PROGRESS_OVERALL ? &overall_ : &frame_;
+            values->push_back(bar(id)->value());
+            QObject::connect(bar(id), &QProgressBar::valueChanged,
+                             [values](int value) { values->push_back(value); });
+        }
+    }
+    fs::path descriptor(int number) const { return rawScanFrameDescriptor(out_, "Roll7_", number); }
+    // Holds the job in the READ command number `call` of the scan (counted from now).
+    void blockRead(int call) {
+        scsi::InjectedFault fault;
+        fault.kind = scsi::FaultKind::Block;
+        fault.onCall = call;
+        scanner_->injectFault(kRead, fault);
+    }
+    // The controls a running scan disables, less the three that wait for the thread's end.
+    static constexpr int kFields[] = {IDC_PREFIX, IDC_DIRECTORY, IDC_SCANNER_ID,  IDC_RED_GAIN,
+                                      IDC_FRAME1, IDC_DPI1000,   IDC_OPEN_CONFIG, IDOK};
+    static constexpr int kScannerActions[] = {IDC_START_SCAN, IDC_CALIBRATE_IR, IDC_EJECT};
+
+    std::vector<int> overall_;
+    std::vector<int> frame_;
+};
+
+TEST_F(FilmdeckScanTest, TwoFramesWithInfraredMoveBothBarsAndWriteTheFileSets) {
+    calibrate(500);
+    tickFrames({1, 2});
+    click(IDC_START_SCAN);
+    EXPECT_TRUE(dlg_->scanJob().IsRunning() || !enabled(IDC_START_SCAN));
+    for (int id : kFields)
+        EXPECT_FALSE(enabled(id)) << id;
+    ASSERT_TRUE(waitForJobEnd());
+    for (int id : kFields)
+        EXPECT_TRUE(enabled(id)) << id;
+    for (int id : kScannerActions)
+        EXPECT_TRUE(enabled(id)) << id;
+    EXPECT_TRUE(scripted_->messages().empty()) << scripted_->messageTexts().join("|").toStdString();
+
+    // Bar 1021 walks the four passes, both bars end at 0.
+    std::vector<int> passes;
+    for (int v : overall_)
+        if (passes.empty() || passes.back() != v)
+            passes.push_back(v);
+    ASSERT_FALSE(passes.empty());
+    EXPECT_EQ(passes.back(), 0);
+    std::vector<int> walked;
+    for (int v : passes)
+        if (v == static_cast<int>(walked.size()))
+            walked.push_back(v);
+    EXPECT_EQ(walked, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(bar(IDC_PROGRESS_OVERALL)->value(), 0);
+    EXPECT_EQ(bar(IDC_PROGRESS_FRAME)->value(), 0);
+    // Bar 1022 runs through each pass's lines: four climbs.
+    int climbs = 0;
+    for (size_t i = 1; i < frame_.size(); ++i)
+        if (frame_[i] < frame_[i - 1] && frame_[i - 1] > 100)
+            ++climbs;
+    EXPECT_GE(climbs, 4);
+
+    std::ostringstream gamma;
+    gamma.precision(17);
+    gamma << static_cast<double>(2.2f);
+    const PythonCheckResult check =
+        runPythonCheck(fs::path(SUITE_TEST_SOURCE_DIR) / "../../job/tests/check_scan_files.py",
+                       {out_.string(), "Roll7_", gamma.str(), "1", "2"});
+    EXPECT_EQ(check.status, 0) << check.output;
+
+    // The visible frames' counts reach the histogram page.
+    EXPECT_GT(dlg_->histogramCtrl()->histogram()->sampleCount(), 0u);
+    click(IDC_REFRESH_HISTOGRAM);
+    const QImage& drawn = dlg_->histogramCtrl()->image();
+    EXPECT_NE(drawn, QImage(drawn.size(), drawn.format()).copy());
+}
+
+TEST_F(FilmdeckScanTest, CancelGivesTheFieldsBackAtOnceAndTheScannerAtTheEnd) {
+    click(IDC_IR_OFF);
+    tickFrames({1, 2, 3});
+    blockRead(3);
+    click(IDC_START_SCAN);
+    ASSERT_TRUE(scanner_->waitForBlocked(1, std::chrono::seconds(20)));
+    click(IDC_CANCEL_SCAN);
+    for (int id : kFields)
+        EXPECT_TRUE(enabled(id)) << id;
+    for (int id : kScannerActions)
+        EXPECT_FALSE(enabled(id)) << id;
+    dlg_->OnStartScan();  // refused while the thread runs
+    dlg_->OnEject();
+    EXPECT_TRUE(scripted_->messages().empty());
+    scanner_->releaseBlocked();
+    ASSERT_TRUE(waitForJobEnd());
+    for (int id : kScannerActions)
+        EXPECT_TRUE(enabled(id)) << id;
+    EXPECT_TRUE(fs::is_regular_file(descriptor(1)));
+    EXPECT_FALSE(fs::exists(descriptor(2)));
+    EXPECT_FALSE(fs::exists(descriptor(3)));
+}
+
+TEST_F(FilmdeckScanTest, ClosingMidScanStopsAndWaitsForTheJob) {
+    click(IDC_IR_OFF);
+    tickFrames({1, 2});
+    blockRead(3);
+    click(IDC_START_SCAN);
+    ASSERT_TRUE(scanner_->waitForBlocked(1, std::chrono::seconds(20)));
+    std::thread release([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        scanner_->releaseBlocked();
+    });
+    QTest::keyClick(dlg_.get(), Qt::Key_Escape);
+    release.join();
+    EXPECT_FALSE(dlg_->isVisible());
+    EXPECT_FALSE(dlg_->scanJob().IsRunning());
+    EXPECT_TRUE(fs::is_regular_file(descriptor(1)));
+    EXPECT_FALSE(fs::exists(descriptor(2)));
+}
+
+TEST_F(FilmdeckScanTest, AFailedReadIsReportedWhenTheJobEnds) {
+    click(IDC_IR_OFF);
+    tickFrames({1});
+    scsi::InjectedFault fault;
+    fault.kind = scsi::FaultKind::CheckCondition;
+    fault.onCall = 5;
+    fault.sense = {0x04, 0x44, 0x00};
+    scanner_->injectFault(kRead, fault);
+    click(IDC_START_SCAN);
+    ASSERT_TRUE(waitForJobEnd());
+    ASSERT_EQ(scripted_->messages().size(), 1u);
+    EXPECT_TRUE(scripted_->messageTexts()[0].contains("READ failed"))
+        << scripted_->messageTexts()[0].toStdString();
+}
+
+}  // namespace
