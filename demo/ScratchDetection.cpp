@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <new>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -9,6 +10,7 @@
 #endif
 
 #include "IrCalibration.h"
+#include "LargeBlock.h"
 
 namespace {
 
@@ -22,8 +24,8 @@ constexpr int32_t kNeighbours[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
 struct Detector {
     int32_t W;
     int32_t H;
-    std::vector<uint8_t> value;
-    std::vector<uint8_t> mark;
+    LargeArray<uint8_t> value;  // written whole before it is read
+    LargeArray<uint8_t> mark;
     int32_t c;
 
     uint8_t at(int32_t u, int32_t v) const { return value[size_t(v) * size_t(W) + size_t(u)]; }
@@ -224,11 +226,17 @@ void DetectIRDefects(uint8_t* plane, int32_t W, int32_t H, int32_t r, int32_t c,
     if (r <= 0 || W <= 0 || H <= 0) {
         return;
     }
-    Detector d{W, H, std::vector<uint8_t>(size_t(W) * size_t(H)),
-               std::vector<uint8_t>(size_t(W) * size_t(H), kNone), c};
+    static_assert(kNone == 0);
+    Detector d{W, H, allocateLargeArray<uint8_t>(size_t(W) * size_t(H)),
+               LargeArray<uint8_t>(static_cast<uint8_t*>(
+                   allocateZeroedLargeBlock(size_t(W) * size_t(H)))),
+               c};
+    if (!d.value || !d.mark) {
+        throw std::bad_alloc();
+    }
     for (int32_t v = 0; v < H; ++v) {
         const uint8_t* row = plane + size_t(H - 1 - v) * size_t(W);
-        std::copy(row, row + W, d.value.begin() + ptrdiff_t(size_t(v) * size_t(W)));
+        std::copy(row, row + W, d.value.get() + size_t(v) * size_t(W));
     }
     candidatePass(d, r, hooks, std::max(left, 0), std::min(right, W), std::max(top, 0),
                   std::min(bottom, H));
@@ -258,8 +266,12 @@ void scratchDetectIR(RawScanState& ir, RawScanState& vis, const RawScanHooks& ho
     const int32_t W = ir.width;
     const int32_t H = ir.height;
     uint16_t* irs = ir.samples.get();
-    std::vector<uint8_t> plane(size_t(W) * size_t(H));
-    for (size_t i = 0; i < plane.size(); ++i) {
+    const size_t pixels = size_t(W) * size_t(H);
+    LargeArray<uint8_t> plane = allocateLargeArray<uint8_t>(pixels);
+    if (!plane) {
+        throw std::bad_alloc();
+    }
+    for (size_t i = 0; i < pixels; ++i) {
         plane[i] = static_cast<uint8_t>(irs[i] >> 8);
     }
     const IrFilmBox box = findIrFilmBox(irs, W, H);
@@ -268,7 +280,7 @@ void scratchDetectIR(RawScanState& ir, RawScanState& vis, const RawScanHooks& ho
     ir.cropRight = box.right;
     ir.cropTop = box.top;
     ir.cropBottom = box.bottom;
-    DetectIRDefects(plane.data(), W, H, ir.detectRadius, ir.detectThreshold, hooks, box.left,
+    DetectIRDefects(plane.get(), W, H, ir.detectRadius, ir.detectThreshold, hooks, box.left,
                     box.right, box.top, box.bottom);
     uint16_t* vs = vis.samples.get();
     for (int32_t y = box.top + 1; y <= box.bottom - 2; ++y) {
