@@ -201,10 +201,6 @@ BENCHMARK(BM_TransportInpaintNewImage)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-BENCHMARK(BM_ViewerInpaintSequence)
-    ->Arg(5)
-    ->Arg(20)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_ViewerInpaintSequence)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

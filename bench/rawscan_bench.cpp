@@ -12,8 +12,8 @@
 
 #include <array>
 #include <chrono>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <vector>
@@ -87,10 +87,10 @@ void writePass(const fs::path& folder, const char* name, int channels,
         for (int32_t y = 0; y < gPixelsPerLine; ++y) {
             const bool dark = !calibration && mask[size_t(y) * gLines + x] != 0;
             for (int c = 0; c < channels; ++c) {
-                const double v =
-                    channels == 1 ? 14000 + 40 * (y % 5)
-                                  : 5500 + 1500 * std::sin(x * 0.001 * dpiScale() + c) +
-                                        1000 * std::cos(y * 0.0013 * dpiScale());
+                const double v = channels == 1
+                                     ? 14000 + 40 * (y % 5)
+                                     : 5500 + 1500 * std::sin(x * 0.001 * dpiScale() + c) +
+                                           1000 * std::cos(y * 0.0013 * dpiScale());
                 // Dust is dark in the infrared, deep enough for a plain threshold to find it.
                 const double darkened = channels == 1 ? v * 0.2 : v * 0.4;
                 line[size_t(y) * channels + c] = static_cast<uint16_t>(dark ? darkened : v);
@@ -152,10 +152,10 @@ void BM_RawScanRoad(benchmark::State& state) {
     gLines = kLines4000 / (4000 / gDpi);
     gPixelsPerLine = kPixelsPerLine4000 / (4000 / gDpi);
     const char* keep = std::getenv("RAWSCAN_BENCH_DIR");
-    const fs::path root = keep != nullptr && *keep != 0
-                              ? fs::path(keep) / std::to_string(gDpi)
-                              : fs::temp_directory_path() / ("rawscan_bench_" +
-                                                             std::to_string(getpid()));
+    const fs::path root =
+        keep != nullptr && *keep != 0
+            ? fs::path(keep) / std::to_string(gDpi)
+            : fs::temp_directory_path() / ("rawscan_bench_" + std::to_string(getpid()));
     fs::path folder = rawScanFrameFolder(root, "Bench_", 1);
     if (keep == nullptr || !fs::exists(folder / "Cal.raw")) {
         fs::remove_all(root);

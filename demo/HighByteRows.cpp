@@ -51,8 +51,7 @@ __attribute__((target("ssse3"))) __m128i shuffle(__m128i v, const std::array<uin
 // 16 high bytes of 16 samples.
 __attribute__((target("ssse3"))) __m128i highBytes(const uint16_t* p) {
     const __m128i a = _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 8);
-    const __m128i b =
-        _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 8);
+    const __m128i b = _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 8);
     return _mm_packus_epi16(a, b);
 }
 
@@ -75,8 +74,7 @@ __attribute__((target("ssse3"))) void bgrSsse3(const uint16_t* p, size_t pixels,
     bgrPlain(p, pixels - x, bgr);
 }
 
-__attribute__((target("ssse3"))) void grey3Ssse3(const uint16_t* p, size_t pixels,
-                                                 uint8_t* bgr) {
+__attribute__((target("ssse3"))) void grey3Ssse3(const uint16_t* p, size_t pixels, uint8_t* bgr) {
     static constexpr auto m0 = lanes(0, 0, tripled), m1 = lanes(1, 0, tripled),
                           m2 = lanes(2, 0, tripled);
     size_t x = 0;

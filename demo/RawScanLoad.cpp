@@ -49,8 +49,8 @@ void rawScanRotate90(RawScanState& s) {
 
 // rawScanRotate90 followed by rawScanConvert14To16Bit, in one pass over the samples.
 void rawScanRotate90Widened(RawScanState& s, const RawScanHooks& hooks) {
-    s.samples = rotateWidenRawSamples90(s.samples.get(), s.width, s.height,
-                                        s.isInfrared ? 1 : 3, hooks);
+    s.samples =
+        rotateWidenRawSamples90(s.samples.get(), s.width, s.height, s.isInfrared ? 1 : 3, hooks);
     std::swap(s.width, s.height);
     s.bitsPerSample += 2;
 }

@@ -227,10 +227,10 @@ void DetectIRDefects(uint8_t* plane, int32_t W, int32_t H, int32_t r, int32_t c,
         return;
     }
     static_assert(kNone == 0);
-    Detector d{W, H, allocateLargeArray<uint8_t>(size_t(W) * size_t(H)),
-               LargeArray<uint8_t>(static_cast<uint8_t*>(
-                   allocateZeroedLargeBlock(size_t(W) * size_t(H)))),
-               c};
+    Detector d{
+        W, H, allocateLargeArray<uint8_t>(size_t(W) * size_t(H)),
+        LargeArray<uint8_t>(static_cast<uint8_t*>(allocateZeroedLargeBlock(size_t(W) * size_t(H)))),
+        c};
     if (!d.value || !d.mark) {
         throw std::bad_alloc();
     }

@@ -13,8 +13,10 @@ TEST(HighByteRows, ColourAndGreyRowsMatchThePixelByPixelReference) {
     std::mt19937 rng(5);
     for (size_t pixels = 0; pixels <= 70; ++pixels) {
         std::vector<uint16_t> rgb(3 * pixels + 1), grey(pixels + 1);
-        for (uint16_t& v : rgb) v = static_cast<uint16_t>(rng());
-        for (uint16_t& v : grey) v = static_cast<uint16_t>(rng());
+        for (uint16_t& v : rgb)
+            v = static_cast<uint16_t>(rng());
+        for (uint16_t& v : grey)
+            v = static_cast<uint16_t>(rng());
         std::vector<uint8_t> bgr(3 * pixels + 3, 0xEE), expected(3 * pixels + 3, 0xEE);
         for (size_t x = 0; x < pixels; ++x)
             for (int c = 0; c < 3; ++c)

@@ -82,9 +82,9 @@ class ByteImage : public AnImage {
     unsigned char& at(int x, int y) { return rows[y][x]; }
     unsigned char at(int x, int y) const { return rows[y][x]; }
 
-    LargeArray<unsigned char> raw;  // owned block, 64-byte aligned, 32 spare bytes
-    unsigned char* data = nullptr;         // first pixel byte inside raw, 32-byte aligned
-    std::vector<unsigned char*> rows;      // rows[y] = data + y * width
+    LargeArray<unsigned char> raw;     // owned block, 64-byte aligned, 32 spare bytes
+    unsigned char* data = nullptr;     // first pixel byte: the start of raw
+    std::vector<unsigned char*> rows;  // rows[y] = data + y * width
 
   private:
     void allocate();

@@ -112,9 +112,9 @@ class RGBImage : public AnImage {
     // Carries the three channels of source pixel (sx, sy) to pixel (dx, dy) of res.
     void copyPixelTo(AnImage* res, int dx, int dy, int sx, int sy) const;
 
-    LargeArray<unsigned char> raw;  // owned block, 64-byte aligned, 32 spare bytes
-    unsigned char* data = nullptr;         // first pixel byte inside raw, 32-byte aligned
-    std::vector<unsigned char*> rows;      // rows[y] = data + 3 * width * y
+    LargeArray<unsigned char> raw;     // owned block, 64-byte aligned, 32 spare bytes
+    unsigned char* data = nullptr;     // first pixel byte: the start of raw
+    std::vector<unsigned char*> rows;  // rows[y] = data + 3 * width * y
 
   private:
     void allocate();
