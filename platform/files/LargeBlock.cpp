@@ -91,7 +91,7 @@ LargeBlockReuse::~LargeBlockReuse() {
     }
 }
 
-void* allocateLargeBlock(std::size_t bytes) noexcept {
+void* allocateLargeBlock(std::size_t bytes, bool hugePages) noexcept {
     if (bytes == 0) {
         bytes = 1;
     }
@@ -101,14 +101,17 @@ void* allocateLargeBlock(std::size_t bytes) noexcept {
     // aligned_alloc wants a size that is a multiple of the alignment. A larger alignment would
     // make the allocator map every block afresh instead of reusing freed memory.
     const std::size_t rounded = (bytes + kLineAlignment - 1) / kLineAlignment * kLineAlignment;
-    const bool huge = rounded >= kHugeFrom;
-    if (huge) {
+    const bool large = rounded >= kHugeFrom;
+    if (large) {
         if (void* kept = takeKept(rounded)) {
             return kept;
         }
     }
     void* block = std::aligned_alloc(kLineAlignment, rounded);
-    if (block != nullptr && huge) {
+    if (block != nullptr && large) {
+        noteLive(block, rounded);
+    }
+    if (block != nullptr && large && hugePages) {
         // The whole 2 MiB pages inside the block; advice only, a refusal changes nothing.
         const auto start = reinterpret_cast<std::uintptr_t>(block);
         const std::uintptr_t first = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
@@ -116,13 +119,12 @@ void* allocateLargeBlock(std::size_t bytes) noexcept {
         if (end > first) {
             ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
         }
-        noteLive(block, rounded);
     }
     return block;
 }
 
-void* allocateZeroedLargeBlock(std::size_t bytes) noexcept {
-    void* block = allocateLargeBlock(bytes);
+void* allocateZeroedLargeBlock(std::size_t bytes, bool hugePages) noexcept {
+    void* block = allocateLargeBlock(bytes, hugePages);
     if (block != nullptr) {
         std::memset(block, 0, bytes == 0 ? 1 : bytes);
     }

@@ -7,10 +7,12 @@
 #include <memory>
 
 // A block of at least `bytes` bytes (one byte for 0) whose contents are unspecified; NULL when
-// the memory is not available. Free it with freeLargeBlock.
-void* allocateLargeBlock(std::size_t bytes) noexcept;
+// the memory is not available. Free it with freeLargeBlock. Without `hugePages` the block keeps
+// the ordinary pages: faster to fault in on a busy system (the kernel need not gather free huge
+// pages), for a block that is written and read once in order.
+void* allocateLargeBlock(std::size_t bytes, bool hugePages = true) noexcept;
 // As allocateLargeBlock, with every byte 0.
-void* allocateZeroedLargeBlock(std::size_t bytes) noexcept;
+void* allocateZeroedLargeBlock(std::size_t bytes, bool hugePages = true) noexcept;
 void freeLargeBlock(void* block) noexcept;
 
 // While one lives, the large blocks this thread allocates and then frees are kept and handed

@@ -12,7 +12,7 @@ constexpr std::size_t kFrame = std::size_t{9} << 20;  // large enough for huge p
 
 TEST(LargeBlock, BlocksAreAlignedAndZeroedOnRequest) {
     for (std::size_t bytes : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, kFrame}) {
-        void* block = allocateZeroedLargeBlock(bytes);
+        void* block = allocateZeroedLargeBlock(bytes, bytes % 2 == 0);
         ASSERT_NE(block, nullptr);
         const auto address = reinterpret_cast<std::uintptr_t>(block);
         EXPECT_EQ(address % 64, 0u) << bytes;
