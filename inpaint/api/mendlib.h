@@ -12,6 +12,14 @@
 extern "C" {
 #endif
 
+/* Semi-implicit AOS restoration of the single-precision factory's model 3 to 8 (step, sigma
+ * and contrast as the model reads them); any other model, a parameter that is not finite as a
+ * float or a negative step does nothing. Colour is restored channel by channel. */
+MENDLIB_EXPORT void doAOSDataRestoration(unsigned char** data, int width, int height,
+                                         int channels, int model, int iterations, double step,
+                                         double sigma, double contrast);
+MENDLIB_EXPORT void doAOSRestoration(const char* inFile, const char* outFile, int model,
+                                     int iterations, double step, double sigma, double contrast);
 MENDLIB_EXPORT void doReadWrite(const char* inFile, const char* outFile);
 MENDLIB_EXPORT void doFadeInOut(unsigned char** dataA, unsigned char** dataB, int width, int height,
                                 int channels, unsigned char fade);

@@ -1,30 +1,16 @@
 #include "AnImageOp.h"
 
+#include "MaskPixels.h"
+
 AnImageOp::~AnImageOp() {
     delete params;
 }
 
-// Two passes over the interior (x outer, y inner): count, then fill, so the lists are sized
-// exactly and ordered by x, then y. The one-pixel border never belongs to the mask.
 void AnImageOp::loadMask(const AnImage& mask) {
-    int count = 0;
-    for (int x = 1; x < mask.width - 1; x++)
-        for (int y = 1; y < mask.height - 1; y++)
-            if (mask.getGrey(x, y) == maskValue)
-                count++;
-    auto xs = std::make_unique<int[]>(static_cast<std::size_t>(count));
-    auto ys = std::make_unique<int[]>(static_cast<std::size_t>(count));
-    int n = 0;
-    for (int x = 1; x < mask.width - 1; x++)
-        for (int y = 1; y < mask.height - 1; y++)
-            if (mask.getGrey(x, y) == maskValue) {
-                xs[static_cast<std::size_t>(n)] = x;
-                ys[static_cast<std::size_t>(n)] = y;
-                n++;
-            }
-    maskX = std::move(xs);
-    maskY = std::move(ys);
-    maskCount = n;
+    MaskPixels list = collectMaskPixels(mask, maskValue);
+    maskX = std::move(list.xs);
+    maskY = std::move(list.ys);
+    maskCount = list.count;
 }
 
 void AnImageOp::unloadMask() {

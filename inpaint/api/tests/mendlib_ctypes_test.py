@@ -14,8 +14,14 @@ import tempfile
 import unittest
 
 LIB_PATH = None
-EXPORTS = {"doReadWrite", "doFadeInOut", "doBinarization", "doDilate", "doErode", "doOpening",
+EXPORTS = {"doAOSDataRestoration", "doAOSRestoration", "doReadWrite", "doFadeInOut", "doBinarization", "doDilate", "doErode", "doOpening",
            "doClosing", "doMorphologicalGradient", "doMorphologicalContrast"}
+MODEL_TEXT = {3: "AOS Perona/Malik Flow: strong edge sensitive (strong denoiser)",
+              4: "SSE1 optimised AOS Perona/Malik Flow: medium edge sensitive ",
+              5: "AOS Perona/Malik Flow: medium edge sensitive (strong denoiser)",
+              6: "AOS Perona/Malik Flow: lower edge sensitive (strong denoiser)",
+              7: "AOS Simple Rudin/Osher/Fatemi Flow: (strong denoiser)",
+              8: "AOS TV Flow: with fixed lambda(denoiser/deconvolver)"}
 END_LINE = re.compile(r"^End (\w+), time= \d+\.\d{6} s$")
 BYTES_P = ctypes.POINTER(ctypes.c_ubyte)
 BUFFER_PP = ctypes.POINTER(BYTES_P)
@@ -35,6 +41,9 @@ def load():
     lib.doBinarization.argtypes = [BUFFER_PP, int_, int_, int_, ctypes.c_ubyte]
     for name in MORPHOLOGY:
         getattr(lib, name).argtypes = [BUFFER_PP, int_, int_, int_, int_, int_]
+    dbl = ctypes.c_double
+    lib.doAOSDataRestoration.argtypes = [BUFFER_PP, int_, int_, int_, int_, int_, dbl, dbl, dbl]
+    lib.doAOSRestoration.argtypes = [ctypes.c_char_p, ctypes.c_char_p, int_, int_, dbl, dbl, dbl]
     for name in EXPORTS:
         getattr(lib, name).restype = None
     return lib
@@ -128,7 +137,7 @@ class Mendlib(unittest.TestCase):
         self.assertIsNotNone(match, lines[1])
         self.assertEqual(match.group(1), name)
 
-    def test_exports_exactly_the_nine_names(self):
+    def test_exports_exactly_the_eleven_names(self):
         out = subprocess.run(["nm", "-D", "--defined-only", LIB_PATH], check=True,
                              capture_output=True, text=True).stdout
         names = {line.split()[-1] for line in out.splitlines() if line.strip()}
@@ -194,6 +203,78 @@ class Mendlib(unittest.TestCase):
             self.assertEqual(traced(call, *args), [])
         self.assertEqual(buf.bytes(), before)
         self.lib.doReadWrite(None, None)
+
+    def test_aos_buffers(self):
+        w, h = 19, 14
+        for channels, size in ((1, w * h), (3, w * h * 3)):
+            for model in range(3, 9):
+                src = pattern(size, model)
+                guard = [7] * 16  # bytes past the image stay as they are
+                buf = Buffer(src + guard)
+                lines = traced(self.lib.doAOSDataRestoration, buf.handle, w, h, channels, model,
+                               2, 0.5, 1.0, 6.0)
+                self.assertEqual(len(lines), 3, lines)
+                self.assertEqual(lines[0], "restoration(%d): %dx%d, c=%d, iter=2, step=0.500000, "
+                                 "sigma=1.000000, contrast=6.000000" % (model, w, h, channels))
+                self.assertEqual(lines[1], "model[%d]:\t %s" % (model, MODEL_TEXT[model]))
+                match = END_LINE.match(lines[2].replace("SFast Restoration", "SFast_Restoration"))
+                self.assertIsNotNone(match, lines[2])
+                out = buf.bytes()
+                self.assertEqual(out[size:], guard)
+                self.assertNotEqual(out[:size], src)
+
+    def test_aos_calls_without_operator_do_nothing(self):
+        src = pattern(12 * 9, 5)
+        for model in (0, 9, 11, -1):
+            buf = Buffer(src)
+            self.assertEqual(traced(self.lib.doAOSDataRestoration, buf.handle, 12, 9, 1, model,
+                                    2, 0.5, 1.0, 4.0), [])
+            self.assertEqual(buf.bytes(), src)
+        small = pattern(16, 3)
+        buf = Buffer(small)
+        traced(self.lib.doAOSDataRestoration, buf.handle, 4, 4, 1, 5, 2, 0.5, 1.0, 4.0)
+        self.assertEqual(buf.bytes(), small)
+        tv = Buffer(src)
+        traced(self.lib.doAOSDataRestoration, tv.handle, 12, 9, 1, 8, 3, 0.5, 1.0, 0.0)
+        self.assertNotEqual(tv.bytes(), src)
+
+    def test_aos_files(self):
+        with tempfile.TemporaryDirectory() as d:
+            src = os.path.join(d, "in.bmp")
+            w, h = 24, 16
+            rows = [bytes(pattern(w, y)) for y in range(h)]
+            palette = b"".join(bytes((i, i, i, 0)) for i in range(256))
+            data = b"".join(reversed(rows))
+            header = b"BM" + struct.pack("<IHHI", 1078 + len(data), 0, 0, 1078)
+            info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 0, len(data), 2176, 1632, 0, 0)
+            with open(src, "wb") as f:
+                f.write(header + info + palette + data)
+            out = os.path.join(d, "out.bmp")
+            lines = traced(self.lib.doAOSRestoration, src.encode(), out.encode(), 5, 2, 0.5, 1.0,
+                           6.0)
+            self.assertEqual(len(lines), 3, lines)
+            self.assertEqual(lines[0], "restoration(5): %s->%s iter=2, step=0.500000, "
+                             "sigma=1.000000, contrast=6.000000" % (src, out))
+            self.assertEqual(lines[1], "model[5]:\t " + MODEL_TEXT[5])
+            self.assertTrue(lines[2].startswith("End SFast Restoration, time= "))
+            with open(out, "rb") as f:
+                written = f.read()
+            self.assertEqual(written[:54], header + info)
+            self.assertNotEqual(written[1078:], data)
+            jpeg = os.path.join(d, "out.jpg")
+            traced(self.lib.doAOSRestoration, out.encode(), jpeg.encode(), 4, 1, 0.5, 1.0, 6.0)
+            with open(jpeg, "rb") as f:
+                self.assertEqual(f.read(2), b"\xff\xd8")
+            again = os.path.join(d, "again.bmp")
+            traced(self.lib.doAOSRestoration, jpeg.encode(), again.encode(), 7, 1, 0.5, 1.0, 6.0)
+            self.assertTrue(os.path.exists(again))
+            for model in (0, 9, 11, -1):
+                self.assertEqual(traced(self.lib.doAOSRestoration, src.encode(),
+                                        os.path.join(d, "never.bmp").encode(), model, 2, 0.5,
+                                        1.0, 4.0), [])
+            traced(self.lib.doAOSRestoration, os.path.join(d, "missing.bmp").encode(),
+                   os.path.join(d, "never.bmp").encode(), 5, 2, 0.5, 1.0, 4.0)
+            self.assertEqual(sorted(os.listdir(d)), ["again.bmp", "in.bmp", "out.bmp", "out.jpg"])
 
     def test_read_write(self):
         with tempfile.TemporaryDirectory() as d:

@@ -1,0 +1,109 @@
+// One AOS step on a full 4000 dpi frame (5904 x 4000), in steps and pixel-iterations per
+// second: the scalar and four-lane Perona/Malik schemes, the other float members, and the AOS
+// export on the RGB frame (models 4 and 5). The frame is texture plus noise from a fixed hash,
+// which compare_tv.py reproduces for the outside denoisers.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "F4SimpleAosOp.h"
+#include "FAosMembers.h"
+#include "mendlib.h"
+
+namespace {
+
+constexpr int kWidth = 5904;
+constexpr int kHeight = 4000;
+
+// The grey value at (x, y): 0 .. 255. compare_tv.py computes the same formula.
+float frameValue(int x, int y) {
+    const std::uint32_t h =
+        (static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u) *
+        2654435761u;
+    const double noise = double(h >> 8) / double(1u << 24) * 40.0 - 20.0;
+    const double v = 128.0 + 60.0 * std::sin(x * 0.013) * std::cos(y * 0.021) +
+                     (((x / 400) + (y / 300)) % 2 ? 25.0 : -25.0) + noise;
+    return static_cast<float>(std::fmin(255.0, std::fmax(0.0, std::floor(v))));
+}
+
+const FImage& frame() {
+    static const std::unique_ptr<FImage> plane = [] {
+        auto p = std::make_unique<FImage>(kWidth, kHeight);
+        for (int x = 0; x < kWidth; ++x)
+            for (int y = 0; y < kHeight; ++y)
+                p->columns[x][y] = frameValue(x, y);
+        return p;
+    }();
+    return *plane;
+}
+
+template <class Op>
+void oneStep(benchmark::State& state, Op& op) {
+    FImage in(frame());
+    FImage out(kWidth, kHeight);
+    for (auto _ : state) {
+        op.filter(&in, &out);
+        benchmark::DoNotOptimize(out.data);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
+}
+
+void BM_FAosPerona1Op(benchmark::State& state) {
+    FAosPerona1Op op(1, 0.25f, 4.0f, 1.0f, false);
+    oneStep(state, op);
+}
+
+void BM_F4AosPerona1Op(benchmark::State& state) {
+    F4AosPerona1Op op(1, 0.25f, 4.0f, 1.0f, false);
+    oneStep(state, op);
+}
+
+void BM_FAosPeronaOp(benchmark::State& state) {
+    FAosPeronaOp op(1, 0.25f, 4.0f, 1.0f, false);
+    oneStep(state, op);
+}
+
+void BM_FAosRofOp(benchmark::State& state) {
+    FAosRofOp op(1, 0.25f, 1.0f, false);
+    oneStep(state, op);
+}
+
+void BM_FAosTvOp(benchmark::State& state) {
+    FAosTvOp op(1, 0.25f, 0.5f, 1.0f, false);
+    oneStep(state, op);
+}
+
+// The export on the RGB frame (each channel the grey frame, shifted), one step; its trace
+// goes to standard output, so run with --benchmark_out for machine-readable results.
+void BM_doAOSDataRestoration(benchmark::State& state) {
+    const int model = static_cast<int>(state.range(0));
+    std::vector<unsigned char> rgb(std::size_t(kWidth) * kHeight * 3);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 3; ++c)
+                rgb[(std::size_t(y) * kWidth + x) * 3 + c] =
+                    static_cast<unsigned char>(frameValue((x + 7 * c) % kWidth, y));
+    std::vector<unsigned char> buffer(rgb.size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        buffer = rgb;
+        state.ResumeTiming();
+        unsigned char* p = buffer.data();
+        doAOSDataRestoration(&p, kWidth, kHeight, 3, model, 1, 0.25, 1.0, 4.0);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight * 3);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FAosPerona1Op)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_F4AosPerona1Op)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FAosPeronaOp)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FAosRofOp)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FAosTvOp)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_doAOSDataRestoration)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,7 @@
+// Root of the double-precision plane filters.
+#pragma once
+
+#include "PlaneFilterRoot.h"
+#include "RImage.h"
+
+class AbsRImageFilter : public PlaneFilterRoot<RImage> {};

@@ -1,0 +1,16 @@
+// Pointwise flow strategy of the explicit PDE filters: the update of plane I at one pixel.
+#pragma once
+
+#include <cstdio>
+
+#include "RImage.h"
+
+class AbsRImageFlow {
+  public:
+    AbsRImageFlow() = default;
+    AbsRImageFlow(const AbsRImageFlow&) = delete;
+    AbsRImageFlow& operator=(const AbsRImageFlow&) = delete;
+    virtual ~AbsRImageFlow() = default;
+    virtual double flow(RImage& I, int x, int y) = 0;
+    virtual void report(FILE*) {}
+};

@@ -1,0 +1,74 @@
+#include "F4ThomasHeatOp.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "FloatVector.h"
+#include "FourLaneSchedule.h"
+#include "HeatLine.h"
+
+namespace {
+
+// The same line matrix in every lane.
+void loadHeatLine(F4ThomasLS& s, int n, float t) {
+    FloatVector super(std::max(n - 1, 0));
+    FloatVector diag(n);
+    FloatVector sub(std::max(n - 1, 0));
+    fillHeatLine(n, t, super.data, diag.data, sub.data);
+    F4TriDiagonalMatrix* m = s.getA();
+    for (int i = 0; i < n; ++i) {
+        for (int l = 0; l < 4; ++l) {
+            m->d->data[4 * i + l] = diag.data[i];
+            if (i + 1 < n) {
+                m->a->data[4 * i + l] = super.data[i];
+                m->c->data[4 * i + l] = sub.data[i];
+            }
+        }
+    }
+}
+
+void solveInto(F4ThomasLS& s, int n, const float* b, float* result) {
+    std::memcpy(s.getB()->data, b, sizeof(float) * 4 * static_cast<std::size_t>(n));
+    s.computeLR_forward();
+    s.backwardSubstitution();
+    std::memcpy(result, s.getX()->data, sizeof(float) * 4 * static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+FImage* F4ThomasHeatOp::filter(FImage* in, FImage* out) {
+    if (out == nullptr) {
+        out = in->copy();
+    } else if (iterations <= 0) {
+        out->set(*in);
+    }
+    width = in->width;
+    height = in->height;
+    F4ThomasLS rows(4, width);
+    F4ThomasLS columns(4, height);
+    rows.setReciprocal(reciprocal);
+    columns.setReciprocal(reciprocal);
+    loadHeatLine(rows, width, dt);
+    loadHeatLine(columns, height, dt);
+    FourLaneSchedule schedule(1, std::max(width, height));
+    // The first row pass reads in; everything else runs in place in out.
+    FImage* inputs[1] = {in};
+    for (int k = 0; k < iterations; ++k) {
+        schedule.rows(inputs, *out, false, [&](const float* const* b, float* result) {
+            solveInto(rows, width, b[0], result);
+        });
+        inputs[0] = out;
+        schedule.columns(inputs, *out, false, [&](const float* const* b, float* result) {
+            solveInto(columns, height, b[0], result);
+        });
+    }
+    return out;
+}
+
+FImage* F4ThomasHeatOp::selectedFilter(AnImage*, FImage* in, FImage* out) {
+    return out != nullptr ? out : in->copy();
+}
+
+void F4ThomasHeatOp::report(FILE* stream) {
+    std::fprintf(stream, "Real Recursive 2d Blur Operator\n");
+}

@@ -1,0 +1,108 @@
+// Which lines of a plane a four-lane solve takes. Rows: with h4 = 4 * floor(height / 4), rows
+// y < h4 are solved four at a time (row y in lane y mod 4); every row y >= h4 is solved alone.
+// Columns likewise, four adjacent columns per solve. Rows are gathered kBlockGroups groups at
+// a time: each column then gives one run of 4 * kBlockGroups floats (whole cache lines), and
+// the page of each column is visited once per block rather than once per group. Buffers are
+// made once and reused for every line.
+#pragma once
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "FImage.h"
+#include "Float4Vector.h"
+#include "LaneBlocks.h"
+
+class FourLaneSchedule {
+  public:
+    static constexpr int kBlockGroups = 16;
+
+    // Up to `inputs` planes are gathered per solve; lines of at most `length` entries.
+    FourLaneSchedule(int inputs, int length) : inputCount(inputs) {
+        for (int k = 0; k < kBlockGroups * (inputs + 1); ++k) {
+            buffers.push_back(std::make_unique<Float4Vector>(length));
+        }
+    }
+
+    // solve(in, result): in[j] the four-lane values of input j (null where inputs[j] is
+    // null), result the four-lane solution. Rows of out become the solutions (add: they are
+    // added). out may be one of the inputs.
+    template <class Solve>
+    void rows(FImage* const* inputs, FImage& out, bool add, Solve solve) {
+        const int h = out.height;
+        const int h4 = 4 * (h / 4);
+        int y0 = 0;
+        while (y0 < h4) {
+            const int groups = std::min(kBlockGroups, (h4 - y0) / 4);
+            float* bufs[kBlockGroups];
+            for (int j = 0; j < inputCount; ++j) {
+                if (inputs[j] != nullptr) {
+                    for (int g = 0; g < groups; ++g) {
+                        bufs[g] = in(j, g);
+                    }
+                    lane_blocks::gatherRowGroups(*inputs[j], y0, groups, bufs);
+                }
+            }
+            for (int g = 0; g < groups; ++g) {
+                solveGroup(inputs, g, solve);
+                bufs[g] = result(g);
+            }
+            lane_blocks::scatterRowGroups(out, y0, groups, bufs, add);
+            y0 += 4 * groups;
+        }
+        for (int y = h4; y < h; ++y) {
+            for (int j = 0; j < inputCount; ++j) {
+                if (inputs[j] != nullptr) {
+                    lane_blocks::gatherRow(*inputs[j], y, in(j, 0));
+                }
+            }
+            solveGroup(inputs, 0, solve);
+            lane_blocks::scatterRow(out, y, result(0), add);
+        }
+    }
+
+    template <class Solve>
+    void columns(FImage* const* inputs, FImage& out, bool add, Solve solve) {
+        const int w = out.width;
+        const int w4 = 4 * (w / 4);
+        for (int x0 = 0; x0 < w4; x0 += 4) {
+            for (int j = 0; j < inputCount; ++j) {
+                if (inputs[j] != nullptr) {
+                    lane_blocks::gatherColumns(*inputs[j], x0, in(j, 0));
+                }
+            }
+            solveGroup(inputs, 0, solve);
+            lane_blocks::scatterColumns(out, x0, result(0), add);
+        }
+        for (int x = w4; x < w; ++x) {
+            for (int j = 0; j < inputCount; ++j) {
+                if (inputs[j] != nullptr) {
+                    lane_blocks::gatherColumn(*inputs[j], x, in(j, 0));
+                }
+            }
+            solveGroup(inputs, 0, solve);
+            lane_blocks::scatterColumn(out, x, result(0), add);
+        }
+    }
+
+  private:
+    float* in(int j, int g) {
+        return buffers[static_cast<std::size_t>(kBlockGroups * j + g)]->data;
+    }
+    float* result(int g) {
+        return buffers[static_cast<std::size_t>(kBlockGroups * inputCount + g)]->data;
+    }
+
+    template <class Solve>
+    void solveGroup(FImage* const* inputs, int g, Solve& solve) {
+        const float* ins[4] = {nullptr, nullptr, nullptr, nullptr};
+        for (int j = 0; j < inputCount && j < 4; ++j) {
+            ins[j] = inputs[j] != nullptr ? in(j, g) : nullptr;
+        }
+        solve(ins, result(g));
+    }
+
+    int inputCount;
+    std::vector<std::unique_ptr<Float4Vector>> buffers;
+};
