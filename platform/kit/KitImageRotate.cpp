@@ -39,7 +39,8 @@ bool turnExactly(KitImage& self, int quarters, KitImage* dst) {
         case 1:
             return target->RotateLeft();
         case 2:
-            return target->Flip() && target->Mirror();
+            // one move: a cancel between a flip and a mirror would leave half a turn
+            return kitops::halfTurn(*target);
         case 3:
             return target->RotateRight();
         default:

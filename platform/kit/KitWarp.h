@@ -268,4 +268,7 @@ Affine displayToBitmap(const Affine& display, uint32_t srcHeight, uint32_t dstHe
 // given, else in place. Geometry drops the selection.
 void deliver(KitImage& self, KitImage& fresh, KitImage* dst);
 
+// Turns the image by 180 degrees in one exact move (unchanged when cancelled).
+bool halfTurn(KitImage& self);
+
 }  // namespace kitops
