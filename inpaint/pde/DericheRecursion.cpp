@@ -116,6 +116,52 @@ void extend(double* x, int n, int m) {
 
 }  // namespace
 
+namespace {
+
+// The row pass over all rows at once, column by column (contiguous samples): line k of the
+// extended rows is the column clamp(k - m) of in; four-column rings hold the recursions.
+void rowPass(const DericheTerms& c, const RImage& in, int m, RImage& R) {
+    const int W = in.width, H = in.height, L = W + 2 * m;
+    auto x = [&](int k) { return in.columns[std::clamp(k - m, 0, W - 1)]; };
+    std::vector<double> ring(4 * static_cast<size_t>(H));
+    auto slot = [&](int k) { return ring.data() + static_cast<size_t>(k & 3) * H; };
+    for (int k = 0; k < 4; ++k) {
+        std::copy(in.columns[0], in.columns[0] + H, slot(k));
+    }
+    for (int k = 4; k < L; ++k) {
+        const double *x0 = x(k), *x1 = x(k - 1), *x2 = x(k - 2), *x3 = x(k - 3);
+        const double *P1 = slot(k - 1), *P2 = slot(k - 2), *P3 = slot(k - 3);
+        double* P = slot(k);  // also P(k - 4), read before it is overwritten
+        for (int y = 0; y < H; ++y) {
+            P[y] = c.p0 * x0[y] + c.p1 * x1[y] + c.p2 * x2[y] + c.p3 * x3[y] -
+                   (c.q1 * P1[y] + c.q2 * P2[y] + c.q3 * P3[y] + c.q4 * P[y]);
+        }
+        if (k - m >= 0 && k - m < W) {
+            std::copy(P, P + H, R.columns[k - m]);
+        }
+    }
+    for (int k = L - 4; k < L; ++k) {
+        std::copy(in.columns[W - 1], in.columns[W - 1] + H, slot(k));
+    }
+    for (int k = L - 5; k >= 0; --k) {
+        const double *x1 = x(k + 1), *x2 = x(k + 2), *x3 = x(k + 3), *x4 = x(k + 4);
+        const double *Q1 = slot(k + 1), *Q2 = slot(k + 2), *Q3 = slot(k + 3);
+        double* Q = slot(k);  // also Q(k + 4)
+        for (int y = 0; y < H; ++y) {
+            Q[y] = c.r1 * x1[y] + c.r2 * x2[y] + c.r3 * x3[y] + c.r4 * x4[y] -
+                   (c.qa1 * Q1[y] + c.qa2 * Q2[y] + c.qa3 * Q3[y] + c.qa4 * Q[y]);
+        }
+        if (k - m >= 0 && k - m < W) {
+            double* r = R.columns[k - m];
+            for (int y = 0; y < H; ++y) {
+                r[y] = r[y] + Q[y];
+            }
+        }
+    }
+}
+
+}  // namespace
+
 RImage* filter(const DericheTerms& rows, const DericheTerms& columns, double sigma, RImage* in,
                RImage* out) {
     if (out == nullptr) {
@@ -126,20 +172,10 @@ RImage* filter(const DericheTerms& rows, const DericheTerms& columns, double sig
         return out;
     }
     const int m = margin(sigma);
-    const int longest = std::max(W, H) + 2 * m;
-    std::vector<double> x(longest), P(longest), Q(longest), r(std::max(W, H));
     RImage R(W, H);
-    for (int y = 0; y < H; ++y) {
-        for (int i = 0; i < W; ++i) {
-            x[i + m] = in->columns[i][y];
-        }
-        extend(x.data(), W, m);
-        line(rows, x.data(), W, m, in->columns[0][y], in->columns[W - 1][y], P.data(), Q.data(),
-             r.data());
-        for (int i = 0; i < W; ++i) {
-            R.columns[i][y] = r[i];
-        }
-    }
+    rowPass(rows, *in, m, R);
+    const int L = H + 2 * m;
+    std::vector<double> x(L), P(L), Q(L), r(H);
     for (int c = 0; c < W; ++c) {
         std::copy(R.columns[c], R.columns[c] + H, x.begin() + m);
         extend(x.data(), H, m);
