@@ -114,7 +114,8 @@ TEST(CoherenceDiffusion, MaskedRuns) {
     auto in = noisePlane(12, 12, 0, 255, 42);
     auto mask = maskWith(12, 12, {{4, 4}, {5, 4}, {6, 7}});
     CoherenceEnhancementDiff std33(2, 0.2, 0.5, 10.0, 0.001, 1.0);
-    EXPECT_EQ(std33.selectedFilter(nullptr, in.get(), nullptr) != nullptr, true);
+    std::unique_ptr<RImage> unmasked(std33.selectedFilter(nullptr, in.get(), nullptr));
+    EXPECT_EQ(unmasked->columns[5][5], in->columns[5][5]);  // a copy of in, not null
     // No out: unlisted pixels come back smoothed (scaled down and up again).
     std::unique_ptr<RImage> a(std33.selectedFilter(mask.get(), in.get(), nullptr));
     RImage smoothed(*in);
