@@ -34,8 +34,8 @@ const RImage& plane() {
 }
 
 void pixelsPerSecond(benchmark::State& state) {
-    state.counters["pixels/s"] = benchmark::Counter(
-        double(state.iterations()) * kSide * kSide, benchmark::Counter::kIsRate);
+    state.counters["pixels/s"] =
+        benchmark::Counter(double(state.iterations()) * kSide * kSide, benchmark::Counter::kIsRate);
 }
 
 void BM_Recursive4dBlur(benchmark::State& state) {

@@ -105,10 +105,8 @@ double NNCoherenceEnhancementDiff::computeA(int x, int y, int i, int j) {
         case 4:
             return -(2 * Cc(x, y) + Cc(x, y - 1) + Cc(x, y + 1) + 2 * A(x, y) + A(x - 1, y) +
                      A(x + 1, y) +
-                     (ab(x + 1, y + 1) + b(x + 1, y + 1) + ab(x - 1, y + 1) - b(x - 1, y + 1)) /
-                         2 +
-                     (ab(x + 1, y - 1) - b(x + 1, y - 1) + ab(x - 1, y - 1) + b(x - 1, y - 1)) /
-                         2 -
+                     (ab(x + 1, y + 1) + b(x + 1, y + 1) + ab(x - 1, y + 1) - b(x - 1, y + 1)) / 2 +
+                     (ab(x + 1, y - 1) - b(x + 1, y - 1) + ab(x - 1, y - 1) + b(x - 1, y - 1)) / 2 -
                      (2 * ab(x, y) + ab(x, y + 1) + ab(x, y - 1) + ab(x + 1, y) + ab(x - 1, y))) /
                    2;
         case 7:

@@ -124,7 +124,8 @@ void CombinedDericheFilter::step(Real3CImage& out, Real3CImage& work, const Step
     for (int c = 0; c < 3; ++c) {
         RImage& w = *work.channels[c];
         double** o = out.channels[c]->columns;
-        forEachPixel(pixels,
-                     [&](int x, int y) { o[x][y] = clampTo(o[x][y] + operation(w, c, x, y), 255.0); });
+        forEachPixel(pixels, [&](int x, int y) {
+            o[x][y] = clampTo(o[x][y] + operation(w, c, x, y), 255.0);
+        });
     }
 }

@@ -12,7 +12,8 @@
 // Indicator plane and edge-stopping function exp(-(s/k)^2) shared by the four filters.
 class RColorEdgeFilter : public RColorExplicitFilter {
   public:
-    RColorEdgeFilter(int iterations, double dt, double k) : RColorExplicitFilter(iterations, dt), k(k) {}
+    RColorEdgeFilter(int iterations, double dt, double k)
+        : RColorExplicitFilter(iterations, dt), k(k) {}
     virtual double g(double s) { return std::exp(-(s / k) * (s / k)); }
 
   protected:

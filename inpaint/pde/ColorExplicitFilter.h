@@ -55,8 +55,8 @@ struct Metric {
     double g11 = 1.0, g12 = 0.0, g22 = 1.0;
     double ix[3], iy[3];
     Metric(const Real3CImage& I, int x, int y);
-    double largest() const;   // lambda+
-    double gap() const;       // lambda+ - lambda-
+    double largest() const;  // lambda+
+    double gap() const;      // lambda+ - lambda-
 };
 
 std::unique_ptr<RImage> plane(int w, int h, double v);

@@ -149,8 +149,7 @@ void TangColorIsotropicFilter::endRun(Real3CImage&) {
     norm.reset();
 }
 
-void TangColorIsotropicFilter::step(Real3CImage& out, Real3CImage& work,
-                                    const StepPixels& pixels) {
+void TangColorIsotropicFilter::step(Real3CImage& out, Real3CImage& work, const StepPixels& pixels) {
     forEachPixel(interior(), [&](int x, int y) {
         double s = 0.0;
         for (int c = 0; c < 3; ++c) {
@@ -239,8 +238,7 @@ void TangColorAnisotropicFilter::step(Real3CImage& out, Real3CImage& work,
         const double source = lambda * std::pow(norm->columns[x][y], p);
         for (int c = 0; c < 3; ++c) {
             double& o = out.channels[c]->columns[x][y];
-            const double div =
-                xFlux->channels[c]->dfX_0(x, y) + yFlux->channels[c]->dfY_0(x, y);
+            const double div = xFlux->channels[c]->dfX_0(x, y) + yFlux->channels[c]->dfY_0(x, y);
             o = clampTo(o + dt * div + source * work.channels[c]->columns[x][y], 1.0);
         }
     });

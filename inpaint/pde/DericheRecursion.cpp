@@ -179,8 +179,8 @@ RImage* filter(const DericheTerms& rows, const DericheTerms& columns, double sig
     for (int c = 0; c < W; ++c) {
         std::copy(R.columns[c], R.columns[c] + H, x.begin() + m);
         extend(x.data(), H, m);
-        line(columns, x.data(), H, m, in->columns[c][0], in->columns[c][H - 1], P.data(),
-             Q.data(), r.data());
+        line(columns, x.data(), H, m, in->columns[c][0], in->columns[c][H - 1], P.data(), Q.data(),
+             r.data());
         double* dst = out->columns[c];
         for (int j = 0; j < H; ++j) {
             dst[j] = std::clamp(r[j], 0.0, 255.0);

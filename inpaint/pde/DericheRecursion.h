@@ -7,11 +7,11 @@
 
 // One direction's coefficients. A term whose two amplitudes are both 0 is absent.
 struct DericheTerms {
-    double a0 = 0, a1 = 0, b0 = 0, w0 = 0;  // first term
-    double c0 = 0, c1 = 0, b1 = 0, w1 = 0;  // second term
-    double p0 = 0, p1 = 0, p2 = 0, p3 = 0;  // causal input
-    double q1 = 0, q2 = 0, q3 = 0, q4 = 0;  // causal feedback
-    double r1 = 0, r2 = 0, r3 = 0, r4 = 0;  // anti-causal input
+    double a0 = 0, a1 = 0, b0 = 0, w0 = 0;      // first term
+    double c0 = 0, c1 = 0, b1 = 0, w1 = 0;      // second term
+    double p0 = 0, p1 = 0, p2 = 0, p3 = 0;      // causal input
+    double q1 = 0, q2 = 0, q3 = 0, q4 = 0;      // causal feedback
+    double r1 = 0, r2 = 0, r3 = 0, r4 = 0;      // anti-causal input
     double qa1 = 0, qa2 = 0, qa3 = 0, qa4 = 0;  // anti-causal feedback (copies of q)
 
     bool firstPresent() const { return a0 != 0.0 || a1 != 0.0; }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-RPyramidalAosOp::RPyramidalAosOp(int iterations, int levelIterations, double tau,
-                                 double fidelity, double sigma)
+RPyramidalAosOp::RPyramidalAosOp(int iterations, int levelIterations, double tau, double fidelity,
+                                 double sigma)
     : scale0(1.0 / fidelity),
       iterations(iterations),
       tau(tau),
@@ -73,8 +73,8 @@ RImage* RPyramidalAosOp::filter(RImage* in, RImage* out) {
     }
     std::unique_ptr<RImage> current;
     for (int k = levelCount - 1; k >= 0; --k) {
-        levelOp = std::make_unique<RAosTvOp>(levelIterations, tau, 1.0 / levelScale[k], sigma,
-                                             false);
+        levelOp =
+            std::make_unique<RAosTvOp>(levelIterations, tau, 1.0 / levelScale[k], sigma, false);
         levelOp->setI0(pyramid[k].get());
         if (k == levelCount - 1) {
             current.reset(levelOp->filter(pyramid[k].get(), nullptr));

@@ -14,8 +14,7 @@
 
 class RPyramidalAosOp : public AbsRImageFilter {
   public:
-    RPyramidalAosOp(int iterations, int levelIterations, double tau, double fidelity,
-                    double sigma);
+    RPyramidalAosOp(int iterations, int levelIterations, double tau, double fidelity, double sigma);
     RImage* filter(RImage* in, RImage* out) override;
     // The mask is ignored.
     RImage* selectedFilter(AnImage* mask, RImage* in, RImage* out) override;

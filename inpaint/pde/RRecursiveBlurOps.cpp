@@ -101,11 +101,12 @@ void RSimpleRecursive2dBlurOp::line(int n, Read x, double* y1, double* y2) const
     const double e = decay, e2 = decay2;
     auto at = [n](const double* y, int i) { return y[std::clamp(i, 0, n - 1)]; };
     for (int i = 0; i < n; ++i) {
-        y1[i] = k * (x(i) + (alpha - 1) * e * x(i - 1)) + 2 * e * at(y1, i - 1) - e2 * at(y1, i - 2);
+        y1[i] =
+            k * (x(i) + (alpha - 1) * e * x(i - 1)) + 2 * e * at(y1, i - 1) - e2 * at(y1, i - 2);
     }
     for (int i = n; i >= 1; --i) {
-        y2[i - 1] = k * ((alpha + 1) * e * x(i) - e2 * x(i + 1)) + 2 * e * at(y2, i) -
-                    e2 * at(y2, i + 1);
+        y2[i - 1] =
+            k * ((alpha + 1) * e * x(i) - e2 * x(i + 1)) + 2 * e * at(y2, i) - e2 * at(y2, i + 1);
     }
 }
 
@@ -127,7 +128,8 @@ RImage* RSimpleRecursive2dBlurOp::filter(RImage* in, RImage* out) {
         for (int i = 0; i < W; ++i) {
             src[i] = y1[i] = y2[i] = in->columns[i][y];
         }
-        line(W, [&](int i) { return src[std::clamp(i, 0, W - 1)]; }, y1.data(), y2.data());
+        line(
+            W, [&](int i) { return src[std::clamp(i, 0, W - 1)]; }, y1.data(), y2.data());
         for (int i = 0; i < W; ++i) {
             R.columns[i][y] = y1[i] + y2[i];
         }
@@ -136,7 +138,8 @@ RImage* RSimpleRecursive2dBlurOp::filter(RImage* in, RImage* out) {
         const double* col = R.columns[c];
         std::copy(in->columns[c], in->columns[c] + H, y1.begin());
         std::copy(in->columns[c], in->columns[c] + H, y2.begin());
-        line(H, [&](int j) { return col[std::clamp(j, 0, H - 1)]; }, y1.data(), y2.data());
+        line(
+            H, [&](int j) { return col[std::clamp(j, 0, H - 1)]; }, y1.data(), y2.data());
         for (int j = 0; j < H; ++j) {
             out->columns[c][j] = std::clamp(y1[j] + y2[j], 0.0, 255.0);
         }

@@ -6,8 +6,7 @@
 RRedBlackWvltOp::RRedBlackWvltOp(bool forwardOnly, int levels)
     : forwardOnly(forwardOnly), levels(levels) {}
 
-RRedBlackWvltOp::RRedBlackWvltOp(bool forwardOnly, int levels, bool hardThreshold,
-                                 double threshold)
+RRedBlackWvltOp::RRedBlackWvltOp(bool forwardOnly, int levels, bool hardThreshold, double threshold)
     : thresholding(true),
       hardThreshold(hardThreshold),
       threshold(threshold),

@@ -31,8 +31,8 @@ void RSplitPeronaOp::solveLine(ThomasLS& solver, int n, double t, double* result
     AosCoefficients<double> k{1.0, t, false, 0.0, 0.0, 0.0};
     auto* m = solver.getA();
     fillAosLine<ScalarLanes<double>>(n, diffusivities.data(), values.data(),
-                                     static_cast<const double*>(nullptr), k, m->a->data,
-                                     m->d->data, m->c->data, solver.getB()->data);
+                                     static_cast<const double*>(nullptr), k, m->a->data, m->d->data,
+                                     m->c->data, solver.getB()->data);
     solver.solve();
     std::copy(solver.getX()->data, solver.getX()->data + n, result);
 }

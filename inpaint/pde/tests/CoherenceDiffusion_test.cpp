@@ -42,8 +42,8 @@ TEST(CoherenceDiffusion, ConstantPlanesStayAndZeroIterations) {
     RImage flat(12, 10, 77.0);
     CoherenceEnhancementDiff std33(5, 0.2, 0.5, 10.0, 0.001, 1.0);
     NNCoherenceEnhancementDiff nn33(5, 0.2, 0.5, 10.0, 0.001, 1.0);
-    for (AbsRImageFilter* f : {static_cast<AbsRImageFilter*>(&std33),
-                               static_cast<AbsRImageFilter*>(&nn33)}) {
+    for (AbsRImageFilter* f :
+         {static_cast<AbsRImageFilter*>(&std33), static_cast<AbsRImageFilter*>(&nn33)}) {
         std::unique_ptr<RImage> out(f->filter(&flat, nullptr));
         for (long i = 0; i < out->sampleCount(); ++i)
             EXPECT_NEAR(out->data[i], 77.0, 1e-12);

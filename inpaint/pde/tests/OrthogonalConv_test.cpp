@@ -60,9 +60,9 @@ TEST(OrthogonalConv, MaskedPassesWriteOnlyMaskedPixels) {
     double expect = 0;
     for (int k = 0; k < 3; ++k) {
         const int y = 2 + k;
-        const double row = y == 3 ? 3 * in->columns[2][y] + 10 * in->columns[3][y] +
-                                        3 * in->columns[4][y]
-                                  : in->columns[3][y];
+        const double row =
+            y == 3 ? 3 * in->columns[2][y] + 10 * in->columns[3][y] + 3 * in->columns[4][y]
+                   : in->columns[3][y];
         expect += kDiff[k] * row;
     }
     EXPECT_NEAR(masked->columns[3][3], expect, 1e-9);

@@ -21,18 +21,18 @@ inline std::unique_ptr<RImage> scipyReference(const RImage& in, const std::strin
         return nullptr;
     }
     static int serial = 0;
-    const fs::path dir = fs::temp_directory_path() /
-                         ("smoothing_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
+    const fs::path dir = fs::temp_directory_path() / ("smoothing_" + std::to_string(::getpid()) +
+                                                      "_" + std::to_string(++serial));
     fs::create_directories(dir);
     {
         std::ofstream f(dir / "in.raw", std::ios::binary);
         f.write(reinterpret_cast<const char*>(in.data),
                 std::streamsize(sizeof(double)) * in.width * in.height);
     }
-    const std::string cmd = std::string(python) + " " SUITE_TEST_SOURCE_DIR
-                            "/smoothing_reference.py " + mode + " " + dir.string() + " " +
-                            std::to_string(in.width) + " " + std::to_string(in.height) + " " +
-                            extra;
+    const std::string cmd = std::string(python) +
+                            " " SUITE_TEST_SOURCE_DIR "/smoothing_reference.py " + mode + " " +
+                            dir.string() + " " + std::to_string(in.width) + " " +
+                            std::to_string(in.height) + " " + extra;
     std::unique_ptr<RImage> out;
     if (std::system(cmd.c_str()) == 0) {
         out = std::make_unique<RImage>(in.width, in.height);
