@@ -16,7 +16,7 @@ void RLysakerFilter::beginRun(RImage& in, const FilterMaskList* listed) {
     secondY = zeroPlane();
     fluxX = zeroPlane();
     fluxY = zeroPlane();
-    residualPlane = zeroPlane();
+    residual = zeroPlane();
 }
 
 void RLysakerFilter::endRun() {
@@ -24,14 +24,14 @@ void RLysakerFilter::endRun() {
     secondY.reset();
     fluxX.reset();
     fluxY.reset();
-    residualPlane.reset();
+    residual.reset();
 }
 
 void RLysakerFilter::constrain(const StepPixels& S, bool masked) {
     const FilterMaskList* list = masked ? S.list : nullptr;
     const explicit_scheme::ResidualSums s = explicit_scheme::residualSums(*work, *I0, list);
     const int n = masked ? S.list->maskCount : I0->width * I0->height;
-    residualEnergy = residual(s.Q - 2.0 * s.P + energyI0, masked, n);
+    residualEnergy = residualEnergyOf(s.Q - 2.0 * s.P + energyI0, masked, n);
     lambda = 0.0;
     const double sum = passes(S, masked);
     lambda = explicit_scheme::guardedLambda(weight(sum), residualEnergy);
@@ -48,13 +48,13 @@ double RLysaker2thOrderFilter::operation(RImage& I, int x, int y) {
            lambda * (I.columns[x][y] - I0->columns[x][y]);
 }
 
-double RLysaker2thOrderFilter::residual(double distance, bool masked, int) const {
+double RLysaker2thOrderFilter::residualEnergyOf(double distance, bool masked, int) const {
     return distance + (masked ? kEps : static_cast<double>(0.01f));
 }
 
 double RLysaker2thOrderFilter::passes(const StepPixels& S, bool masked) {
     const RImage& W = *work;
-    RImage& R = *residualPlane;
+    RImage& R = *residual;
     forEachPixel(S, [&](int x, int y) { R.columns[x][y] = W.columns[x][y] - I0->columns[x][y]; });
     forEachPixel(S, [&](int x, int y) {
         const double wx = masked ? W.dfX_0(x, y) : W.dfX_p1(x, y);
@@ -75,13 +75,13 @@ double RLysaker4thOrderFilter::operation(RImage& I, int x, int y) {
     return -fluxX->dfX2(x, y) - fluxY->dfY2(x, y) - lambda * (I.columns[x][y] - I0->columns[x][y]);
 }
 
-double RLysaker4thOrderFilter::residual(double distance, bool, int) const {
+double RLysaker4thOrderFilter::residualEnergyOf(double distance, bool, int) const {
     return distance + kEps;
 }
 
 double RLysaker4thOrderFilter::passes(const StepPixels& S, bool masked) {
     const RImage& W = *work;
-    RImage& R = *residualPlane;
+    RImage& R = *residual;
     forEachPixel(S, [&](int x, int y) {
         R.columns[x][y] = W.columns[x][y] - I0->columns[x][y];
         if (masked) {
@@ -102,13 +102,13 @@ double RLysaker4thOrderFilter::passes(const StepPixels& S, bool masked) {
     return sum;
 }
 
-double RLysaker6thOrderFilter::residual(double distance, bool, int n) const {
+double RLysaker6thOrderFilter::residualEnergyOf(double distance, bool, int n) const {
     return (distance + kEps) / n;
 }
 
 double RLysaker6thOrderFilter::passes(const StepPixels& S, bool) {
     const RImage& W = *work;
-    RImage& R = *residualPlane;
+    RImage& R = *residual;
     RImage& sX = *secondX;
     RImage& sY = *secondY;
     forEachPixel(S, [&](int x, int y) {

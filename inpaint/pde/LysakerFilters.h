@@ -25,11 +25,11 @@ class RLysakerFilter : public RExplicitFilter {
     // The passes of the estimate over S; returns the lambda sum of the last pass.
     virtual double passes(const StepPixels& S, bool masked) = 0;
     // The residual energy from Q - 2P + energyI0 and the count of pixels summed over.
-    virtual double residual(double distance, bool masked, int n) const = 0;
+    virtual double residualEnergyOf(double distance, bool masked, int n) const = 0;
     // lambda from the sum of the last pass: -sum / residualEnergy.
     virtual double weight(double sum) const { return -sum / residualEnergy; }
 
-    std::unique_ptr<RImage> secondX, secondY, fluxX, fluxY, residualPlane;
+    std::unique_ptr<RImage> secondX, secondY, fluxX, fluxY, residual;
     double lambda = 1.0;
     double residualEnergy = 1.0;
     double eps;
@@ -49,7 +49,7 @@ class RLysaker2thOrderFilter : public RLysakerFilter {
 
   protected:
     double passes(const StepPixels& S, bool masked) override;
-    double residual(double distance, bool masked, int n) const override;
+    double residualEnergyOf(double distance, bool masked, int n) const override;
 };
 
 // -fluxX_xx - fluxY_yy - lambda (I - A), fluxes W_xx / (|W_xx| + eps), eps 0.01f.
@@ -61,7 +61,7 @@ class RLysaker4thOrderFilter : public RLysakerFilter {
 
   protected:
     double passes(const StepPixels& S, bool masked) override;
-    double residual(double distance, bool masked, int n) const override;
+    double residualEnergyOf(double distance, bool masked, int n) const override;
 };
 
 // As order 4, with fluxes W_xxx / (|grad W_xx| + eps) and the residual energy per pixel.
@@ -71,6 +71,6 @@ class RLysaker6thOrderFilter : public RLysaker4thOrderFilter {
 
   protected:
     double passes(const StepPixels& S, bool masked) override;
-    double residual(double distance, bool masked, int n) const override;
+    double residualEnergyOf(double distance, bool masked, int n) const override;
     double weight(double sum) const override { return -(1.0 / residualEnergy) * sum; }
 };

@@ -183,6 +183,29 @@ TEST(LysakerFilters, OrderTwoSharpensABumpAsWritten) {
     EXPECT_GT(out->columns[5][5], 110.0);
 }
 
+TEST(LysakerFilters, OrderTwoTakesForwardDifferencesInsideAndCentralOnesOnAList) {
+    auto in = bump();
+    const double eps = static_cast<double>(0.1f), dt = 0.1;
+    // Whole interior: fluxes W(x+1) - W(x) normalised, so only the pixels before the bump see
+    // it: f at (4, 5) and (5, 4), -f at (5, 5), with f = 10 / (10 + eps).
+    const double f = 10.0 / (10.0 + eps);
+    Plane out(RLysaker2thOrderFilter(1, dt).filter(in.get(), nullptr));
+    EXPECT_NEAR(out->columns[5][5], 110.0 + dt * f, 1e-12);
+    EXPECT_NEAR(out->columns[4][5], 100.0 + dt * f / 2, 1e-12);
+    EXPECT_NEAR(out->columns[6][5], 100.0 - dt * f / 2, 1e-12);
+    EXPECT_NEAR(out->columns[3][5], 100.0 - dt * f / 2, 1e-12);
+    // Every interior pixel listed: central differences, g = 5 / (5 + eps) on both sides.
+    std::vector<std::pair<int, int>> all;
+    for (int x = 1; x < 10; ++x)
+        for (int y = 1; y < 10; ++y)
+            all.emplace_back(x, y);
+    auto mask = maskWith(11, 11, all);
+    const double g = 5.0 / (5.0 + eps);
+    Plane listed(RLysaker2thOrderFilter(1, dt).selectedFilter(mask.get(), in.get(), nullptr));
+    EXPECT_NEAR(listed->columns[5][5], 110.0 + dt * 2 * g, 1e-12);
+    EXPECT_EQ(listed->columns[4][5], listed->columns[6][5]);
+}
+
 TEST(LysakerFilters, OrderFourSmoothsABumpSymmetrically) {
     auto in = bump();
     Plane out(RLysaker4thOrderFilter(3, 0.1).filter(in.get(), nullptr));

@@ -25,7 +25,6 @@ struct Member {
     double dropPerStep = 0.0;    // how far a constant plane sinks per step
     bool clampsUnmasked = true;  // interior kept in [0, 255] by the unmasked run
     bool symmetric = true;       // commutes with x and y mirrors
-    bool listOrderFree = true;   // no sum over the list, so any list order is bit-identical
 };
 
 const double kShockDrop = 0.03 * std::sqrt(static_cast<double>(1e-8f));
@@ -34,7 +33,7 @@ std::vector<Member> members() {
     return {
         {"Beltrami", [](int it) { return new BeltramiFilter(it, 0.2); }},
         {"GeodesicBeltrami", [](int it) { return new GeodesicBeltramiFilter(it, 0.2, 0.04); }},
-        {"TVBeltrami", [](int it) { return new TVBeltramiFilter(it, 0.2); }, 0, true, true, false},
+        {"TVBeltrami", [](int it) { return new TVBeltramiFilter(it, 0.2); }},
         {"MeanCurvature", [](int it) { return new RMeanCurvatureFilter(it, 0.2, 0.0, false); }},
         {"KimmelCurvature", [](int it) { return new RMeanCurvatureFilter(it, 0.2, 0.05, true); }},
         {"BetaCurvature", [](int it) { return new RMeanCurvatureFilter(it, 0.2, 0.0, 2.0); }},
@@ -46,17 +45,13 @@ std::vector<Member> members() {
         {"RegularisedPerona", [](int it) { return new RegularisedPeronaFilter(it, 0.1, 5.0); }},
         {"Weickert", [](int it) { return new WeickertFilter(it, 0.1, 5.0, 3.31488); }},
         {"TV", [](int it) { return new TVFilter(it, 0.1, false); }},
-        {"TVConstrained", [](int it) { return new TVFilter(it, 0.1, true); }, 0, true, true, false},
+        {"TVConstrained", [](int it) { return new TVFilter(it, 0.1, true); }},
         {"DivergentROF", [](int it) { return new RdivergentROF(it, 0.2, 0.1); }},
-        {"DivergentROFConstrained", [](int it) { return new RdivergentROF(it, 0.1); }, 0, true,
-         true, false},
+        {"DivergentROFConstrained", [](int it) { return new RdivergentROF(it, 0.1); }},
         {"GaussJacobiROF", [](int it) { return new RgaussJacobiROF(it, 0.1); }},
-        {"Lysaker2", [](int it) { return new RLysaker2thOrderFilter(it, 0.1); }, 0, true, false,
-         false},
-        {"Lysaker4", [](int it) { return new RLysaker4thOrderFilter(it, 0.1); }, 0, true, true,
-         false},
-        {"Lysaker6", [](int it) { return new RLysaker6thOrderFilter(it, 0.1); }, 0, true, true,
-         false},
+        {"Lysaker2", [](int it) { return new RLysaker2thOrderFilter(it, 0.1); }, 0, true, false},
+        {"Lysaker4", [](int it) { return new RLysaker4thOrderFilter(it, 0.1); }},
+        {"Lysaker6", [](int it) { return new RLysaker6thOrderFilter(it, 0.1); }},
         {"MarquinaTV", [](int it) { return new RMarquinaTVFilter(it, 0.2, 0.1, 7.0); }},
         {"MinMaxBinary", [](int it) { return new RMinMaxBinaryFlow(it, 0.2, 128.0, 1); }, 0, false},
         {"MinMaxGrey0",
@@ -163,12 +158,10 @@ TEST(ExplicitFilterTable, MaskedRunsTouchOnlyListedPixelsInAnyListOrder) {
         std::unique_ptr<AbsRImageFilter> f(m.make(3));
         f->setMask(int(xs.size()), xs.data(), ys.data());
         Plane shuffled(f->selectedFilter(nullptr, in.get(), nullptr));
-        for (int i = 0; i < w * h; ++i) {
-            if (m.listOrderFree)
-                ASSERT_EQ(shuffled->data[i], out->data[i]) << m.name << " sample " << i;
-            else
-                ASSERT_NEAR(shuffled->data[i], out->data[i], 1e-9) << m.name << " sample " << i;
-        }
+        for (int i = 0; i < w * h; ++i)
+            ASSERT_EQ(shuffled->data[i], out->data[i]) << m.name << " sample " << i;
+        // The caller's arrays stay installed, in the caller's order.
+        EXPECT_EQ(xs[0], on[0].first);
         // The installed list stays installed and a null mask with no list changes nothing.
         Plane again(f->selectedFilter(nullptr, in.get(), nullptr));
         EXPECT_EQ(again->columns[on[0].first][on[0].second],
