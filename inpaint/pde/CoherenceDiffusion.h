@@ -85,7 +85,7 @@ class CoherenceEnhancementDiff55 : public AbsRImageFilter {
     virtual void operations(RImage& out);
     virtual void operations(AnImage& mask, RImage& out);
 
-  private:
+  protected:
     RImage* run(const AnImage* mask, RImage* in, RImage* out);
     double step(int x, int y) const;
     void divergence();

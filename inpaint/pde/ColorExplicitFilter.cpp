@@ -51,6 +51,7 @@ Real3CImage* RColorExplicitFilter::run(Real3CImage* in, Real3CImage* out, AnImag
     }
     width = in->width;
     height = in->height;
+    maskedRun = mask != nullptr;
     beginRun(*in);
     if (mask != nullptr) {
         loadMask(*mask);

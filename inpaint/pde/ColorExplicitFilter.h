@@ -33,6 +33,7 @@ class RColorExplicitFilter : public ARColorImageFilter {
 
     int iterations;
     double dt;
+    bool maskedRun = false;  // the current run steps over the mask list
     int width = 0;
     int height = 0;
 

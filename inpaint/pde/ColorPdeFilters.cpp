@@ -60,11 +60,10 @@ void TVColorBeltramiFilter::beginRun(Real3CImage& in) {
 
 void TVColorBeltramiFilter::startSteps(Real3CImage&, Real3CImage& w) {
     work = &w;
-    const bool masked = list.maskCount > 0 || list.maskX != nullptr;
     for (int c = 0; c < 3; ++c) {
         const RImage& a = *I0->channels[c];
         double e = 0.0;
-        if (masked) {
+        if (maskedRun) {
             for (int k = 0; k < list.maskCount; ++k) {
                 const double v = a.columns[list.maskX[k]][list.maskY[k]];
                 e += v * v;

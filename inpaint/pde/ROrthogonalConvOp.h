@@ -26,6 +26,8 @@ class ROrthogonalConvOp : public AbsRImageFilter {
     void report(FILE* stream) override;
 
     double getWeightProduct() const { return weightProduct; }
+    double getHorizontalWeight() const { return horizontalWeight; }
+    double getVerticalWeight() const { return verticalWeight; }
 
   private:
     RImage* run(const AnImage* mask, RImage* in, RImage* out);

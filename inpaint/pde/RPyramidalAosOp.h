@@ -29,6 +29,7 @@ class RPyramidalAosOp : public AbsRImageFilter {
 
     int getLevelCount() const { return levelCount; }
     int getIterations() const { return iterations; }
+    double getFidelity() const { return fidelity; }
     const RImage* level(int k) const { return pyramid[k].get(); }
     double getLevelScale(int k) const { return levelScale[k]; }
 
