@@ -89,6 +89,25 @@ TEST(PyramidalAos, LevelsAndTheSingleLevelCase) {
     EXPECT_EQ(op.getLevelCount(), 0);
 }
 
+TEST(PyramidalAos, TwoLevelsRestoreCoarseThenFine) {
+    auto in = noisePlane(16, 16, 0, 255, 24);
+    RPyramidalAosOp op(1, 2, 0.25, 0.5, 1.0);
+    std::unique_ptr<RImage> out(op.filter(in.get(), nullptr));
+    // By hand: blur, halve, restore with twice the fidelity, interpolate, restore with I0 = in.
+    RBlurrOp blur;
+    std::unique_ptr<RImage> b(blur.filter(in.get(), nullptr));
+    std::unique_ptr<RImage> coarse(b->scaleDown(2));
+    RAosTvOp first(2, 0.25, 1.0, 1.0, false);
+    first.setI0(coarse.get());
+    std::unique_ptr<RImage> c(first.filter(coarse.get(), nullptr));
+    std::unique_ptr<RImage> up(op.linearInterpolation(c.get(), in.get()));
+    RAosTvOp second(2, 0.25, 0.5, 1.0, false);
+    second.setI0(in.get());
+    std::unique_ptr<RImage> expected(second.filter(up.get(), nullptr));
+    for (long i = 0; i < out->sampleCount(); ++i)
+        EXPECT_EQ(out->data[i], expected->data[i]);
+}
+
 TEST(PyramidalAos, InterpolationOddSizesAndSmallInputs) {
     RPyramidalAosOp op(1, 2, 0.25, 0.5, 1.0);
     RImage coarse(2, 2);
