@@ -4,6 +4,7 @@
 
 #include "CDemoApp.h"
 #include "CommandIds.h"
+#include "DemoFileCommands.h"
 #include "DemoResources.h"
 #include "DialogSeam.h"
 #include "DlgAbout.h"
@@ -16,6 +17,7 @@ void CDemoApp::addCommands() {
     map.on(ID_WINDOW_CLOSEALL, [this] { OnWindowCloseAll(); });
     map.on(ID_APP_ABOUT, [this] { OnAppAbout(); });
     map.on(ID_IMAGE_CREATE_FROM_ARRAY, [this] { OnImageCreateFromArray(); });
+    addDemoFileCommands(map);
     for (int i = 0; i < RecentFileList::kSize; ++i) {
         map.on(
             ID_FILE_MRU_FIRST + i,

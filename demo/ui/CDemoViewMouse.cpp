@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <cmath>
 
+#include "TextTool.h"
 #include "CDemoApp.h"
 #include "CDemoDoc.h"
 #include "CDemoView.h"
@@ -70,6 +71,9 @@ void CDemoView::onLeftDown(QMouseEvent* event) {
         case 2:
             if (!doc->pickingTransparency)
                 postCommand(ID_VIEW_ZOOMIN);
+            break;
+        case 3:
+            placeTextTool(*doc, clientToImage(client));
             break;
         case 4:
             if (!doc->RefuseWhileBusy())
