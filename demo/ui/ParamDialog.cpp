@@ -56,7 +56,8 @@ void ParamDialog::showFields() {
 }
 
 bool ParamDialog::run() {
-    showFields();
+    if (!initialised_)
+        showFields();
     const int result = runnerSlot() ? runnerSlot()(*this) : exec();
     return result == QDialog::Accepted;
 }
