@@ -1,6 +1,8 @@
 #include "DlgOptions.h"
 
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 
 #include "DialogSeam.h"
 #include "ExifText.h"
@@ -37,10 +39,15 @@ DlgOptions::DlgOptions(QWidget* parent) : ParamDialog(parent, "Options") {
     yDpi = field<ULongField>(96u);
     yDpi->setRange(0, 10000);
     form()->addRow("Y resolution [DPI]", yDpi->widget());
-    tiff = radios("TIFF", {"Default : auto", "none", "RLE", "Fax", "Packbits", "Jpeg", "LZW"}, 0);
-    gif = radios("GIF", {"Default : LZW", "None", "RLE"}, 0);
-    png = radios("PNG", {"Default : not interlaced", "interlaced"}, 0);
-    jpeg = radios("JPEG", {"Default : baseline", "progressive"}, 0);
+    auto* codecs = new QHBoxLayout;
+    tiff = radios("TIFF", {"Default : auto", "none", "RLE", "Fax", "Packbits", "Jpeg", "LZW"}, 0,
+                  codecs);
+    auto* middle = new QVBoxLayout;
+    gif = radios("GIF", {"Default : LZW", "None", "RLE"}, 0, middle);
+    png = radios("PNG", {"Default : not interlaced", "interlaced"}, 0, middle);
+    codecs->addLayout(middle);
+    jpeg = radios("JPEG", {"Default : baseline", "progressive"}, 0, codecs);
+    form()->addRow(codecs);
     optimize = field<CheckField>("Optimize", false);
     form()->addRow(optimize->widget());
     IconButton* exif = iconButton("Exif");

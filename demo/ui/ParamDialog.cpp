@@ -87,7 +87,8 @@ QComboBox* ParamDialog::combo(const QStringList& items, int current) {
     return box;
 }
 
-QButtonGroup* ParamDialog::radios(const QString& title, const QStringList& texts, int checked) {
+QButtonGroup* ParamDialog::radios(const QString& title, const QStringList& texts, int checked,
+                                  QBoxLayout* row) {
     auto* group = new QButtonGroup(this);
     auto* box = new QGroupBox(title, this);
     auto* layout = new QVBoxLayout(box);
@@ -97,7 +98,10 @@ QButtonGroup* ParamDialog::radios(const QString& title, const QStringList& texts
         layout->addWidget(radio);
         radio->setChecked(i == checked);
     }
-    form_->addRow(box);
+    if (row != nullptr)
+        row->addWidget(box, 0, Qt::AlignTop);
+    else
+        form_->addRow(box);
     return group;
 }
 

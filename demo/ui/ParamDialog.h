@@ -14,6 +14,7 @@
 #include "DlgFields.h"
 
 class IconButton;
+class QBoxLayout;
 class QFormLayout;
 class QVBoxLayout;
 class QWidget;
@@ -53,8 +54,10 @@ class ParamDialog : public QDialog {
     QVBoxLayout* body() const { return body_; }
     // A combo box with the items, starting at `current`.
     QComboBox* combo(const QStringList& items, int current);
-    // A radio group of the texts, the first at id 0; `checked` is checked.
-    QButtonGroup* radios(const QString& title, const QStringList& texts, int checked);
+    // A radio group of the texts, the first at id 0; `checked` is checked. Its box goes
+    // into `row` when given, else into the form.
+    QButtonGroup* radios(const QString& title, const QStringList& texts, int checked,
+                         QBoxLayout* row = nullptr);
     IconButton* okButton() const { return ok_; }
     IconButton* iconButton(const QString& text, int icon = 156);
 

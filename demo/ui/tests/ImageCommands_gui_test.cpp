@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "CDemoApp.h"
 #include "CDemoDoc.h"
+#include "CDemoView.h"
 #include "CMainFrame.h"
 #include "CommandRouting.h"
 #include "DemoFileCommands.h"
@@ -20,7 +22,6 @@
 #include "KitImage.h"
 #include "ParamDialog.h"
 #include "ScriptedDialogs.h"
-#include "TextTool.h"
 
 namespace fs = std::filesystem;
 
@@ -144,17 +145,28 @@ TEST_F(ImageCommands, EveryCommandWithAnUndoCopyIsUndoneExactly) {
     }
 }
 
-TEST_F(ImageCommands, TextToolDrawsOnceThenTheToolIsNone) {
+TEST_F(ImageCommands, TextToolDrawsOnOneClickAndNotOnTheNext) {
     CDemoDoc* doc = app.adopt(makeTestImage(120, 60));
     app.app().textInfo.text = "Ab";
     app.app().textInfo.opaque = 1;
     app.app().textInfo.opacity = 1.0f;
     run(doc, ID_TOOLS_TEXT);
     EXPECT_EQ(doc->tool, 3);
+    CDemoView* view = viewOf(doc);
+    ASSERT_NE(view, nullptr);
+    auto click = [view] {
+        sendMouse(view, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
+        sendMouse(view, QEvent::MouseButtonRelease, QPoint(10, 10), Qt::LeftButton, Qt::NoButton);
+        pumpEvents();
+    };
     const KitImage before(*doc->image);
-    EXPECT_TRUE(placeTextTool(*doc, QPoint(10, 10)));
+    click();
     EXPECT_NE(0, std::memcmp(before.GetBits(), doc->image->GetBits(), before.GetSize()));
     EXPECT_EQ(doc->tool, -1);
+    EXPECT_EQ(doc->UndoLevel(), 1);
+    const KitImage drawn(*doc->image);
+    click();
+    EXPECT_EQ(0, std::memcmp(drawn.GetBits(), doc->image->GetBits(), drawn.GetSize()));
     EXPECT_EQ(doc->UndoLevel(), 1);
 }
 

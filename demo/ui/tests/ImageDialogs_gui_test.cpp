@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <cmath>
+#include <filesystem>
 
 #include "CDemoDoc.h"
 #include "DemoTestApp.h"
@@ -10,6 +11,8 @@
 #include "DlgGeometry.h"
 #include "DlgLevels.h"
 #include "DlgOptions.h"
+#include "DlgPalette.h"
+#include "DlgPlaceText.h"
 #include "KitImage.h"
 #include "ScriptedDialogs.h"
 
@@ -158,6 +161,35 @@ TEST_F(DocumentDialogs, MixWithOneDocumentUsesItTwiceAndIgnoresDocumentsWithoutI
     EXPECT_EQ(combine.sources[0]->count(), 1);
     EXPECT_EQ(combine.sources[3]->count(), 2);  // "(None)" first
     EXPECT_EQ(combine.channels[3]->currentText(), "gray");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageDialogs, ScreenshotsOfTheLargerDialogs) {
+    const std::filesystem::path folder = artefactsFolder();
+    std::filesystem::create_directories(folder);
+    DlgOptions options;
+    options.showFields();
+    options.adjustSize();
+    EXPECT_TRUE(options.grab().save(QString::fromStdString((folder / "dlg_options.png").string())));
+    DlgPlaceText text;
+    text.record.text = "Sample";
+    text.showFields();
+    text.adjustSize();
+    EXPECT_TRUE(text.grab().save(QString::fromStdString((folder / "dlg_place_text.png").string())));
+    DlgPalette palette;
+    for (int i = 0; i < 256; ++i)
+        palette.palette.push_back(KitRGBQuad{uint8_t(i), uint8_t(255 - i), uint8_t(i / 2), 255});
+    palette.showFields();
+    palette.adjustSize();
+    palette.showCell(17);
+    EXPECT_EQ(palette.readout->text(), " I : 17, RGBA : 8, 238, 17, 255");
+    EXPECT_EQ(palette.grid->cellAt(QPoint(14 + 12 * 3 + 5, 14 + 12 * 2 + 10)), 35);
+    EXPECT_EQ(palette.grid->cellAt(QPoint(13, 20)), -1);
+    EXPECT_TRUE(
+        palette.grab().save(QString::fromStdString((folder / "dlg_palette.png").string())));
 }
 
 }  // namespace
