@@ -6,12 +6,12 @@
 #include <QScrollBar>
 #include <cmath>
 
-#include "TextTool.h"
 #include "CDemoApp.h"
 #include "CDemoDoc.h"
 #include "CDemoView.h"
 #include "CMainFrame.h"
 #include "CommandIds.h"
+#include "TextTool.h"
 
 QPoint CDemoView::clientToImage(QPoint client) const {
     CDemoDoc* doc = GetDocument();

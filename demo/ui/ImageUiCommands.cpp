@@ -190,7 +190,7 @@ const std::vector<ImageUiCommand>& imageUiCommands() {
         {ID_ALPHA_INVERT, "Invert", alphaInvert, hasAlpha},
         {ID_ALPHA_PALETTE_TOGGLE, "Toggle Alpha Palette ", alphaPaletteToggle, hasPalette},
         {ID_ALPHA_STRIP, "Strip", alphaStrip, nullptr},
-        {ID_ALPHA_SPLIT, "Split", alphaSplit, nullptr},
+        {ID_ALPHA_SPLIT, "Split", alphaSplit, hasAlpha},
         {ID_ALPHA_CREATE_FROM_LIGHTNESS, "Create from lightness", alphaFromLightness, nullptr},
         {ID_IMAGE_SPLIT_RGB, "Split to RGB", split<ID_IMAGE_SPLIT_RGB>, nullptr},
         {ID_IMAGE_SPLIT_YUV, "Split to YUV", split<ID_IMAGE_SPLIT_YUV>, nullptr},

@@ -15,7 +15,9 @@
 #include "DemoFileCommands.h"
 #include "CommandIds.h"
 #include "DemoTestApp.h"
+#include "DlgDocuments.h"
 #include "DlgGeometry.h"
+#include "DlgLevels.h"
 #include "ImageCommandIds.h"
 #include "ImageUiCommands.h"
 #include "ImageWorkerCommands.h"
@@ -26,6 +28,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+bool jpeg2000 = false;
 
 std::string python(const std::string& script, const fs::path& file) {
     const char* py = std::getenv("SUITE_PYTHON");
@@ -143,6 +147,46 @@ TEST_F(ImageCommands, EveryCommandWithAnUndoCopyIsUndoneExactly) {
             pumpEvents();
         }
     }
+}
+
+TEST_F(ImageCommands, DocumentMakingCommandsOpenTheirDocuments) {
+    CDemoDoc* doc = app.adopt(makeTestImage(32, 16));
+    ASSERT_TRUE(doc->image->AlphaCreate());
+    ParamDialog::setRunner([](ParamDialog& d) {
+        if (auto* fft = dynamic_cast<DlgFFT*>(&d))
+            fft->real->setCurrentIndex(1);
+        if (auto* jpeg = dynamic_cast<DlgJpegCompression*>(&d); jpeg && jpeg2000)
+            jpeg->format->button(1)->setChecked(true);
+        d.pressOk();
+        return d.result();
+    });
+    struct Case {
+        int id;
+        bool j2k;
+        QString title;  // %1: the counter
+    };
+    const Case cases[] = {
+        {ID_IMAGE_COMBINE, false, "NewImage%1"},
+        {ID_IMAGE_FFT, false, "FFT Real %1"},
+        {ID_IMAGE_MIX, false, "Mix %1"},
+        {ID_ALPHA_SPLIT, false, "Alpha Channel %1 from " + doc->GetTitle()},
+    };
+    for (const Case& c : cases) {
+        const int number = app.app().m_nextImageNumber;
+        run(doc, c.id);
+        EXPECT_NE(app.findByTitle(c.title.arg(number)), nullptr) << c.id;
+        EXPECT_TRUE(scripted.messageTexts().isEmpty()) << scripted.messageTexts().join("|").toStdString();
+    }
+    for (bool j2k : {false, true}) {
+        jpeg2000 = j2k;
+        const size_t before = app.documents().size();
+        run(doc, ID_IMAGE_JPEG_COMPRESSION);
+        ASSERT_EQ(app.documents().size(), before + 1) << scripted.messageTexts().join("|").toStdString();
+        CDemoDoc* made = app.documents().back();
+        EXPECT_TRUE(made->GetTitle().contains(", q = 50, size = ")) << made->GetTitle().toStdString();
+        EXPECT_EQ(made->image->GetWidth(), 32u);
+    }
+    EXPECT_EQ(doc->UndoLevel(), 0);
 }
 
 TEST_F(ImageCommands, TextToolDrawsOnOneClickAndNotOnTheNext) {
