@@ -133,7 +133,14 @@ TEST_F(ImageCommands, EveryCommandWithAnUndoCopyIsUndoneExactly) {
             doc->image->SelectionCreate();
             doc->image->SelectionAddRect(KitRect{2, 8, 10, 3});
             const KitImage before(*doc->image);
+            scripted.clear();
             run(doc, id, 0);
+            // Every command takes every depth, but widening a 24-bit picture to 24 bits.
+            if (!(id == ID_IMAGE_INCREASEBPP && bpp == 24)) {
+                EXPECT_TRUE(scripted.messageTexts().isEmpty() && doc->WorkerError().empty())
+                    << id << " at " << bpp << ": " << doc->WorkerError()
+                    << scripted.messageTexts().join("|").toStdString();
+            }
             if (doc->UndoLevel() == 0)
                 continue;  // the command declined (no selection, depth it does not take)
             doc->Undo();
