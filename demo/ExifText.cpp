@@ -16,33 +16,55 @@ void add(std::string& out, const char* format, ...) {
 
 const char* orientationText(int code) {
     switch (code) {
-        case 2: return "mirrored";
-        case 3: return "rotated 180";
-        case 4: return "flipped";
-        case 5: return "mirrored, rotated 90 left";
-        case 6: return "rotated 90 right";
-        case 7: return "mirrored, rotated 90 right";
-        case 8: return "rotated 90 left";
-        default: return "unknown";
+        case 2:
+            return "mirrored";
+        case 3:
+            return "rotated 180";
+        case 4:
+            return "flipped";
+        case 5:
+            return "mirrored, rotated 90 left";
+        case 6:
+            return "rotated 90 right";
+        case 7:
+            return "mirrored, rotated 90 right";
+        case 8:
+            return "rotated 90 left";
+        default:
+            return "unknown";
     }
 }
 
 const char* encodingText(int process) {
     switch (process) {
-        case 192: return "Baseline\n";
-        case 193: return "Extended sequential\n";
-        case 194: return "Progressive\n";
-        case 195: return "Lossless\n";
-        case 197: return "Differential sequential\n";
-        case 198: return "Differential progressive\n";
-        case 199: return "Differential lossless\n";
-        case 201: return "Extended sequential, arithmetic coding\n";
-        case 202: return "Progressive, arithmetic coding\n";
-        case 203: return "Lossless, arithmetic coding\n";
-        case 205: return "Differential sequential, arithmetic coding\n";
-        case 206: return "Differential progressive, arithmetic coding\n";
-        case 207: return "Differential lossless, arithmetic coding\n";
-        default: return "Unknown\n";
+        case 192:
+            return "Baseline\n";
+        case 193:
+            return "Extended sequential\n";
+        case 194:
+            return "Progressive\n";
+        case 195:
+            return "Lossless\n";
+        case 197:
+            return "Differential sequential\n";
+        case 198:
+            return "Differential progressive\n";
+        case 199:
+            return "Differential lossless\n";
+        case 201:
+            return "Extended sequential, arithmetic coding\n";
+        case 202:
+            return "Progressive, arithmetic coding\n";
+        case 203:
+            return "Lossless, arithmetic coding\n";
+        case 205:
+            return "Differential sequential, arithmetic coding\n";
+        case 206:
+            return "Differential progressive, arithmetic coding\n";
+        case 207:
+            return "Differential lossless, arithmetic coding\n";
+        default:
+            return "Unknown\n";
     }
 }
 
@@ -99,29 +121,59 @@ std::string exifText(const KitExifInfo& e) {
     if (e.exposureBias != 0)
         add(s, "Exposure bias:%4.2f\n", double(e.exposureBias));
     switch (e.whitebalance) {
-        case 0: break;
-        case 1: s += "Whitebalance : sunny\n"; break;
-        case 2: s += "Whitebalance : fluorescent\n"; break;
-        case 3: s += "Whitebalance : incandescent\n"; break;
-        default: s += "Whitebalance : cloudy\n"; break;
+        case 0:
+            break;
+        case 1:
+            s += "Whitebalance : sunny\n";
+            break;
+        case 2:
+            s += "Whitebalance : fluorescent\n";
+            break;
+        case 3:
+            s += "Whitebalance : incandescent\n";
+            break;
+        default:
+            s += "Whitebalance : cloudy\n";
+            break;
     }
     switch (e.meteringMode) {
-        case 2: s += "Metering Mode: center weight\n"; break;
-        case 3: s += "Metering Mode: spot\n"; break;
-        case 5: s += "Metering Mode: matrix\n"; break;
-        default: break;
+        case 2:
+            s += "Metering Mode: center weight\n";
+            break;
+        case 3:
+            s += "Metering Mode: spot\n";
+            break;
+        case 5:
+            s += "Metering Mode: matrix\n";
+            break;
+        default:
+            break;
     }
     switch (e.exposureProgram) {
-        case 2: s += "Exposure     : program (auto)\n"; break;
-        case 3: s += "Exposure     : aperture priority (semi-auto)\n"; break;
-        case 4: s += "Exposure     : shutter priority (semi-auto)\n"; break;
-        default: break;
+        case 2:
+            s += "Exposure     : program (auto)\n";
+            break;
+        case 3:
+            s += "Exposure     : aperture priority (semi-auto)\n";
+            break;
+        case 4:
+            s += "Exposure     : shutter priority (semi-auto)\n";
+            break;
+        default:
+            break;
     }
     switch (e.compressionLevel) {
-        case 1: s += "Jpeg Quality : basic\n"; break;
-        case 2: s += "Jpeg Quality : normal\n"; break;
-        case 4: s += "Jpeg Quality : fine\n"; break;
-        default: break;
+        case 1:
+            s += "Jpeg Quality : basic\n";
+            break;
+        case 2:
+            s += "Jpeg Quality : normal\n";
+            break;
+        case 4:
+            s += "Jpeg Quality : fine\n";
+            break;
+        default:
+            break;
     }
     s += "Encoding      : ";
     s += encodingText(e.process);

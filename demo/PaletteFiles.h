@@ -9,15 +9,14 @@
 #include "KitImage.h"
 
 struct PaletteLoad {
-    bool loaded = false;           // the palette changed (a load went through)
+    bool loaded = false;                // the palette changed (a load went through)
     std::vector<std::string> messages;  // texts to show, in order
 };
 
 // Loads `bytes` into the first `count` entries of `palette` (alphas stay, except a RIFF
 // entry's flags byte, which becomes the alpha). Messages: "Too much colors!",
 // "Warning: numcolors doesn't match" (loading goes on), "Unknown contents!".
-PaletteLoad loadPaletteFile(const std::vector<uint8_t>& bytes, KitRGBQuad* palette,
-                            uint32_t count);
+PaletteLoad loadPaletteFile(const std::vector<uint8_t>& bytes, KitRGBQuad* palette, uint32_t count);
 
 // The binary palette file of the entries.
 std::vector<uint8_t> savePaletteFile(const KitRGBQuad* palette, uint32_t count);

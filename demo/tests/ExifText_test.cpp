@@ -18,8 +18,7 @@ TEST(ExifText, RecordsGiveTheirLines) {
     const std::string size = "Width x Height   : 640 x 480\n";
     const Case cases[] = {
         {"minimal colour record", [](KitExifInfo&) {}, size + tail},
-        {"black and white, no flash info",
-         [](KitExifInfo& e) { e.isColor = false; },
+        {"black and white, no flash info", [](KitExifInfo& e) { e.isColor = false; },
          size + "Color/bw     : Black and white\n" + tail},
         {"make, model and date",
          [](KitExifInfo& e) {
@@ -29,20 +28,19 @@ TEST(ExifText, RecordsGiveTheirLines) {
              e.version = "0220";
          },
          "Camera make  : Maker\nCamera model : M1\nDate/Time    : 2004:01:02 03:04:05\n"
-         "Exif version : 0220\n" + size + tail},
-        {"model without make is omitted",
-         [](KitExifInfo& e) { e.cameraModel = "M1"; }, size + tail},
+         "Exif version : 0220\n" +
+             size + tail},
+        {"model without make is omitted", [](KitExifInfo& e) { e.cameraModel = "M1"; },
+         size + tail},
         {"focal length with 35 mm equivalent and CCD width",
          [](KitExifInfo& e) {
              e.focalLength = 7.0f;
              e.ccdWidth = 5.27f;
          },
          size + "Focal length :  7.0mm  (35mm equivalent: 48mm)\nCCD width    : 5.27mm\n" + tail},
-        {"short exposure shows its fraction",
-         [](KitExifInfo& e) { e.exposureTime = 0.008f; },
+        {"short exposure shows its fraction", [](KitExifInfo& e) { e.exposureTime = 0.008f; },
          size + "Exposure time: 0.008 s  (1/125)\n" + tail},
-        {"long exposure has no fraction",
-         [](KitExifInfo& e) { e.exposureTime = 2.0f; },
+        {"long exposure has no fraction", [](KitExifInfo& e) { e.exposureTime = 2.0f; },
          size + "Exposure time: 2.000 s \n" + tail},
         {"flash, infinite focus, white balance, metering, program, quality",
          [](KitExifInfo& e) {
@@ -53,9 +51,11 @@ TEST(ExifText, RecordsGiveTheirLines) {
              e.exposureProgram = 3;
              e.compressionLevel = 4;
          },
-         size + "Flash used   : Yes\nFocus dist.  : Infinite\nWhitebalance : cloudy\n"
-                "Metering Mode: matrix\nExposure     : aperture priority (semi-auto)\n"
-                "Jpeg Quality : fine\n" + tail},
+         size +
+             "Flash used   : Yes\nFocus dist.  : Infinite\nWhitebalance : cloudy\n"
+             "Metering Mode: matrix\nExposure     : aperture priority (semi-auto)\n"
+             "Jpeg Quality : fine\n" +
+             tail},
         {"resolution divided by its unit",
          [](KitExifInfo& e) {
              e.xResolution = 72;
@@ -63,13 +63,11 @@ TEST(ExifText, RecordsGiveTheirLines) {
              e.resolutionUnit = 1;
          },
          size + "X resolution (dpi) :  72.0\nY resolution (dpi) :  72.0\n" + tail},
-        {"progressive arithmetic encoding",
-         [](KitExifInfo& e) { e.process = 202; },
+        {"progressive arithmetic encoding", [](KitExifInfo& e) { e.process = 202; },
          size + "Encoding      : Progressive, arithmetic coding\n\n"},
-        {"unknown encoding",
-         [](KitExifInfo& e) { e.process = 196; }, size + "Encoding      : Unknown\n\n"},
-        {"comment lines folded",
-         [](KitExifInfo& e) { e.comment = "one\ntwo\n"; },
+        {"unknown encoding", [](KitExifInfo& e) { e.process = 196; },
+         size + "Encoding      : Unknown\n\n"},
+        {"comment lines folded", [](KitExifInfo& e) { e.comment = "one\ntwo\n"; },
          size + tail.substr(0, tail.size() - 1) + "Comment      : one\nComment      : two\n\n"},
     };
     for (const Case& c : cases) {

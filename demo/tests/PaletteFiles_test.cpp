@@ -36,8 +36,8 @@ TEST(PaletteFiles, RiffRoundTripKeepsColoursAndAlphas) {
 TEST(PaletteFiles, JascWithTooManyColoursIsRefused) {
     std::vector<KitRGBQuad> p = rampPalette(256);
     const std::vector<KitRGBQuad> before = p;
-    const PaletteLoad r = loadPaletteFile(bytesOf("JASC-PAL\r\n0100\r\n300\r\n1 2 3\r\n"),
-                                          p.data(), 256);
+    const PaletteLoad r =
+        loadPaletteFile(bytesOf("JASC-PAL\r\n0100\r\n300\r\n1 2 3\r\n"), p.data(), 256);
     EXPECT_FALSE(r.loaded);
     EXPECT_EQ(r.messages, std::vector<std::string>{"Too much colors!"});
     EXPECT_EQ(p, before);

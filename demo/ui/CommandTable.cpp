@@ -12,8 +12,7 @@ QKeySequence key(QKeyCombination combination) {
 }  // namespace
 
 const std::vector<CommandInfo>& commandTable() {
-    static const std::vector<CommandInfo> table = [] {
-    std::vector<CommandInfo> t = {
+    static const std::vector<CommandInfo> table = {
         {ID_FILE_NEW, "&New\tCtrl+N", {key(Qt::CTRL | Qt::Key_N)}},
         {ID_FILE_OPEN, "&Open...\tCtrl+O", {key(Qt::CTRL | Qt::Key_O)}},
         {ID_FILE_CLOSE, "&Close", {}},
@@ -96,11 +95,13 @@ const std::vector<CommandInfo>& commandTable() {
         {ID_NEXT_PANE, "Next Pane", {key(QKeyCombination(Qt::Key_F6))}},
         {ID_PREV_PANE, "Previous Pane", {key(Qt::SHIFT | Qt::Key_F6)}},
     };
-    for (const CommandInfo& info : imageEditingCommandInfos())
-        t.push_back(info);
-    return t;
+    static const std::vector<CommandInfo> all = [] {
+        std::vector<CommandInfo> t = table;
+        for (const CommandInfo& info : imageEditingCommandInfos())
+            t.push_back(info);
+        return t;
     }();
-    return table;
+    return all;
 }
 
 const std::vector<int>& toolbarButtons() {

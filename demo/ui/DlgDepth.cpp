@@ -12,8 +12,7 @@ int decreaseBppColors(int bits, bool limit, int typed) {
 
 DlgDecreaseBpp::DlgDecreaseBpp(QWidget* parent, int presetBits)
     : ParamDialog(parent, "Decrease Bpp") {
-    bits = radios("Bits per pixel", {"1", "4", "8"},
-                  presetBits == 4 ? 1 : presetBits == 8 ? 2 : 0);
+    bits = radios("Bits per pixel", {"1", "4", "8"}, presetBits == 4 ? 1 : presetBits == 8 ? 2 : 0);
     palette = radios("Palette", {"Standard", "Optimized"}, 1);
     errorDiffusion = field<CheckField>(" Error Diffusion", false);
     form()->addRow(errorDiffusion->widget());
@@ -40,7 +39,9 @@ bool DlgDecreaseBpp::onOK() {
 DlgIncreaseBpp::DlgIncreaseBpp(QWidget* parent, int presetBits)
     : ParamDialog(parent, "Increase Bpp") {
     bits = radios("Bits per pixel", {"4", "8", "24"},
-                  presetBits == 4 ? 0 : presetBits == 8 ? 1 : 2);
+                  presetBits == 4   ? 0
+                  : presetBits == 8 ? 1
+                                    : 2);
 }
 
 int DlgIncreaseBpp::bitsPerPixel() const {
@@ -48,11 +49,11 @@ int DlgIncreaseBpp::bitsPerPixel() const {
 }
 
 DlgDither::DlgDither(QWidget* parent) : ParamDialog(parent, "Dither") {
-    methods = radios("Method",
-                     {"Floyd-Steinberg", "Ordered dither", "Burkes", "Stucki",
-                      "Jarvis-Judice-Ninke", "Sierra", "Stevenson-Arce",
-                      "Bayer matrix (4x4 ordered dither)"},
-                     0);
+    methods =
+        radios("Method",
+               {"Floyd-Steinberg", "Ordered dither", "Burkes", "Stucki", "Jarvis-Judice-Ninke",
+                "Sierra", "Stevenson-Arce", "Bayer matrix (4x4 ordered dither)"},
+               0);
 }
 
 int DlgDither::method() const {

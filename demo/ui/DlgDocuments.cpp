@@ -93,10 +93,9 @@ DlgMix::DlgMix(QWidget* parent) : ParamDialog(parent, "Mix") {
     form()->addRow("Dst :", destination);
     form()->addRow("Src :", source);
     operation = new QComboBox(this);
-    const std::pair<const char*, int> ops[] = {{"OpAdd", 0},     {"OpAnd", 1},    {"OpXor", 2},
-                                               {"OpOr", 3},      {"OpScreen", 9}, {"OpMask", 4},
-                                               {"OpSrcCopy", 5}, {"OpDstCopy", 6}, {"OpSub", 7},
-                                               {"OpSrcBlend", 8}};
+    const std::pair<const char*, int> ops[] = {
+        {"OpAdd", 0},  {"OpAnd", 1},     {"OpXor", 2},     {"OpOr", 3},  {"OpScreen", 9},
+        {"OpMask", 4}, {"OpSrcCopy", 5}, {"OpDstCopy", 6}, {"OpSub", 7}, {"OpSrcBlend", 8}};
     for (auto [name, value] : ops)
         operation->addItem(name, value);
     operation->setCurrentIndex(1);

@@ -32,8 +32,7 @@ std::optional<QString> IntegerField<T>::read() {
         // A text that is no number of the type gets the type's message; one outside the
         // range the range's message.
         const bool showRange = ranged_ && typeFits;
-        return integerFieldMessage(isByte, isUnsigned, showRange || (isByte && ranged_), low,
-                                   high);
+        return integerFieldMessage(isByte, isUnsigned, showRange || (isByte && ranged_), low, high);
     }
     value = T(*parsed);
     return std::nullopt;

@@ -33,10 +33,10 @@ DlgResample::DlgResample(QWidget* parent) : ParamDialog(parent, "Resample") {
     form()->addRow("Pixels", size);
     keepAspect = field<CheckField>("Maintain original aspect ratio", true);
     form()->addRow(keepAspect->widget());
-    interpolation = combo({"Nearest neighbour", "Bilinear (pixel corner)",
-                           "Bilinear 2 (pixel center)", "Bicubic (hard)", "Bicubic 2 (soft)",
-                           "BSpline (blur)", "Lanzcos (sharp)", "Hermite"},
-                          2);
+    interpolation = combo(
+        {"Nearest neighbour", "Bilinear (pixel corner)", "Bilinear 2 (pixel center)",
+         "Bicubic (hard)", "Bicubic 2 (soft)", "BSpline (blur)", "Lanzcos (sharp)", "Hermite"},
+        2);
     form()->addRow("Interpolation:", interpolation);
     connect(width->edit(), &QLineEdit::textEdited, this, &DlgResample::onWidthEdited);
     connect(height->edit(), &QLineEdit::textEdited, this, &DlgResample::onHeightEdited);

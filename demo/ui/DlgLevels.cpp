@@ -25,8 +25,7 @@ DlgGamma::DlgGamma(QWidget* parent) : ParamDialog(parent, "Gamma") {
     form()->addRow("Correction [0...5]", gamma->widget());
 }
 
-DlgJpegCompression::DlgJpegCompression(QWidget* parent)
-    : ParamDialog(parent, "JPEG compression") {
+DlgJpegCompression::DlgJpegCompression(QWidget* parent) : ParamDialog(parent, "JPEG compression") {
     level = field<LongField>(50);
     level->setRange(0, 255);
     form()->addRow("Level [0 ... 255]", level->widget());

@@ -51,7 +51,7 @@ class DlgColorize : public ParamDialog {
     LongField* red;
     LongField* green;
     LongField* blue;
-    ByteField* blend;  // percent
+    ByteField* blend;    // percent
     QButtonGroup* mode;  // 0 "HSL", 1 "RGB"
     bool hslMode() const { return mode->checkedId() == 0; }
 

@@ -14,14 +14,21 @@ const uint32_t kTiffOptions[7] = {0, 1, 2, 4, 32773, 7, 5};
 
 int tiffRadioOf(uint32_t option) {
     switch (option) {
-        case 1: return 1;
-        case 2: return 2;
+        case 1:
+            return 1;
+        case 2:
+            return 2;
         case 3:
-        case 4: return 3;
-        case 32773: return 4;
-        case 7: return 5;
-        case 5: return 6;
-        default: return 0;
+        case 4:
+            return 3;
+        case 32773:
+            return 4;
+        case 7:
+            return 5;
+        case 5:
+            return 6;
+        default:
+            return 0;
     }
 }
 
@@ -56,9 +63,9 @@ DlgOptions::DlgOptions(QWidget* parent) : ParamDialog(parent, "Options") {
     connect(exif, &QPushButton::clicked, this, [this] {
         if (jpegInfo == nullptr)
             return;
-        dialogs().message(this, MessageRequest{QString::fromStdString(exifText(
-                                                   jpegInfo->GetExifInfo())),
-                                               "EXIF", MessageButtons::Ok, MessageIcon::Question});
+        dialogs().message(
+            this, MessageRequest{QString::fromStdString(exifText(jpegInfo->GetExifInfo())), "EXIF",
+                                 MessageButtons::Ok, MessageIcon::Question});
     });
 }
 

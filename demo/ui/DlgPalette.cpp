@@ -40,8 +40,8 @@ void PaletteGrid::paintEvent(QPaintEvent*) {
     for (int i = 0; i < int(palette_.size()); ++i) {
         const QRect cell(kOrigin + (i % 16) * kStep, kOrigin + (i / 16) * kStep, kCell, kCell);
         const KitRGBQuad& c = palette_[size_t(i)];
-        const QColor fill = alphaMode ? QColor(c.alpha, c.alpha, c.alpha)
-                                      : QColor(c.red, c.green, c.blue);
+        const QColor fill =
+            alphaMode ? QColor(c.alpha, c.alpha, c.alpha) : QColor(c.red, c.green, c.blue);
         painter.fillRect(cell, fill);
         const int border = i == selected ? 2 : 1;
         painter.setPen(QPen(i == selected ? dark : shadow, border));
@@ -61,8 +61,8 @@ void PaletteGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     if (cell < 0)
         return;
     KitRGBQuad& c = palette_[size_t(cell)];
-    const QColor start = alphaMode ? QColor(c.alpha, c.alpha, c.alpha)
-                                   : QColor(c.red, c.green, c.blue);
+    const QColor start =
+        alphaMode ? QColor(c.alpha, c.alpha, c.alpha) : QColor(c.red, c.green, c.blue);
     const QColor chosen = QColorDialog::getColor(start, this, "Color");
     if (!chosen.isValid())
         return;
@@ -90,8 +90,7 @@ DlgPalette::DlgPalette(QWidget* parent) : ParamDialog(parent, "Palette") {
     row->addWidget(save);
     form()->addRow(row);
     option = radios("Load Options",
-                    {"Maintain indexes", "Nearest color matching", "Error diffusion dithering"},
-                    0);
+                    {"Maintain indexes", "Nearest color matching", "Error diffusion dithering"}, 0);
     auto* alpha = new QCheckBox("Edit alpha component", this);
     form()->addRow(alpha);
     connect(alpha, &QCheckBox::toggled, this, [this](bool on) {
@@ -102,15 +101,15 @@ DlgPalette::DlgPalette(QWidget* parent) : ParamDialog(parent, "Palette") {
     connect(grid, &PaletteGrid::edited, this, [this] { changed = true; });
     const QStringList filters = {"Palette files (*.pal)", "All files (*.*)"};
     connect(load, &QPushButton::clicked, this, [this, filters] {
-        FileDialogRequest request{FileDialogMode::Open, "Open file", {}, {}, filters, 0, "pal",
-                                  true};
+        FileDialogRequest request{
+            FileDialogMode::Open, "Open file", {}, {}, filters, 0, "pal", true};
         const FileDialogResult result = dialogs().file(this, request);
         if (result.accepted)
             loadFile(result.path);
     });
     connect(save, &QPushButton::clicked, this, [this, filters] {
-        FileDialogRequest request{FileDialogMode::Save, "Save file", {}, {}, filters, 0, "pal",
-                                  false};
+        FileDialogRequest request{
+            FileDialogMode::Save, "Save file", {}, {}, filters, 0, "pal", false};
         const FileDialogResult result = dialogs().file(this, request);
         if (result.accepted && !saveFile(result.path))
             showMessage(this, QString("Could not write %1").arg(result.path));
@@ -119,8 +118,8 @@ DlgPalette::DlgPalette(QWidget* parent) : ParamDialog(parent, "Palette") {
 
 void DlgPalette::showCell(int cell) {
     const KitRGBQuad& c = palette[size_t(cell)];
-    readout->setText(QString::asprintf(" I : %d, RGBA : %d, %d, %d, %d", cell, c.red, c.green,
-                                       c.blue, c.alpha));
+    readout->setText(
+        QString::asprintf(" I : %d, RGBA : %d, %d, %d, %d", cell, c.red, c.green, c.blue, c.alpha));
 }
 
 void DlgPalette::loadFile(const QString& path) {

@@ -64,8 +64,7 @@ void kitTextInfoFromSettings(const TextToolSettings& s, tagKitTextInfo& info) {
     info.b_round = s.roundRadius;
 }
 
-DlgPlaceText::DlgPlaceText(QWidget* parent)
-    : ParamDialog(parent, "Place text to image", 152, 153) {
+DlgPlaceText::DlgPlaceText(QWidget* parent) : ParamDialog(parent, "Place text to image", 152, 153) {
     text = new QLineEdit(this);
     text->setMaxLength(4095);
     form()->addRow("Text to place:", text);
@@ -118,8 +117,7 @@ void DlgPlaceText::onInit() {
     text->setFont(fontFromTextSettings(record));
     text->setText(QString::fromStdString(record.text));
     text->selectAll();
-    alignment->button(record.alignment == 0 ? 1 : record.alignment == 2 ? 2 : 0)
-        ->setChecked(true);
+    alignment->button(record.alignment == 0 ? 1 : record.alignment == 2 ? 2 : 0)->setChecked(true);
     const float savedOpacity = record.opacity;
     const int savedRadius = record.roundRadius;
     opacity->setValue(int(savedOpacity * 100));
@@ -159,8 +157,7 @@ void DlgPlaceText::repaintEdit() {
 
 void DlgPlaceText::chooseFont() {
     bool ok = false;
-    const QFont chosen =
-        QFontDialog::getFont(&ok, fontFromTextSettings(record), this, "Font");
+    const QFont chosen = QFontDialog::getFont(&ok, fontFromTextSettings(record), this, "Font");
     if (!ok)
         return;
     textSettingsFromFont(chosen, record);  // the colour stays

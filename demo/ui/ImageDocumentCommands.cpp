@@ -44,8 +44,8 @@ void runCombine(CDemoDoc& doc) {
             return (void)kitReport(*source->image, false);
     }
     auto result = std::make_unique<KitImage>();
-    const bool ok = result->Combine(parts[0].get(), parts[1].get(), parts[2].get(),
-                                    parts[3].get(), dlg.colorSpace->currentIndex());
+    const bool ok = result->Combine(parts[0].get(), parts[1].get(), parts[2].get(), parts[3].get(),
+                                    dlg.colorSpace->currentIndex());
     doc.StopStopwatch();
     if (!kitReport(*result, ok))
         return;

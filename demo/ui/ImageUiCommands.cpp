@@ -38,8 +38,8 @@ void pseudoColors(CDemoDoc& doc) {
 
 void crop(CDemoDoc& doc) {
     doc.SubmitUndo();
-    const bool ok = cropToSelection(*doc.image, doc.selectionPoints.data(),
-                                    doc.selectionPointCount, doc.rotatableSelection != 0);
+    const bool ok = cropToSelection(*doc.image, doc.selectionPoints.data(), doc.selectionPointCount,
+                                    doc.rotatableSelection != 0);
     if (kitReport(*doc.image, ok))
         doc.selectionPointCount = 0;
     changed(doc, true);
@@ -143,10 +143,9 @@ void split(CDemoDoc& doc) {
     const int number = nextImageNumber();  // one number for every channel
     const QString title = doc.GetTitle();
     for (int i = 0; i < count; ++i)
-        openImageDocument(std::move(parts[i]), QString("%1 Channel %2 from %3")
-                                                   .arg(spec->names[i])
-                                                   .arg(number)
-                                                   .arg(title));
+        openImageDocument(
+            std::move(parts[i]),
+            QString("%1 Channel %2 from %3").arg(spec->names[i]).arg(number).arg(title));
     doc.UpdateStatusBar();
 }
 

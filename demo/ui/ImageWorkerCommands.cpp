@@ -117,8 +117,8 @@ void runRotate(KitImage& img, const P& p) {
     } else if (p[2] == 1) {
         fillColor = &fill;
     }
-    kitCheck(img, img.Rotate2(unpackReal(p[0]), nullptr, method, overflow, fillColor, true,
-                              p[3] != 0));
+    kitCheck(img,
+             img.Rotate2(unpackReal(p[0]), nullptr, method, overflow, fillColor, true, p[3] != 0));
 }
 
 void runResample(KitImage& img, const P& p) {

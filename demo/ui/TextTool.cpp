@@ -17,8 +17,8 @@ bool placeTextTool(CDemoDoc& doc, QPoint imagePoint) {
     doc.SubmitUndo();
     auto info = std::make_unique<tagKitTextInfo>();
     kitTextInfoFromSettings(app->textInfo, *info);
-    const bool ok = doc.image->DrawStringEx(nullptr, imagePoint.x(), imagePoint.y(), info.get(),
-                                            false);
+    const bool ok =
+        doc.image->DrawStringEx(nullptr, imagePoint.x(), imagePoint.y(), info.get(), false);
     kitReport(*doc.image, ok);
     doc.TouchImage();
     doc.Refresh(HINT_REDRAW);

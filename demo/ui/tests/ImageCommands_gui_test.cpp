@@ -11,9 +11,9 @@
 #include "CDemoDoc.h"
 #include "CDemoView.h"
 #include "CMainFrame.h"
+#include "CommandIds.h"
 #include "CommandRouting.h"
 #include "DemoFileCommands.h"
-#include "CommandIds.h"
 #include "DemoTestApp.h"
 #include "DlgDocuments.h"
 #include "DlgGeometry.h"
@@ -99,8 +99,9 @@ TEST_F(ImageCommands, SplitToRgbOpensThreeDocumentsWithOneNumber) {
     const QString title = doc->GetTitle();
     run(doc, ID_IMAGE_SPLIT_RGB);
     for (const char* name : {"Red", "Green", "Blue"})
-        EXPECT_NE(app.findByTitle(QString("%1 Channel %2 from %3").arg(name).arg(number).arg(title)),
-                  nullptr)
+        EXPECT_NE(
+            app.findByTitle(QString("%1 Channel %2 from %3").arg(name).arg(number).arg(title)),
+            nullptr)
             << name;
     EXPECT_EQ(app.app().m_nextImageNumber, number + 1);
 }
@@ -182,15 +183,18 @@ TEST_F(ImageCommands, DocumentMakingCommandsOpenTheirDocuments) {
         const int number = app.app().m_nextImageNumber;
         run(doc, c.id);
         EXPECT_NE(app.findByTitle(c.title.arg(number)), nullptr) << c.id;
-        EXPECT_TRUE(scripted.messageTexts().isEmpty()) << scripted.messageTexts().join("|").toStdString();
+        EXPECT_TRUE(scripted.messageTexts().isEmpty())
+            << scripted.messageTexts().join("|").toStdString();
     }
     for (bool j2k : {false, true}) {
         jpeg2000 = j2k;
         const size_t before = app.documents().size();
         run(doc, ID_IMAGE_JPEG_COMPRESSION);
-        ASSERT_EQ(app.documents().size(), before + 1) << scripted.messageTexts().join("|").toStdString();
+        ASSERT_EQ(app.documents().size(), before + 1)
+            << scripted.messageTexts().join("|").toStdString();
         CDemoDoc* made = app.documents().back();
-        EXPECT_TRUE(made->GetTitle().contains(", q = 50, size = ")) << made->GetTitle().toStdString();
+        EXPECT_TRUE(made->GetTitle().contains(", q = 50, size = "))
+            << made->GetTitle().toStdString();
         EXPECT_EQ(made->image->GetWidth(), 32u);
     }
     EXPECT_EQ(doc->UndoLevel(), 0);
@@ -229,11 +233,13 @@ TEST_F(ImageCommands, DemonstrationFilesAreReadByOutsideTools) {
     ASSERT_EQ(saveDemoAnimatedGif(gif.string()), "");
     EXPECT_EQ(python("import sys, tifffile; print(len(tifffile.TiffFile(sys.argv[1]).pages))", tif),
               "3");
-    EXPECT_EQ(python("import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
-                     "d = []\nfor i in range(im.n_frames):\n im.seek(i); d.append(im.info.get('duration'))\n"
-                     "print(im.n_frames, d, im.info.get('loop'), im.info.get('comment'))",
-                     gif),
-              "7 [220, 220, 220, 440, 220, 220, 220] 3 b'demo'");
+    EXPECT_EQ(
+        python(
+            "import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+            "d = []\nfor i in range(im.n_frames):\n im.seek(i); d.append(im.info.get('duration'))\n"
+            "print(im.n_frames, d, im.info.get('loop'), im.info.get('comment'))",
+            gif),
+        "7 [220, 220, 220, 440, 220, 220, 220] 3 b'demo'");
 }
 
 }  // namespace

@@ -188,8 +188,7 @@ TEST(ImageDialogs, ScreenshotsOfTheLargerDialogs) {
     EXPECT_EQ(palette.readout->text(), " I : 17, RGBA : 8, 238, 17, 255");
     EXPECT_EQ(palette.grid->cellAt(QPoint(14 + 12 * 3 + 5, 14 + 12 * 2 + 10)), 35);
     EXPECT_EQ(palette.grid->cellAt(QPoint(13, 20)), -1);
-    EXPECT_TRUE(
-        palette.grab().save(QString::fromStdString((folder / "dlg_palette.png").string())));
+    EXPECT_TRUE(palette.grab().save(QString::fromStdString((folder / "dlg_palette.png").string())));
 }
 
 }  // namespace
