@@ -18,50 +18,32 @@ QColor colorOf(uint32_t word) {
 }
 
 uint32_t wordOf(const QColor& c) {
-    return rgbWord(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
+    return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
 }
 
 }  // namespace
 
-QFont fontFromTextSettings(const TextToolSettings& s) {
-    QFont font(QString::fromStdString(s.faceName));
-    font.setPixelSize(std::max(1, std::abs(s.height)));
-    font.setWeight(s.weight >= 600 ? QFont::Bold : QFont::Normal);
-    font.setItalic(s.italic != 0);
-    font.setUnderline(s.underline != 0);
+QFont fontFromLogFont(const KitLogFont& lf) {
+    const size_t n = strnlen(lf.lfFaceName, sizeof lf.lfFaceName);
+    QFont font(QString::fromUtf8(lf.lfFaceName, qsizetype(n)));
+    font.setPixelSize(std::max(1, std::abs(lf.lfHeight)));
+    font.setWeight(lf.lfWeight >= 600 ? QFont::Bold : QFont::Normal);
+    font.setItalic(lf.lfItalic != 0);
+    font.setUnderline(lf.lfUnderline != 0);
     return font;
 }
 
-void textSettingsFromFont(const QFont& font, TextToolSettings& s) {
-    s.faceName = font.family().left(31).toStdString();
+void logFontFromFont(const QFont& font, KitLogFont& lf) {
+    std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
+    const QByteArray face = font.family().toUtf8().left(int(sizeof lf.lfFaceName) - 1);
+    std::memcpy(lf.lfFaceName, face.constData(), size_t(face.size()));
     int pixels = font.pixelSize();
     if (pixels <= 0)
         pixels = int(std::lround(font.pointSizeF() * 96.0 / 72.0));
-    s.height = -std::max(1, pixels);
-    s.weight = font.bold() ? 700 : 400;
-    s.italic = font.italic() ? 1 : 0;
-    s.underline = font.underline() ? 1 : 0;
-}
-
-void kitTextInfoFromSettings(const TextToolSettings& s, tagKitTextInfo& info) {
-    KitImage::InitTextInfo(&info);
-    const size_t n = std::min(s.text.size(), sizeof info.text - 1);
-    std::memcpy(info.text, s.text.data(), n);
-    info.text[n] = 0;
-    info.lfont.lfHeight = s.height;
-    info.lfont.lfWeight = s.weight;
-    info.lfont.lfItalic = uint8_t(s.italic);
-    info.lfont.lfUnderline = uint8_t(s.underline);
-    info.lfont.lfCharSet = uint8_t(s.charSet);
-    std::memset(info.lfont.lfFaceName, 0, sizeof info.lfont.lfFaceName);
-    std::strncpy(info.lfont.lfFaceName, s.faceName.c_str(), sizeof info.lfont.lfFaceName - 1);
-    info.fcolor = s.textColor;
-    info.align = uint8_t(s.alignment);
-    info.opaque = uint8_t(s.opaque);
-    info.bcolor = s.backColor;
-    info.b_opacity = s.opacity;
-    info.b_outline = uint8_t(s.outlineWidth);
-    info.b_round = s.roundRadius;
+    lf.lfHeight = -std::max(1, pixels);
+    lf.lfWeight = font.bold() ? 700 : 400;
+    lf.lfItalic = font.italic() ? 1 : 0;
+    lf.lfUnderline = font.underline() ? 1 : 0;
 }
 
 DlgPlaceText::DlgPlaceText(QWidget* parent) : ParamDialog(parent, "Place text to image", 152, 153) {
@@ -108,33 +90,34 @@ DlgPlaceText::DlgPlaceText(QWidget* parent) : ParamDialog(parent, "Place text to
     connect(opacity, &QSlider::valueChanged, this, &DlgPlaceText::sliderMoved);
     connect(radius, &QSlider::valueChanged, this, &DlgPlaceText::sliderMoved);
     connect(alignment, &QButtonGroup::idClicked, this, [this](int id) {
-        record.alignment = id == 1 ? 0 : id == 2 ? 2 : 1;
+        record.align = id == 1 ? 0 : id == 2 ? 2 : 1;
     });
 }
 
 void DlgPlaceText::onInit() {
+    record.text[sizeof record.text - 1] = 0;
     background->setChecked(record.opaque != 0);
-    text->setFont(fontFromTextSettings(record));
-    text->setText(QString::fromStdString(record.text));
+    text->setFont(fontFromLogFont(record.lfont));
+    text->setText(QString::fromUtf8(record.text));
     text->selectAll();
-    alignment->button(record.alignment == 0 ? 1 : record.alignment == 2 ? 2 : 0)->setChecked(true);
-    const float savedOpacity = record.opacity;
-    const int savedRadius = record.roundRadius;
+    alignment->button(record.align == 0 ? 1 : record.align == 2 ? 2 : 0)->setChecked(true);
+    const float savedOpacity = record.b_opacity;
+    const int savedRadius = record.b_round;
     opacity->setValue(int(savedOpacity * 100));
     radius->setValue(savedRadius);
-    record.opacity = savedOpacity;  // the slider's 0.01 steps must not round the stored value
-    record.roundRadius = uint8_t(savedRadius);
-    opacityLabel->setText(QString::asprintf("%.0f%%", double(record.opacity) * 100));
-    radiusLabel->setText(QString::asprintf("%d%%", int(record.roundRadius)));
+    record.b_opacity = savedOpacity;  // the slider's 0.01 steps must not round the stored value
+    record.b_round = uint8_t(savedRadius);
+    opacityLabel->setText(QString::asprintf("%.0f%%", double(record.b_opacity) * 100));
+    radiusLabel->setText(QString::asprintf("%d%%", int(record.b_round)));
     backgroundToggled();
     repaintEdit();
 }
 
 void DlgPlaceText::sliderMoved() {
-    record.opacity = float(opacity->value() * 0.01);
-    record.roundRadius = uint8_t(radius->value());
-    opacityLabel->setText(QString::asprintf("%.0f%%", double(record.opacity) * 100));
-    radiusLabel->setText(QString::asprintf("%d%%", int(record.roundRadius)));
+    record.b_opacity = float(opacity->value() * 0.01);
+    record.b_round = uint8_t(radius->value());
+    opacityLabel->setText(QString::asprintf("%.0f%%", double(record.b_opacity) * 100));
+    radiusLabel->setText(QString::asprintf("%d%%", int(record.b_round)));
 }
 
 void DlgPlaceText::backgroundToggled() {
@@ -149,23 +132,23 @@ void DlgPlaceText::backgroundToggled() {
 
 void DlgPlaceText::repaintEdit() {
     QPalette palette = text->palette();
-    palette.setColor(QPalette::Text, colorOf(record.textColor));
-    palette.setColor(QPalette::Base, colorOf(record.backColor));
+    palette.setColor(QPalette::Text, colorOf(record.fcolor));
+    palette.setColor(QPalette::Base, colorOf(record.bcolor));
     text->setPalette(palette);
     text->update();
 }
 
 void DlgPlaceText::chooseFont() {
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, fontFromTextSettings(record), this, "Font");
+    const QFont chosen = QFontDialog::getFont(&ok, fontFromLogFont(record.lfont), this, "Font");
     if (!ok)
         return;
-    textSettingsFromFont(chosen, record);  // the colour stays
-    text->setFont(fontFromTextSettings(record));
+    logFontFromFont(chosen, record.lfont);  // the colour stays
+    text->setFont(fontFromLogFont(record.lfont));
 }
 
 void DlgPlaceText::chooseColor(bool textColour) {
-    uint32_t& word = textColour ? record.textColor : record.backColor;
+    uint32_t& word = textColour ? record.fcolor : record.bcolor;
     const QColor chosen = QColorDialog::getColor(colorOf(word), this, "Color");
     if (!chosen.isValid())
         return;
@@ -174,7 +157,17 @@ void DlgPlaceText::chooseColor(bool textColour) {
 }
 
 bool DlgPlaceText::onOK() {
-    record.text = text->text().left(4095).toStdString();
+    // At most 4095 bytes, cut at a character boundary.
+    QByteArray bytes = text->text().toUtf8();
+    while (bytes.size() > qsizetype(sizeof record.text) - 1) {
+        bytes.chop(1);
+        while (!bytes.isEmpty() && (uchar(bytes.back()) & 0xC0) == 0x80)
+            bytes.chop(1);
+        if (!bytes.isEmpty() && uchar(bytes.back()) >= 0xC0)
+            bytes.chop(1);
+    }
+    std::memset(record.text, 0, sizeof record.text);
+    std::memcpy(record.text, bytes.constData(), size_t(bytes.size()));
     record.opaque = background->isChecked() ? 1 : 0;
     return true;
 }

@@ -1,22 +1,19 @@
-// "Place text to image": edits a copy of the program's text-tool settings (text, font,
-// colours, background, opacity, round radius, alignment). Also the mapping between the
-// settings' font fields and a QFont, and the kit's text record made from the settings.
+// "Place text to image": edits a copy of the program's text-tool record (text, font,
+// colours, background, opacity, round radius, alignment), and the mapping between the
+// record's LOGFONT-like font and a QFont.
 #pragma once
 
 #include <QFont>
 #include <QLabel>
 #include <QSlider>
 
+#include "KitTextInfo.h"
 #include "ParamDialog.h"
-#include "TextToolSettings.h"
 
-struct tagKitTextInfo;
-
-QFont fontFromTextSettings(const TextToolSettings& settings);
-// Copies face, height, weight, italic and underline of `font` into the settings.
-void textSettingsFromFont(const QFont& font, TextToolSettings& settings);
-// The kit's text record for the settings.
-void kitTextInfoFromSettings(const TextToolSettings& settings, tagKitTextInfo& info);
+// The font of a LOGFONT-like record, and the record's face, height, weight, italic and
+// underline taken from a font (the character set stays).
+QFont fontFromLogFont(const KitLogFont& logFont);
+void logFontFromFont(const QFont& font, KitLogFont& logFont);
 
 class QLineEdit;
 class QAbstractButton;
@@ -25,7 +22,7 @@ class DlgPlaceText : public ParamDialog {
     Q_OBJECT
   public:
     explicit DlgPlaceText(QWidget* parent = nullptr);
-    TextToolSettings record;
+    tagKitTextInfo record;
 
     QLineEdit* text;
     QCheckBox* background;

@@ -202,9 +202,9 @@ TEST_F(ImageCommands, DocumentMakingCommandsOpenTheirDocuments) {
 
 TEST_F(ImageCommands, TextToolDrawsOnOneClickAndNotOnTheNext) {
     CDemoDoc* doc = app.adopt(makeTestImage(120, 60));
-    app.app().textInfo.text = "Ab";
+    std::strcpy(app.app().textInfo.text, "Ab");
     app.app().textInfo.opaque = 1;
-    app.app().textInfo.opacity = 1.0f;
+    app.app().textInfo.b_opacity = 1.0f;
     run(doc, ID_TOOLS_TEXT);
     EXPECT_EQ(doc->tool, 3);
     CDemoView* view = viewOf(doc);

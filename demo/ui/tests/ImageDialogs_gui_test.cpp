@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "CDemoDoc.h"
@@ -175,7 +177,7 @@ TEST(ImageDialogs, ScreenshotsOfTheLargerDialogs) {
     options.adjustSize();
     EXPECT_TRUE(options.grab().save(QString::fromStdString((folder / "dlg_options.png").string())));
     DlgPlaceText text;
-    text.record.text = "Sample";
+    std::strcpy(text.record.text, "Sample");
     text.showFields();
     text.adjustSize();
     EXPECT_TRUE(text.grab().save(QString::fromStdString((folder / "dlg_place_text.png").string())));
@@ -189,6 +191,54 @@ TEST(ImageDialogs, ScreenshotsOfTheLargerDialogs) {
     EXPECT_EQ(palette.grid->cellAt(QPoint(14 + 12 * 3 + 5, 14 + 12 * 2 + 10)), 35);
     EXPECT_EQ(palette.grid->cellAt(QPoint(13, 20)), -1);
     EXPECT_TRUE(palette.grab().save(QString::fromStdString((folder / "dlg_palette.png").string())));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageDialogs, PlaceTextEditsItsCopyOfTheRecord) {
+    DlgPlaceText dlg;
+    KitImage::InitTextInfo(&dlg.record);
+    std::strcpy(dlg.record.text, "old");
+    std::strcpy(dlg.record.lfont.lfFaceName, "DejaVu Sans");
+    dlg.record.lfont.lfHeight = -30;
+    dlg.record.lfont.lfWeight = 700;
+    dlg.record.lfont.lfItalic = 1;
+    dlg.record.align = 2;
+    dlg.record.opaque = 0;
+    dlg.record.b_opacity = 0.29f;
+    dlg.record.b_round = 25;
+    dlg.showFields();
+    EXPECT_EQ(dlg.alignment->checkedButton()->text(), "to right");
+    EXPECT_FALSE(dlg.radius->isEnabled());
+    EXPECT_EQ(dlg.opacity->value(), 29);
+    EXPECT_EQ(dlg.opacityLabel->text(), "29%");
+    EXPECT_EQ(dlg.radiusLabel->text(), "25%");
+    const QFont font = dlg.text->font();
+    EXPECT_EQ(font.family(), "DejaVu Sans");
+    EXPECT_EQ(font.pixelSize(), 30);
+    EXPECT_TRUE(font.bold());
+    EXPECT_TRUE(font.italic());
+    KitLogFont back;
+    back.lfCharSet = 238;
+    logFontFromFont(font, back);
+    EXPECT_STREQ(back.lfFaceName, "DejaVu Sans");
+    EXPECT_EQ(back.lfHeight, -30);
+    EXPECT_EQ(back.lfWeight, 700);
+    EXPECT_EQ(back.lfItalic, 1);
+    EXPECT_EQ(back.lfCharSet, 238);
+    dlg.text->setText("new text");
+    dlg.background->setChecked(true);
+    EXPECT_TRUE(dlg.radius->isEnabled());
+    dlg.radius->setValue(40);
+    dlg.alignment->button(0)->click();
+    ASSERT_TRUE(pressOkOn(dlg));
+    EXPECT_STREQ(dlg.record.text, "new text");
+    EXPECT_EQ(dlg.record.opaque, 1);
+    EXPECT_EQ(dlg.record.b_round, 40);
+    EXPECT_EQ(dlg.record.align, 1);
+    EXPECT_EQ(dlg.radiusLabel->text(), "40%");
 }
 
 }  // namespace
