@@ -9,5 +9,8 @@ void addEditCommands(CDemoDoc& doc);
 // Zoom, stretch, smooth and the mouse tools.
 void addViewCommands(CDemoDoc& doc);
 
+// The image editing commands and the Text tool (ImageDocCommands.cpp).
+void addImageCommands(CDemoDoc& doc);
+
 // Adds every set above to a new document.
 void addDocumentCommandSets(CDemoDoc& doc);
