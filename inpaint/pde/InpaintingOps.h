@@ -34,6 +34,8 @@ class OliveiraInpainting : public AnInpaintingOp {
     AnImage* filter(AnImage* src, AnImage* dst) override;
     AnImage* selectedFilter(AnImage* mask, AnImage* src, AnImage* dst) override;
     void report(FILE* stream) override;
+    int getIterations() const { return iterations; }
+    int getKernel() const { return kernel; }
 
   private:
     int iterations;
