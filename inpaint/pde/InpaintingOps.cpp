@@ -132,6 +132,9 @@ AnImage* MultiResolutionInpainting::stagedFilter(int level, AnImage* mask, AnIma
                                                  AnImage* previous) {
     const int f = 1 << level;
     std::unique_ptr<AnImage> small(src->scaleDown(f));
+    if (!small) {
+        return nullptr;
+    }
     std::unique_ptr<AnImage> smallMask(mask != nullptr ? mask->scaleDown(f) : nullptr);
     if (previous != nullptr) {
         small->setData(previous, smallMask.get());
