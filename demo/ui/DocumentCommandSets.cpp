@@ -3,4 +3,5 @@
 void addDocumentCommandSets(CDemoDoc& doc) {
     addEditCommands(doc);
     addViewCommands(doc);
+    addNbxCommands(doc);
 }
