@@ -93,7 +93,7 @@ CNBXBatchJob::~CNBXBatchJob() {
 }
 
 void CNBXBatchJob::post(int code, int value, const std::string& scan) {
-    state_.pushStep(NbxBatchStepData{code, value, scan});
+    state_.pushStep(NbxBatchStepData{code, value, scan, state_.converted.load()});
     Notify(MessageWParam(code), MessageLParam(value));
 }
 

@@ -41,6 +41,7 @@ struct NbxBatchStepData {
     int code = 0;
     int value = 0;
     std::string scan;
+    int converted = 0;  // scans started before this one
 };
 
 // What the job and the window share. The window sets the folder before the job starts.

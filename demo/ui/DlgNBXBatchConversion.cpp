@@ -188,7 +188,10 @@ void DlgNBXBatchConversion::OnBatchStep(int code, int value) {
     if (!state_.takeStep(step))
         step = NbxBatchStepData{code, value, {}};
     performStep(step);
-    state_.busy = 0;
+    // Only the steps the job waits for end its wait: the messages 1 to 3 are still queued when
+    // it posts step 4, and clearing busy for them would let it run ahead of the documents.
+    if (step.code >= kBatchOpen && step.code <= kBatchSave)
+        state_.busy = 0;
 }
 
 void DlgNBXBatchConversion::performStep(const NbxBatchStepData& step) {
@@ -197,7 +200,7 @@ void DlgNBXBatchConversion::performStep(const NbxBatchStepData& step) {
         current_->setText(QString::fromStdString(step.scan));
         return;
     case kBatchStarting:
-        converted_->setText(QString::number(state_.converted.load()));
+        converted_->setText(QString::number(step.converted));
         setAction("Starting...");
         return;
     case kBatchRemaining:
@@ -283,10 +286,12 @@ void DlgNBXBatchConversion::openScan(const std::string& scan) {
 }
 
 void DlgNBXBatchConversion::fail(const std::string& scan, const QString& reason) {
+    const bool listed = state_.skipped().count(scan) != 0;
     state_.skip(scan);
     state_.scanFailed = true;
     const QString text = QString::fromStdString(scan) + ": " + reason;
-    skipped_->addItem(text);
+    if (!listed)
+        skipped_->addItem(text);
     setAction(text);
     if (!batchDoc_.isNull()) {
         CDemoDoc* doc = batchDoc_;
