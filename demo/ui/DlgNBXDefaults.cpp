@@ -26,10 +26,10 @@ DlgNBXDefaults::DlgNBXDefaults(std::filesystem::path settingsFolder, QWidget* pa
     layout->addLayout(grid);
 
     auto* values = new QGridLayout;
-    gamma_ = makeNbxEdit(this, 1054);
-    irScale_ = makeNbxEdit(this, 1052);
-    irTranslate_ = makeNbxEdit(this, 1051, 72);
-    irHolder_ = makeNbxEdit(this, 1053);
+    gamma_ = makeNbxEdit(this, 1054, 80);
+    irScale_ = makeNbxEdit(this, 1052, 80);
+    irTranslate_ = makeNbxEdit(this, 1051, 80);
+    irHolder_ = makeNbxEdit(this, 1053, 80);
     const std::pair<const char*, QLineEdit*> rows[] = {{"Gamma", gamma_},
                                                        {"IR Scale", irScale_},
                                                        {"IR Translate", irTranslate_},
@@ -40,6 +40,7 @@ DlgNBXDefaults::DlgNBXDefaults(std::filesystem::path settingsFolder, QWidget* pa
         values->addWidget(edit, r, 1);
         ++r;
     }
+    values->setColumnStretch(2, 1);
     layout->addLayout(values);
     ifRequired_ = new QCheckBox("Convert Negative to Positive (if required)", this);
     ifRequired_->setObjectName(nbxControlName(1079));

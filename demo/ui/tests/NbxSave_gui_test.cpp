@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <cstdio>
 
 #include "CDemoDoc.h"
@@ -10,7 +11,10 @@
 #include "CMainFrame.h"
 #include "CommandIds.h"
 #include "DemoTestApp.h"
+#include "DlgNBXBatchConversion.h"
+#include "DlgNBXDefaults.h"
 #include "DlgNBXSaveTiff.h"
+#include "DlgNBXScratchDust.h"
 #include "RawScanSave.h"
 #include "ScriptedDialogs.h"
 #include "SyntheticScan.h"
@@ -135,6 +139,34 @@ TEST_F(NbxSaveTest, NoToTheQuestionKeepsTheScan) {
     EXPECT_TRUE(fs::exists(files.visibleTxt));
     EXPECT_TRUE(fs::exists(files.descriptor));
     EXPECT_EQ(app_.documents().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// Screenshots of the raw-scan dialogs for a person to look at.
+TEST(NbxDialogs, Screenshots) {
+    const fs::path folder = artefactsFolder();
+    fs::create_directories(folder);
+    DlgNBXDefaults defaults(folder);
+    DlgNBXScratchDust scratch(folder);
+    DlgNBXSaveTiff save;
+    DlgNBXBatchConversion batch;
+    const std::pair<QDialog*, const char*> shots[] = {{&defaults, "nbx_defaults.png"},
+                                                      {&scratch, "nbx_scratch_dust.png"},
+                                                      {&save, "nbx_save_tiff.png"},
+                                                      {&batch, "nbx_batch.png"}};
+    for (const auto& [dialog, name] : shots) {
+        dialog->show();
+        pumpEvents(20);
+        EXPECT_TRUE(dialog->grab().save(QString::fromStdString((folder / name).string())));
+        dialog->hide();
+    }
+    EXPECT_EQ(qobject_cast<QLineEdit*>(defaults.control(1054))->text(), "2.200000");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(defaults.control(1040))->text(), "-3");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(defaults.control(1047))->text(), "0");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(defaults.control(1016 + 4 * 5 + 3))->text(), "8");
 }
 
 }  // namespace
