@@ -224,6 +224,11 @@ void DlgNBXBatchConversion::performStep(const NbxBatchStepData& step) {
         return;
     }
     CDemoDoc& doc = *batchDoc_;
+    // A command the user started on the scan's windows is still changing the pictures.
+    if (doc.IsBusy()) {
+        fail(step.scan, "a command on the scan is still running");
+        return;
+    }
     BatchMessages messages;
     try {
         BatchMode batch;

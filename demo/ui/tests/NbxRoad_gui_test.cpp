@@ -61,7 +61,8 @@ class NbxRoadTest : public ::testing::Test {
                 save.box(bit)->setChecked((saveOptions & bit) != 0);
             ModalAnswers::click("ok")(dialog);
         });
-        command(visible, ID_NBX_SAVE_TIFF48, false);
+        app_.frame().runCommand(viewOf(visible), ID_NBX_SAVE_TIFF48);  // closes the pair
+        pumpEvents(20);
         ASSERT_EQ(app_.documents().size(), 0u) << "Close Current closes the pair";
     }
 
