@@ -16,6 +16,7 @@ void CDemoApp::addCommands() {
     map.on(ID_WINDOW_CLOSEALL, [this] { OnWindowCloseAll(); });
     map.on(ID_APP_ABOUT, [this] { OnAppAbout(); });
     map.on(ID_IMAGE_CREATE_FROM_ARRAY, [this] { OnImageCreateFromArray(); });
+    map.on(ID_IMAGE_DOWNLOAD_FROM_URL, [this] { OnImageDownloadFromUrl(); });
     for (int i = 0; i < RecentFileList::kSize; ++i) {
         map.on(
             ID_FILE_MRU_FIRST + i,

@@ -1,6 +1,8 @@
 #include "CDemoApp.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPrinter>
 
 #include "CDemoDoc.h"
@@ -84,9 +86,12 @@ bool CDemoApp::InitInstance(const QStringList& arguments) {
     return true;
 }
 
-CDocument* CDemoApp::OpenDocumentFile(const QString& path) {
+CDocument* CDemoApp::OpenDocumentFile(const QString& name) {
     if (!docTemplate_)
         return nullptr;
+    // Documents and the recent-file list hold full paths, valid from any working folder.
+    const QString path =
+        name.isEmpty() ? name : QDir::cleanPath(QFileInfo(name).absoluteFilePath());
     CDocument* document = docTemplate_->OpenDocumentFile(path);
     if (document)
         recentFiles.add(path.toStdString());

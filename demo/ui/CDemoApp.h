@@ -51,11 +51,13 @@ class CDemoApp : public CommandTarget {
     // Loads built-in image `resource` (see DemoResources) as a new document.
     void loadResourceImage(int commandId);
     void OnImageCreateFromArray();
+    // "Download from URL ..." (DownloadCommand.cpp).
+    void OnImageDownloadFromUrl();
 
     std::string startFolder;
     int m_nextImageNumber = 1;
     int jpegQuality = 90;
-    TextToolSettings textInfo;
+    tagKitTextInfo textInfo;
     RecentFileList recentFiles;
 
   private:

@@ -1,5 +1,6 @@
 // Drawing, new images, scrolling and the worker messages of the view.
 #include "CDemoView.h"
+#include "DlgHistogramBar.h"
 
 #include <QKeyEvent>
 #include <QLayout>
@@ -38,6 +39,7 @@ CDemoView::CDemoView() {
 
 CDemoView::~CDemoView() {
     antsTimer_.stop();
+    histogramRepaint();
 }
 
 CDemoDoc* CDemoView::GetDocument() const {
@@ -176,7 +178,7 @@ void CDemoView::OnUpdate(CView*, long hint) {
                 if (theApp())
                     doc->image->SetJpegQuality(uint8_t(theApp()->jpegQuality));
             }
-            doc->histogramMax = 0;  // the histogram bar counts again when it is shown
+            histogramNewImage(*doc);
         }
     } else {
         setScrollSizes(doc->stretchMode ? QSize() : zoomed);
@@ -204,7 +206,9 @@ void CDemoView::fitFrameToImage() {
                   std::min(availableHeight, total_.height()) + extraHeight + 4);
 }
 
-void CDemoView::OnActivateView(bool) {}
+void CDemoView::OnActivateView(bool) {
+    histogramRepaint();
+}
 
 void CDemoView::OnViewProgress(int percent) {
     if (CDemoApp* app = theApp())

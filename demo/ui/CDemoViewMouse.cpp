@@ -17,11 +17,15 @@ QPoint CDemoView::clientToImage(QPoint client) const {
     if (doc == nullptr)
         return QPoint();
     const QPoint scroll = scrollPosition();
-    double x = (client.x() + scroll.x()) / double(doc->zoom);
-    double y = (client.y() + scroll.y()) / double(doc->zoom);
+    double x = client.x() + scroll.x();
+    double y = client.y() + scroll.y();
     if (doc->stretchMode && !picture_.isNull()) {
+        // The picture fills the window whatever the zoom, which only returns with 1:1 drawing.
         x *= double(imageSize().width()) / std::max(1, viewport()->width());
         y *= double(imageSize().height()) / std::max(1, viewport()->height());
+    } else {
+        x /= double(doc->zoom);
+        y /= double(doc->zoom);
     }
     return QPoint(int(std::trunc(x)), int(std::trunc(y)));
 }

@@ -14,14 +14,16 @@
 #include "CDemoApp.h"
 #include "CDocTemplate.h"
 #include "CDocument.h"
+#include "CMdiBackgroundWnd.h"
 #include "CView.h"
 #include "CommandIds.h"
 #include "CommandTable.h"
 #include "DemoResources.h"
+#include "ImageAcquisition.h"
 
 CMainFrame::CMainFrame(CDemoApp& app) : app_(app) {
     setWindowTitle("demo");
-    mdiArea_ = new QMdiArea(this);
+    mdiArea_ = new CMdiBackgroundWnd(this);
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea_);
@@ -30,7 +32,9 @@ CMainFrame::CMainFrame(CDemoApp& app) : app_(app) {
     createToolBar();
     createStatusBar();
     addCommands();
+    addAcquireCommands();
     readPlacement();
+    createHistogramBar();
     setAcceptDrops(true);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
         if (auto* frame = dynamic_cast<CChildFrame*>(window))

@@ -8,12 +8,17 @@
 #include <QPointer>
 #include <QUrl>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "CommandRouting.h"
 
 class CDemoApp;
+class CDocument;
 class CView;
+class DlgHistogramBar;
+class ImageAcquisition;
+class KitImage;
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -47,6 +52,18 @@ class CMainFrame : public QMainWindow, public CommandTarget {
     // Opens the dropped files that are files of this machine; other links are ignored.
     void openDroppedFiles(const QList<QUrl>& urls);
 
+    // Acquisition (MainFrameAcquire.cpp): scanners through SANE, window capture, clipboard.
+    ImageAcquisition* acquisition() const { return acquisition_.get(); }
+    // A new document holding `image` (may be null), titled "Acquired Image %d".
+    CDocument* AcceptAcquiredImage(std::unique_ptr<KitImage> image);
+    void OnFileSelectSource();
+    void OnFileAcquire();
+    void OnFileCapture();
+    void OnEditPaste();
+
+    // The floating histogram bar (MainFrameBars.cpp), hidden until View > Histogram.
+    DlgHistogramBar* histogramBar() const { return histogramBar_; }
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -61,6 +78,8 @@ class CMainFrame : public QMainWindow, public CommandTarget {
     void createToolBar();
     void createStatusBar();
     void addCommands();
+    void addAcquireCommands();
+    void createHistogramBar();
     void readPlacement();
     void writeSettings();
     CommandRoute routeFor(CView* view);
@@ -80,4 +99,6 @@ class CMainFrame : public QMainWindow, public CommandTarget {
     bool documentMenuShown_ = false;
     bool fullScreen_ = false;
     bool settingsWritten_ = false;
+    std::unique_ptr<ImageAcquisition> acquisition_;
+    DlgHistogramBar* histogramBar_ = nullptr;
 };

@@ -14,8 +14,8 @@ DlgAbout::DlgAbout(QWidget* parent) : QDialog(parent) {
     auto* title = new QLabel("<b>demo</b> version 1.0", this);
     auto* text =
         new QLabel(QString("Image viewer, editor and raw-scan restoration.\n"
-                           "Built on the project's imaging kit, libtiff, libjpeg, libpng, giflib "
-                           "and Qt %1.")
+                           "Built on the project's imaging kit, libtiff, libjpeg, libpng, giflib, "
+                           "libexif, OpenJPEG, libwmf, KISS FFT, FreeType, fontconfig and Qt %1.")
                        .arg(qVersion()),
                    this);
     text->setWordWrap(true);

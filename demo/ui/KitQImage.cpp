@@ -6,15 +6,16 @@
 
 namespace {
 
-// The palette as ARGB words; the transparent index gets alpha 0.
-void paletteWords(const KitImage& image, bool transparent, QRgb (&words)[256]) {
+// The palette as ARGB words: opaque, or the palette's own alphas when the image uses them;
+// the transparent index gets alpha 0.
+void paletteWords(const KitImage& image, bool transparent, bool paletteAlpha, QRgb (&words)[256]) {
     const KitRGBQuad* palette = image.GetPalette();
     uint32_t count = image.GetNumColors();
     for (uint32_t i = 0; i < 256; ++i) {
         KitRGBQuad c = (palette && i < count) ? palette[i] : KitRGBQuad{};
         if (!palette)
             c = KitRGBQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0};
-        words[i] = qRgba(c.red, c.green, c.blue, 255);
+        words[i] = qRgba(c.red, c.green, c.blue, paletteAlpha ? c.alpha : 255);
     }
     if (transparent && image.GetTransIndex() >= 0 && image.GetTransIndex() < 256)
         words[image.GetTransIndex()] &= 0x00ffffffu;
@@ -49,13 +50,15 @@ QImage kitToQImage(const KitImage& image) {
     const uint32_t bpp = image.GetBpp();
     const bool hasAlpha = image.AlphaIsValid();
     const bool transparent = image.IsTransparent();
-    QImage picture(int(width), int(height),
-                   (hasAlpha || transparent) ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const bool paletteAlpha = bpp <= 8 && image.AlphaPaletteIsEnabled();
+    QImage picture(
+        int(width), int(height),
+        (hasAlpha || transparent || paletteAlpha) ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (picture.isNull())
         return picture;
     QRgb words[256];
     if (bpp <= 8)
-        paletteWords(image, transparent, words);
+        paletteWords(image, transparent, paletteAlpha, words);
     const KitRGBQuad key = image.GetTransColor();
     for (uint32_t row = 0; row < height; ++row) {
         const uint8_t* src = image.GetBits(row);
@@ -71,9 +74,13 @@ QImage kitToQImage(const KitImage& image) {
                     out[x] &= 0x00ffffffu;
         }
         if (hasAlpha) {
-            for (uint32_t x = 0; x < width; ++x)
-                out[x] =
-                    (out[x] & 0x00ffffffu) | (uint32_t(image.AlphaGet(int(x), int(row))) << 24);
+            // The plane as every reader sees it (scaled by the image's opacity), on top of the
+            // palette's alpha or the transparent colour.
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint32_t a = image.AlphaGetEffective(int32_t(x), int32_t(row));
+                const uint32_t under = out[x] >> 24;
+                out[x] = (out[x] & 0x00ffffffu) | (((a * under + 127) / 255) << 24);
+            }
         }
     }
     return picture;

@@ -1,35 +1,42 @@
 #include "TextToolSettings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "IniProfile.h"
+#include "KitImage.h"
 
 namespace {
 const char* const kSection = "TextTool";
 }
 
-void readTextToolSettings(const IniProfile& profile, TextToolSettings& s) {
-    s.faceName = profile.getString(kSection, "lfFaceName", "Arial").substr(0, 31);
-    s.charSet = profile.getInt(kSection, "lfCharSet", 238);
-    s.weight = profile.getInt(kSection, "lfWeight", 0);
-    s.italic = profile.getInt(kSection, "lfItalic", 0);
-    s.underline = profile.getInt(kSection, "lfUnderline", 0);
-    s.textColor = uint32_t(profile.getInt(kSection, "fcolor", int(rgbWord(255, 255, 160))));
-    s.backColor = uint32_t(profile.getInt(kSection, "bcolor", int(rgbWord(32, 96, 0))));
-    s.opaque = profile.getInt(kSection, "opaque", 1);
-    s.opacity = float(profile.getInt(kSection, "opacity", 0)) * 0.01f;
-    s.roundRadius = uint8_t(profile.getInt(kSection, "roundradius", 25));
+void readTextToolSettings(const IniProfile& profile, tagKitTextInfo& s) {
+    KitImage::InitTextInfo(&s);
+    const std::string face = profile.getString(kSection, "lfFaceName", "Arial");
+    const size_t length = std::min(face.size(), sizeof(s.lfont.lfFaceName) - 1);
+    face.copy(s.lfont.lfFaceName, length);
+    s.lfont.lfFaceName[length] = '\0';
+    s.lfont.lfCharSet = uint8_t(profile.getInt(kSection, "lfCharSet", 238));
+    s.lfont.lfWeight = profile.getInt(kSection, "lfWeight", 0);
+    s.lfont.lfItalic = uint8_t(profile.getInt(kSection, "lfItalic", 0));
+    s.lfont.lfUnderline = uint8_t(profile.getInt(kSection, "lfUnderline", 0));
+    s.fcolor = uint32_t(profile.getInt(kSection, "fcolor", int(rgbWord(255, 255, 160))));
+    s.bcolor = uint32_t(profile.getInt(kSection, "bcolor", int(rgbWord(32, 96, 0))));
+    s.opaque = uint8_t(profile.getInt(kSection, "opaque", 1));
+    s.b_opacity = float(profile.getInt(kSection, "opacity", 0)) * 0.01f;
+    s.b_round = uint8_t(profile.getInt(kSection, "roundradius", 25));
 }
 
-void writeTextToolSettings(IniProfile& profile, const TextToolSettings& s) {
-    profile.writeString(kSection, "lfFaceName", s.faceName.substr(0, 31));
-    profile.writeInt(kSection, "lfCharSet", s.charSet);
-    profile.writeInt(kSection, "lfWeight", s.weight);
-    profile.writeInt(kSection, "lfItalic", s.italic);
-    profile.writeInt(kSection, "lfUnderline", s.underline);
-    profile.writeInt(kSection, "fcolor", int(s.textColor));
-    profile.writeInt(kSection, "bcolor", int(s.backColor));
+void writeTextToolSettings(IniProfile& profile, const tagKitTextInfo& s) {
+    profile.writeString(kSection, "lfFaceName", std::string(s.lfont.lfFaceName));
+    profile.writeInt(kSection, "lfCharSet", s.lfont.lfCharSet);
+    profile.writeInt(kSection, "lfWeight", s.lfont.lfWeight);
+    profile.writeInt(kSection, "lfItalic", s.lfont.lfItalic);
+    profile.writeInt(kSection, "lfUnderline", s.lfont.lfUnderline);
+    profile.writeInt(kSection, "fcolor", int(s.fcolor));
+    profile.writeInt(kSection, "bcolor", int(s.bcolor));
     // Rounded, so that a percentage read back as a float is written back unchanged.
-    profile.writeInt(kSection, "opacity", int(std::lround(double(s.opacity) * 100.0)));
-    profile.writeInt(kSection, "roundradius", s.roundRadius);
+    profile.writeInt(kSection, "opacity", int(std::lround(double(s.b_opacity) * 100.0)));
+    profile.writeInt(kSection, "roundradius", s.b_round);
 }

@@ -4,6 +4,8 @@
 // exponentials and square roots in double.
 #pragma once
 
+#include <xmmintrin.h>
+
 #include <cmath>
 
 namespace aos_diffusivity {
@@ -52,6 +54,30 @@ T perona1(T s, T lambda2) {
 template <class T>
 T perona1InPlace(T s, T lambda2) {
     return s > T(0) ? lambda2 * (T(1) / (s + lambda2)) : T(1);
+}
+
+// perona1InPlace over n values, four at a time: the same operations on each value, so the
+// same results.
+inline void perona1InPlace(float* s, int n, float lambda2) {
+    const __m128 l2 = _mm_set1_ps(lambda2);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 zero = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 v = _mm_loadu_ps(s + i);
+        const __m128 g = _mm_mul_ps(l2, _mm_div_ps(one, _mm_add_ps(v, l2)));
+        const __m128 positive = _mm_cmpgt_ps(v, zero);  // false for NaN
+        _mm_storeu_ps(s + i, _mm_or_ps(_mm_and_ps(positive, g), _mm_andnot_ps(positive, one)));
+    }
+    for (; i < n; ++i) {
+        s[i] = perona1InPlace(s[i], lambda2);
+    }
+}
+
+inline void perona1InPlace(double* s, int n, double lambda2) {
+    for (int i = 0; i < n; ++i) {
+        s[i] = perona1InPlace(s[i], lambda2);
+    }
 }
 
 // s = |grad u|^2: lambda / sqrt(s + lambda^2), 1 where s <= 0.

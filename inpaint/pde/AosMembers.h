@@ -44,10 +44,7 @@ class AosPerona1OpImpl : public Base {
         auto* p = this->gradientPlane;
         const T l2 = this->lambda2;
         for (int x = 0; x < p->width; ++x) {
-            T* col = p->columns[x];
-            for (int y = 0; y < p->height; ++y) {
-                col[y] = aos_diffusivity::perona1InPlace(col[y], l2);
-            }
+            aos_diffusivity::perona1InPlace(p->columns[x], p->height, l2);
         }
     }
 };

@@ -61,28 +61,38 @@ class GradientOpImpl : public Root {
     int getMode() const { return mode; }
 
   private:
+    // One loop per mode, so each can be vectorised.
     void measureColumn(const Plane& p, int x, T* o) const {
         const T* left = p.columns[x - 1];
         const T* c = p.columns[x];
         const T* right = p.columns[x + 1];
-        for (int y = 1; y < p.height - 1; ++y) {
-            const T dx = right[y] - left[y];
-            const T dy = c[y + 1] - c[y - 1];
-            switch (mode) {
-                case 0:
-                    o[y] = dx * T(0.5);
-                    break;
-                case 1:
-                    o[y] = dy * T(0.5);
-                    break;
-                case 2:
+        const int last = p.height - 1;
+        switch (mode) {
+            case 0:
+                for (int y = 1; y < last; ++y) {
+                    o[y] = (right[y] - left[y]) * T(0.5);
+                }
+                break;
+            case 1:
+                for (int y = 1; y < last; ++y) {
+                    o[y] = (c[y + 1] - c[y - 1]) * T(0.5);
+                }
+                break;
+            case 2:
+                for (int y = 1; y < last; ++y) {
+                    const T dx = right[y] - left[y];
+                    const T dy = c[y + 1] - c[y - 1];
                     // the root and the halving in double, also for float planes
                     o[y] = T(std::sqrt(double(dx * dx + dy * dy)) * 0.5);
-                    break;
-                default:
+                }
+                break;
+            default:
+                for (int y = 1; y < last; ++y) {
+                    const T dx = right[y] - left[y];
+                    const T dy = c[y + 1] - c[y - 1];
                     o[y] = (dx * dx + dy * dy) * T(0.25);
-                    break;
-            }
+                }
+                break;
         }
     }
 

@@ -1,7 +1,7 @@
 #include "IFAosAdapter.h"
 
 #include "F3SepCImageFilter.h"
-#include "PlaneWriteBack.h"
+#include "PlaneBytes.h"
 
 AnImage* IFAosAdapter::filter(AnImage* src, AnImage* dst) {
     if (src->channels == 3) {
@@ -15,9 +15,10 @@ AnImage* IFAosAdapter::selectedFilter(AnImage*, AnImage* src, AnImage* dst) {
 }
 
 AnImage* IFAosAdapter::colour(AnImage* src, AnImage* dst) {
-    std::unique_ptr<AnImage> made(dst == nullptr ? src->copy() : nullptr);
+    std::unique_ptr<AnImage> made(dst == nullptr ? copyImage(*src) : nullptr);
     AnImage* target = dst != nullptr ? dst : made.get();
-    Float3CImage in(src);
+    Float3CImage in(src->width, src->height, 0.0f);
+    readPlanes(*src, in);
     std::unique_ptr<Float3CImage> out(scolorFilter(&in, nullptr));
     writePlanes(*target, *out, *src);
     made.release();
@@ -25,10 +26,11 @@ AnImage* IFAosAdapter::colour(AnImage* src, AnImage* dst) {
 }
 
 AnImage* IFAosAdapter::greyFilter(AnImage* src, AnImage* dst) {
-    std::unique_ptr<AnImage> made(dst == nullptr ? src->copy() : nullptr);
+    std::unique_ptr<AnImage> made(dst == nullptr ? copyImage(*src) : nullptr);
     AnImage* target = dst != nullptr ? dst : made.get();
     std::unique_ptr<AbsFImageFilter> f(makeFilter());
-    FImage plane(src);
+    FImage plane(src->width, src->height);
+    readPlane(*src, 0, plane);
     f->setI0(&plane);  // the fidelity reference of the TV model; no effect on the others
     std::unique_ptr<FImage> result(f->filter(&plane, nullptr));
     writePlane(*target, *result, 0, *src);

@@ -1,7 +1,7 @@
 // Shared body of the single-precision AOS adapters IFAosPeronaOp, IFAosRofOp and IFAosTvOp:
 // every entry builds a fresh filter with the adapter's own iteration count and parameters,
 // runs it on the image's planes (each colour channel apart, whatever the colour mode) and
-// writes the result back with PlaneWriteBack (clamped, NaN keeps the source). The base
+// writes the result back with PlaneBytes (clamped, NaN keeps the source). The base
 // iteration count (setIterations) does not change how they filter; masks are not used.
 #pragma once
 

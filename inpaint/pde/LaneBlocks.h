@@ -11,8 +11,22 @@
 namespace lane_blocks {
 
 // Groups g < groups of the rows y0 + 4g .. y0 + 4g + 3: bufs[g][4x + l] = p(x, y0 + 4g + l).
+// Columns lie a page or more apart in a large plane, out of reach of the hardware prefetcher:
+// the run of column x + kAhead is fetched while column x is moved.
+constexpr int kAhead = 8;
+
+inline void prefetchRun(const FImage& p, int x, int y0, int groups) {
+    if (x + kAhead < p.width) {
+        const float* next = p.columns[x + kAhead] + y0;
+        for (int g = 0; g < groups; g += 4) {
+            _mm_prefetch(reinterpret_cast<const char*>(next + 4 * g), _MM_HINT_T0);
+        }
+    }
+}
+
 inline void gatherRowGroups(const FImage& p, int y0, int groups, float* const* bufs) {
     for (int x = 0; x < p.width; ++x) {
+        prefetchRun(p, x, y0, groups);
         const float* col = p.columns[x] + y0;
         for (int g = 0; g < groups; ++g) {
             _mm_store_ps(bufs[g] + 4 * x, _mm_loadu_ps(col + 4 * g));
@@ -23,6 +37,7 @@ inline void gatherRowGroups(const FImage& p, int y0, int groups, float* const* b
 // The reverse of gatherRowGroups; add: p += the lanes instead of p = the lanes.
 inline void scatterRowGroups(FImage& p, int y0, int groups, const float* const* bufs, bool add) {
     for (int x = 0; x < p.width; ++x) {
+        prefetchRun(p, x, y0, groups);
         float* col = p.columns[x] + y0;
         for (int g = 0; g < groups; ++g) {
             __m128 v = _mm_load_ps(bufs[g] + 4 * x);

@@ -13,19 +13,24 @@ using kitops::RowProgress;
 constexpr uint32_t kTile = 32;
 
 // Destination rows y0..y1-1 of a plane of `Bytes` bytes per pixel: pixel (x, y) takes source
-// pixel source(x, y). Square tiles keep quarter turns within a few pages of memory.
+// pixel source(x, y). Along a destination row the source address moves by a fixed step (all
+// four moves are affine). Square tiles keep quarter turns within a few pages of memory.
 template <uint32_t Bytes, class Source>
 void movePlane(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, uint32_t w,
                uint32_t y0, uint32_t y1, const Source& source) {
+    auto address = [&](uint32_t x, uint32_t y) {
+        uint32_t sx;
+        uint32_t sy;
+        source(x, y, sx, sy);
+        return src + sy * srcStride + static_cast<size_t>(sx) * Bytes;
+    };
+    const std::ptrdiff_t step = w > 1 ? address(1, y0) - address(0, y0) : 0;
     for (uint32_t tx = 0; tx < w; tx += kTile) {
         const uint32_t xEnd = std::min(w, tx + kTile);
         for (uint32_t y = y0; y < y1; ++y) {
             uint8_t* to = dst + y * dstStride + static_cast<size_t>(tx) * Bytes;
-            for (uint32_t x = tx; x < xEnd; ++x, to += Bytes) {
-                uint32_t sx;
-                uint32_t sy;
-                source(x, y, sx, sy);
-                const uint8_t* from = src + sy * srcStride + static_cast<size_t>(sx) * Bytes;
+            const uint8_t* from = address(tx, y);
+            for (uint32_t x = tx; x < xEnd; ++x, to += Bytes, from += step) {
                 for (uint32_t k = 0; k < Bytes; ++k) {
                     to[k] = from[k];
                 }

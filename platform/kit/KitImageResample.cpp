@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "KitImage.h"
 #include "KitWarp.h"
@@ -70,11 +71,41 @@ inline uint8_t fromFixed(int32_t v) {
     return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-void resampleRow3(const uint8_t* in, const AxisTaps& tx, uint32_t outW, uint8_t* out) {
+// One row of colour pixels along x. Two taps at a time with SSE2 (pmaddwd over B, G, R and the
+// byte after them), the same whole-number sums as the plain loop, which takes the last pixel
+// of the row (its fourth byte could lie past the pixels).
+void resampleRow3(const uint8_t* in, uint32_t inW, const AxisTaps& tx, uint32_t outW,
+                  uint8_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi32(1 << (kWeightBits - 1));
     for (uint32_t x = 0; x < outW; ++x, out += 3) {
-        const uint8_t* p = in + static_cast<size_t>(tx.first[x]) * 3;
-        const int32_t* wt = &tx.weight[static_cast<size_t>(x) * tx.perOutput];
+        const int32_t first = tx.first[x];
         const int32_t n = tx.count[x];
+        const uint8_t* p = in + static_cast<size_t>(first) * 3;
+        const int32_t* wt = &tx.weight[static_cast<size_t>(x) * tx.perOutput];
+        if (static_cast<uint32_t>(first + n) < inW) {
+            __m128i acc = zero;
+            for (int32_t k = 0; k < n; k += 2, p += 6) {
+                const bool pair = k + 1 < n;
+                int32_t a;
+                int32_t b = 0;
+                std::memcpy(&a, p, 4);
+                if (pair) {
+                    std::memcpy(&b, p + 3, 4);
+                }
+                const int32_t wb = pair ? wt[k + 1] : 0;
+                const __m128i weights = _mm_set1_epi32(static_cast<int32_t>(
+                    (static_cast<uint32_t>(wb) << 16) | (static_cast<uint32_t>(wt[k]) & 0xFFFF)));
+                const __m128i va = _mm_unpacklo_epi8(_mm_cvtsi32_si128(a), zero);
+                const __m128i vb = _mm_unpacklo_epi8(_mm_cvtsi32_si128(b), zero);
+                acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(va, vb), weights));
+            }
+            acc = _mm_srai_epi32(_mm_add_epi32(acc, half), kWeightBits);
+            const int32_t bytes =
+                _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(acc, zero), zero));
+            std::memcpy(out, &bytes, 3);
+            continue;
+        }
         int32_t a0 = 0, a1 = 0, a2 = 0;
         for (int32_t k = 0; k < n; ++k, p += 3) {
             const int32_t w = wt[k];
@@ -155,7 +186,7 @@ bool separable(const Planes& src, const AxisTaps& tx, const AxisTaps& ty, uint32
         uint8_t* row = tmp.data() + slot * tmpStride;
         if (held[slot] != y) {
             if (c == 3) {
-                resampleRow3(src.row(static_cast<uint32_t>(y)), tx, outW, row);
+                resampleRow3(src.row(static_cast<uint32_t>(y)), src.width, tx, outW, row);
             } else {
                 resampleRow1(src.row(static_cast<uint32_t>(y)), tx, outW, row);
             }

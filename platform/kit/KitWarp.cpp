@@ -139,7 +139,7 @@ Sampler::Sampler(const Planes& src, const Planes& alpha, int32_t method, int32_t
         }
     }
     for (int32_t w : phaseWeights_) {
-        phaseWeightsF_.push_back(static_cast<float>(w) / 2048.0f);
+        phaseWeightsF_.push_back(static_cast<float>(w) / (2048.0f * 2048.0f));
     }
     if (src.channels == 1) {
         background_[0] = background_[1] = background_[2] = greyLevel(background);
@@ -295,6 +295,9 @@ uint32_t Sampler::bilinearRun(double sx, double sy, double a, double d, uint32_t
     const int64_t limitY = fixed(lastY_);
     const uint32_t c = src_.channels;
     const size_t stride = src_.stride;
+    const int64_t lastRowFixed = limitY - (int64_t{1} << 32);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi32(1 << 13);
     uint8_t* out = row + static_cast<size_t>(x) * c;
     for (; x < end; ++x, fx += stepX, fy += stepY, out += c) {
         if (fx < 0 || fy < 0 || fx >= limitX || fy >= limitY) {
@@ -306,7 +309,28 @@ uint32_t Sampler::bilinearRun(double sx, double sy, double a, double d, uint32_t
         const auto wy = static_cast<uint32_t>((fy >> 21) & 2047);
         const uint8_t* p0 = src_.data + iy * stride + ix * c;
         const uint8_t* p1 = p0 + stride;
-        if (c == 3) {
+        if (c == 3 && fy < lastRowFixed) {
+            // Away from the last row each tap's fourth byte exists: SSE2 with 7-bit weights,
+            // both steps as pmaddwd.
+            int32_t a0, a1, b0, b1;
+            std::memcpy(&a0, p0, 4);
+            std::memcpy(&a1, p0 + 3, 4);
+            std::memcpy(&b0, p1, 4);
+            std::memcpy(&b1, p1 + 3, 4);
+            const auto ux = static_cast<uint32_t>((fx >> 25) & 127);
+            const auto uy = static_cast<uint32_t>((fy >> 25) & 127);
+            const __m128i wh = _mm_set1_epi32(static_cast<int32_t>((ux << 16) | (128 - ux)));
+            const __m128i wv = _mm_set1_epi32(static_cast<int32_t>((uy << 16) | (128 - uy)));
+            auto bytes = [&](int32_t v) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero); };
+            const __m128i top = _mm_madd_epi16(_mm_unpacklo_epi16(bytes(a0), bytes(a1)), wh);
+            const __m128i bottom = _mm_madd_epi16(_mm_unpacklo_epi16(bytes(b0), bytes(b1)), wh);
+            const __m128i both =
+                _mm_unpacklo_epi16(_mm_packs_epi32(top, zero), _mm_packs_epi32(bottom, zero));
+            const __m128i v = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(both, wv), half), 14);
+            const int32_t result =
+                _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, zero), zero));
+            std::memcpy(out, &result, 3);
+        } else if (c == 3) {
             for (uint32_t k = 0; k < 3; ++k) {
                 const uint32_t top = p0[k] * (2048 - wx) + p0[k + 3] * wx;
                 const uint32_t bottom = p1[k] * (2048 - wx) + p1[k + 3] * wx;
@@ -347,17 +371,16 @@ bool Sampler::interiorKernel(double x, double y, uint8_t* out, uint8_t* alphaOut
     // Four bytes are read per colour tap: not on the last row, where the fourth could lie
     // past the end of the pixels.
     if (src_.channels == 3 && iy + n / 2 < static_cast<int64_t>(lastY_)) {
-        const float* fx = &phaseWeightsF_[px * n];
         const float* fy = &phaseWeightsF_[py * n];
         switch (n) {
             case 2:
-                kernelAtColour<2>(base, fx, fy, out);
+                kernelAtColour<2>(base, wx, fy, out);
                 break;
             case 4:
-                kernelAtColour<4>(base, fx, fy, out);
+                kernelAtColour<4>(base, wx, fy, out);
                 break;
             default:
-                kernelAtColour<6>(base, fx, fy, out);
+                kernelAtColour<6>(base, wx, fy, out);
                 break;
         }
         *alphaOut = 255;
@@ -378,31 +401,35 @@ bool Sampler::interiorKernel(double x, double y, uint8_t* out, uint8_t* alphaOut
     return true;
 }
 
-// Colour pixels with SSE: each tap's B, G, R (and the next byte) as four floats.
+// Colour pixels with SSE2: along each row two taps at a time (pmaddwd over B, G, R and the
+// byte after them, weights of 2^-11), then the rows as floats.
 template <int N>
-void Sampler::kernelAtColour(const uint8_t* base, const float* wx, const float* wy,
+void Sampler::kernelAtColour(const uint8_t* base, const int32_t* wx, const float* wy,
                              uint8_t* out) const {
     const __m128i zero = _mm_setzero_si128();
-    // Independent sums per row and per pair of taps keep the adds from waiting on each other.
+    __m128i pairs[(N + 1) / 2];
+#pragma GCC unroll 3
+    for (int k = 0; k < N; k += 2) {
+        const int32_t wb = k + 1 < N ? wx[k + 1] : 0;
+        pairs[k / 2] = _mm_set1_epi32(static_cast<int32_t>(
+            (static_cast<uint32_t>(wb) << 16) | (static_cast<uint32_t>(wx[k]) & 0xFFFF)));
+    }
     __m128 rows[N];
 #pragma GCC unroll 6
     for (int j = 0; j < N; ++j) {
-        __m128 even = _mm_setzero_ps();
-        __m128 odd = _mm_setzero_ps();
-#pragma GCC unroll 6
-        for (int i = 0; i < N; ++i) {
-            int32_t bytes;
-            std::memcpy(&bytes, base + j * src_.stride + 3 * i, 4);
-            const __m128i v =
-                _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
-            const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(wx[i]));
-            if (i % 2 == 0) {
-                even = _mm_add_ps(even, t);
-            } else {
-                odd = _mm_add_ps(odd, t);
-            }
+        const uint8_t* p = base + j * src_.stride;
+        __m128i h = zero;
+#pragma GCC unroll 3
+        for (int k = 0; k < N; k += 2) {
+            int32_t a;
+            int32_t b;
+            std::memcpy(&a, p + 3 * k, 4);
+            std::memcpy(&b, p + 3 * k + 3, 4);
+            const __m128i va = _mm_unpacklo_epi8(_mm_cvtsi32_si128(a), zero);
+            const __m128i vb = _mm_unpacklo_epi8(_mm_cvtsi32_si128(b), zero);
+            h = _mm_add_epi32(h, _mm_madd_epi16(_mm_unpacklo_epi16(va, vb), pairs[k / 2]));
         }
-        rows[j] = _mm_mul_ps(_mm_add_ps(even, odd), _mm_set1_ps(wy[j]));
+        rows[j] = _mm_mul_ps(_mm_cvtepi32_ps(h), _mm_set1_ps(wy[j]));
     }
     __m128 acc = rows[0];
 #pragma GCC unroll 6

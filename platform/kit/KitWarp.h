@@ -101,9 +101,10 @@ class Sampler {
     void kernelAt(const uint8_t* base, const int32_t* wx, const int32_t* wy, uint8_t* out) const;
     static constexpr int kPhases = 1024;
     template <int N>
-    void kernelAtColour(const uint8_t* base, const float* wx, const float* wy, uint8_t* out) const;
+    void kernelAtColour(const uint8_t* base, const int32_t* wx, const float* wy,
+                        uint8_t* out) const;
     std::vector<int32_t> phaseWeights_;  // kPhases + 1 rows of taps_ weights adding up to 2^11
-    std::vector<float> phaseWeightsF_;   // the same weights as fractions
+    std::vector<float> phaseWeightsF_;   // the same weights times 2^-22, for sums of 2^11 units
     int taps_ = 0;
     double lastX_ = 0;
     double lastY_ = 0;

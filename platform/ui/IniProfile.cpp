@@ -165,14 +165,16 @@ int IniProfile::getInt(const std::string& section, const std::string& key, int f
     return static_cast<int>(negative ? -value : value);
 }
 
-void IniProfile::writeString(const std::string& section, const std::string& key,
+bool IniProfile::writeString(const std::string& section, const std::string& key,
                              const std::string& value) {
+    if (value.find_first_of("\r\n") != std::string::npos)
+        return false;
     long found = findKey(section, key);
     if (found >= 0) {
         std::string k, v;
         entryOf(lines_[static_cast<size_t>(found)], k, v);
         lines_[static_cast<size_t>(found)] = k + "=" + value;
-        return;
+        return true;
     }
     // The line after the last entry of the section, or the end of the file.
     bool inSection = false;
@@ -190,9 +192,10 @@ void IniProfile::writeString(const std::string& section, const std::string& key,
     if (insertAt < 0) {
         lines_.push_back("[" + section + "]");
         lines_.push_back(key + "=" + value);
-        return;
+        return true;
     }
     lines_.insert(lines_.begin() + insertAt, key + "=" + value);
+    return true;
 }
 
 void IniProfile::writeInt(const std::string& section, const std::string& key, int value) {

@@ -33,8 +33,9 @@ class IniProfile {
     bool hasKey(const std::string& section, const std::string& key) const;
 
     // Replaces the value of an existing key in place, or adds the key at the end of its
-    // section, or adds the section at the end of the file.
-    void writeString(const std::string& section, const std::string& key, const std::string& value);
+    // section, or adds the section at the end of the file. A value holding a line break cannot
+    // be kept on its line: it is not written (false) and the profile stays as it was.
+    bool writeString(const std::string& section, const std::string& key, const std::string& value);
     void writeInt(const std::string& section, const std::string& key, int value);
 
     const std::vector<std::string>& lines() const { return lines_; }

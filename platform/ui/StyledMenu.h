@@ -1,5 +1,5 @@
-// A menu with two looks: the toolkit's own (Default) and a flat one with a shaded icon column
-// and a framed highlight (XP). One call switches every StyledMenu of the program.
+// A menu with two looks: the toolkit's own (Default) and a flat light one with a framed
+// highlight (XP). One call switches every StyledMenu of the program.
 #pragma once
 
 #include <QMenu>

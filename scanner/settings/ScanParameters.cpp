@@ -1,5 +1,8 @@
 #include "ScanParameters.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,9 +23,18 @@ int integerOf(const std::string& text) {
     return static_cast<int>(value);
 }
 
+// The "C" locale: the fields and settings files write a '.' before the fraction whatever the
+// user's locale (which the window toolkit installs) says.
+locale_t cLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
 float floatOf(const std::string& text) {
     char* end = nullptr;
-    const float value = std::strtof(text.c_str(), &end);
+    const float value = cLocale() != static_cast<locale_t>(nullptr)
+                            ? strtof_l(text.c_str(), &end, cLocale())
+                            : std::strtof(text.c_str(), &end);
     return end == text.c_str() ? 0.0f : value;
 }
 
@@ -45,6 +57,14 @@ ScanModeBlock scanModeBlock(const ScanModeValues& values) {
 }
 
 }  // namespace
+
+double decimalOf(const std::string& text) {
+    char* end = nullptr;
+    const double value = cLocale() != static_cast<locale_t>(nullptr)
+                             ? strtod_l(text.c_str(), &end, cLocale())
+                             : std::strtod(text.c_str(), &end);
+    return end == text.c_str() ? 0.0 : value;
+}
 
 void fsSetScanOptions(ScanParameters& p, const std::array<int, 6>& ticks, int resolution,
                       int composition, int bits, int visible, int infrared, int medium) {

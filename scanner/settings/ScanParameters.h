@@ -48,10 +48,14 @@ void fsSetScanModeValues(ScanParameters& parameters, int redGain, int redOffset,
                          int greenGain, int greenOffset, int greenShutter, int blueGain,
                          int blueOffset, int blueShutter, int mode, int speed);
 
+// A field's text as a decimal number with a '.' before the fraction, read the same in every
+// locale; 0 when it is no number.
+double decimalOf(const std::string& text);
+
 // What Start Scan hands over from the dialog's fields: the ticks, resolution, medium and
 // infrared pass, 42-bit colour with the visible pass on, the scan-mode texts as decimal
-// integers (a text that is no number gives 0), the gamma text as a decimal number, the folder,
-// prefix and the three texts.
+// integers (a text that is no number gives 0), the gamma text as a decimal number (decimalOf),
+// the folder, prefix and the three texts.
 ScanParameters scanParametersFromSettings(const ScanSettings& settings);
 
 // Empty when a job can run with these parameters; otherwise the message for the user: the

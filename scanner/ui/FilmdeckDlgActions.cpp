@@ -1,7 +1,6 @@
 // The dialog's actions that reach the scanner: Start Scan, Cancel Scan, Calibrate IR, Eject;
 // and View Log, Refresh Histogram, TEST PURPOSE.
 #include <QApplication>
-#include <cstdlib>
 #include <cstring>
 
 #include "FilmdeckDlg.h"
@@ -120,7 +119,7 @@ void CFilmdeckDlg::OnViewLog() {
 
 void CFilmdeckDlg::OnRefreshHistogram() {
     ControlsToData();
-    histogram_->SetEnlarge(std::strtod(settings_.enlarge.c_str(), nullptr));
+    histogram_->SetEnlarge(decimalOf(settings_.enlarge));
     histogram_->Redraw();
 }
 

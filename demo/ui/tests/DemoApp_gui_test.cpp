@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include <QDir>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -41,14 +44,15 @@ class DemoAppTest : public ::testing::Test {
 
 TEST_F(DemoAppTest, AnEmptyProfileGivesTheDefaults) {
     DemoTestApp app(folder_);
-    const TextToolSettings& text = app.app().textInfo;
-    EXPECT_EQ(text.faceName, "Arial");
-    EXPECT_EQ(text.charSet, 238);
-    EXPECT_EQ(text.textColor, rgbWord(255, 255, 160));
-    EXPECT_EQ(text.backColor, rgbWord(32, 96, 0));
+    const tagKitTextInfo& text = app.app().textInfo;
+    EXPECT_STREQ(text.lfont.lfFaceName, "Arial");
+    EXPECT_STREQ(text.text, "Text") << "the kit's defaults under the profile's";
+    EXPECT_EQ(text.lfont.lfCharSet, 238);
+    EXPECT_EQ(text.fcolor, rgbWord(255, 255, 160));
+    EXPECT_EQ(text.bcolor, rgbWord(32, 96, 0));
     EXPECT_EQ(text.opaque, 1);
-    EXPECT_EQ(text.opacity, 0.0f);
-    EXPECT_EQ(text.roundRadius, 25);
+    EXPECT_EQ(text.b_opacity, 0.0f);
+    EXPECT_EQ(text.b_round, 25);
     EXPECT_EQ(app.app().jpegQuality, 90);
     EXPECT_FALSE(app.frame().isMaximized());
     EXPECT_TRUE(app.documents().empty()) << "no empty document at start";
@@ -58,9 +62,9 @@ TEST_F(DemoAppTest, AnEmptyProfileGivesTheDefaults) {
 TEST_F(DemoAppTest, TextToolAndJpegQualitySurviveARestartButOpaqueIsNotWritten) {
     {
         DemoTestApp app(folder_);
-        app.app().textInfo.roundRadius = 7;
-        app.app().textInfo.opacity = 0.29f;
-        app.app().textInfo.faceName = "DejaVu Sans";
+        app.app().textInfo.b_round = 7;
+        app.app().textInfo.b_opacity = 0.29f;
+        std::strcpy(app.app().textInfo.lfont.lfFaceName, "DejaVu Sans");
         app.app().textInfo.opaque = 0;
         app.app().jpegQuality = 55;
         app.shutDown();
@@ -68,9 +72,9 @@ TEST_F(DemoAppTest, TextToolAndJpegQualitySurviveARestartButOpaqueIsNotWritten) 
     EXPECT_EQ(profileOnDisk().getInt("TextTool", "opacity", -1), 29);
     EXPECT_FALSE(profileOnDisk().hasKey("TextTool", "opaque"));
     DemoTestApp again(folder_);
-    EXPECT_EQ(again.app().textInfo.roundRadius, 7);
-    EXPECT_FLOAT_EQ(again.app().textInfo.opacity, 0.29f);
-    EXPECT_EQ(again.app().textInfo.faceName, "DejaVu Sans");
+    EXPECT_EQ(again.app().textInfo.b_round, 7);
+    EXPECT_FLOAT_EQ(again.app().textInfo.b_opacity, 0.29f);
+    EXPECT_STREQ(again.app().textInfo.lfont.lfFaceName, "DejaVu Sans");
     EXPECT_EQ(again.app().textInfo.opaque, 1);
     EXPECT_EQ(again.app().jpegQuality, 55);
 }
@@ -109,17 +113,14 @@ TEST_F(DemoAppTest, ResourceDocumentsAreNumberedInTurn) {
     DemoTestApp app(folder_);
     app.frame().runCommand(nullptr, ID_IMAGE_LOAD_BITMAP_RESOURCE);
     app.frame().runCommand(nullptr, ID_IMAGE_LOAD_PNG_RESOURCE);
-    const int before = int(app.documents().size());
     app.frame().runCommand(nullptr, ID_IMAGE_LOAD_ICON_RESOURCE);
-    if (int(app.documents().size()) == before) {
-        // The kit reads no icons yet: its error text, and no number used up.
-        ASSERT_EQ(dialogs_.messages().size(), 1u);
-        EXPECT_FALSE(dialogs_.messages()[0].text.isEmpty());
-    }
     app.frame().runCommand(nullptr, ID_IMAGE_LOAD_GIF_RESOURCE);
     app.frame().runCommand(nullptr, ID_IMAGE_LOAD_JPEG_RESOURCE);
     app.frame().runCommand(nullptr, ID_IMAGE_LOAD_TIF_RESOURCE);
-    for (const char* title : {"BITMAP Resource Image 1", "PNG Resource Image 2"}) {
+    EXPECT_TRUE(dialogs_.messages().empty());
+    for (const char* title :
+         {"BITMAP Resource Image 1", "PNG Resource Image 2", "Icon Resource Image 3",
+          "GIF Resource Image 4", "JPEG Resource Image 5", "TIF Resource Image 6"}) {
         CDemoDoc* doc = app.findByTitle(title);
         ASSERT_NE(doc, nullptr) << title;
         EXPECT_TRUE(doc->HasImage());
@@ -177,6 +178,22 @@ TEST_F(DemoAppTest, TheCommandLineIsOnePathAndDropsTakeLocalFilesOnly) {
                                   QUrl("http://example.invalid/x.bmp")});
     pumpEvents();
     EXPECT_EQ(app.documents().size(), 2u) << dialogs_.messageTexts().join("|").toStdString();
+}
+
+TEST_F(DemoAppTest, ARelativePathOpensAndIsRememberedAsAFullPath) {
+    auto image = makeTestImage(9, 9);
+    const fs::path file = folder_ / "relative.bmp";
+    ASSERT_TRUE(image->Save(file.c_str(), KIT_FORMAT_BMP));
+    const fs::path before = fs::current_path();
+    fs::current_path(folder_);
+    DemoTestApp app(folder_, {"relative.bmp"});
+    fs::current_path(before);
+    ASSERT_EQ(app.documents().size(), 1u);
+    const QString full = QDir::cleanPath(QString::fromStdString(file.string()));
+    EXPECT_EQ(app.documents()[0]->GetPathName(), full);
+    ASSERT_FALSE(app.app().recentFiles.entries().empty());
+    EXPECT_EQ(QString::fromStdString(app.app().recentFiles.entries()[0]), full)
+        << "the recent-file list opens it from any folder";
 }
 
 TEST_F(DemoAppTest, CloseAllClosesEveryDocumentWithoutAsking) {
@@ -279,6 +296,8 @@ TEST_F(DemoAppTest, OpenedFilesJoinTheRecentFileList) {
         EXPECT_EQ(app.frame().action(ID_FILE_MRU_FIRST + 1)->text(),
                   "&2 " + QString::fromStdString(b.string()));
         EXPECT_FALSE(app.frame().action(ID_FILE_MRU_FIRST + 2)->isVisible());
+        app.app().recentFiles.add((folder_ / "c\n[Screen]\nmaximized=1.bmp").string());
+        EXPECT_EQ(app.app().recentFiles.entries().size(), 2u) << "one path a profile line";
         app.shutDown();
     }
     EXPECT_EQ(profileOnDisk().getString("Recent File List", "File1", ""), a.string());

@@ -10,6 +10,7 @@
 #include "CMainFrame.h"
 #include "CommandIds.h"
 #include "DemoTestApp.h"
+#include "KitQImage.h"
 #include "ScriptedDialogs.h"
 
 namespace {
@@ -107,6 +108,21 @@ TEST_F(DemoViewTest, ReadoutAtZoomTwoWithScrolling) {
     EXPECT_EQ(view_->readoutAt(QPoint(-30, 7)), " ");
     sendMouse(view_, QEvent::MouseMove, QPoint(5, 7), Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(app_.frame().paneText(0), "x: 7 y: 13  idx: 0  RGBA: (7, 13, 7, 0)");
+}
+
+TEST_F(DemoViewTest, StretchedReadoutScalesByImageOverClientSizeWhateverTheZoom) {
+    zoomTo(2);
+    doc_->stretchMode = 1;
+    doc_->Refresh(HINT_REDRAW);
+    pumpEvents();
+    const QSize client = view_->viewport()->size();
+    ASSERT_GT(client.width(), 20);
+    for (const QPoint p : {QPoint(0, 0), QPoint(client.width() / 2, client.height() / 3),
+                           QPoint(client.width() - 1, client.height() - 1)}) {
+        const QPoint expected(int(p.x() * 200.0 / client.width()),
+                              int(p.y() * 150.0 / client.height()));
+        EXPECT_EQ(view_->clientToImage(p), expected) << p.x() << "," << p.y();
+    }
 }
 
 TEST_F(DemoViewTest, ShiftRectangleBecomesAKitSelectionInBottomUpRows) {
@@ -222,6 +238,36 @@ TEST_F(DemoViewTest, PrintRectangleFollowsTheImageDpi) {
     tiny.SetYDPI(600);
     const QRect r = CDemoView::printRect(300, 300, tiny);
     EXPECT_GE(r.width(), 0) << "a small image is never mirrored";
+}
+
+TEST(KitQImage, ThePictureShowsTheAlphaEveryReaderSees) {
+    // An alpha plane scaled by the image's opacity.
+    KitImage rgb;
+    rgb.Create(2, 1, 24);
+    ASSERT_TRUE(rgb.AlphaCreate());
+    rgb.AlphaSet(0, 0, 200);
+    rgb.AlphaSet(1, 0, 255);
+    rgb.AlphaSetMax(128);
+    QImage picture = kitToQImage(rgb);
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 100);
+    EXPECT_EQ(qAlpha(picture.pixel(1, 0)), 128);
+
+    // The palette's own alphas, when the image uses them; the transparent index stays clear.
+    KitImage indexed;
+    indexed.Create(3, 1, 8);
+    indexed.SetPaletteColor(1, 30, 20, 10, 64);
+    indexed.SetPaletteColor(2, 60, 50, 40, 255);
+    indexed.SetPaletteColor(3, 90, 80, 70, 255);
+    for (int x = 0; x < 3; ++x)
+        indexed.SetPixelIndex(x, 0, uint8_t(x + 1));
+    indexed.SetTransIndex(3);
+    indexed.AlphaPaletteEnable(true);
+    picture = kitToQImage(indexed);
+    EXPECT_EQ(picture.pixel(0, 0), qRgba(30, 20, 10, 64));
+    EXPECT_EQ(qAlpha(picture.pixel(1, 0)), 255);
+    EXPECT_EQ(qAlpha(picture.pixel(2, 0)), 0);
+    indexed.AlphaPaletteEnable(false);
+    EXPECT_EQ(qAlpha(kitToQImage(indexed).pixel(0, 0)), 255);
 }
 
 }  // namespace

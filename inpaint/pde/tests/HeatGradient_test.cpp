@@ -1,14 +1,20 @@
-// The heat and gradient operators and the AOS diffusivities on textbook cases.
+// The heat and gradient operators and the AOS diffusivities on textbook cases; the titles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "AosDiffusivities.h"
 #include "ByteImage.h"
+#include "F4SimpleAosOp.h"
+#include "FAosMembers.h"
 #include "FGradientOp.h"
 #include "FThomasHeatOp.h"
+#include "RAosMembers.h"
 #include "RGradientOp.h"
 #include "RThomasHeatOp.h"
 
@@ -120,4 +126,51 @@ TEST(AosDiffusivity, TextbookValues) {
     EXPECT_EQ(perona2(0.0f, 4.0f, 16.0f), 1.0f);
     EXPECT_NEAR(totalVariation(0.0f), 10000.0f, 0.01f);
     EXPECT_EQ(double(kBeta), 9.99999993922529e-09);
+
+    float values[] = {0.0f, -2.0f, nan, 3.7f, 1e-30f, 1e30f, 16.0f, 250.5f, 0.001f};
+    float packed[9];
+    std::copy(values, values + 9, packed);
+    perona1InPlace(packed, 9, 16.0f);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(packed[i], perona1InPlace(values[i], 16.0f)) << values[i];
+}
+
+namespace {
+
+template <class Filter>
+std::string title(Filter& f) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    FILE* stream = open_memstream(&text, &size);
+    f.report(stream);
+    std::fclose(stream);
+    std::string s(text, size);
+    std::free(text);
+    return s;
+}
+
+}  // namespace
+
+TEST(FilterTitles, EachClassPrintsItsTitle) {
+    const std::string perona = "Real Aos Perona  Operator\n";
+    FAosPeronaOp p(1, 1, 1, 1, false);
+    FAosPerona1Op p1(1, 1, 1, 1, false);
+    FAosPerona2Op p2(1, 1, 1, 1, false);
+    F4AosPerona1Op p4(1, 1, 1, 1, false);
+    RAosPeronaOp rp(1, 1, 1, 1, false);
+    EXPECT_EQ(title(p), perona);
+    EXPECT_EQ(title(p1), perona);
+    EXPECT_EQ(title(p2), perona);
+    EXPECT_EQ(title(p4), perona);
+    EXPECT_EQ(title(rp), perona);
+    FAosRofOp rof(1, 1, 1, false);
+    RAosTvOp tv(1, 1, 1, 1, false);
+    EXPECT_EQ(title(rof), "Real Aos Rudin/Osher/Fatemi Operator\n");
+    EXPECT_EQ(title(tv), "Real Aos TV Operator\n");
+    FThomasHeatOp heat(1, 1);
+    F4ThomasHeatOp heat4(1, 1);
+    RGradientOp gradient(2);
+    EXPECT_EQ(title(heat), "Real Recursive 2d Blur Operator\n");
+    EXPECT_EQ(title(heat4), "Real Recursive 2d Blur Operator\n");
+    EXPECT_EQ(title(gradient), "Real Gradient Operator\n");
 }

@@ -10,7 +10,7 @@
 #include "FAosMembers.h"
 #include "FFastRestorationFactory.h"
 #include "IFAosOps.h"
-#include "PlaneWriteBack.h"
+#include "PlaneBytes.h"
 #include "RGBImage.h"
 
 namespace {
@@ -150,4 +150,8 @@ TEST(RestorationFactory, WriteBackSaturatesAndKeepsTheSourceForNaN) {
     EXPECT_EQ(out.getRed(2, 0), 100);
     EXPECT_EQ(out.getGreen(2, 0), colour->getGreen(2, 0));
     EXPECT_EQ(out.getBlue(1, 0), 100);
+
+    std::unique_ptr<AnImage> copied(copyImage(*colour));
+    EXPECT_NE(dynamic_cast<RGBImage*>(copied.get()), nullptr);
+    EXPECT_EQ(std::memcmp(copied->getData(), colour->getData(), 9), 0);
 }

@@ -81,6 +81,36 @@ TEST(KitRotate, MatchesPilBilinearAndNearest) {
     }
 }
 
+// Every kernel against SampleColor, which evaluates the kernel exactly, at the source point of
+// each pixel (display rows, pixel edges at whole numbers, turned about the centre).
+TEST(KitRotate, KernelsAgreeWithSampleColor) {
+    for (uint32_t bpp : {24u, 8u}) {
+        KitImage source =
+            bpp == 24 ? ops_test::makeColorImage(40, 29) : ops_test::makeGreyImage(40, 29);
+        for (int32_t method : {3, 4, 5, 6, 8}) {
+            const double angle = 17.0;
+            KitImage image(source);
+            ASSERT_TRUE(image.Rotate2(angle, nullptr, method, 2, nullptr, true, true));
+            const double rad = -angle * M_PI / 180.0, ca = std::cos(rad), sa = std::sin(rad);
+            const double cx = 20.0, cy = 14.5;
+            int worst = 0;
+            for (int32_t y = 0; y < 29; ++y) {
+                for (int32_t x = 0; x < 40; ++x) {
+                    const double ex = x + 0.5, ey = y + 0.5;
+                    const double sx = ca * (ex - cx) + sa * (ey - cy) + cx - 0.5;
+                    const double sy = -sa * (ex - cx) + ca * (ey - cy) + cy - 0.5;
+                    const KitRGBQuad want = source.SampleColor(sx, 28 - sy, method, 2);
+                    const KitRGBQuad got = image.GetPixelColor(x, 28 - y, false);
+                    worst = std::max({worst, std::abs(want.red - got.red),
+                                      std::abs(want.green - got.green),
+                                      std::abs(want.blue - got.blue)});
+                }
+            }
+            EXPECT_LE(worst, 1) << "method " << method << " bpp " << bpp;
+        }
+    }
+}
+
 TEST(KitRotate, QuarterTurnsAreExactAndKeepDepth) {
     KitImage source = ops_test::makeColorImage(9, 4);
     source.DecreaseBpp(8, false);

@@ -45,6 +45,15 @@ TEST(IniProfile, WritesKeepCommentsAndPlaceKeysInTheirSection) {
               "[TextTool]\nlfFaceName=C:\\Fonts\\a\n");
 }
 
+TEST(IniProfile, AValueWithALineBreakIsNotWritten) {
+    IniProfile profile;
+    profile.setText("[Recent File List]\nFile1=/a.png\n");
+    EXPECT_FALSE(profile.writeString("Recent File List", "File1", "/b\n[Screen]\nmaximized=1.png"));
+    EXPECT_FALSE(profile.writeString("Recent File List", "File2", "/c\r.png"));
+    EXPECT_EQ(text(profile), "[Recent File List]\nFile1=/a.png\n");
+    EXPECT_FALSE(profile.hasKey("Screen", "maximized"));
+}
+
 TEST(IniProfile, SaveAndLoadRoundTrip) {
     auto dir = std::filesystem::temp_directory_path() / "iniprofile_test";
     std::filesystem::remove_all(dir);

@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 #include <climits>
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "ScanParameters.h"
@@ -206,6 +209,56 @@ TEST(ScanSettingsBlocks, ScanModeBlocksCarryTheValues) {
     EXPECT_EQ((std::array<int, 10>{ir[15], ir[22], ir[23], ir[24], ir[25], ir[26], ir[27], ir[28],
                                    ir[30], ir[37]}),
               (std::array<int, 10>{6, 62, 62, 62, 1, 24, 1, 21, 22, 131}));
+}
+
+// Switches LC_NUMERIC to a locale that writes a comma before the fraction (as the window toolkit
+// does with the user's locale) while it lives; made with localedef when none is installed.
+class CommaLocale {
+  public:
+    CommaLocale() {
+        old_ = std::setlocale(LC_NUMERIC, nullptr);
+        if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr)
+            return;
+        folder_ = fs::temp_directory_path() / ("comma-locale-" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+        const std::string make = "localedef -i de_DE -f UTF-8 '" +
+                                 (folder_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0)
+            return;
+        const char* path = std::getenv("LOCPATH");
+        oldPath_ = path != nullptr ? std::optional<std::string>(path) : std::nullopt;
+        ::setenv("LOCPATH", folder_.c_str(), 1);
+        std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    }
+    ~CommaLocale() {
+        std::setlocale(LC_NUMERIC, old_.c_str());
+        if (!folder_.empty()) {
+            if (oldPath_)
+                ::setenv("LOCPATH", oldPath_->c_str(), 1);
+            else
+                ::unsetenv("LOCPATH");
+            std::error_code ec;
+            fs::remove_all(folder_, ec);
+        }
+    }
+    bool active() const { return std::strtod("1,5", nullptr) == 1.5; }
+
+  private:
+    std::string old_;
+    fs::path folder_;
+    std::optional<std::string> oldPath_;
+};
+
+TEST(ScanSettingsNumbers, DecimalFieldsReadTheSameInACommaLocale) {
+    const CommaLocale comma;
+    if (!comma.active())
+        GTEST_SKIP() << "no locale with a decimal comma can be made here";
+    EXPECT_EQ(decimalOf("1.5"), 1.5);
+    EXPECT_EQ(decimalOf("2.2"), 2.2);
+    EXPECT_EQ(decimalOf("abc"), 0.0);
+    ScanSettings s = scanSettingsDefaults();
+    s.gamma = "2.2";
+    EXPECT_EQ(scanParametersFromSettings(s).gamma, 2.2f);
 }
 
 }  // namespace

@@ -1,0 +1,268 @@
+// Scanners through SANE's test backend, window capture and the clipboard.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPainter>
+#include <QScreen>
+#include <cstdio>
+#include <fstream>
+
+#include "CDemoDoc.h"
+#include "CMainFrame.h"
+#include "CaptureClip.h"
+#include "CommandIds.h"
+#include "DemoTestApp.h"
+#include "DlgCapture.h"
+#include "DlgSelectSource.h"
+#include "ImageAcquisition.h"
+#include "KeepSaneTestBackend.h"
+#include "KitQImage.h"
+#include "ModalDialogs.h"
+#include "ScanimageOutput.h"
+#include "ScriptedDialogs.h"
+#include "SyntheticScan.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One SANE configuration for the whole program (SANE reads it once per process): only the
+// test backend with two devices.
+class SaneEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        keepSaneTestBackend();
+        dir_ = fs::temp_directory_path() / ("demo_sane_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        std::ofstream(dir_ / "dll.conf") << "test\n";
+        std::ofstream(dir_ / "test.conf") << "number_of_devices 2\n";
+        ::setenv("SANE_CONFIG_DIR", dir_.c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+const auto* const kSaneEnvironment = ::testing::AddGlobalTestEnvironment(new SaneEnvironment);
+
+class AcquisitionTest : public ::testing::Test {
+  protected:
+    synthetic::TempFolder temp_{"demo_acquire_test"};
+    ScriptedDialogs dialogs_;
+};
+
+bool runCommand(DemoTestApp& app, int id) {
+    return app.frame().runCommand(nullptr, id);
+}
+
+bool enabled(DemoTestApp& app, int id) {
+    app.frame().updateCommands();
+    return app.frame().action(id)->isEnabled();
+}
+
+}  // namespace
+
+TEST_F(AcquisitionTest, SelectSourceListsTheDevicesAndKeepsTheChoice) {
+    DemoTestApp app(temp_.path());
+    ASSERT_TRUE(app.frame().acquisition()->available());
+    QStringList shown;
+    QString current;
+    whenShown<DlgSelectSource>([&](DlgSelectSource* d) {
+        for (int i = 0; i < d->list()->count(); ++i)
+            shown << d->list()->item(i)->text();
+        current = d->list()->currentItem()->text();
+        d->list()->setCurrentRow(1);
+        d->accept();
+    });
+    runCommand(app, ID_IMAGE_SELECT_SOURCE);
+    EXPECT_EQ(shown, (QStringList{"test:0", "test:1"}));
+    EXPECT_EQ(current, "test:0");
+    EXPECT_EQ(app.frame().acquisition()->selectedSource(), "test:1");
+}
+
+TEST_F(AcquisitionTest, AcquireGivesAnAcquiredImageDocument) {
+    DemoTestApp app(temp_.path());
+    app.frame().acquisition()->extraOptions = {
+        {"resolution", "127"}, {"test-picture", "Color pattern"}, {"br-x", "4"}, {"br-y", "2"}};
+    runCommand(app, ID_IMAGE_ACQUIRE);
+    ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }));
+    pumpEvents();
+    CDemoDoc* doc = app.findByTitle("Acquired Image 1");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->HasImage());
+    EXPECT_EQ(doc->image->GetBpp(), 24u) << "colour at 8 bits where offered";
+    EXPECT_EQ(doc->image->GetWidth(), 20u);
+    EXPECT_EQ(doc->image->GetHeight(), 10u);
+    EXPECT_TRUE(dialogs_.messageTexts().isEmpty());
+    // The same pixels as scanimage writes, top row first.
+    const Pnm expected = readPnm(runScanimage(
+        "--mode Color --depth 8 --resolution 127 --test-picture 'Color pattern' -x 4 -y 2"));
+    ASSERT_EQ(expected.width, 20);
+    ASSERT_EQ(expected.height, 10);
+    for (int y = 0; y < expected.height; ++y)
+        for (int x = 0; x < expected.width; ++x) {
+            const KitRGBQuad c = doc->image->GetPixelColor(x, doc->image->GetHeight() - 1 - y);
+            const uint8_t* want = &expected.pixels[size_t((y * expected.width + x) * 3)];
+            ASSERT_EQ((std::array<int, 3>{c.red, c.green, c.blue}),
+                      (std::array<int, 3>{want[0], want[1], want[2]}))
+                << x << "," << y;
+        }
+}
+
+TEST_F(AcquisitionTest, AGreyScanBecomesAGreyImage) {
+    DemoTestApp app(temp_.path());
+    app.frame().acquisition()->extraOptions = {
+        {"mode", "Gray"}, {"depth", "16"}, {"resolution", "127"}, {"test-picture", "Color pattern"},
+        {"br-x", "4"},    {"br-y", "2"}};
+    runCommand(app, ID_IMAGE_ACQUIRE);
+    ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }));
+    pumpEvents();
+    CDemoDoc* doc = app.findByTitle("Acquired Image 1");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->HasImage());
+    EXPECT_EQ(doc->image->GetBpp(), 8u);
+    EXPECT_TRUE(doc->image->IsGrayScale());
+}
+
+TEST_F(AcquisitionTest, FeederGivesTenDocumentsAndAJamNone) {
+    DemoTestApp app(temp_.path());
+    app.frame().acquisition()->extraOptions = {{"source", "Automatic Document Feeder"},
+                                               {"resolution", "10"},
+                                               {"br-x", "10"},
+                                               {"br-y", "10"}};
+    runCommand(app, ID_IMAGE_ACQUIRE);
+    ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }));
+    pumpEvents();
+    EXPECT_EQ(app.documents().size(), 10u);
+    EXPECT_NE(app.findByTitle("Acquired Image 10"), nullptr);
+
+    app.frame().acquisition()->extraOptions = {{"read-return-value", "SANE_STATUS_JAMMED"},
+                                               {"resolution", "10"}};
+    runCommand(app, ID_IMAGE_ACQUIRE);
+    ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }));
+    pumpEvents();
+    EXPECT_EQ(app.documents().size(), 10u) << "no half picture";
+    EXPECT_EQ(dialogs_.messageTexts(), QStringList{"Document feeder jammed"});
+}
+
+// Without devices Select Source and Acquire do nothing (run in a process of its own, as SANE
+// keeps its configuration for the process).
+TEST_F(AcquisitionTest, NoDevicesNothingHappens) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const fs::path empty = temp_.path() / "sane";
+            fs::create_directories(empty);
+            std::ofstream(empty / "dll.conf").flush();
+            ::setenv("SANE_CONFIG_DIR", empty.c_str(), 1);
+            DemoTestApp app(temp_.path());
+            runCommand(app, ID_IMAGE_SELECT_SOURCE);
+            runCommand(app, ID_IMAGE_ACQUIRE);
+            pumpEvents(50);
+            const bool nothing = !app.frame().acquisition()->running() && app.documents().empty() &&
+                                 dialogs_.messageTexts().isEmpty();
+            std::_Exit(nothing ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(CaptureClip, ClipsToTheScreen) {
+    struct Case {
+        int left, top, right, bottom;
+        bool some;
+        CaptureArea want;
+    };
+    const Case cases[] = {
+        {10, 20, 110, 70, true, {10, 20, 100, 50, 0, 0}},
+        {-30, 20, 70, 70, true, {0, 20, 70, 50, 30, 0}},
+        {10, -5, 110, 70, true, {10, 0, 100, 70, 0, 5}},
+        {700, 500, 900, 700, true, {700, 500, 100, 100, 0, 0}},
+        {-200, 10, -10, 50, false, {}},
+        {10, 650, 50, 700, false, {}},
+        {10, 10, 10, 50, false, {}},
+    };
+    for (const Case& c : cases) {
+        const auto area = clipCaptureRect(c.left, c.top, c.right, c.bottom, 800, 600);
+        ASSERT_EQ(area.has_value(), c.some) << c.left << "," << c.top;
+        if (!area)
+            continue;
+        EXPECT_EQ(area->left, c.want.left);
+        EXPECT_EQ(area->top, c.want.top);
+        EXPECT_EQ(area->width, c.want.width);
+        EXPECT_EQ(area->height, c.want.height);
+        EXPECT_EQ(area->sourceX, c.want.sourceX);
+        EXPECT_EQ(area->sourceY, c.want.sourceY);
+    }
+}
+
+// A window of one known colour.
+class ColourWindow : public QWidget {
+  public:
+    ColourWindow() {
+        setWindowTitle("Colour window");
+        setGeometry(40, 50, 64, 48);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), QColor(10, 140, 230));
+    }
+};
+
+TEST_F(AcquisitionTest, CaptureCopiesTheChosenWindow) {
+    DemoTestApp app(temp_.path());
+    ColourWindow window;
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.isVisible(); }));
+    pumpEvents(20);
+    QStringList listed;
+    whenShown<DlgCapture>([&](DlgCapture* d) {
+        for (int i = 0; i < d->list()->count(); ++i)
+            listed << d->list()->item(i)->text();
+        d->list()->setCurrentRow(int(listed.indexOf("Colour window")));
+        d->accept();
+    });
+    runCommand(app, ID_IMAGE_CAPTURE);
+    ASSERT_GE(listed.size(), 2);
+    EXPECT_EQ(listed.front(), "Desktop");
+    EXPECT_TRUE(listed.contains("demo"));
+    CDemoDoc* doc = app.findByTitle("Captured Image 1");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->HasImage());
+    EXPECT_EQ(doc->image->GetWidth(), 64u);
+    EXPECT_EQ(doc->image->GetHeight(), 48u);
+    const QImage copy = kitToQImage(*doc->image);
+    for (QPoint p : {QPoint(0, 0), QPoint(63, 47), QPoint(30, 20)})
+        EXPECT_EQ(copy.pixelColor(p), QColor(10, 140, 230)) << p.x() << "," << p.y();
+}
+
+TEST_F(AcquisitionTest, CaptureCancelledGivesNothing) {
+    DemoTestApp app(temp_.path());
+    whenShown<DlgCapture>([](DlgCapture* d) { d->reject(); });
+    runCommand(app, ID_IMAGE_CAPTURE);
+    EXPECT_TRUE(app.documents().empty());
+}
+
+TEST_F(AcquisitionTest, PasteAfterCopyEqualsTheSourceAndIsDisabledWithoutAnImage) {
+    DemoTestApp app(temp_.path());
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    pumpEvents();
+    EXPECT_FALSE(enabled(app, ID_EDIT_PASTE)) << "empty clipboard";
+    clipboard->setText("some text");
+    pumpEvents();
+    EXPECT_FALSE(enabled(app, ID_EDIT_PASTE)) << "text";
+
+    CDemoDoc* source = app.adopt(makeTestImage(23, 17));
+    ASSERT_TRUE(app.frame().runCommand(nullptr, ID_EDIT_COPY));
+    pumpEvents();
+    EXPECT_TRUE(enabled(app, ID_EDIT_PASTE));
+    runCommand(app, ID_EDIT_PASTE);
+    CDemoDoc* pasted = nullptr;
+    for (CDemoDoc* d : app.documents())
+        if (d->GetTitle().startsWith("Clipboard Image "))
+            pasted = d;
+    ASSERT_NE(pasted, nullptr);
+    ASSERT_TRUE(pasted->HasImage());
+    EXPECT_EQ(kitToQImage(*pasted->image), kitToQImage(*source->image));
+}

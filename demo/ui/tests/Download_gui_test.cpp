@@ -1,0 +1,170 @@
+// "Download from URL ..." against a local HTTP server.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <fstream>
+
+#include "CDemoDoc.h"
+#include "CMainFrame.h"
+#include "CommandIds.h"
+#include "DemoTestApp.h"
+#include "DlgDownloadFromUrl.h"
+#include "HttpDownload.h"
+#include "ModalDialogs.h"
+#include "ScriptedDialogs.h"
+#include "SyntheticScan.h"
+#include "TestHttpServer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DownloadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const fs::path folder = temp_.path() / "www";
+        fs::create_directories(folder);
+        // Three frames of different colours, written by PIL.
+        const QString script =
+            "from PIL import Image\n"
+            "import sys\n"
+            "frames = [Image.new('P', (8, 6), c) for c in (1, 2, 3)]\n"
+            "for f in frames: f.putpalette([0,0,0, 255,0,0, 0,255,0, 0,0,255] + [0]*756)\n"
+            "frames[0].save(sys.argv[1], save_all=True, append_images=frames[1:])\n";
+        const char* python = std::getenv("SUITE_PYTHON");
+        ASSERT_EQ(QProcess::execute(
+                      python ? python : "/usr/bin/python3",
+                      {"-c", script, QString::fromStdString((folder / "three.gif").string())}),
+                  0);
+        std::ofstream(folder / "noext", std::ios::binary) << std::string(300, 'n');
+        server_ = std::make_unique<TestHttpServer>(QString::fromStdString(folder.string()));
+        ASSERT_GT(server_->port(), 0);
+    }
+    // Runs the command; the dialog downloads `url` (with `prepare` applied first).
+    void download(DemoTestApp& app, const QString& url,
+                  std::function<void(DlgDownloadFromUrl*)> prepare = {}) {
+        whenShown<DlgDownloadFromUrl>([this, url, prepare](DlgDownloadFromUrl* d) {
+            initialUrl_ = d->urlEdit()->text();
+            QObject::connect(&d->transfer(), &HttpDownload::progress, d,
+                             [this, d] { statuses_ << d->statusText()->text(); });
+            if (prepare)
+                prepare(d);
+            d->urlEdit()->setText(url);
+            d->accept();
+            statuses_ << d->statusText()->text();
+        });
+        app.frame().runCommand(nullptr, ID_IMAGE_DOWNLOAD_FROM_URL);
+    }
+    synthetic::TempFolder temp_{"demo_download_test"};
+    ScriptedDialogs dialogs_;
+    std::unique_ptr<TestHttpServer> server_;
+    QString initialUrl_;
+    QStringList statuses_;
+};
+
+}  // namespace
+
+TEST_F(DownloadTest, AThreeFrameGifGivesThreeDocuments) {
+    DemoTestApp app(temp_.path());
+    const QString url = server_->url("/file/three.gif");
+    download(app, url);
+    EXPECT_EQ(initialUrl_, "http://localhost/sample.jp2");
+    EXPECT_EQ(statuses_.front(), "Connecting to site...");
+    EXPECT_TRUE(
+        statuses_.contains(QString("%1/%1").arg(fs::file_size(temp_.path() / "www/three.gif"))));
+    EXPECT_EQ(dialogs_.messageTexts(), QStringList{"File with 3 images. Read all?"});
+    ASSERT_EQ(app.documents().size(), 3u);
+    const QString titles[3] = {url, url + " (2)", url + " (3)"};
+    const QColor colours[3] = {Qt::red, Qt::green, Qt::blue};
+    for (int i = 0; i < 3; ++i) {
+        CDemoDoc* doc = app.findByTitle(titles[i]);
+        ASSERT_NE(doc, nullptr) << titles[i].toStdString();
+        ASSERT_TRUE(doc->HasImage());
+        const KitRGBQuad c = doc->image->GetPixelColor(2, 2);
+        EXPECT_EQ(QColor(c.red, c.green, c.blue), colours[i]) << i;
+    }
+}
+
+TEST_F(DownloadTest, CancellingTheFramesQuestionKeepsTheFirst) {
+    DemoTestApp app(temp_.path());
+    dialogs_.queueAnswer(DialogAnswer::Cancel);
+    download(app, server_->url("/file/three.gif"));
+    EXPECT_EQ(app.documents().size(), 1u);
+}
+
+TEST_F(DownloadTest, WithoutLengthTheTotalIsZero) {
+    DemoTestApp app(temp_.path());
+    download(app, server_->url("/nolength/three.gif"));
+    ASSERT_FALSE(statuses_.isEmpty());
+    EXPECT_TRUE(statuses_.back().endsWith("/0")) << statuses_.back().toStdString();
+    EXPECT_EQ(app.documents().size(), 3u);
+}
+
+TEST_F(DownloadTest, FailuresShowTheirTextAndGiveNoDocument) {
+    struct Case {
+        QString url;
+        QString text;
+        int64_t cap;
+    };
+    const QString connectText = "cannot connect to remote server";
+    const QString downloadText = "An error occurred while downloading the file";
+    const Case cases[] = {
+        {server_->url("/missing.gif"), downloadText, HttpDownload::kDefaultSizeCap},
+        {server_->url("/truncated"), downloadText, HttpDownload::kDefaultSizeCap},
+        {server_->url("/file/three.gif"), downloadText, 100},
+        {server_->url("/redirect-file"), downloadText, HttpDownload::kDefaultSizeCap},
+        {"http://127.0.0.1:1/x.gif", connectText, HttpDownload::kDefaultSizeCap},
+    };
+    for (const Case& c : cases) {
+        DemoTestApp app(temp_.path());
+        dialogs_.clear();
+        download(app, c.url, [&c](DlgDownloadFromUrl* d) { d->transfer().setSizeCap(c.cap); });
+        EXPECT_EQ(dialogs_.messageTexts(), QStringList{c.text}) << c.url.toStdString();
+        EXPECT_TRUE(app.documents().empty()) << c.url.toStdString();
+    }
+}
+
+TEST_F(DownloadTest, ClosingDuringASlowBodyAborts) {
+    DemoTestApp app(temp_.path());
+    QString afterClose;
+    bool closedOnce = false;
+    download(app, server_->url("/slow"), [&](DlgDownloadFromUrl* d) {
+        QObject::connect(&d->transfer(), &HttpDownload::progress, d, [&, d] {
+            if (closedOnce)
+                return;
+            closedOnce = true;
+            QTimer::singleShot(0, d, [&, d] {
+                d->close();
+                afterClose = d->statusText()->text();
+            });
+        });
+    });
+    EXPECT_TRUE(closedOnce);
+    EXPECT_EQ(afterClose, "Aborting transfer...");
+    EXPECT_TRUE(app.documents().empty());
+    EXPECT_TRUE(dialogs_.messageTexts().isEmpty());
+}
+
+TEST_F(DownloadTest, AnAddressWithoutExtensionGivesAnEmptyDocument) {
+    DemoTestApp app(temp_.path());
+    download(app, server_->url("/file/noext"));
+    ASSERT_EQ(app.documents().size(), 1u);
+    EXPECT_FALSE(app.documents().front()->HasImage());
+}
+
+TEST_F(DownloadTest, AnEmptyAddressDoesNothing) {
+    DemoTestApp app(temp_.path());
+    bool stillOpen = false;
+    whenShown<DlgDownloadFromUrl>([&](DlgDownloadFromUrl* d) {
+        d->urlEdit()->clear();
+        d->accept();
+        stillOpen = d->isVisible() && d->downloadButton()->isEnabled();
+        d->reject();
+    });
+    app.frame().runCommand(nullptr, ID_IMAGE_DOWNLOAD_FROM_URL);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(app.documents().empty());
+}

@@ -1,0 +1,180 @@
+// The explicit (forward Euler) scheme shared by the explicit PDE filters: each step reads a
+// frozen copy `work` of the previous result, moves every pixel of its set (the interior with a
+// margin, or a mask list in column order) by an increment computed from that copy, clamps, and
+// then refreshes `work` from `out`. Because every increment reads only frozen planes, the order
+// in which pixels are visited never matters.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "AbsRImageFilter.h"
+#include "FilterMaskList.h"
+#include "RImage.h"
+
+namespace explicit_scheme {
+
+// min(v, 255) then max(that, 0); a step result that is not a number keeps the value `before`.
+inline double greyClamp(double v, double before) {
+    if (std::isnan(v)) {
+        return before;
+    }
+    return std::max(std::min(v, 255.0), 0.0);
+}
+
+enum class Clamp { Grey, None };
+
+// The pixels one step visits: a mask list, or the box x0..x1 by y0..y1 (inclusive).
+struct StepPixels {
+    const FilterMaskList* list = nullptr;
+    int x0 = 1, x1 = 0, y0 = 1, y1 = 0;
+
+    // Pixels at least `margin` from every border of a w x h plane.
+    static StepPixels interior(int w, int h, int margin = 1) {
+        StepPixels s;
+        s.x0 = margin;
+        s.x1 = w - 1 - margin;
+        s.y0 = margin;
+        s.y1 = h - 1 - margin;
+        return s;
+    }
+    static StepPixels listed(const FilterMaskList& l) {
+        StepPixels s;
+        s.list = &l;
+        return s;
+    }
+    int count() const {
+        if (list != nullptr) {
+            return list->maskCount;
+        }
+        return x1 < x0 || y1 < y0 ? 0 : (x1 - x0 + 1) * (y1 - y0 + 1);
+    }
+};
+
+// Calls f(x, y) at every pixel of the set: x outer, y inner, or in list order.
+template <class F>
+inline void forEachPixel(const StepPixels& s, F f) {
+    if (s.list != nullptr) {
+        const int n = s.list->maskCount;
+        const int* xs = s.list->maskX;
+        const int* ys = s.list->maskY;
+        for (int k = 0; k < n; ++k) {
+            f(xs[k], ys[k]);
+        }
+        return;
+    }
+    for (int x = s.x0; x <= s.x1; ++x) {
+        for (int y = s.y0; y <= s.y1; ++y) {
+            f(x, y);
+        }
+    }
+}
+
+// One step: out(x, y) += increment(x, y) over the set, then the clamp.
+template <class Increment>
+inline void step(RImage& out, const StepPixels& s, Clamp clamp, Increment increment) {
+    if (s.list == nullptr) {
+        for (int x = s.x0; x <= s.x1; ++x) {
+            double* o = out.columns[x];
+            if (clamp == Clamp::Grey) {
+                for (int y = s.y0; y <= s.y1; ++y) {
+                    o[y] = greyClamp(o[y] + increment(x, y), o[y]);
+                }
+            } else {
+                for (int y = s.y0; y <= s.y1; ++y) {
+                    o[y] = o[y] + increment(x, y);
+                }
+            }
+        }
+        return;
+    }
+    forEachPixel(s, [&](int x, int y) {
+        double& o = out.columns[x][y];
+        const double v = o + increment(x, y);
+        o = clamp == Clamp::Grey ? greyClamp(v, o) : v;
+    });
+}
+
+// A whole run: out (a copy of in when null), work a frozen copy of in, `iterations` times
+// oneStep(out) followed by copying out into work (every pixel, or only the listed ones when
+// `copyListed` is given). work lives for the run only.
+template <class OneStep>
+RImage* run(RImage* in, RImage* out, std::unique_ptr<RImage>& work, int iterations,
+            const FilterMaskList* copyListed, OneStep oneStep) {
+    if (out == nullptr) {
+        out = in->copy();
+    }
+    work.reset(in->copy());
+    for (int k = 0; k < iterations; ++k) {
+        oneStep(*out);
+        if (copyListed != nullptr) {
+            work->set(*out, copyListed->maskCount, copyListed->maskX, copyListed->maskY);
+        } else {
+            work->set(*out);
+        }
+    }
+    work.reset();
+    return out;
+}
+
+// Runs body() on the list loaded from mask, released afterwards; with a null mask on the list
+// installed with setMask, which stays installed.
+template <class Body>
+RImage* withMask(AbsRImageFilter& filter, AnImage* mask, Body body) {
+    if (mask != nullptr) {
+        filter.loadMask(*mask);
+    }
+    RImage* result = body();
+    if (mask != nullptr) {
+        filter.unloadMask();
+    }
+    return result;
+}
+
+// Sum of in(x, y)^2 over the set's pixels, or over the whole plane when `list` is null.
+inline double energy(const RImage& in, const FilterMaskList* list) {
+    double e = 0.0;
+    if (list == nullptr) {
+        const long n = static_cast<long>(in.width) * in.height;
+        for (long i = 0; i < n; ++i) {
+            e += in.data[i] * in.data[i];
+        }
+        return e;
+    }
+    forEachPixel(StepPixels::listed(*list),
+                 [&](int x, int y) { e += in.columns[x][y] * in.columns[x][y]; });
+    return e;
+}
+
+// The sums behind the residual energy: P = sum of W * A and Q = sum of W^2, over the whole
+// plane of A's size or over the list.
+struct ResidualSums {
+    double P = 0.0;
+    double Q = 0.0;
+};
+inline ResidualSums residualSums(const RImage& W, const RImage& A, const FilterMaskList* list) {
+    ResidualSums s;
+    if (list == nullptr) {
+        const long n = static_cast<long>(A.width) * A.height;
+        for (long i = 0; i < n; ++i) {
+            s.P += W.data[i] * A.data[i];
+            s.Q += W.data[i] * W.data[i];
+        }
+        return s;
+    }
+    forEachPixel(StepPixels::listed(*list), [&](int x, int y) {
+        const double w = W.columns[x][y];
+        s.P += w * A.columns[x][y];
+        s.Q += w * w;
+    });
+    return s;
+}
+
+// The fidelity weight of one step: the estimate, or 0 when the residual energy D it divides
+// by is not positive or the estimate is not a finite number.
+inline double guardedLambda(double estimate, double D) {
+    return D > 0.0 && std::isfinite(estimate) ? estimate : 0.0;
+}
+
+}  // namespace explicit_scheme

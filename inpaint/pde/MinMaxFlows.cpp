@@ -1,0 +1,117 @@
+#include "MinMaxFlows.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ImageFlows.h"
+
+RMinMaxBinaryFlow::RMinMaxBinaryFlow(int iterations, double dt, double threshold, int radius)
+    : RExplicitFilter(iterations, dt), threshold(threshold), radius(radius) {}
+
+double RMinMaxBinaryFlow::average(RImage& I, int x, int y) {
+    const int r = radius;
+    double sum = 0.0;
+    for (int i = -r; i <= r; ++i) {
+        for (int j = -r; j <= r; ++j) {
+            sum += I.columns[x + i][y + j];
+        }
+    }
+    const int side = 2 * r + 1;
+    return sum / (side * side);
+}
+
+double RMinMaxBinaryFlow::operation(RImage& I, int x, int y) {
+    const image_flows::Derivatives d(I, x, y);
+    const double n = d.N(0.0);
+    const double f = average(I, x, y) >= threshold ? std::max(n, 0.0) : std::min(n, 0.0);
+    return f / (d.Ix * d.Ix + d.Iy * d.Iy + static_cast<double>(1e-10f));
+}
+
+void RMinMaxBinaryFlow::minMaxStep(RImage& out, RImage& frozen, const StepPixels& pixels) {
+    const double step = dt;
+    if (pixels.list == nullptr) {
+        const int r = radius;
+        const StepPixels box = StepPixels::interior(frozen.width, frozen.height, r + 1);
+        explicit_scheme::step(out, box, explicit_scheme::Clamp::None,
+                              [&](int x, int y) { return step * operation(frozen, x, y); });
+        return;
+    }
+    const int r = radius;
+    const int w = frozen.width;
+    const int h = frozen.height;
+    explicit_scheme::forEachPixel(pixels, [&](int x, int y) {
+        if (!(r + 1 < x && x < w - r && r + 1 < y && y < h - r)) {
+            return;
+        }
+        double& o = out.columns[x][y];
+        o = explicit_scheme::greyClamp(o + step * operation(frozen, x, y), o);
+    });
+}
+
+void RMinMaxBinaryFlow::operations(RImage& out, RImage& frozen) {
+    minMaxStep(out, frozen, StepPixels::interior(frozen.width, frozen.height));
+}
+
+void RMinMaxBinaryFlow::operations(AnImage&, RImage& out, RImage& frozen) {
+    minMaxStep(out, frozen, StepPixels::listed(list));
+}
+
+void RMinMaxBinaryFlow::step(RImage& out, const StepPixels& pixels) {
+    minMaxStep(out, *work, pixels);
+}
+
+RMinMaxGreyFlow::RMinMaxGreyFlow(VariantMinMaxFlow variant, int iterations, double dt,
+                                 double gradientThreshold, int radius)
+    : RMinMaxBinaryFlow(iterations, dt, 164.0, radius),
+      variant(variant),
+      gradientThreshold(gradientThreshold) {}
+
+double RMinMaxGreyFlow::operation(RImage& I, int x, int y) {
+    const double s = I.normeGradient(x, y, static_cast<double>(1e-8f));
+    if (s >= gradientThreshold) {
+        flowThreshold(I, x, y);
+        return RMinMaxBinaryFlow::operation(I, x, y);
+    }
+    const image_flows::Derivatives d(I, x, y);
+    const double m = d.N(1.0);
+    const double g = d.D(1.0);
+    switch (variant) {
+        case RofMinMaxFlow:
+            return m / (g * std::sqrt(g));
+        case BeltramiMinMaxFlow:
+            return m / (g * g);
+        default:
+            return m / g;
+    }
+}
+
+void RMinMaxGreyFlow::flowThreshold(RImage& I, int x, int y) {
+    const int r = radius;
+    double* const* c = I.columns;
+    double largest = 0.0;
+    int p = 0;
+    int position = 0;
+    for (int i = -r; i <= r; ++i, ++position) {
+        const double diff = std::fabs(c[x + i][y - r] - c[x + i][y + r]);
+        if (diff > largest) {
+            largest = diff;
+            p = position;
+        }
+    }
+    for (int j = -r; j <= r; ++j, ++position) {
+        const double diff = std::fabs(c[x - r][y + j] - c[x + r][y + j]);
+        if (diff > largest) {
+            largest = diff;
+            p = position;
+        }
+    }
+    // The pair read is the transpose of the one compared: a vertical pair's position picks
+    // the horizontal pair of the same offset, and the reverse.
+    if (p < 2 * r + 1) {
+        const int i = p - r;
+        threshold = (c[x + r][y + i] + c[x - r][y + i]) * 0.5;
+    } else {
+        const int j = p - 3 * r - 1;
+        threshold = (c[x + j][y + r] + c[x + j][y - r]) * 0.5;
+    }
+}

@@ -1,0 +1,46 @@
+// Sethian's min/max curvature flow: the level-set curvature motion restricted to its positive
+// part (max) where a local average reaches a threshold and to its negative part (min) below it.
+// The unmasked step visits x, y from r+1 to size-r-2 and does not clamp; the masked step visits
+// listed pixels with r+1 < x < w-r and r+1 < y < h-r and clamps to [0, 255].
+#pragma once
+
+#include "ExplicitFilter.h"
+
+enum VariantMinMaxFlow { ClassicMinMaxFlow = 0, RofMinMaxFlow = 1, BeltramiMinMaxFlow = 2 };
+
+// One fixed threshold.
+class RMinMaxBinaryFlow : public RExplicitFilter {
+  public:
+    RMinMaxBinaryFlow(int iterations, double dt, double threshold, int radius);
+    // Mean of I over the (2r+1) x (2r+1) window at (x, y).
+    virtual double average(RImage& I, int x, int y);
+    // max(N, 0) or min(N, 0) by the average, over Ix^2 + Iy^2 + 1e-10f.
+    virtual double operation(RImage& I, int x, int y);
+    // The steps reading the given frozen plane (its size gives the pixel range).
+    virtual void operations(RImage& out, RImage& frozen);
+    virtual void operations(AnImage& mask, RImage& out, RImage& frozen);
+    using RExplicitFilter::operations;
+    double currentThreshold() const { return threshold; }
+
+  protected:
+    void step(RImage& out, const StepPixels& pixels) override;
+    bool refreshesListedOnly() const override { return false; }
+    void minMaxStep(RImage& out, RImage& frozen, const StepPixels& pixels);
+
+    double threshold;
+    int radius;
+};
+
+// The threshold from the window at strong-gradient pixels; plain curvature motion elsewhere.
+class RMinMaxGreyFlow : public RMinMaxBinaryFlow {
+  public:
+    RMinMaxGreyFlow(VariantMinMaxFlow variant, int iterations, double dt, double gradientThreshold,
+                    int radius);
+    double operation(RImage& I, int x, int y) override;
+    // Sets threshold to the mean of the pair of window samples picked by the largest difference.
+    virtual void flowThreshold(RImage& I, int x, int y);
+
+  private:
+    VariantMinMaxFlow variant;
+    double gradientThreshold;
+};

@@ -1,0 +1,78 @@
+// One HTTP(S) download into a byte buffer, run by the event loop: only http and https, also
+// after redirects (at most kMaxRedirects), with a connect and a transfer time-out and a size
+// cap; an answer that is not 2xx, shorter than its Content-Length or over the cap is a
+// failure. The texts of failures are those the download dialog shows.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <cstdint>
+#include <vector>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+class HttpDownload : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr int kMaxRedirects = 10;
+    static constexpr int64_t kDefaultSizeCap = int64_t(512) << 20;  // bytes
+    static constexpr int kDefaultConnectTimeoutMs = 30000;
+    static constexpr int kDefaultTransferTimeoutMs = 60000;
+
+    static const char* const kConnectError;   // "cannot connect to remote server"
+    static const char* const kRequestError;   // "Failed in call to HttpOpenRequest"
+    static const char* const kDownloadError;  // "An error occurred while downloading the file"
+
+    explicit HttpDownload(QObject* parent = nullptr);
+    ~HttpDownload() override;
+
+    void setSizeCap(int64_t bytes) { sizeCap_ = bytes; }
+    void setTimeouts(int connectMs, int transferMs) {
+        connectTimeoutMs_ = connectMs;
+        transferTimeoutMs_ = transferMs;
+    }
+
+    // Starts the download of `url`; the result comes with finished().
+    void start(const QUrl& url);
+    // Stops a running download; finished() follows with aborted() true.
+    void abort();
+
+    bool running() const { return running_; }
+    bool aborted() const { return aborted_; }
+    // The text of the failure, "" after success or abort.
+    const QString& error() const { return error_; }
+    const std::vector<uint8_t>& data() const { return data_; }
+    std::vector<uint8_t> takeData() { return std::move(data_); }
+
+  signals:
+    // Bytes received so far and the announced length (0 when the server gave none).
+    void progress(qint64 received, qint64 total);
+    void finished();
+
+  private:
+    void request(const QUrl& url);
+    void onHeaders();
+    void onReadyRead();
+    void onFinished();
+    void fail(const char* text);
+    void end();
+    void dropReply();
+
+    QNetworkAccessManager* manager_;
+    QPointer<QNetworkReply> reply_;
+    QTimer connectTimer_;
+    int64_t sizeCap_ = kDefaultSizeCap;
+    int connectTimeoutMs_ = kDefaultConnectTimeoutMs;
+    int transferTimeoutMs_ = kDefaultTransferTimeoutMs;
+    int redirects_ = 0;
+    bool running_ = false;
+    bool aborted_ = false;
+    bool headersSeen_ = false;
+    int64_t contentLength_ = -1;
+    QString error_;
+    std::vector<uint8_t> data_;
+};

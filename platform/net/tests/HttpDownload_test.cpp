@@ -1,0 +1,135 @@
+// Downloads from a local Python server: successes, failures and their texts, the size cap,
+// redirects and aborting.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <fstream>
+#include <memory>
+
+#include "HttpDownload.h"
+#include "TestHttpServer.h"
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
+    void TearDown() override { app_.reset(); }
+
+  private:
+    int argc_ = 1;
+    char name_[8] = "nettest";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QCoreApplication> app_;
+};
+const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+class HttpDownloadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::ofstream(folder_.filePath("data.bin").toStdString(), std::ios::binary)
+            << std::string(5000, 'd');
+        server_ = std::make_unique<TestHttpServer>(folder_.path());
+        ASSERT_GT(server_->port(), 0);
+    }
+    // Runs a download to its end; records the progress.
+    void run(HttpDownload& download, const QString& url, int abortAfterMs = -1) {
+        QEventLoop loop;
+        QObject::connect(&download, &HttpDownload::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&download, &HttpDownload::progress, [this](qint64 got, qint64 total) {
+            lastProgress_ = {got, total};
+        });
+        if (abortAfterMs >= 0)
+            QTimer::singleShot(abortAfterMs, &download, [&download] { download.abort(); });
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        download.start(QUrl(url));
+        if (download.running())
+            loop.exec();
+    }
+    QTemporaryDir folder_;
+    std::unique_ptr<TestHttpServer> server_;
+    std::pair<qint64, qint64> lastProgress_{-1, -1};
+};
+
+}  // namespace
+
+TEST_F(HttpDownloadTest, AFileWithAndWithoutLength) {
+    HttpDownload download;
+    run(download, server_->url("/file/data.bin"));
+    EXPECT_EQ(download.error(), "");
+    EXPECT_EQ(download.data(), std::vector<uint8_t>(5000, 'd'));
+    EXPECT_EQ(lastProgress_, (std::pair<qint64, qint64>{5000, 5000}));
+
+    run(download, server_->url("/nolength/data.bin"));
+    EXPECT_EQ(download.error(), "");
+    EXPECT_EQ(download.data().size(), 5000u);
+    EXPECT_EQ(lastProgress_, (std::pair<qint64, qint64>{5000, 0})) << "\"n/0\"";
+}
+
+TEST_F(HttpDownloadTest, FailuresAndTheirTexts) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+    struct Case {
+        QString url;
+        const char* error;
+    };
+    const Case cases[] = {
+        {server_->url("/missing"), HttpDownload::kDownloadError},
+        {server_->url("/truncated"), HttpDownload::kDownloadError},
+        {server_->url("/redirect-file"), HttpDownload::kDownloadError},
+        {server_->url("/redirect-loop"), HttpDownload::kDownloadError},
+        {QString("http://127.0.0.1:%1/x.jp2").arg(closedPort), HttpDownload::kConnectError},
+        {"ftp://127.0.0.1/x.jp2", HttpDownload::kRequestError},
+        {"file:///etc/hostname", HttpDownload::kRequestError},
+        {"not a url", HttpDownload::kRequestError},
+    };
+    for (const Case& c : cases) {
+        HttpDownload download;
+        run(download, c.url);
+        EXPECT_FALSE(download.running()) << c.url.toStdString();
+        EXPECT_EQ(download.error(), c.error) << c.url.toStdString();
+        EXPECT_TRUE(download.data().empty()) << c.url.toStdString();
+    }
+}
+
+TEST_F(HttpDownloadTest, RedirectsAreFollowed) {
+    HttpDownload download;
+    run(download, server_->url("/redirect/file/data.bin"));
+    EXPECT_EQ(download.error(), "");
+    EXPECT_EQ(download.data().size(), 5000u);
+}
+
+TEST_F(HttpDownloadTest, TheSizeCapHoldsWithAndWithoutLength) {
+    for (const QString path : {"/file/data.bin", "/nolength/data.bin", "/bytes/4001"}) {
+        HttpDownload download;
+        download.setSizeCap(4000);
+        run(download, server_->url(path));
+        EXPECT_EQ(download.error(), HttpDownload::kDownloadError) << path.toStdString();
+        EXPECT_TRUE(download.data().empty());
+    }
+    HttpDownload exact;
+    exact.setSizeCap(4000);
+    run(exact, server_->url("/bytes/4000"));
+    EXPECT_EQ(exact.error(), "");
+}
+
+TEST_F(HttpDownloadTest, AbortEndsASlowTransfer) {
+    HttpDownload download;
+    run(download, server_->url("/slow"), 200);
+    EXPECT_TRUE(download.aborted());
+    EXPECT_EQ(download.error(), "");
+    EXPECT_TRUE(download.data().empty());
+}
+
+TEST_F(HttpDownloadTest, AStalledTransferTimesOut) {
+    HttpDownload download;
+    download.setTimeouts(2000, 20);
+    run(download, server_->url("/slow"));
+    EXPECT_EQ(download.error(), HttpDownload::kDownloadError);
+}
