@@ -21,7 +21,9 @@ ModalAnswers::Answer ModalAnswers::click(const QString& buttonName) {
 
 void ModalAnswers::poll() {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr || !dialog->isVisible())
+    // Only the raw-scan dialogs: other tests answer their own dialogs.
+    if (dialog == nullptr || !dialog->isVisible() ||
+        !QString(dialog->metaObject()->className()).startsWith("DlgNBX"))
         return;
     seen_ << dialog->metaObject()->className();
     if (answers_.empty()) {

@@ -1,5 +1,5 @@
-// Answers the modal dialogs the program opens during a test: each new modal dialog gets the
-// next queued answer, or is cancelled when none is queued.
+// Answers the modal raw-scan dialogs (DlgNBX...) the program opens during a test: each gets
+// the next queued answer, or is cancelled when none is queued.
 #pragma once
 
 #include <QObject>
