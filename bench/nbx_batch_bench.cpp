@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -66,7 +67,8 @@ void BM_BatchConversionOf4000DpiFrame(benchmark::State& state) {
     CPU_ZERO(&one);
     CPU_SET(0, &one);
     sched_setaffinity(0, sizeof one, &one);
-    const fs::path root = fs::temp_directory_path() / ("nbx_batch_bench_" + std::to_string(getpid()));
+    const fs::path root =
+        fs::temp_directory_path() / ("nbx_batch_bench_" + std::to_string(getpid()));
     fs::remove_all(root);
     fs::create_directories(root);
     const fs::path descriptor = writeBenchFrame(root);
@@ -77,6 +79,7 @@ void BM_BatchConversionOf4000DpiFrame(benchmark::State& state) {
     double longest = 0;
     int longestCode = 0;
     double total = 0;
+    std::array<double, 9> perCode{};
     for (auto _ : state) {
         for (int code = kBatchOpen; code <= kBatchSave; ++code) {
             dialog.state().pushStep({code, 1, descriptor.string(), 0});
@@ -86,6 +89,7 @@ void BM_BatchConversionOf4000DpiFrame(benchmark::State& state) {
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             total += seconds;
+            perCode[size_t(code)] += seconds;
             if (seconds > longest) {
                 longest = seconds;
                 longestCode = code;
@@ -101,6 +105,10 @@ void BM_BatchConversionOf4000DpiFrame(benchmark::State& state) {
     state.counters["frame_s"] = perFrame;
     state.counters["longest_step_s"] = longest;
     state.counters["longest_step_code"] = longestCode;
+    const char* const names[] = {"open_s", "defaults_s", "detect_s", "inpaint_s", "save_s"};
+    for (int code = kBatchOpen; code <= kBatchSave; ++code)
+        state.counters[names[code - kBatchOpen]] =
+            perCode[size_t(code)] / double(std::max<int64_t>(1, state.iterations()));
     fs::remove_all(root);
 }
 

@@ -1,8 +1,8 @@
 #include "NbxBatch.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "RegularFile.h"
@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 namespace {
 
 bool endsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 bool readable(const std::string& path) {
@@ -41,8 +42,9 @@ void CountPendingScans(int& count, const fs::path& folder, std::string& firstPen
     std::vector<fs::directory_entry> entries;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         entries.push_back(*it);
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.path().filename() < b.path().filename();
+    });
     for (const fs::directory_entry& entry : entries) {
         const std::string name = entry.path().filename().string();
         if (name.empty() || name[0] == '.')
@@ -105,10 +107,9 @@ void CNBXBatchJob::pause(std::chrono::milliseconds length) {
     const auto until = std::chrono::steady_clock::now() + length;
     while (!StopRequested() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
-            std::chrono::milliseconds(50),
-            std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - std::chrono::steady_clock::now()) +
-                std::chrono::milliseconds(1)));
+            std::chrono::milliseconds(50), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               until - std::chrono::steady_clock::now()) +
+                                               std::chrono::milliseconds(1)));
 }
 
 // Posts steps 4 to 8 of one scan, each after the window performed the one before. A stop ends

@@ -25,15 +25,15 @@ void CountPendingScans(int& count, const std::filesystem::path& folder, std::str
 
 // Step codes posted by the job (the message's first parameter).
 enum NbxBatchStep : int {
-    kBatchShowScan = 1,    // "Now converting:" := the scan
-    kBatchStarting = 2,    // "Converted files:"; "Starting..."
-    kBatchRemaining = 3,   // "Total files remaining:" := value; "Loading..."
-    kBatchOpen = 4,        // open the scan
-    kBatchDefaults = 5,    // defaults
-    kBatchScratchDust = 6, // scratch and dust detection
-    kBatchInpaint = 7,     // inpaint
-    kBatchSave = 8,        // save and close
-    kBatchStopped = 99,    // "Stopped batching"
+    kBatchShowScan = 1,     // "Now converting:" := the scan
+    kBatchStarting = 2,     // "Converted files:"; "Starting..."
+    kBatchRemaining = 3,    // "Total files remaining:" := value; "Loading..."
+    kBatchOpen = 4,         // open the scan
+    kBatchDefaults = 5,     // defaults
+    kBatchScratchDust = 6,  // scratch and dust detection
+    kBatchInpaint = 7,      // inpaint
+    kBatchSave = 8,         // save and close
+    kBatchStopped = 99,     // "Stopped batching"
 };
 
 // A posted step with the scan it belongs to, taken by value: a later count cannot change it.
@@ -48,8 +48,8 @@ struct NbxBatchStepData {
 class NbxBatchState {
   public:
     std::string folder;
-    std::atomic<int> busy{0};       // 1 while a posted step waits to be performed
-    std::atomic<int> converted{0};  // scans started
+    std::atomic<int> busy{0};             // 1 while a posted step waits to be performed
+    std::atomic<int> converted{0};        // scans started
     std::atomic<bool> scanFailed{false};  // the window could not perform a step of this scan
 
     // The job queues a step before posting its message; the window takes them in order.

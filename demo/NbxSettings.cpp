@@ -1,7 +1,7 @@
 #include "NbxSettings.h"
 
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -122,14 +122,14 @@ NbxScratchDust builtInNbxScratchDust() {
 
 int nbxDefaultsRow(int32_t dpi) {
     switch (dpi) {
-    case 4000:
-        return 3;
-    case 2000:
-        return 2;
-    case 1000:
-        return 1;
-    default:
-        return 0;
+        case 4000:
+            return 3;
+        case 2000:
+            return 2;
+        case 1000:
+            return 1;
+        default:
+            return 0;
     }
 }
 

@@ -33,12 +33,12 @@ class BatchMessages : public DialogSeam {
     DialogAnswer message(QWidget*, const MessageRequest& request) override {
         texts << request.text;
         switch (request.buttons) {
-        case MessageButtons::Ok:
-            return DialogAnswer::Ok;
-        case MessageButtons::YesNo:
-            return DialogAnswer::No;
-        default:
-            return DialogAnswer::Cancel;
+            case MessageButtons::Ok:
+                return DialogAnswer::Ok;
+            case MessageButtons::YesNo:
+                return DialogAnswer::No;
+            default:
+                return DialogAnswer::Cancel;
         }
     }
     FileDialogResult file(QWidget*, const FileDialogRequest&) override { return {}; }
@@ -107,7 +107,8 @@ DlgNBXBatchConversion::DlgNBXBatchConversion(QWidget* parent)
     connect(cancel, &QPushButton::clicked, this, &DlgNBXBatchConversion::OnCancelConversion);
 
     layout->addWidget(new QLabel("Note: Cancel might take a while", this));
-    layout->addWidget(new QLabel("Note: all NBX Scans in all subdirectories will be converted", this));
+    layout->addWidget(
+        new QLabel("Note: all NBX Scans in all subdirectories will be converted", this));
     layout->addWidget(new QLabel("Skipped scans:", this));
     skipped_ = new QListWidget(this);
     skipped_->setObjectName("skipped");
@@ -196,25 +197,25 @@ void DlgNBXBatchConversion::OnBatchStep(int code, int value) {
 
 void DlgNBXBatchConversion::performStep(const NbxBatchStepData& step) {
     switch (step.code) {
-    case kBatchShowScan:
-        current_->setText(QString::fromStdString(step.scan));
-        return;
-    case kBatchStarting:
-        converted_->setText(QString::number(step.converted));
-        setAction("Starting...");
-        return;
-    case kBatchRemaining:
-        remaining_->setText(QString::number(step.value));
-        setAction("Loading...");
-        return;
-    case kBatchOpen:
-        openScan(step.scan);
-        return;
-    case kBatchStopped:
-        setAction("Stopped batching");
-        return;
-    default:
-        break;
+        case kBatchShowScan:
+            current_->setText(QString::fromStdString(step.scan));
+            return;
+        case kBatchStarting:
+            converted_->setText(QString::number(step.converted));
+            setAction("Starting...");
+            return;
+        case kBatchRemaining:
+            remaining_->setText(QString::number(step.value));
+            setAction("Loading...");
+            return;
+        case kBatchOpen:
+            openScan(step.scan);
+            return;
+        case kBatchStopped:
+            setAction("Stopped batching");
+            return;
+        default:
+            break;
     }
     if (step.code < kBatchDefaults || step.code > kBatchSave)
         return;
@@ -233,34 +234,37 @@ void DlgNBXBatchConversion::performStep(const NbxBatchStepData& step) {
     try {
         BatchMode batch;
         switch (step.code) {
-        case kBatchDefaults: {
-            doc.OnNbxDefaults();
-            doc.RunNbxDefaults();
-            const int dpi = doc.image->GetRawScan().dpi;
-            const float zoom = dpi > 2000 ? 0.125f : dpi > 1000 ? 0.25f : dpi > 500 ? 0.5f : 1.0f;
-            for (CDemoDoc* d : {&doc, doc.linkedDoc})
-                if (d)
-                    d->zoom = zoom;
-            setAction("Scratch & Dust Detection...");
-            break;
-        }
-        case kBatchScratchDust:
-            doc.OnNbxScratchAndDustDetection();
-            doc.RunNbxScratchDust();
-            setAction("Inpaint...");
-            break;
-        case kBatchInpaint:
-            doc.RunNbxInpaint();
-            setAction("Save...");
-            break;
-        case kBatchSave: {
-            KitImage* visible = nbxPairOf(doc).visibleImage();
-            if (visible == nullptr)
-                throw std::runtime_error("the scan has no visible picture");
-            saveRawScanTiff(visible->GetRawScan(), systemRawScanClock());
-            doc.OnCloseDocument();
-            return;
-        }
+            case kBatchDefaults: {
+                doc.OnNbxDefaults();
+                doc.RunNbxDefaults();
+                const int dpi = doc.image->GetRawScan().dpi;
+                const float zoom = dpi > 2000   ? 0.125f
+                                   : dpi > 1000 ? 0.25f
+                                   : dpi > 500  ? 0.5f
+                                                : 1.0f;
+                for (CDemoDoc* d : {&doc, doc.linkedDoc})
+                    if (d)
+                        d->zoom = zoom;
+                setAction("Scratch & Dust Detection...");
+                break;
+            }
+            case kBatchScratchDust:
+                doc.OnNbxScratchAndDustDetection();
+                doc.RunNbxScratchDust();
+                setAction("Inpaint...");
+                break;
+            case kBatchInpaint:
+                doc.RunNbxInpaint();
+                setAction("Save...");
+                break;
+            case kBatchSave: {
+                KitImage* visible = nbxPairOf(doc).visibleImage();
+                if (visible == nullptr)
+                    throw std::runtime_error("the scan has no visible picture");
+                saveRawScanTiff(visible->GetRawScan(), systemRawScanClock());
+                doc.OnCloseDocument();
+                return;
+            }
         }
     } catch (const std::exception& error) {
         fail(step.scan, QString::fromStdString(error.what()));

@@ -11,8 +11,8 @@
 
 namespace {
 
-const char* const kColumnTitles[8] = {"REDx", "REDy", "GREENx", "GREENy",
-                                      "BLUEx", "BLUEy", "IRx", "IRy"};
+const char* const kColumnTitles[8] = {"REDx",  "REDy",  "GREENx", "GREENy",
+                                      "BLUEx", "BLUEy", "IRx",    "IRy"};
 const char* const kRowTitles[4] = {"500 dpi", "1000 dpi", "2000 dpi", "4000 dpi"};
 
 }  // namespace

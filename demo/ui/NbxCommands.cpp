@@ -23,7 +23,8 @@ void check(bool ok, const KitImage& image) {
 // The worker runs the pipelines without undo copies: their samples cannot be restored.
 void registerNbxWorkerCommands() {
     static const bool registered = [] {
-        registerWorkerCommand(ID_NBX_DEFAULTS, {[](CDemoDoc& doc) { doc.RunNbxDefaults(); }, false});
+        registerWorkerCommand(ID_NBX_DEFAULTS,
+                              {[](CDemoDoc& doc) { doc.RunNbxDefaults(); }, false});
         registerWorkerCommand(ID_NBX_SCRATCH_DUST,
                               {[](CDemoDoc& doc) { doc.RunNbxScratchDust(); }, false});
         registerWorkerCommand(ID_NBX_INPAINT, {[](CDemoDoc& doc) { doc.RunNbxInpaint(); }, false});

@@ -28,12 +28,12 @@ std::atomic<bool> g_release{false};
 class NbxCommandsTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        registerWorkerCommand(kHoldCommand, {[](CDemoDoc&) {
-                                                 while (!g_release.load())
-                                                     std::this_thread::sleep_for(
-                                                         std::chrono::milliseconds(2));
-                                             },
-                                             false});
+        registerWorkerCommand(kHoldCommand,
+                              {[](CDemoDoc&) {
+                                   while (!g_release.load())
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                               },
+                               false});
     }
     void SetUp() override { app_.app().startFolder = app_.folder().string(); }
 
@@ -104,7 +104,8 @@ TEST_F(NbxCommandsTest, DefaultsTakesTheRowOfTheScansResolution) {
     }
     EXPECT_EQ(app_.modals().seen(),
               QStringList({"DlgNBXDefaults", "DlgNBXDefaults", "DlgNBXDefaults"}));
-    EXPECT_TRUE(dialogs_.messageTexts().isEmpty()) << dialogs_.messageTexts().join("\n").toStdString();
+    EXPECT_TRUE(dialogs_.messageTexts().isEmpty())
+        << dialogs_.messageTexts().join("\n").toStdString();
 }
 
 TEST_F(NbxCommandsTest, CancellingDefaultsLeavesBothImagesUntouched) {
@@ -187,7 +188,8 @@ TEST_F(NbxCommandsTest, AfterTheRawScanStepsNoUndoIsOffered) {
     const auto beforeInpaint = samples(*visible->image);
     run(visible, ID_NBX_INPAINT);
     EXPECT_NE(samples(*visible->image), beforeInpaint) << "the speck was filled";
-    EXPECT_TRUE(dialogs_.messageTexts().isEmpty()) << dialogs_.messageTexts().join("\n").toStdString();
+    EXPECT_TRUE(dialogs_.messageTexts().isEmpty())
+        << dialogs_.messageTexts().join("\n").toStdString();
     for (CDemoDoc* doc : {visible, infrared})
         EXPECT_EQ(doc->UndoLevel(), 0);
     CmdUI ui;
@@ -221,8 +223,8 @@ TEST_F(NbxCommandsTest, ACommandOnThePartnerOfABusyDocumentIsRefused) {
     g_release = false;
     ASSERT_TRUE(visible->StartImageCommand(kHoldCommand));
     const int seen = app_.modals().seen().size();
-    for (int id : {ID_NBX_DEFAULTS, ID_NBX_SCRATCH_DUST, ID_NBX_INPAINT, ID_NBX_CROP,
-                   ID_NBX_SAVE_TIFF48}) {
+    for (int id :
+         {ID_NBX_DEFAULTS, ID_NBX_SCRATCH_DUST, ID_NBX_INPAINT, ID_NBX_CROP, ID_NBX_SAVE_TIFF48}) {
         app_.frame().runCommand(viewOf(infrared), id);
         pumpEvents(20);
         EXPECT_EQ(app_.modals().seen().size(), seen) << "no dialog for " << id;

@@ -80,7 +80,8 @@ TEST_F(NbxRoadTest, TheMenuTurnsTheDustyScanIntoTheCleanScene) {
         synthetic::writeScan({app_.folder(), "Roll7_", 1, 4000, true, &vis, &ir, &cal});
     restore(clean, kNbxSaveImage | kNbxCloseCurrent);
     restore(dusty, kNbxSaveImage | kNbxSaveIrImage | kNbxCloseCurrent);
-    EXPECT_TRUE(dialogs_.messageTexts().isEmpty()) << dialogs_.messageTexts().join("\n").toStdString();
+    EXPECT_TRUE(dialogs_.messageTexts().isEmpty())
+        << dialogs_.messageTexts().join("\n").toStdString();
 
     const fs::path restored = dusty.folder.string() + ".tif";
     const fs::path restoredIr = dusty.folder.string() + "IR.tif";
@@ -94,8 +95,8 @@ TEST_F(NbxRoadTest, TheMenuTurnsTheDustyScanIntoTheCleanScene) {
     const std::string date = info.substr(at + 10, info.find('\n', at) - at - 10);
 
     const char* python = std::getenv("SUITE_PYTHON");
-    const fs::path script = fs::path(SUITE_TEST_SOURCE_DIR) / ".." / ".." / "tests" /
-                            "check_rawscan_tiff.py";
+    const fs::path script =
+        fs::path(SUITE_TEST_SOURCE_DIR) / ".." / ".." / "tests" / "check_rawscan_tiff.py";
     const std::string check = std::string(python ? python : "/usr/bin/python3") + " '" +
                               script.string() + "' '" + restored.string() + "' '" +
                               reference.string() + "' '" + defects.string() + "' '" +

@@ -107,8 +107,8 @@ TEST_F(NbxSaveTest, SaveDeleteLoadNextAndClose) {
     CDemoDoc* infrared = openCancelled(files);
     ASSERT_NE(infrared, nullptr);
     dialogs_.queueAnswer(DialogAnswer::Yes);
-    save(infrared, kNbxSaveImage | kNbxSaveIrImage | kNbxDeleteFiles | kNbxCloseCurrent |
-                       kNbxLoadNext);
+    save(infrared,
+         kNbxSaveImage | kNbxSaveIrImage | kNbxDeleteFiles | kNbxCloseCurrent | kNbxLoadNext);
     ASSERT_EQ(dialogs_.messages().size(), 1u);
     EXPECT_EQ(dialogs_.messages()[0].text,
               QString("Delete all from \n %1 \n ?").arg(QString::fromStdString(files.folder)));
