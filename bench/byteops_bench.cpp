@@ -52,6 +52,17 @@ void BM_Fade(benchmark::State& state) {
     setBytes(state);
 }
 
+// A plain copy of the frame into a new image, as the operators make their results.
+void BM_FrameCopy(benchmark::State& state) {
+    auto src = frame(5);
+    for (auto _ : state) {
+        std::unique_ptr<AnImage> copy(src->copy());
+        benchmark::DoNotOptimize(copy->getData());
+        benchmark::ClobberMemory();
+    }
+    setBytes(state);
+}
+
 template <class Op>
 void BM_Morphology(benchmark::State& state) {
     auto src = frame(4);
@@ -66,6 +77,7 @@ void BM_Morphology(benchmark::State& state) {
 
 // Argument 0: 1 = packed path, 0 = plain path; argument 1: orientation (4 cross, 3 horizontal).
 BENCHMARK(BM_Binarization)->ArgName("packed")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fade)->ArgName("packed")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Morphology, MmxDilatationOp)
     ->ArgNames({"packed", "orientation"})

@@ -1,11 +1,14 @@
 // Fast-marching transport inpainting of a 4000 dpi film frame (5904 x 4000 colour pixels)
 // with 0.5% and 2% of its pixels masked as dust discs and thin scratches, generated with a
 // fixed seed. Reports masked pixels per second and the peak working memory of the fill
-// (beyond the frame, its mask and the destination) in bytes per frame pixel.
+// (beyond the frame, its mask and the destination) in bytes per frame pixel. The viewer's
+// whole sequence runs on the same frame with its defects painted pure red: the mask of the
+// red pixels, red replaced by black, and the fill into a new image.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -16,6 +19,7 @@
 #include "ByteImage.h"
 #include "DTransportFMM.h"
 #include "RGBImage.h"
+#include "SelectiveValueOp.h"
 
 namespace {
 
@@ -81,11 +85,27 @@ DamagedFrame makeFrame(double fraction) {
     return f;
 }
 
+// With FMM_BENCH_DIR set, each frame and its mask are also written there as raw bytes
+// ("frame_<permille>.rgb", "mask_<permille>.raw"), for the outside tools to run on.
+void dumpFrame(const DamagedFrame& f, int permille) {
+    const char* dir = std::getenv("FMM_BENCH_DIR");
+    if (dir == nullptr || *dir == 0) {
+        return;
+    }
+    const size_t pixels = static_cast<size_t>(kWidth) * kHeight;
+    const std::string stem = std::string(dir) + "/";
+    std::ofstream(stem + "frame_" + std::to_string(permille) + ".rgb", std::ios::binary)
+        .write(reinterpret_cast<const char*>(f.image->getData()), std::streamsize(3 * pixels));
+    std::ofstream(stem + "mask_" + std::to_string(permille) + ".raw", std::ios::binary)
+        .write(reinterpret_cast<const char*>(f.mask->getData()), std::streamsize(pixels));
+}
+
 DamagedFrame& frame(int permille) {
     static std::map<int, DamagedFrame> frames;
     auto it = frames.find(permille);
     if (it == frames.end()) {
         it = frames.emplace(permille, makeFrame(permille / 1000.0)).first;
+        dumpFrame(it->second, permille);
     }
     return it->second;
 }
@@ -143,6 +163,34 @@ void BM_TransportInpaintNewImage(benchmark::State& state) {
         static_cast<double>(f.masked), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The viewer's inpainting of the pixels painted (255, 0, 0): SelectiveValueOp for the mask,
+// replace() to black them, and the fill into a new image.
+void BM_ViewerInpaintSequence(benchmark::State& state) {
+    DamagedFrame& f = frame(static_cast<int>(state.range(0)));
+    RGBImage painted(kWidth, kHeight);
+    const size_t bytes = static_cast<size_t>(kWidth) * kHeight * 3;
+    const unsigned char* m = f.mask->getData();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(painted.getData(), f.image->getData(), bytes);
+        unsigned char* q = painted.getData();
+        for (size_t i = 0; i < static_cast<size_t>(kWidth) * kHeight; ++i) {
+            if (m[i] != 0) {
+                q[3 * i] = 255;
+            }
+        }
+        state.ResumeTiming();
+        SelectiveValueOp select(255, 0, 0, 255);
+        std::unique_ptr<AnImage> mask(select.filter(&painted, nullptr));
+        painted.replace(255, 0, 0, 0, 0, 0);
+        DTransportFMM op(true, true);
+        std::unique_ptr<AnImage> out(op.selectedFilter(mask.get(), &painted, nullptr));
+        benchmark::DoNotOptimize(out.get());
+    }
+    state.counters["masked_px_per_s"] = benchmark::Counter(
+        static_cast<double>(f.masked), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 }  // namespace
 
 // Argument: masked pixels per thousand.
@@ -152,5 +200,7 @@ BENCHMARK(BM_TransportInpaintNewImage)
     ->Arg(20)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+BENCHMARK(BM_ViewerInpaintSequence)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -56,11 +56,21 @@ void shiftVisibleRow(const RawScanState& s, const uint16_t* source, int32_t y, u
         const int64_t sy = int64_t{y} - s.shifts[2 * size_t(c) + 1];
         const int64_t cx = s.shifts[2 * size_t(c)];
         const bool rowInside = sy >= 0 && sy < s.height;
-        const uint16_t* from = source + size_t(rowInside ? sy : 0) * size_t(w) * 3;
-        for (int32_t x = 0; x < w; ++x) {
-            const int64_t sx = int64_t{x} - cx;
-            out[3 * size_t(x) + size_t(c)] =
-                (rowInside && sx >= 0 && sx < w) ? from[3 * size_t(sx) + size_t(c)] : 0;
+        // Columns x whose source column x - cx lies inside the row: [begin, end).
+        const int64_t begin = rowInside ? std::clamp<int64_t>(cx, 0, w) : 0;
+        const int64_t end = rowInside ? std::clamp<int64_t>(int64_t{w} + cx, 0, w) : 0;
+        uint16_t* to = out + size_t(c);
+        for (int64_t x = 0; x < begin; ++x) {
+            to[3 * size_t(x)] = 0;
+        }
+        if (begin < end) {
+            const uint16_t* from = source + size_t(sy) * size_t(w) * 3 + size_t(c);
+            for (int64_t x = begin; x < end; ++x) {
+                to[3 * size_t(x)] = from[3 * size_t(x - cx)];
+            }
+        }
+        for (int64_t x = std::max(begin, end); x < w; ++x) {
+            to[3 * size_t(x)] = 0;
         }
     }
 }
@@ -71,18 +81,24 @@ void scaleInfraredRow(const RawScanState& s, const uint16_t* source, int32_t y, 
     const double f = p - o;
     const bool rowInside = o >= 0 && o < double(s.height) - 1;
     const size_t row = rowInside ? size_t(o) : 0;
-    for (int32_t x = 0; x < s.width; ++x) {
-        const int64_t m = int64_t{x} - s.shifts[6];
-        if (!rowInside || m < 0 || m >= s.width) {
-            out[x] = 0;
-            continue;
+    const int64_t w = s.width;
+    const int64_t shift = s.shifts[6];
+    // Columns x whose source column m = x - shift lies inside the row: [begin, end).
+    const int64_t begin = rowInside ? std::clamp<int64_t>(shift, 0, w) : 0;
+    const int64_t end = rowInside ? std::clamp<int64_t>(w + shift, 0, w) : 0;
+    std::fill(out, out + begin, uint16_t{0});
+    if (begin < end) {
+        const uint16_t* above = source + row * size_t(w) - shift;
+        const uint16_t* below = above + size_t(w);
+        for (int64_t x = begin; x < end; ++x) {
+            const double a = above[x];
+            const double b = below[x];
+            // A negative fraction extrapolates and may leave 0..65535: clamp before storing.
+            const double v = std::trunc(a * (1.0 - f) + b * f + 0.5);
+            out[x] = static_cast<uint16_t>(std::clamp(v, 0.0, 65535.0));
         }
-        const double a = source[row * size_t(s.width) + size_t(m)];
-        const double b = source[(row + 1) * size_t(s.width) + size_t(m)];
-        // A negative fraction extrapolates and may leave 0..65535: clamp before storing.
-        const double v = std::trunc(a * (1.0 - f) + b * f + 0.5);
-        out[x] = static_cast<uint16_t>(std::clamp(v, 0.0, 65535.0));
     }
+    std::fill(out + std::max(begin, end), out + w, uint16_t{0});
 }
 
 }  // namespace

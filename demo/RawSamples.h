@@ -11,10 +11,12 @@
 
 // Zeroed buffer of `count` samples; throws `failText` when the memory is not available.
 RawSampleBuffer allocateRawSamples(size_t count, const char* failText);
+// As allocateRawSamples, with the samples left unset: for a buffer that is written whole.
+RawSampleBuffer allocateUnfilledRawSamples(size_t count, const char* failText);
 
 // Reads up to `lineCount` lines of `bytesPerLine` bytes (little-endian 16-bit words) into
 // `samples` in file order, in blocks of whole lines of at most 64 KB (one line when a line is
-// longer). Lines the file does not hold keep their present (zero) value. Returns the number
+// longer). Lines the file does not hold are set to zero. Returns the number
 // of whole lines read. Throws "Error encountered while opening NBX file" when the file cannot
 // be opened.
 int32_t readRawSamples(const std::filesystem::path& path, uint16_t* samples, int32_t lineCount,
@@ -25,6 +27,12 @@ int32_t readRawSamples(const std::filesystem::path& path, uint16_t* samples, int
 // wide and `width` high. Throws "mem fail" when the new buffer cannot be allocated.
 RawSampleBuffer rotateRawSamples90(const uint16_t* samples, int32_t width, int32_t height,
                                    int32_t channels);
+
+// The quarter turn and the widening of 14-bit samples to 16 bits in one pass: the buffer
+// rotateRawSamples90 gives with every sample shifted left by 2 bits. Tests the escape once per
+// band of new rows.
+RawSampleBuffer rotateWidenRawSamples90(const uint16_t* samples, int32_t width, int32_t height,
+                                        int32_t channels, const RawScanHooks& hooks);
 
 // Shifts every sample left by 2 bits (14 significant bits to 16), testing the escape once per
 // row of `rowSamples` samples.

@@ -1,10 +1,13 @@
 #include "RawScanLoad.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <utility>
 
+#include "HighByteRows.h"
 #include "IrCalibration.h"
+#include "LargeBlock.h"
 #include "NbxDescriptor.h"
 #include "RawSamples.h"
 #include "WholeFile.h"
@@ -35,13 +38,21 @@ void rawScanLoadMeta(RawScanState& s, const std::string& path) {
 
 int32_t rawScanLoadRaw(RawScanState& s, const std::string& path) {
     s.samples.reset();
-    s.samples = allocateRawSamples(size_t(s.bufferBytes) / 2, kNbxNoMemorySamples);
+    s.samples = allocateUnfilledRawSamples(size_t(s.bufferBytes) / 2, kNbxNoMemorySamples);
     return readRawSamples(stemOf(path) + ".raw", s.samples.get(), s.lineCount, s.bytesPerLine);
 }
 
 void rawScanRotate90(RawScanState& s) {
     s.samples = rotateRawSamples90(s.samples.get(), s.width, s.height, s.isInfrared ? 1 : 3);
     std::swap(s.width, s.height);
+}
+
+// rawScanRotate90 followed by rawScanConvert14To16Bit, in one pass over the samples.
+void rawScanRotate90Widened(RawScanState& s, const RawScanHooks& hooks) {
+    s.samples =
+        rotateWidenRawSamples90(s.samples.get(), s.width, s.height, s.isInfrared ? 1 : 3, hooks);
+    std::swap(s.width, s.height);
+    s.bitsPerSample += 2;
 }
 
 void rawScanConvert14To16Bit(RawScanState& s, const RawScanHooks& hooks) {
@@ -80,8 +91,7 @@ void calibrate(RawScanState& s, const fs::path& folder, const RawScanHooks& hook
     s.irRowLevels.clear();
     s.irMeanLevel = 0;
     if (s.height > 0) {
-        rawScanRotate90(s);
-        rawScanConvert14To16Bit(s, hooks);
+        rawScanRotate90Widened(s, hooks);
         rawScanFindIRCropArea(s);
         rawScanCalculateIRCalibrationData(s);
     }
@@ -99,6 +109,9 @@ fs::path rawScanFolder(const RawScanState& state) {
 }
 
 void loadRawScan(RawScanState& s, const RawScanHooks& hooks) {
+    // Each pass is read into one buffer and turned into another of the same size: the freed
+    // ones serve again (the infrared pass after the calibration, the visible reload buffer).
+    const LargeBlockReuse reuse;
     const fs::path folder = rawScanFolder(s);
     if (s.fileName.empty() || folder.empty()) {
         throw RawScanError(kNbxOpenError);
@@ -114,14 +127,14 @@ void loadRawScan(RawScanState& s, const RawScanHooks& hooks) {
     rawScanLoadMeta(s, s.fileName);
     // A short file keeps its missing lines as zero samples: the picture has every line.
     rawScanLoadRaw(s, s.fileName);
-    rawScanRotate90(s);
-    rawScanConvert14To16Bit(s, hooks);
+    rawScanRotate90Widened(s, hooks);
     if (s.isInfrared) {
         rawScanFindIRCropArea(s);
         rawScanCompensateIRWithCalibration(s);
     } else {
         // Allocated after the turn, so that loading never holds three full buffers.
-        s.reloadBuffer = allocateRawSamples(size_t(s.bufferBytes) / 2, kNbxNoMemoryReload);
+        // Written whole by every restart before it is read.
+        s.reloadBuffer = allocateUnfilledRawSamples(size_t(s.bufferBytes) / 2, kNbxNoMemoryReload);
     }
 }
 
@@ -141,16 +154,10 @@ void decodeRawScan(RawScanState& s, const RawScanHooks& hooks) {
 }
 
 void renderRawScanRow(const RawScanState& s, int32_t y, uint8_t* bgr) {
-    const uint16_t* row = s.samples.get() + size_t(y) * size_t(s.width) * (s.isInfrared ? 1 : 3);
-    for (int32_t x = 0; x < s.width; ++x, bgr += 3) {
-        if (s.isInfrared) {
-            const auto v = static_cast<uint8_t>(row[x] >> 8);
-            bgr[0] = bgr[1] = bgr[2] = v;
-        } else {
-            const uint16_t* p = row + 3 * size_t(x);
-            bgr[0] = static_cast<uint8_t>(p[2] >> 8);
-            bgr[1] = static_cast<uint8_t>(p[1] >> 8);
-            bgr[2] = static_cast<uint8_t>(p[0] >> 8);
-        }
+    const size_t width = size_t(std::max(s.width, 0));
+    if (s.isInfrared) {
+        highBytesToGrey3(s.samples.get() + size_t(y) * width, width, bgr);
+    } else {
+        highBytesToBgr(s.samples.get() + size_t(y) * width * 3, width, bgr);
     }
 }

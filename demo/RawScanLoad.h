@@ -27,6 +27,8 @@ int32_t rawScanLoadRaw(RawScanState& state, const std::string& path);
 void rawScanRotate90(RawScanState& state);
 // Convert14To16Bit: samples shifted left by 2, bitsPerSample raised by 2.
 void rawScanConvert14To16Bit(RawScanState& state, const RawScanHooks& hooks);
+// Rotate90 and Convert14To16Bit in one pass over the samples.
+void rawScanRotate90Widened(RawScanState& state, const RawScanHooks& hooks);
 // FindIRCropArea: the film box of the infrared picture into the crop fields.
 void rawScanFindIRCropArea(RawScanState& state);
 // CalculateIRCalibrationData: row levels and mean level of the (calibration) picture.

@@ -58,12 +58,15 @@ void setTags(TiffWriter& w, const RawScanState& s, const RawScanClock& clock) {
     w.check(ok, "a tag was refused");
 }
 
-// One scanline from buffer row y.
-void fillRow(const RawScanState& s, int32_t y, std::vector<uint16_t>& line) {
+// Bytes libtiff gathers before it appends them to the strip: without a buffer of its own it
+// would gather the whole picture, which is one strip, before writing any of it.
+constexpr tmsize_t kWriteBuffer = tmsize_t{1} << 20;
+
+// One scanline from buffer row y: the visible row itself, or the infrared row spread into
+// `line`.
+uint16_t* scanline(const RawScanState& s, int32_t y, std::vector<uint16_t>& line) {
     if (!s.isInfrared) {
-        const uint16_t* row = s.samples.get() + size_t(y) * size_t(s.width) * 3;
-        std::copy(row, row + size_t(s.width) * 3, line.begin());
-        return;
+        return s.samples.get() + size_t(y) * size_t(s.width) * 3;
     }
     const uint16_t* row = s.samples.get() + size_t(y) * size_t(s.width);
     for (int32_t x = 0; x < s.width; ++x) {
@@ -73,15 +76,18 @@ void fillRow(const RawScanState& s, int32_t y, std::vector<uint16_t>& line) {
         out[1] = v == 65535 ? 0 : v;
         out[2] = v == 65535 ? 0 : v;
     }
+    return line.data();
 }
 
 void writePicture(const fs::path& path, const RawScanState& s, const RawScanClock& clock) {
     TiffWriter w(path);
     setTags(w, s, clock);
-    std::vector<uint16_t> line(size_t(s.width) * 3);
-    for (int32_t y = s.height - 1, scanline = 0; y >= 0; --y, ++scanline) {
-        fillRow(s, y, line);
-        w.check(TIFFWriteScanline(w.get(), line.data(), uint32_t(scanline), 0) == 1,
+    w.check(TIFFWriteBufferSetup(w.get(), nullptr, kWriteBuffer) == 1,
+            "no memory for the write buffer");
+    std::vector<uint16_t> line(s.isInfrared ? size_t(s.width) * 3 : 0);
+    for (int32_t y = s.height - 1, row = 0; y >= 0; --y, ++row) {
+        // Written as it stands: without compression libtiff only copies the scanline.
+        w.check(TIFFWriteScanline(w.get(), scanline(s, y, line), uint32_t(row), 0) == 1,
                 "a scanline could not be written");
     }
     w.finish();

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "IrCalibration.h"
+#include "LargeBlock.h"
 
 namespace {
 
@@ -18,8 +24,8 @@ constexpr int32_t kNeighbours[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
 struct Detector {
     int32_t W;
     int32_t H;
-    std::vector<uint8_t> value;
-    std::vector<uint8_t> mark;
+    LargeArray<uint8_t> value;  // written whole before it is read
+    LargeArray<uint8_t> mark;
     int32_t c;
 
     uint8_t at(int32_t u, int32_t v) const { return value[size_t(v) * size_t(W) + size_t(u)]; }
@@ -106,6 +112,42 @@ void RejectDefectRegion(Detector& d, int32_t u, int32_t v) {
     }
 }
 
+#if defined(__SSE2__)
+
+// x > limit for unsigned bytes, limit in 0..254: a byte mask of 0xFF or 0.
+__m128i greaterThan(__m128i x, __m128i limit) {
+    return _mm_xor_si128(_mm_cmpeq_epi8(_mm_subs_epu8(x, limit), _mm_setzero_si128()),
+                         _mm_set1_epi8(-1));
+}
+
+// The direction test of sixteen neighbouring centres at once, as window maxima: some point of
+// a side brighter than the centre by more than c is the side's maximum minus the centre above
+// c, and some step toward the centre falling by more than c / 3 is the side's largest step
+// above c / 3 (both limits between 0 and 254, so a saturated difference decides alike).
+__m128i qualifiesPacked(const Detector& d, const uint8_t* centre, int32_t a, int32_t b, int32_t L,
+                        __m128i t, __m128i c, __m128i c3) {
+    const ptrdiff_t step = ptrdiff_t(b) * d.W + a;
+    __m128i nearMax = _mm_setzero_si128(), farMax = nearMax, nearSteep = nearMax,
+            farSteep = nearMax;
+    __m128i nearPrevious = t, farPrevious = t;
+    for (int32_t k = 1; k <= L; ++k) {
+        const __m128i near = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre - k * step));
+        const __m128i far = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + k * step));
+        nearMax = _mm_max_epu8(nearMax, near);
+        farMax = _mm_max_epu8(farMax, far);
+        nearSteep = _mm_max_epu8(nearSteep, _mm_subs_epu8(near, nearPrevious));
+        farSteep = _mm_max_epu8(farSteep, _mm_subs_epu8(far, farPrevious));
+        nearPrevious = near;
+        farPrevious = far;
+    }
+    const __m128i bright = _mm_and_si128(greaterThan(_mm_subs_epu8(nearMax, t), c),
+                                         greaterThan(_mm_subs_epu8(farMax, t), c));
+    const __m128i steep = _mm_or_si128(greaterThan(nearSteep, c3), greaterThan(farSteep, c3));
+    return _mm_and_si128(bright, steep);
+}
+
+#endif
+
 void candidatePass(Detector& d, int32_t r, const RawScanHooks& hooks, int32_t left, int32_t right,
                    int32_t top, int32_t bottom) {
     const auto diagonal = static_cast<int32_t>(r * 0.7072135785007072 + 0.5);
@@ -113,10 +155,40 @@ void candidatePass(Detector& d, int32_t r, const RawScanHooks& hooks, int32_t le
     // direction test reads then lies inside the box.
     const int64_t firstRow = int64_t{top} + r, rowEnd = int64_t{bottom} - 1 - r;
     const int64_t firstColumn = int64_t{left} + r, columnEnd = int64_t{right} - 1 - r;
+#if defined(__SSE2__)
+    // Sixteen centres at a time when the limits fit in a byte test.
+    const bool packed = d.c >= 0 && d.c <= 254 && diagonal > 0;
+    const __m128i c = _mm_set1_epi8(static_cast<char>(packed ? d.c : 0));
+    const __m128i c3 = _mm_set1_epi8(static_cast<char>(packed ? d.c / 3 : 0));
+    const __m128i dark = _mm_set1_epi8(static_cast<char>(229));
+#endif
     for (int64_t row = firstRow; row < rowEnd; ++row) {
         const auto v = static_cast<int32_t>(row);
         hooks.report(static_cast<int32_t>(50LL * v / d.H));
-        for (int64_t column = firstColumn; column < columnEnd; ++column) {
+        int64_t column = firstColumn;
+#if defined(__SSE2__)
+        for (; packed && column + 16 <= columnEnd; column += 16) {
+            const auto u = static_cast<int32_t>(column);
+            const uint8_t* centre = &d.value[size_t(v) * size_t(d.W) + size_t(u)];
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre));
+            // Centres of 230 and above are not tested: t <= 229.
+            const __m128i tested = _mm_cmpeq_epi8(_mm_subs_epu8(t, dark), _mm_setzero_si128());
+            if (_mm_movemask_epi8(tested) == 0) {
+                continue;
+            }
+            __m128i any = qualifiesPacked(d, centre, 1, 0, r, t, c, c3);
+            any = _mm_or_si128(any, qualifiesPacked(d, centre, 0, 1, r, t, c, c3));
+            any = _mm_or_si128(any, qualifiesPacked(d, centre, 1, 1, diagonal, t, c, c3));
+            any = _mm_or_si128(any, qualifiesPacked(d, centre, -1, 1, diagonal, t, c, c3));
+            const int hits = _mm_movemask_epi8(_mm_and_si128(any, tested));
+            for (int i = 0; i < 16; ++i) {
+                if ((hits >> i) & 1) {
+                    d.markAt(u + i, v) = kCandidate;
+                }
+            }
+        }
+#endif
+        for (; column < columnEnd; ++column) {
             const auto u = static_cast<int32_t>(column);
             if (d.at(u, v) >= 230) {
                 continue;
@@ -154,11 +226,17 @@ void DetectIRDefects(uint8_t* plane, int32_t W, int32_t H, int32_t r, int32_t c,
     if (r <= 0 || W <= 0 || H <= 0) {
         return;
     }
-    Detector d{W, H, std::vector<uint8_t>(size_t(W) * size_t(H)),
-               std::vector<uint8_t>(size_t(W) * size_t(H), kNone), c};
+    static_assert(kNone == 0);
+    Detector d{
+        W, H, allocateLargeArray<uint8_t>(size_t(W) * size_t(H)),
+        LargeArray<uint8_t>(static_cast<uint8_t*>(allocateZeroedLargeBlock(size_t(W) * size_t(H)))),
+        c};
+    if (!d.value || !d.mark) {
+        throw std::bad_alloc();
+    }
     for (int32_t v = 0; v < H; ++v) {
         const uint8_t* row = plane + size_t(H - 1 - v) * size_t(W);
-        std::copy(row, row + W, d.value.begin() + ptrdiff_t(size_t(v) * size_t(W)));
+        std::copy(row, row + W, d.value.get() + size_t(v) * size_t(W));
     }
     candidatePass(d, r, hooks, std::max(left, 0), std::min(right, W), std::max(top, 0),
                   std::min(bottom, H));
@@ -188,8 +266,12 @@ void scratchDetectIR(RawScanState& ir, RawScanState& vis, const RawScanHooks& ho
     const int32_t W = ir.width;
     const int32_t H = ir.height;
     uint16_t* irs = ir.samples.get();
-    std::vector<uint8_t> plane(size_t(W) * size_t(H));
-    for (size_t i = 0; i < plane.size(); ++i) {
+    const size_t pixels = size_t(W) * size_t(H);
+    LargeArray<uint8_t> plane = allocateLargeArray<uint8_t>(pixels);
+    if (!plane) {
+        throw std::bad_alloc();
+    }
+    for (size_t i = 0; i < pixels; ++i) {
         plane[i] = static_cast<uint8_t>(irs[i] >> 8);
     }
     const IrFilmBox box = findIrFilmBox(irs, W, H);
@@ -198,7 +280,7 @@ void scratchDetectIR(RawScanState& ir, RawScanState& vis, const RawScanHooks& ho
     ir.cropRight = box.right;
     ir.cropTop = box.top;
     ir.cropBottom = box.bottom;
-    DetectIRDefects(plane.data(), W, H, ir.detectRadius, ir.detectThreshold, hooks, box.left,
+    DetectIRDefects(plane.get(), W, H, ir.detectRadius, ir.detectThreshold, hooks, box.left,
                     box.right, box.top, box.bottom);
     uint16_t* vs = vis.samples.get();
     for (int32_t y = box.top + 1; y <= box.bottom - 2; ++y) {

@@ -11,6 +11,7 @@
 #include "CDemoView.h"
 #include "CMainFrame.h"
 #include "CommandIds.h"
+#include "TextTool.h"
 
 QPoint CDemoView::clientToImage(QPoint client) const {
     CDemoDoc* doc = GetDocument();
@@ -74,6 +75,9 @@ void CDemoView::onLeftDown(QMouseEvent* event) {
         case 2:
             if (!doc->pickingTransparency)
                 postCommand(ID_VIEW_ZOOMIN);
+            break;
+        case 3:
+            placeTextTool(*doc, clientToImage(client));
             break;
         case 4:
             if (!doc->RefuseWhileBusy())

@@ -75,6 +75,8 @@ class CMainFrame : public QMainWindow, public CommandTarget {
     StyledMenu* makeMenu(const QString& title, const std::vector<int>& ids, QWidget* parent);
     void fillMenu(QMenu* menu, const std::vector<int>& ids);
     void buildImageMenu(StyledMenu* image, bool withDocument);
+    // The Image menu's submenus of editing commands, by kind.
+    void addEditingSubmenus(StyledMenu* menu);
     void createToolBar();
     void createStatusBar();
     void addCommands();

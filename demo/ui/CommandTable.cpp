@@ -1,6 +1,7 @@
 #include "CommandTable.h"
 
 #include "CommandIds.h"
+#include "ImageCommandMenus.h"
 
 namespace {
 
@@ -94,7 +95,13 @@ const std::vector<CommandInfo>& commandTable() {
         {ID_NEXT_PANE, "Next Pane", {key(QKeyCombination(Qt::Key_F6))}},
         {ID_PREV_PANE, "Previous Pane", {key(Qt::SHIFT | Qt::Key_F6)}},
     };
-    return table;
+    static const std::vector<CommandInfo> all = [] {
+        std::vector<CommandInfo> t = table;
+        for (const CommandInfo& info : imageEditingCommandInfos())
+            t.push_back(info);
+        return t;
+    }();
+    return all;
 }
 
 const std::vector<int>& toolbarButtons() {

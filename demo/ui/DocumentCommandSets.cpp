@@ -3,5 +3,6 @@
 void addDocumentCommandSets(CDemoDoc& doc) {
     addEditCommands(doc);
     addViewCommands(doc);
+    addImageCommands(doc);
     addNbxCommands(doc);
 }

@@ -11,5 +11,8 @@ void addViewCommands(CDemoDoc& doc);
 // Defaults, Scratch and Dust Detection, Inpaint, Crop, Save 48-bits Tiff, Batch Conversion.
 void addNbxCommands(CDemoDoc& doc);
 
+// The image editing commands and the Text tool (ImageDocCommands.cpp).
+void addImageCommands(CDemoDoc& doc);
+
 // Adds every set above to a new document.
 void addDocumentCommandSets(CDemoDoc& doc);

@@ -5,6 +5,7 @@
 
 #include "CMainFrame.h"
 #include "CommandIds.h"
+#include "ImageCommandMenus.h"
 #include "ImageMenuItems.h"
 #include "StyledMenu.h"
 
@@ -37,6 +38,7 @@ void CMainFrame::buildImageMenu(StyledMenu* image, bool withDocument) {
         return;
     }
     fillMenu(image, imageCommandItems());
+    addEditingSubmenus(image);
     image->addSeparator();
     StyledMenu* res = image->addStyledMenu("Resources");
     fillMenu(res, resources);
@@ -45,6 +47,15 @@ void CMainFrame::buildImageMenu(StyledMenu* image, bool withDocument) {
     fillMenu(demo, {0, ID_IMAGE_ELLIPSE_TRANSFORM});
     for (QMenu* sub : {static_cast<QMenu*>(res), static_cast<QMenu*>(demo)})
         connect(sub, &QMenu::aboutToShow, this, &CMainFrame::updateCommands);
+}
+
+void CMainFrame::addEditingSubmenus(StyledMenu* menu) {
+    menu->addSeparator();
+    for (const ImageSubmenu& group : imageEditingSubmenus()) {
+        StyledMenu* sub = menu->addStyledMenu(group.title);
+        fillMenu(sub, group.ids);
+        connect(sub, &QMenu::aboutToShow, this, &CMainFrame::updateCommands);
+    }
 }
 
 void CMainFrame::createMenus() {
@@ -135,6 +146,7 @@ void CMainFrame::createMenus() {
     for (int id : imageCommandItems())
         context.push_back(id);
     contextMenu_ = makeMenu(QString(), context, this);
+    addEditingSubmenus(contextMenu_);
 
     updateMenuBar();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 ByteImage::ByteImage(int width, int height) : AnImage(width, height, 1) {
     allocate();
@@ -24,11 +25,12 @@ ByteImage::~ByteImage() {
     data = nullptr;
 }
 
-// One block with 32 spare bytes; data is raw rounded up to the next multiple of 32.
+// One block of the pixels and 32 spare bytes, on a large block (huge pages for a frame).
 void ByteImage::allocate() {
-    raw = std::make_unique_for_overwrite<unsigned char[]>(blockSize() + 32);
-    const auto address = reinterpret_cast<std::uintptr_t>(raw.get());
-    data = raw.get() + ((32 - address % 32) % 32);
+    raw = allocateLargeArray<unsigned char>(blockSize() + 32);
+    if (!raw)
+        throw std::bad_alloc();
+    data = raw.get();
     rows.resize(static_cast<std::size_t>(height));
     for (int y = 0; y < height; y++)
         rows[static_cast<std::size_t>(y)] = data + static_cast<std::size_t>(y) * width;

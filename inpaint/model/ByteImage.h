@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "AnImage.h"
+#include "LargeBlock.h"
 
 // Grey image: one byte per pixel in one contiguous, 32-byte aligned block, row after row with
 // stride width; pixel (x, y) is rows[y][x]. Writers store the low 8 bits of the value.
@@ -81,9 +82,9 @@ class ByteImage : public AnImage {
     unsigned char& at(int x, int y) { return rows[y][x]; }
     unsigned char at(int x, int y) const { return rows[y][x]; }
 
-    std::unique_ptr<unsigned char[]> raw;  // owned block, 32 spare bytes for the alignment
-    unsigned char* data = nullptr;         // first pixel byte inside raw, 32-byte aligned
-    std::vector<unsigned char*> rows;      // rows[y] = data + y * width
+    LargeArray<unsigned char> raw;     // owned block, 64-byte aligned, 32 spare bytes
+    unsigned char* data = nullptr;     // first pixel byte: the start of raw
+    std::vector<unsigned char*> rows;  // rows[y] = data + y * width
 
   private:
     void allocate();

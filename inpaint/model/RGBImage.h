@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "AnImage.h"
+#include "LargeBlock.h"
 
 // Colour image: three interleaved bytes R, G, B per pixel in one contiguous, 32-byte aligned
 // block with stride 3 * width; pixel (x, y) is rows[y][3x .. 3x+2]. Its grey value is
@@ -111,9 +112,9 @@ class RGBImage : public AnImage {
     // Carries the three channels of source pixel (sx, sy) to pixel (dx, dy) of res.
     void copyPixelTo(AnImage* res, int dx, int dy, int sx, int sy) const;
 
-    std::unique_ptr<unsigned char[]> raw;  // owned block, 32 spare bytes for the alignment
-    unsigned char* data = nullptr;         // first pixel byte inside raw, 32-byte aligned
-    std::vector<unsigned char*> rows;      // rows[y] = data + 3 * width * y
+    LargeArray<unsigned char> raw;     // owned block, 64-byte aligned, 32 spare bytes
+    unsigned char* data = nullptr;     // first pixel byte: the start of raw
+    std::vector<unsigned char*> rows;  // rows[y] = data + 3 * width * y
 
   private:
     void allocate();

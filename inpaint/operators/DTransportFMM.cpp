@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "ByteImage.h"
+#include "PlainRows.h"
 #include "RGBImage.h"
 
 namespace {
@@ -65,7 +66,12 @@ void DTransportFMM::getAliveNeighbour(int x, int y) {
         if (weighted) {
             const double w = 1.0 / (t + 1.0);
             weightSum += w;
-            if (colourSource != nullptr) {
+            if (colourBytes != nullptr) {
+                const unsigned char* c = colourAt(nx, ny);
+                red += c[0] * w;
+                green += c[1] * w;
+                blue += c[2] * w;
+            } else if (colourSource != nullptr) {
                 red += colourSource->getRed(nx, ny) * w;
                 green += colourSource->getGreen(nx, ny) * w;
                 blue += colourSource->getBlue(nx, ny) * w;
@@ -93,6 +99,14 @@ void DTransportFMM::getAliveNeighbour(int x, int y) {
 }
 
 void DTransportFMM::fillSelected(AnImage* dst, int x, int y) {
+    if (colourBytes != nullptr && dst == colourSource) {
+        unsigned char* to = const_cast<unsigned char*>(colourAt(x, y));
+        const unsigned char* from = weighted ? nullptr : colourAt(nearestX, nearestY);
+        to[0] = static_cast<unsigned char>(weighted ? colourR : from[0]);
+        to[1] = static_cast<unsigned char>(weighted ? colourG : from[1]);
+        to[2] = static_cast<unsigned char>(weighted ? colourB : from[2]);
+        return;
+    }
     if (weighted) {
         dst->setRed(x, y, colourR);
         dst->setGreen(x, y, colourG);
@@ -111,6 +125,9 @@ AnImage* DTransportFMM::selectedFilter(AnImage* mask, AnImage* src, AnImage* dst
         dst = copyOf(src);
     }
     colourSource = dst;
+    // A plain colour image is read and written in its bytes, as its accessors do.
+    colourBytes = plainColourBytes(dst);
+    colourWidth = dst->width;
     auto d = std::make_unique<DomainOfAction>(mask, true);
     const int n = d->cellCount;
     startMarch(std::move(d), n + 1, true);
@@ -123,5 +140,6 @@ AnImage* DTransportFMM::selectedFilter(AnImage* mask, AnImage* src, AnImage* dst
         fillSelected(dst, x, y);
     }
     colourSource = nullptr;
+    colourBytes = nullptr;
     return dst;
 }

@@ -37,4 +37,11 @@ class DTransportFMM : public DistanceFMM {
     int colourG = 0;
     int colourB = 0;
     AnImage* colourSource = nullptr;  // dst during selectedFilter; not owned
+
+  private:
+    const unsigned char* colourAt(int x, int y) const {
+        return colourBytes + 3 * (static_cast<size_t>(y) * static_cast<size_t>(colourWidth) + x);
+    }
+    const unsigned char* colourBytes = nullptr;  // colourSource's bytes when it is plain RGB
+    int colourWidth = 0;
 };

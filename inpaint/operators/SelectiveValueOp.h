@@ -20,4 +20,7 @@ class SelectiveValueOp : public AnImageOp {
     int greenValue;
     int blueValue;
     int outputValue;
+
+  private:
+    bool filterPlain(AnImage* src, AnImage* dst) const;
 };

@@ -19,8 +19,8 @@ class AosLinePasses {
     AosLinePasses(int width, int height)
         : width(width),
           height(height),
-          rows(width),
-          columns(height),
+          rowSolver(width),
+          columnSolver(height),
           blockSize(static_cast<std::size_t>(rowBlock<T>()) * static_cast<std::size_t>(width)),
           g(blockSize),
           u(blockSize),
@@ -42,7 +42,7 @@ class AosLinePasses {
             for (int r = 0; r < n; ++r) {
                 const std::size_t at =
                     static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
-                solveLine(rows, width, g.data() + at, u.data() + at, i0.data() + at, k,
+                solveLine(rowSolver, width, g.data() + at, u.data() + at, i0.data() + at, k,
                           x.data() + at);
             }
             scatterRows(out, y0, n, x.data(), false);
@@ -52,7 +52,7 @@ class AosLinePasses {
     void columnPass(const Plane& d, const Plane& work, const Plane& ref,
                     const AosCoefficients<T>& k, Plane& out) {
         for (int c = 0; c < width; ++c) {
-            solveLine(columns, height, d.columns[c], work.columns[c], ref.columns[c], k, x.data());
+            solveLine(columnSolver, height, d.columns[c], work.columns[c], ref.columns[c], k, x.data());
             T* o = out.columns[c];
             for (int y = 0; y < height; ++y) {
                 o[y] += x[static_cast<std::size_t>(y)];
@@ -72,8 +72,8 @@ class AosLinePasses {
 
     int width;
     int height;
-    Solver rows;
-    Solver columns;
+    Solver rowSolver;
+    Solver columnSolver;
     std::size_t blockSize;
     std::vector<T> g;
     std::vector<T> u;

@@ -44,22 +44,22 @@ FImage* F4ThomasHeatOp::filter(FImage* in, FImage* out) {
     }
     width = in->width;
     height = in->height;
-    F4ThomasLS rows(4, width);
-    F4ThomasLS columns(4, height);
-    rows.setReciprocal(reciprocal);
-    columns.setReciprocal(reciprocal);
-    loadHeatLine(rows, width, dt);
-    loadHeatLine(columns, height, dt);
+    F4ThomasLS rowSolver(4, width);
+    F4ThomasLS columnSolver(4, height);
+    rowSolver.setReciprocal(reciprocal);
+    columnSolver.setReciprocal(reciprocal);
+    loadHeatLine(rowSolver, width, dt);
+    loadHeatLine(columnSolver, height, dt);
     FourLaneSchedule schedule(1, std::max(width, height));
     // The first row pass reads in; everything else runs in place in out.
     FImage* inputs[1] = {in};
     for (int k = 0; k < iterations; ++k) {
         schedule.rows(inputs, *out, false, [&](const float* const* b, float* result) {
-            solveInto(rows, width, b[0], result);
+            solveInto(rowSolver, width, b[0], result);
         });
         inputs[0] = out;
         schedule.columns(inputs, *out, false, [&](const float* const* b, float* result) {
-            solveInto(columns, height, b[0], result);
+            solveInto(columnSolver, height, b[0], result);
         });
     }
     return out;

@@ -92,7 +92,8 @@ void readPlane(const AnImage& src, int channel, FImage& plane) {
     if (src.channels == 1) {
         channel = 0;
     }
-    if (src.bytesPerPixel == src.channels) {
+    // Byte images straight from the pixel block; the grey value of a colour image is computed.
+    if (src.bytesPerPixel == src.channels && (channel > 0 || src.channels == 1)) {
         const unsigned char* bytes = const_cast<AnImage&>(src).getData();
         const std::size_t step = static_cast<std::size_t>(src.channels);
         const std::size_t offset = channel > 0 ? static_cast<std::size_t>(channel - 1) : 0;

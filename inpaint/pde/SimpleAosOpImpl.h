@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 
 #include "AnImage.h"
@@ -82,9 +83,16 @@ class SimpleAosOpImpl : public Traits::Root {
         return out != nullptr ? out : in->copy();
     }
 
-    // Prepares one iteration: the two planes (made at the first call), a new heat operator,
-    // the regularised plane and its gradient measure.
+    // Prepares one iteration: the two planes (made at the first call, and made again when a
+    // direct call left planes of another size), a new heat operator, the regularised plane
+    // and its gradient measure.
     virtual void init(Plane* in) {
+        for (Plane** p : {&regularisedPlane, &gradientPlane}) {
+            if (*p != nullptr && ((*p)->width != in->width || (*p)->height != in->height)) {
+                delete *p;
+                *p = nullptr;
+            }
+        }
         if (regularisedPlane == nullptr) {
             regularisedPlane = new Plane(in->width, in->height);
         }

@@ -29,15 +29,15 @@ class ThomasHeatOpImpl : public Root {
         width = in->width;
         height = in->height;
         // The matrix is the same for every line: decomposed once per line length.
-        const HeatLineSolver rows(width, dt);
-        const HeatLineSolver columns(height, dt);
+        const HeatLineSolver rowSolver(width, dt);
+        const HeatLineSolver columnSolver(height, dt);
         std::vector<T> block(static_cast<std::size_t>(rowBlock<T>()) *
                              static_cast<std::size_t>(width));
         const Plane* source = in;
         for (int k = 0; k < iterations; ++k) {
-            rowPass(*source, *out, rows, block.data());
+            rowPass(*source, *out, rowSolver, block.data());
             for (int x = 0; x < width; ++x) {
-                columns.solve(out->columns[x]);
+                columnSolver.solve(out->columns[x]);
             }
             source = out;
         }

@@ -91,24 +91,28 @@ void CColorQuantizer::buildTree(const KitImage& image) {
     }
     depth = std::min(colorBits_, depth + 1);
     // Pixel sums of every node at that depth.
-    std::vector<uint32_t> slot;
+    // At depth 8 there are at most 8 * maxColors colours: colour c is numbered by the count
+    // of colours below it, read from the occurrence bits and their running counts per word.
+    std::vector<uint32_t> before;
     std::vector<Sums> sums;
     if (depth == 8) {
-        // At most 8 * maxColors colours: number them.
-        slot.assign(size_t{1} << 24, 0);
+        before.resize(seen.size());
+        uint32_t count = 0;
         for (size_t word = 0; word < seen.size(); ++word) {
-            for (uint64_t bits = seen[word]; bits != 0; bits &= bits - 1) {
-                slot[word * 64 + static_cast<size_t>(std::countr_zero(bits))] =
-                    static_cast<uint32_t>(sums.size());
-                sums.emplace_back();
-            }
+            before[word] = count;
+            count += static_cast<uint32_t>(std::popcount(seen[word]));
         }
+        sums.resize(count);
     } else {
         sums.resize(size_t{1} << (3 * depth));
     }
+    const auto slot = [&](uint32_t c) {
+        const uint64_t below = (uint64_t{1} << (c & 63)) - 1;
+        return before[c >> 6] + static_cast<uint32_t>(std::popcount(seen[c >> 6] & below));
+    };
     kitops::forEachColor(image, false, [&](uint8_t r, uint8_t g, uint8_t b) {
         const uint32_t c = packed(r, g, b);
-        Sums& s = sums[depth == 8 ? slot[c] : nodeKey(c, depth)];
+        Sums& s = sums[depth == 8 ? slot(c) : nodeKey(c, depth)];
         ++s.pixels;
         s.red += r;
         s.green += g;

@@ -75,11 +75,11 @@ bool KitImage::CropRotatedRectangle(int32_t x, int32_t y, int32_t width, int32_t
                                  sa, ca,  y + 0.5 * sa + 0.5 * ca - 0.5};
     const kitops::Affine map =
         kitops::displayToBitmap(display, GetHeight(), static_cast<uint32_t>(height));
-    const kitops::WarpSpec spec{static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+    const kitops::WarpPlan plan{static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                                 kitops::kBilinear, kitops::kBackground,
                                 kitops::backgroundColor(*this, nullptr)};
     KitImage fresh;
-    if (!kitops::warp(*this, fresh, spec, map)) {
+    if (!kitops::warp(*this, fresh, plan, map)) {
         return false;
     }
     kitops::deliver(*this, fresh, dst);

@@ -133,3 +133,12 @@ bool KitImage::RotateRight() {
                     sy = x;
                 });
 }
+
+bool kitops::halfTurn(KitImage& self) {
+    const uint32_t w = self.GetWidth();
+    const uint32_t h = self.GetHeight();
+    return move(self, "Rotate2", w, h, [w, h](uint32_t x, uint32_t y, uint32_t& sx, uint32_t& sy) {
+        sx = w - 1 - x;
+        sy = h - 1 - y;
+    });
+}

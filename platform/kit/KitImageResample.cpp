@@ -229,11 +229,11 @@ bool KitImage::Resample(int64_t width, int64_t height, int32_t mode) {
                   : kitops::Affine{kx, 0, 0, 0, ky, 0};
     const kitops::Affine map =
         kitops::displayToBitmap(display, GetHeight(), static_cast<uint32_t>(height));
-    const kitops::WarpSpec spec{static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+    const kitops::WarpPlan plan{static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                                 mode == 1 ? kitops::kNearest : kitops::kBilinear, kitops::kRepeat,
                                 KitRGBQuad{255, 255, 255, 0}};
     KitImage fresh;
-    if (!kitops::warp(*this, fresh, spec, map)) {
+    if (!kitops::warp(*this, fresh, plan, map)) {
         return false;
     }
     kitops::deliver(*this, fresh, nullptr);

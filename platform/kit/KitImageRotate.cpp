@@ -39,7 +39,8 @@ bool turnExactly(KitImage& self, int quarters, KitImage* dst) {
         case 1:
             return target->RotateLeft();
         case 2:
-            return target->Flip() && target->Mirror();
+            // one move: a cancel between a flip and a mirror would leave half a turn
+            return kitops::halfTurn(*target);
         case 3:
             return target->RotateRight();
         default:
@@ -107,10 +108,10 @@ bool KitImage::Rotate2(double angle, KitImage* dst, int32_t method, int32_t over
     Affine centres{m.a, m.b, m.c + 0.5 * (m.a + m.b) - 0.5,
                    m.d, m.e, m.f + 0.5 * (m.d + m.e) - 0.5};
     const Affine map = kitops::displayToBitmap(centres, h, static_cast<uint32_t>(nh));
-    const kitops::WarpSpec spec{static_cast<uint32_t>(nw), static_cast<uint32_t>(nh), method,
+    const kitops::WarpPlan plan{static_cast<uint32_t>(nw), static_cast<uint32_t>(nh), method,
                                 overflow, kitops::backgroundColor(*this, fill)};
     KitImage fresh;
-    if (!kitops::warp(*this, fresh, spec, map)) {
+    if (!kitops::warp(*this, fresh, plan, map)) {
         return false;
     }
     kitops::deliver(*this, fresh, dst);

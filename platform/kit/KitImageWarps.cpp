@@ -13,9 +13,9 @@ constexpr double kPi = 3.14159265358979323846;
 template <class Map>
 bool warpInPlace(KitImage& self, int32_t method, int32_t overflow, KitRGBQuad background,
                  const Map& map) {
-    const kitops::WarpSpec spec{self.GetWidth(), self.GetHeight(), method, overflow, background};
+    const kitops::WarpPlan plan{self.GetWidth(), self.GetHeight(), method, overflow, background};
     KitImage fresh;
-    if (!kitops::warp(self, fresh, spec, map)) {
+    if (!kitops::warp(self, fresh, plan, map)) {
         return false;
     }
     kitops::deliver(self, fresh, nullptr);

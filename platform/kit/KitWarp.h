@@ -45,7 +45,7 @@ struct Affine {
         sy = d * x + e * y + f;
     }
 };
-// Reads planes at points. `scale` > 1 widens the kernel (averaging when shrinking).
+// Reads planes at points with one interpolation method and one overflow rule.
 class Sampler {
   public:
     Sampler(const Planes& src, const Planes& alpha, int32_t method, int32_t overflow,
@@ -118,7 +118,7 @@ class Sampler {
 // Where each pixel of a warp comes from: map(x, y, sx, sy) for destination pixel (x, y).
 // Nearest neighbour keeps depth and palette; other methods give 8-bit grey or 24 bits.
 // With overflow 3, or when the source has alpha, the result gets an alpha plane.
-struct WarpSpec {
+struct WarpPlan {
     uint32_t width;
     uint32_t height;
     int32_t method;
@@ -133,12 +133,12 @@ void copyPixel(const KitImage& src, uint32_t sx, uint32_t sy, KitImage& dst, uin
 void setIndexOrColor(KitImage& dst, uint32_t x, uint32_t y, uint8_t index, KitRGBQuad color);
 
 template <class Map>
-bool warp(KitImage& self, KitImage& fresh, const WarpSpec& spec, const Map& map) {
-    const bool wantAlpha = self.AlphaIsValid() || spec.overflow == kTransparent;
-    const uint32_t w = spec.width;
-    const uint32_t h = spec.height;
+bool warp(KitImage& self, KitImage& fresh, const WarpPlan& plan, const Map& map) {
+    const bool wantAlpha = self.AlphaIsValid() || plan.overflow == kTransparent;
+    const uint32_t w = plan.width;
+    const uint32_t h = plan.height;
     RowProgress progress(self, h);
-    if (spec.method == kNearest) {
+    if (plan.method == kNearest) {
         if (fresh.Create(w, h, self.GetBpp()) == nullptr) {
             return fail(self, fresh.GetLastError());
         }
@@ -146,12 +146,12 @@ bool warp(KitImage& self, KitImage& fresh, const WarpSpec& spec, const Map& map)
         if (wantAlpha && !fresh.AlphaCreate()) {
             return fail(self, "not enough memory for the alpha plane");
         }
-        const uint8_t bgIndex = backgroundIndex(self, spec.background);
+        const uint8_t bgIndex = backgroundIndex(self, plan.background);
         Planes none;
         Planes src;
         src.width = self.GetWidth();
         src.height = self.GetHeight();
-        Sampler locator(src, none, kNearest, spec.overflow, spec.background);
+        Sampler locator(src, none, kNearest, plan.overflow, plan.background);
         const auto maxX = static_cast<int64_t>(src.width) - 1;
         const auto maxY = static_cast<int64_t>(src.height) - 1;
         for (uint32_t y = 0; y < h; ++y) {
@@ -165,9 +165,9 @@ bool warp(KitImage& self, KitImage& fresh, const WarpSpec& spec, const Map& map)
                 double sy;
                 map(x, y, sx, sy);
                 if (!locator.locate(sx, sy)) {
-                    setIndexOrColor(fresh, x, y, bgIndex, spec.background);
+                    setIndexOrColor(fresh, x, y, bgIndex, plan.background);
                     if (alphaRow != nullptr) {
-                        alphaRow[x] = spec.overflow == kTransparent ? 0 : 255;
+                        alphaRow[x] = plan.overflow == kTransparent ? 0 : 255;
                     }
                     continue;
                 }
@@ -193,7 +193,7 @@ bool warp(KitImage& self, KitImage& fresh, const WarpSpec& spec, const Map& map)
     if (wantAlpha && !fresh.AlphaCreate()) {
         return fail(self, "not enough memory for the alpha plane");
     }
-    Sampler sampler(src, alpha, spec.method, spec.overflow, spec.background);
+    Sampler sampler(src, alpha, plan.method, plan.overflow, plan.background);
     const uint32_t c = src.channels;
     for (uint32_t y = 0; y < h; ++y) {
         if (!progress.step(y)) {
@@ -205,7 +205,7 @@ bool warp(KitImage& self, KitImage& fresh, const WarpSpec& spec, const Map& map)
         uint8_t* const rowStart = row;
         for (uint32_t x = 0; x < w; ++x, row += c) {
             if constexpr (std::is_same_v<Map, Affine>) {
-                if (spec.overflow == kBackground || spec.overflow == kTransparent) {
+                if (plan.overflow == kBackground || plan.overflow == kTransparent) {
                     // Points outside the picture: the background, without sampling.
                     const double ox = map.b * y + map.c, oy = map.e * y + map.f;
                     const double right = src.width - 0.5, top = src.height - 0.5;
@@ -219,13 +219,13 @@ bool warp(KitImage& self, KitImage& fresh, const WarpSpec& spec, const Map& map)
                     }
                     if (alphaRow != nullptr) {
                         std::fill(alphaRow + start, alphaRow + x,
-                                  spec.overflow == kTransparent ? 0 : 255);
+                                  plan.overflow == kTransparent ? 0 : 255);
                     }
                     if (x == w) {
                         break;
                     }
                 }
-                if (spec.method == kBilinear) {
+                if (plan.method == kBilinear) {
                     const uint32_t done = sampler.bilinearRun(map.b * y + map.c, map.e * y + map.f,
                                                               map.a, map.d, x, w, rowStart);
                     if (done > x) {
@@ -243,13 +243,13 @@ bool warp(KitImage& self, KitImage& fresh, const WarpSpec& spec, const Map& map)
             double sx;
             double sy;
             map(x, y, sx, sy);
-            if (spec.method == kBilinear && sampler.interiorBilinear(sx, sy, row)) {
+            if (plan.method == kBilinear && sampler.interiorBilinear(sx, sy, row)) {
                 a = 255;
             } else if (!sampler.locate(sx, sy)) {
                 for (uint32_t k = 0; k < c; ++k) {
                     row[k] = sampler.background()[k];
                 }
-                a = spec.overflow == kTransparent ? 0 : 255;
+                a = plan.overflow == kTransparent ? 0 : 255;
             } else {
                 sampler.sample(sx, sy, row, &a);
             }
@@ -267,5 +267,8 @@ Affine displayToBitmap(const Affine& display, uint32_t srcHeight, uint32_t dstHe
 // Finishes an operation whose result is in `fresh`: into `dst` (with this image's record) when
 // given, else in place. Geometry drops the selection.
 void deliver(KitImage& self, KitImage& fresh, KitImage* dst);
+
+// Turns the image by 180 degrees in one exact move (unchanged when cancelled).
+bool halfTurn(KitImage& self);
 
 }  // namespace kitops

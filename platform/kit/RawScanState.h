@@ -21,6 +21,8 @@ using RawSampleBuffer = std::shared_ptr<uint16_t[]>;
 
 // Allocates `sampleCount` zeroed samples; an empty buffer when the memory is not available.
 RawSampleBuffer makeRawSampleBuffer(size_t sampleCount);
+// As makeRawSampleBuffer, with the samples left unset: for a buffer that is written whole.
+RawSampleBuffer makeUnfilledRawSampleBuffer(size_t sampleCount);
 
 struct RawScanState {
     std::string fileName;     // path the image was opened from (set only by the path constructor)

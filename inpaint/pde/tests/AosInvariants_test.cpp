@@ -200,3 +200,16 @@ TEST(AosInvariants, SameObjectRunsOnOtherSizes) {
         for (int y = 0; y < 14; ++y)
             ASSERT_EQ(b->columns[x][y], c->columns[x][y]);
 }
+
+TEST(AosInvariants, PlanesLeftByADirectInitDoNotBindTheNextSize) {
+    auto small = noisyPlane<FImage>(7, 11, 4);
+    auto large = noisyPlane<FImage>(20, 14, 6);
+    FAosPerona1Op used(2, 1.0f, 4.0f, 1.0f, false);
+    used.init(small.get());  // keeps its planes until the next filter ends
+    std::unique_ptr<FImage> a(used.filter(large.get(), nullptr));
+    FAosPerona1Op fresh(2, 1.0f, 4.0f, 1.0f, false);
+    std::unique_ptr<FImage> b(fresh.filter(large.get(), nullptr));
+    for (int x = 0; x < 20; ++x)
+        for (int y = 0; y < 14; ++y)
+            ASSERT_EQ(a->columns[x][y], b->columns[x][y]);
+}

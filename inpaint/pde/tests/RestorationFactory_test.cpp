@@ -155,3 +155,22 @@ TEST(RestorationFactory, WriteBackSaturatesAndKeepsTheSourceForNaN) {
     EXPECT_NE(dynamic_cast<RGBImage*>(copied.get()), nullptr);
     EXPECT_EQ(std::memcmp(copied->getData(), colour->getData(), 9), 0);
 }
+
+TEST(RestorationFactory, PlanesReadAsTheImageModelReadsThem) {
+    auto colour = colourTexture(5, 4);
+    auto grey = greyTexture(5, 4);
+    for (const AnImage* src : {static_cast<const AnImage*>(colour.get()),
+                               static_cast<const AnImage*>(grey.get())}) {
+        for (int channel = 0; channel < 4; ++channel) {
+            FImage got(5, 4);
+            readPlane(*src, channel, got);
+            // channel 0 is the grey value, as FImage(image) reads it
+            const std::unique_ptr<FImage> want(channel == 0 ? new FImage(src)
+                                                            : new FImage(src, channel));
+            for (int x = 0; x < 5; ++x)
+                for (int y = 0; y < 4; ++y)
+                    ASSERT_EQ(got.columns[x][y], want->columns[x][y])
+                        << src->channels << " channels, channel " << channel;
+        }
+    }
+}

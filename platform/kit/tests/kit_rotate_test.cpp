@@ -128,6 +128,23 @@ TEST(KitRotate, QuarterTurnsAreExactAndKeepDepth) {
     EXPECT_EQ(source.GetWidth(), 9u) << "the source stays when a destination is given";
 }
 
+TEST(KitRotate, HalfTurnIsFlipAndMirrorInOneMove) {
+    for (uint32_t bits : {24u, 8u, 4u}) {
+        KitImage source = ops_test::makeColorImage(7, 5);
+        if (bits < 24) {
+            source.DecreaseBpp(bits, false);
+        }
+        source.AlphaCreate();
+        source.AlphaSet(1, 0, 9);
+        KitImage expected(source), turned(source);
+        ASSERT_TRUE(expected.Flip() && expected.Mirror());
+        ASSERT_TRUE(turned.Rotate2(-180.0));
+        EXPECT_EQ(turned.GetBpp(), bits);
+        EXPECT_EQ(ops_test::colorsOf(turned).data, ops_test::colorsOf(expected).data) << bits;
+        EXPECT_EQ(turned.AlphaGet(5, 4), 9) << bits;
+    }
+}
+
 TEST(KitRotate, PaletteImagesKeepDepthWithNearestAndWidenOtherwise) {
     KitImage source = ops_test::makeColorImage(20, 10);
     source.DecreaseBpp(4, false);

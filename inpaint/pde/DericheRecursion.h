@@ -1,0 +1,44 @@
+// Deriche's recursive Gaussian-type filters: the impulse response sum of one or two damped
+// cosine terms (a cos(w n / s) + a' sin(w n / s)) exp(-b n / s), run as a fourth-order causal
+// recursion plus an anti-causal one along each line, rows first, then columns.
+#pragma once
+
+#include "RImage.h"
+
+// One direction's coefficients. A term whose two amplitudes are both 0 is absent.
+struct DericheTerms {
+    double a0 = 0, a1 = 0, b0 = 0, w0 = 0;      // first term
+    double c0 = 0, c1 = 0, b1 = 0, w1 = 0;      // second term
+    double p0 = 0, p1 = 0, p2 = 0, p3 = 0;      // causal input
+    double q1 = 0, q2 = 0, q3 = 0, q4 = 0;      // causal feedback
+    double r1 = 0, r2 = 0, r3 = 0, r4 = 0;      // anti-causal input
+    double qa1 = 0, qa2 = 0, qa3 = 0, qa4 = 0;  // anti-causal feedback (copies of q)
+
+    bool firstPresent() const { return a0 != 0.0 || a1 != 0.0; }
+    bool secondPresent() const { return c0 != 0.0 || c1 != 0.0; }
+    // Divides the four amplitudes by s.
+    void scaleAmplitudes(double s);
+};
+
+namespace deriche {
+
+// Sum over all integers n of the even response a cos(w|n|/s)... of one term (closed form).
+double termSum(double a, double a2, double b, double w, double sigma);
+// Sum of both present terms over all integers (the unit-sum normalisation S).
+double evenSum(const DericheTerms& t, double sigma);
+// Sum over n >= 1 of n^k times both present terms (closed form), k = 1 or 2.
+double momentSum(const DericheTerms& t, double sigma, int k);
+// p0..p3, q1..q4 from the terms; an absent term has decay 0.
+void causal(DericheTerms& t, double sigma);
+// r1..r4 and the feedback copies; odd filters take the negated inputs.
+void antiCausal(DericheTerms& t, bool symmetric);
+// Margin of the line buffers: trunc(2 sigma + 0.5) + 4.
+int margin(double sigma);
+// The two passes: rows with `rows`, then columns with `columns` (buffers of the column pass
+// start from the column of in), clamped to [0, 255] into out (a new copy of in when null).
+RImage* filter(const DericheTerms& rows, const DericheTerms& columns, double sigma, RImage* in,
+               RImage* out);
+// out (a new copy of in when null) := in clamped to [0, 255].
+RImage* clampedCopy(RImage* in, RImage* out);
+
+}  // namespace deriche

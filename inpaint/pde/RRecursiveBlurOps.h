@@ -1,0 +1,65 @@
+// Recursive blurs whose cost does not depend on the amount of smoothing: Deriche's second- and
+// fourth-order Gaussian approximations of standard deviation sigma, and his exponential
+// smoother k (alpha |x| + 1) exp(-alpha |x|). Rows first, then columns of the row result;
+// results clamped to [0, 255]. A sigma or alpha that is not positive filters nothing: the
+// result is in clamped to [0, 255].
+#pragma once
+
+#include "AbsRImageFilter.h"
+#include "DericheRecursion.h"
+
+class RRecursive2dBlurOp : public AbsRImageFilter {
+  public:
+    explicit RRecursive2dBlurOp(double sigma);
+    RImage* filter(RImage* in, RImage* out) override;
+    // No masked variant: out untouched when given, else a copy of in.
+    RImage* selectedFilter(AnImage* mask, RImage* in, RImage* out) override;
+    void report(FILE* stream) override;
+    virtual void computeNormalisation();
+    virtual void computeCausalFilter();
+    virtual void computeNonCausalFilter();
+
+    double getNormalisation() const { return normalisation; }
+    const DericheTerms& terms() const { return coefficients; }
+
+  protected:
+    struct Fourth {};
+    RRecursive2dBlurOp(double sigma, Fourth);
+    void computeAll();
+
+    double sigma;
+    double normalisation = 0.0;
+    DericheTerms coefficients;
+};
+
+class RRecursive4dBlurOp : public RRecursive2dBlurOp {
+  public:
+    explicit RRecursive4dBlurOp(double sigma);
+    void computeCausalFilter() override;
+    void report(FILE* stream) override;
+};
+
+class RSimpleRecursive2dBlurOp : public AbsRImageFilter {
+  public:
+    explicit RSimpleRecursive2dBlurOp(double alpha);
+    RImage* filter(RImage* in, RImage* out) override;
+    RImage* selectedFilter(AnImage* mask, RImage* in, RImage* out) override;
+    void report(FILE* stream) override;
+    virtual void computeNormalisation() {}
+    virtual void computeCausalFilter();
+    virtual void computeNonCausalFilter() {}
+
+  private:
+    // Causal plus anti-causal pass along one line of n values read by x(i) (i clamped);
+    // y1, y2 hold the starting values and receive the two recursions.
+    template <class Read>
+    void line(int n, Read x, double* y1, double* y2) const;
+
+    double alpha;
+    double k = 0.0;
+    double decay = 0.0;
+    double decay2 = 0.0;
+};
+
+// Shared by the operators without a masked variant.
+RImage* unfilteredSelection(RImage* in, RImage* out);

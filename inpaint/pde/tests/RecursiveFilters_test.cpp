@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "ExplicitPlanes.h"
+#include "RRecursiveBlurOps.h"
+#include "RRecursiveIIROps.h"
+#include "ReferencePlanes.h"
+
+namespace {
+
+// A bright pixel on a mid-grey ground, so that the slightly negative lobes are not clamped.
+std::unique_ptr<RImage> impulse(int w, int h, double v) {
+    auto p = std::make_unique<RImage>(w, h, 50.0);
+    p->columns[w / 2][h / 2] += v;
+    return p;
+}
+
+// Response of op to the bright pixel alone: the filtered impulse image minus the filtered
+// ground (the recursions start from the border samples, which bends the ground there).
+template <class Op>
+std::unique_ptr<RImage> response(Op&& op, int n, double v) {
+    auto in = impulse(n, n, v);
+    RImage ground(n, n, 50.0);
+    std::unique_ptr<RImage> out(op.filter(in.get(), nullptr));
+    std::unique_ptr<RImage> base(op.filter(&ground, nullptr));
+    for (long i = 0; i < out->sampleCount(); ++i)
+        out->data[i] -= base->data[i];
+    return out;
+}
+
+double sum(const RImage& p) {
+    double s = 0;
+    for (long i = 0; i < p.sampleCount(); ++i)
+        s += p.data[i];
+    return s;
+}
+
+TEST(RecursiveBlur, WeightsSumToOne) {
+    for (double sigma : {0.7, 1.0, 3.0, 8.0}) {
+        auto a = response(RRecursive2dBlurOp(sigma), int(12 * sigma) + 61, 200);
+        auto b = response(RRecursive4dBlurOp(sigma), int(12 * sigma) + 61, 200);
+        EXPECT_NEAR(sum(*a), 200, 1e-3) << sigma;
+        EXPECT_NEAR(sum(*b), 200, 1e-3) << sigma;
+    }
+    for (double alpha : {0.5, 1.0, 2.0}) {
+        auto c = response(RSimpleRecursive2dBlurOp(alpha), 121, 200);
+        EXPECT_NEAR(sum(*c), 200, 1e-3) << alpha;
+    }
+}
+
+TEST(RecursiveBlur, ImpulseResponseFollowsScipyGaussian) {
+    for (double sigma : {0.7, 1.0, 2.0, 4.0, 8.0, 16.0}) {
+        const int n = int(12 * sigma) + 41;
+        auto in = impulse(n, n, 200);
+        auto ref = scipyReference(*in, "gaussian", std::to_string(sigma) + " 0");
+        if (!ref)
+            GTEST_SKIP() << "SUITE_PYTHON not set";
+        auto out = response(RRecursive4dBlurOp(sigma), n, 200);
+        for (long i = 0; i < ref->sampleCount(); ++i)
+            ref->data[i] -= 50.0;
+        const double peak = ref->columns[n / 2][n / 2];
+        double worst = 0;
+        for (long i = 0; i < out->sampleCount(); ++i)
+            worst = std::max(worst, std::fabs(out->data[i] - ref->data[i]));
+        EXPECT_LT(worst, 1e-3 * peak) << "sigma " << sigma;
+    }
+}
+
+TEST(RecursiveBlur, ExponentialSmootherLiftsTheEndsOfAConstantRow) {
+    // Along the middle row the column pass has settled, so the row pass's ends show.
+    RImage flat(40, 40, 100.0);
+    std::unique_ptr<RImage> out(RSimpleRecursive2dBlurOp(1.0).filter(&flat, nullptr));
+    EXPECT_NEAR(out->columns[0][20], 122, 1.0);
+    EXPECT_NEAR(out->columns[39][20], 137, 1.0);
+    EXPECT_NEAR(out->columns[20][20], 100, 1e-4);
+}
+
+TEST(RecursiveBlur, NonPositiveParametersClampOnly) {
+    auto in = planeOf(9, 9, [](int x, int y) { return x * 40.0 - y * 20.0; });
+    for (double bad : {0.0, -1.0, std::nan("")}) {
+        std::unique_ptr<RImage> a(RRecursive4dBlurOp(bad).filter(in.get(), nullptr));
+        std::unique_ptr<RImage> b(RSimpleRecursive2dBlurOp(bad).filter(in.get(), nullptr));
+        for (long i = 0; i < in->sampleCount(); ++i) {
+            EXPECT_EQ(a->data[i], std::clamp(in->data[i], 0.0, 255.0));
+            EXPECT_EQ(b->data[i], std::clamp(in->data[i], 0.0, 255.0));
+        }
+    }
+}
+
+TEST(RecursiveBlur, SelectionFiltersNothingAndConstantsStayInside) {
+    auto in = noisePlane(30, 30, 0, 255, 7);
+    RRecursive4dBlurOp op(2.0);
+    RImage given(30, 30, 3.0);
+    EXPECT_EQ(op.selectedFilter(nullptr, in.get(), &given), &given);
+    EXPECT_EQ(given.columns[4][4], 3.0);
+    RImage flat(40, 40, 80.0);
+    std::unique_ptr<RImage> out(op.filter(&flat, nullptr));
+    EXPECT_NEAR(out->columns[20][20], 80.0, 1e-6);
+}
+
+TEST(RecursiveIIR, BlurringEqualsTheFourthOrderBlur) {
+    auto in = noisePlane(37, 23, -20, 280, 8);
+    for (double sigma : {0.8, 3.0}) {
+        std::unique_ptr<RImage> a(RBlurringIIROp(sigma).filter(in.get(), nullptr));
+        std::unique_ptr<RImage> b(RRecursive4dBlurOp(sigma).filter(in.get(), nullptr));
+        for (long i = 0; i < a->sampleCount(); ++i)
+            EXPECT_EQ(a->data[i], b->data[i]);
+    }
+}
+
+TEST(RecursiveIIR, GradientOfARamp) {
+    auto ramp = planeOf(200, 60, [](int x, int) { return 2.0 * x + 50; });
+    RGradientIIROp g1(0, 1.0), g2(0, 2.0);
+    std::unique_ptr<RImage> a(g1.filter(ramp.get(), nullptr));
+    std::unique_ptr<RImage> b(g2.filter(ramp.get(), nullptr));
+    const double p0a = g1.terms(0).p0, p0b = g2.terms(0).p0;
+    EXPECT_NEAR(a->columns[100][30], 2 + p0a * 250, 1e-9);
+    EXPECT_NEAR(a->columns[100][30], 2.22, 0.01);
+    EXPECT_NEAR(b->columns[100][30], 2 + p0b * 250, 1e-9);
+    EXPECT_NEAR(b->columns[100][30], 2.055, 0.01);
+    auto down = planeOf(60, 40, [](int x, int) { return 200.0 - 2 * x; });
+    std::unique_ptr<RImage> c(g1.filter(down.get(), nullptr));
+    EXPECT_EQ(c->columns[30][20], 0.0);  // negative derivatives clamp to 0
+}
+
+TEST(RecursiveIIR, GradientAgreesWithScipyOnIncreasingRamps) {
+    auto in = planeOf(120, 60, [](int x, int y) { return 0.9 * x + 0.01 * x * x / 3 + y * 0.2; });
+    for (double sigma : {1.0, 2.0}) {
+        auto ref = scipyReference(*in, "gaussian", std::to_string(sigma) + " 1");
+        if (!ref)
+            GTEST_SKIP() << "SUITE_PYTHON not set";
+        RGradientIIROp op(0, sigma);
+        std::unique_ptr<RImage> out(op.filter(in.get(), nullptr));
+        const double p0 = op.terms(0).p0;
+        const int m = int(6 * sigma) + 6;
+        for (int x = m; x < 120 - m; x += 3)
+            for (int y = m; y < 60 - m; y += 3)
+                EXPECT_NEAR(out->columns[x][y], ref->columns[x][y],
+                            std::fabs(p0) * in->columns[x][y] + 0.05)
+                    << sigma << " " << x << "," << y;
+    }
+}
+
+TEST(RecursiveIIR, SecondDerivativeMoment) {
+    for (double sigma : {1.0, 2.5}) {
+        for (int d : {0, 1, 7}) {
+            RGradient2_IIROp op(sigma, d);
+            // Impulse response along the differentiated axis, read from the coefficients.
+            const DericheTerms& t = op.terms(d == 1 ? 1 : 0);
+            const int n = 400;
+            std::vector<double> x(2 * n + 1, 0.0), P(2 * n + 1), Q(2 * n + 1);
+            x[n] = 1.0;
+            double moment = 0;
+            for (int k = 0; k <= 2 * n; ++k) {
+                P[k] = t.p0 * x[k] + (k >= 1 ? t.p1 * x[k - 1] - t.q1 * P[k - 1] : 0) +
+                       (k >= 2 ? t.p2 * x[k - 2] - t.q2 * P[k - 2] : 0) +
+                       (k >= 3 ? t.p3 * x[k - 3] - t.q3 * P[k - 3] : 0) +
+                       (k >= 4 ? -t.q4 * P[k - 4] : 0);
+            }
+            for (int k = 2 * n; k >= 0; --k) {
+                auto at = [&](int j, const std::vector<double>& v) {
+                    return j <= 2 * n ? v[j] : 0.0;
+                };
+                Q[k] = t.r1 * at(k + 1, x) + t.r2 * at(k + 2, x) + t.r3 * at(k + 3, x) +
+                       t.r4 * at(k + 4, x) -
+                       (t.qa1 * at(k + 1, Q) + t.qa2 * at(k + 2, Q) + t.qa3 * at(k + 3, Q) +
+                        t.qa4 * at(k + 4, Q));
+            }
+            for (int k = 0; k <= 2 * n; ++k)
+                moment += double(k - n) * (k - n) * (P[k] + Q[k]);
+            EXPECT_NEAR(moment, -0.5, 1e-9) << sigma << " " << d;
+        }
+    }
+}
+
+TEST(RecursiveIIR, SelectionAndTitles) {
+    auto in = noisePlane(10, 10, 0, 255, 2);
+    RGradientIIROp op(5, 1.0);  // counts as direction 0
+    EXPECT_FALSE(op.terms(0).p0 == RBlurringIIROp(1.0).terms(0).p0);
+    std::unique_ptr<RImage> c(op.selectedFilter(nullptr, in.get(), nullptr));
+    for (long i = 0; i < in->sampleCount(); ++i)
+        EXPECT_EQ(c->data[i], in->data[i]);
+}
+
+}  // namespace
