@@ -10,11 +10,13 @@
 #include "../../model/tests/support/OddChannelImage.h"
 #include "ByteImage.h"
 #include "DTransportFMM.h"
+#include "FlowFilters.h"
 #include "IShadowOp.h"
 #include "InpaintingFactory.h"
 #include "InpaintingOps.h"
 #include "OneStepInpainters.h"
 #include "RGBImage.h"
+#include "StencilOperators.h"
 
 namespace {
 
@@ -200,6 +202,19 @@ TEST(InpaintingOps, PlaneValuesSaturateAndNaNKeepsTheSource) {
     EXPECT_EQ(out->getGreen(3, 3), 0);
     EXPECT_EQ(out->getBlue(4, 3), src->getBlue(4, 3));
     EXPECT_EQ(out->getRed(4, 3), src->getRed(4, 3));
+}
+
+// The adopted smoothness and diffusion filters are released with the operator (asan).
+TEST(InpaintingOps, BertalmioOwnsWhatItIsHanded) {
+    auto src = colourTexture(10, 10);
+    auto mask = maskAt(10, 10, {{4, 4}, {5, 4}, {5, 5}});
+    BertalmioInpainting a(new RLaplacianOp, 1, 3, 1);
+    BertalmioInpainting b(new RLaplacianOp, new RMeanCurvatureFilter(2, 0.2, 0.0, false), 2, 3, 2);
+    BertalmioInpainting c(1, 3, 1);
+    for (BertalmioInpainting* op : {&a, &b, &c}) {
+        std::unique_ptr<AnImage> out(op->selectedFilter(mask.get(), src.get(), nullptr));
+        EXPECT_EQ(out->getRGB(1, 1), src->getRGB(1, 1));
+    }
 }
 
 TEST(InpaintingOps, ZeroIterationsAndZeroCyclesKeepTheSource) {
