@@ -76,7 +76,7 @@ double REulerElasticaInpainter::getV(int x, int y, int dx, int dy) {
 }
 
 double REulerElasticaInpainter::operation(int x, int y) {
-    const double div = getV(x, y, 1, 0) - getV(x, y, -1, 0) + getV(x, y, 0, 1) - getV(x, y, 0, -1);
+    const double div = fluxDivergence(x, y);
     return fast ? div * gradientNorm(*work, x, y) : div;
 }
 
@@ -140,7 +140,7 @@ double RAxiomaticMRInpainter::getV(int x, int y, int dx, int dy) {
 }
 
 double RAxiomaticMRInpainter::divergentV(int x, int y) {
-    return getV(x, y, 1, 0) - getV(x, y, -1, 0) + getV(x, y, 0, 1) - getV(x, y, 0, -1);
+    return fluxDivergence(x, y);
 }
 
 double RAxiomaticMRInpainter::operation(int x, int y) {

@@ -47,20 +47,25 @@ RImage* ROneStepInpainter::selectedFilter(AnImage* mask, RImage* in, RImage* out
     return out;
 }
 
-void RPlanePairInpainter::prepare(RImage* p) {
+void RFluxInpainter::prepare(RImage* p) {
     P1 = std::make_unique<RImage>(p->width, p->height);
     P2 = std::make_unique<RImage>(p->width, p->height);
 }
 
-void RPlanePairInpainter::clear() {
+void RFluxInpainter::clear() {
     P1.reset();
     P2.reset();
 }
 
-void RPlanePairInpainter::ensurePrepared(RImage& in) {
+void RFluxInpainter::ensurePrepared(RImage& in) {
     if (!P1 || !P2 || P1->width != in.width || P1->height != in.height) {
         prepare(&in);
     }
+}
+
+double RFluxInpainter::fluxDivergence(int x, int y) {
+    return halfPointFlux(x, y, 1, 0) - halfPointFlux(x, y, -1, 0) + halfPointFlux(x, y, 0, 1) -
+           halfPointFlux(x, y, 0, -1);
 }
 
 // ---- Bertalmio
@@ -212,7 +217,7 @@ double RCDDInpainter::getJ(int x, int y, int dx, int dy) {
 }
 
 double RCDDInpainter::stepValue(RImage& in, int x, int y) {
-    const double D = getJ(x, y, 1, 0) - getJ(x, y, -1, 0) + getJ(x, y, 0, 1) - getJ(x, y, 0, -1);
+    const double D = fluxDivergence(x, y);
     if (!fast) {
         return in.columns[x][y] - dt * D;
     }

@@ -22,8 +22,9 @@ class ROneStepInpainter : public AbsRImageFilter {
     virtual double stepValue(RImage& in, int x, int y) = 0;
 };
 
-// Inpainters with two auxiliary planes of the size of the planes they step on.
-class RPlanePairInpainter : public ROneStepInpainter {
+// Inpainters in flux form: a flux at the four half-points around a listed pixel, whose
+// divergence drives the step, and two auxiliary planes of the size of the planes they step on.
+class RFluxInpainter : public ROneStepInpainter {
   public:
     // Two planes of p's size, all 0.
     void prepare(RImage* p) override;
@@ -32,6 +33,10 @@ class RPlanePairInpainter : public ROneStepInpainter {
   protected:
     // Prepares by itself when the planes are missing or of another size than in.
     void ensurePrepared(RImage& in);
+    // The flux at the half-point between (x, y) and (x + dx, y + dy).
+    virtual double halfPointFlux(int x, int y, int dx, int dy) = 0;
+    // flux(1, 0) - flux(-1, 0) + flux(0, 1) - flux(0, -1).
+    double fluxDivergence(int x, int y);
 
     std::unique_ptr<RImage> P1;
     std::unique_ptr<RImage> P2;
@@ -76,7 +81,7 @@ class RTVInpainter : public ROneStepInpainter {
     bool fast;
 };
 
-class RCDDInpainter : public RPlanePairInpainter {
+class RCDDInpainter : public RFluxInpainter {
   public:
     RCDDInpainter(bool fast, double dt);
     void report(FILE* stream) override;
@@ -90,6 +95,7 @@ class RCDDInpainter : public RPlanePairInpainter {
   protected:
     void beginStep(RImage& in) override;
     double stepValue(RImage& in, int x, int y) override;
+    double halfPointFlux(int x, int y, int dx, int dy) override { return getJ(x, y, dx, dy); }
 
   private:
     bool fast;
@@ -99,7 +105,7 @@ class RCDDInpainter : public RPlanePairInpainter {
     double px = 0, py = 0, k = 0, ix = 0, iy = 0, norm = 0, nx = 0, ny = 0;
 };
 
-class REulerElasticaInpainter : public RPlanePairInpainter {
+class REulerElasticaInpainter : public RFluxInpainter {
   public:
     // `extra` has no effect.
     REulerElasticaInpainter(bool fast, double dt, double a, double b, double extra);
@@ -113,6 +119,7 @@ class REulerElasticaInpainter : public RPlanePairInpainter {
   protected:
     void beginStep(RImage& in) override;
     double stepValue(RImage& in, int x, int y) override;
+    double halfPointFlux(int x, int y, int dx, int dy) override { return getV(x, y, dx, dy); }
 
   private:
     bool fast;
@@ -122,7 +129,7 @@ class REulerElasticaInpainter : public RPlanePairInpainter {
     double ix = 0, iy = 0, norm = 0, nx = 0, ny = 0, Dx = 0, Dy = 0, kh = 0;
 };
 
-class RAxiomaticMRInpainter : public RPlanePairInpainter {
+class RAxiomaticMRInpainter : public RFluxInpainter {
   public:
     // `extra` has no effect.
     RAxiomaticMRInpainter(bool fast, double dt, double a, double b, double c, double extra);
@@ -138,6 +145,7 @@ class RAxiomaticMRInpainter : public RPlanePairInpainter {
   protected:
     void beginStep(RImage& in) override;
     double stepValue(RImage& in, int x, int y) override;
+    double halfPointFlux(int x, int y, int dx, int dy) override { return getV(x, y, dx, dy); }
 
     bool fast;
     double a, b, c, dt;
