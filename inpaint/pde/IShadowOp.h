@@ -21,6 +21,8 @@ class IShadowOp : public AnImageOp {
     void report(FILE* stream) override;
     // A new plane of src's size; the caller owns it.
     virtual RImage* brightness(AnImage* src);
+    int getIterations() const { return iterations; }
+    bool usesLuma() const { return luma; }
 
   private:
     bool luma;

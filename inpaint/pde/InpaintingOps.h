@@ -59,6 +59,8 @@ class MultiResolutionInpainting : public AnInpaintingOp {
     void report(FILE* stream) override;
     // One level; a new image owned by the caller.
     virtual AnImage* stagedFilter(int level, AnImage* mask, AnImage* src, AnImage* previous);
+    int getIterations() const { return iterations; }
+    int getLevels() const { return levels; }
 
   private:
     int iterations;
