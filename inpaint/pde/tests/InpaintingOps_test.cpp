@@ -289,7 +289,8 @@ TEST(InpaintingFactory, RowsAndTables) {
     EXPECT_NE(dynamic_cast<EulerElasticaInpainting*>(ops[5].get()), nullptr);
     auto* ax = dynamic_cast<AxiomaticMRInpainting*>(ops[6].get());
     ASSERT_NE(ax, nullptr);
-    EXPECT_EQ(typeid(*ax->getInpainter()), typeid(RAxiomaticMRInpainter));
+    const AbsRImageFilter* axInpainter = ax->getInpainter();
+    EXPECT_EQ(typeid(*axInpainter), typeid(RAxiomaticMRInpainter));
     for (int other : {7, -1}) {
         std::unique_ptr<AnImageOp> op(f.createModel(other, 5));
         auto* o = dynamic_cast<OliveiraInpainting*>(op.get());
