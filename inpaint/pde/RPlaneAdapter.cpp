@@ -1,0 +1,174 @@
+#include "RPlaneAdapter.h"
+
+#include <memory>
+
+#include "PlaneBytes.h"
+#include "R3SepCImageFilter.h"
+#include "RPlaneBytes.h"
+
+namespace {
+
+EntryMark markOf(const AdapterMarks& m, Entry entry) {
+    switch (entry) {
+        case Entry::Grey:
+            return m.grey;
+        case Entry::GreySelected:
+            return m.greySelected;
+        case Entry::Scolor:
+            return m.scolor;
+        case Entry::ScolorSelected:
+            return m.scolorSelected;
+        case Entry::Fcolor:
+            return m.fcolor;
+        case Entry::FcolorSelected:
+            return m.fcolorSelected;
+    }
+    return EntryMark::Null;
+}
+
+bool masked(Entry entry) {
+    return entry == Entry::GreySelected || entry == Entry::ScolorSelected ||
+           entry == Entry::FcolorSelected;
+}
+
+// Owns a result unless it is the object it came from.
+template <class P>
+std::unique_ptr<P> ownResult(P* result, P* given) {
+    return std::unique_ptr<P>(result == given ? nullptr : result);
+}
+
+}  // namespace
+
+AnImage* RPlaneAdapter::filter(AnImage* src, AnImage* dst) {
+    return runImage(nullptr, src, dst);
+}
+
+AnImage* RPlaneAdapter::selectedFilter(AnImage* mask, AnImage* src, AnImage* dst) {
+    return runImage(mask, src, dst);
+}
+
+AnImage* RPlaneAdapter::runImage(AnImage* mask, AnImage* src, AnImage* dst) {
+    const bool selected = mask != nullptr;
+    if (src->channels == 1) {
+        std::unique_ptr<AnImage> made(dst == nullptr ? copyImage(*src) : nullptr);
+        AnImage* target = dst != nullptr ? dst : made.get();
+        AnImage* result = selected ? greySelectedFilter(mask, src, target) : greyFilter(src, target);
+        if (result == made.get()) {
+            made.release();
+        }
+        return result;
+    }
+    if (src->channels != 3) {
+        return dst != nullptr ? dst : copyImage(*src);
+    }
+    Real3CImage in(src);
+    Real3CImage* out;
+    if (colourMode) {
+        out = selected ? fcolorSelectedFilter(mask, &in, nullptr) : fcolorFilter(&in, nullptr);
+    } else {
+        out = selected ? scolorSelectedFilter(mask, &in, nullptr) : scolorFilter(&in, nullptr);
+    }
+    if (out == nullptr) {
+        return nullptr;
+    }
+    auto owned = ownResult(out, &in);
+    std::unique_ptr<AnImage> made(dst == nullptr ? copyImage(*src) : nullptr);
+    AnImage* target = dst != nullptr ? dst : made.get();
+    writePlanes(*target, *out, *src);
+    made.release();
+    return target;
+}
+
+AnImage* RPlaneAdapter::grey(Entry entry, AnImage* mask, AnImage* src, AnImage* dst) {
+    switch (markOf(marks(), entry)) {
+        case EntryMark::Plane:
+        case EntryMark::PlaneNew:
+            break;
+        case EntryMark::ToGrey:
+            return greyFilter(src, dst);
+        case EntryMark::Base:
+            return dst != nullptr ? dst : copyImage(*src);
+        default:
+            return nullptr;
+    }
+    std::unique_ptr<AbsRImageFilter> f(makePlaneFilter(entry));
+    if (!f) {
+        return nullptr;
+    }
+    std::unique_ptr<AnImage> made(dst == nullptr ? copyImage(*src) : nullptr);
+    AnImage* target = dst != nullptr ? dst : made.get();
+    RImage plane(src);
+    if (usesReference()) {
+        f->setI0(&plane);
+    }
+    RImage* result =
+        masked(entry) ? f->selectedFilter(mask, &plane, nullptr) : f->filter(&plane, nullptr);
+    auto owned = ownResult(result, &plane);
+    writePlane(*target, *result, 0, *src);
+    made.release();
+    return target;
+}
+
+Real3CImage* RPlaneAdapter::colour(Entry entry, AnImage* mask, Real3CImage* src,
+                                   Real3CImage* dst) {
+    switch (markOf(marks(), entry)) {
+        case EntryMark::Plane:
+        case EntryMark::PlaneNew: {
+            std::unique_ptr<AbsRImageFilter> f(makePlaneFilter(entry));
+            if (!f) {
+                return nullptr;
+            }
+            if (markOf(marks(), entry) == EntryMark::PlaneNew) {
+                dst = nullptr;
+            }
+            R3SepCImageFilter channels(f.get());
+            return masked(entry) ? channels.selectedFilter(mask, src, dst)
+                                 : channels.filter(src, dst);
+        }
+        case EntryMark::Coupled: {
+            std::unique_ptr<ARColorImageFilter> f(makeColourFilter(entry));
+            if (!f) {
+                return nullptr;
+            }
+            return masked(entry) ? f->selectedFilter(mask, src, dst) : f->filter(src, dst);
+        }
+        case EntryMark::ToScolor:
+            return scolorFilter(src, dst);
+        case EntryMark::ToScolorSelected:
+            return scolorSelectedFilter(mask, src, dst);
+        case EntryMark::ToFcolor:
+            return fcolorFilter(src, dst);
+        case EntryMark::ToFcolorSelected:
+            return fcolorSelectedFilter(mask, src, dst);
+        case EntryMark::Base:
+            return copyPlanes(src, dst);
+        default:
+            return nullptr;
+    }
+}
+
+AnImage* RPlaneAdapter::greyFilter(AnImage* src, AnImage* dst) {
+    return grey(Entry::Grey, nullptr, src, dst);
+}
+
+AnImage* RPlaneAdapter::greySelectedFilter(AnImage* mask, AnImage* src, AnImage* dst) {
+    return grey(Entry::GreySelected, mask, src, dst);
+}
+
+Real3CImage* RPlaneAdapter::scolorFilter(Real3CImage* src, Real3CImage* dst) {
+    return colour(Entry::Scolor, nullptr, src, dst);
+}
+
+Real3CImage* RPlaneAdapter::scolorSelectedFilter(AnImage* mask, Real3CImage* src,
+                                                 Real3CImage* dst) {
+    return colour(Entry::ScolorSelected, mask, src, dst);
+}
+
+Real3CImage* RPlaneAdapter::fcolorFilter(Real3CImage* src, Real3CImage* dst) {
+    return colour(Entry::Fcolor, nullptr, src, dst);
+}
+
+Real3CImage* RPlaneAdapter::fcolorSelectedFilter(AnImage* mask, Real3CImage* src,
+                                                 Real3CImage* dst) {
+    return colour(Entry::FcolorSelected, mask, src, dst);
+}
