@@ -118,19 +118,33 @@ Real3CImage* RPlaneAdapter::colour(Entry entry, AnImage* mask, Real3CImage* src,
             if (!f) {
                 return nullptr;
             }
-            if (markOf(marks(), entry) == EntryMark::PlaneNew) {
-                dst = nullptr;
+            // The result planes are made here, so that a filter that throws leaks nothing.
+            std::unique_ptr<Real3CImage> made;
+            if (dst == nullptr || markOf(marks(), entry) == EntryMark::PlaneNew) {
+                made.reset(src->copy());
+                dst = made.get();
             }
             R3SepCImageFilter channels(f.get());
-            return masked(entry) ? channels.selectedFilter(mask, src, dst)
-                                 : channels.filter(src, dst);
+            Real3CImage* out = masked(entry) ? channels.selectedFilter(mask, src, dst)
+                                             : channels.filter(src, dst);
+            if (out == made.get()) {
+                made.release();
+            }
+            return out;
         }
         case EntryMark::Coupled: {
             std::unique_ptr<ARColorImageFilter> f(makeColourFilter(entry));
             if (!f) {
                 return nullptr;
             }
-            return masked(entry) ? f->selectedFilter(mask, src, dst) : f->filter(src, dst);
+            std::unique_ptr<Real3CImage> made(dst == nullptr ? src->copy() : nullptr);
+            Real3CImage* target = dst != nullptr ? dst : made.get();
+            Real3CImage* out =
+                masked(entry) ? f->selectedFilter(mask, src, target) : f->filter(src, target);
+            if (out == made.get()) {
+                made.release();
+            }
+            return out;
         }
         case EntryMark::ToScolor:
             return scolorFilter(src, dst);
