@@ -62,12 +62,7 @@ AnImage* RPlaneAdapter::runImage(AnImage* mask, AnImage* src, AnImage* dst) {
         return dst != nullptr ? dst : copyImage(*src);
     }
     Real3CImage in(src);
-    Real3CImage* out;
-    if (colourMode) {
-        out = selected ? fcolorSelectedFilter(mask, &in, nullptr) : fcolorFilter(&in, nullptr);
-    } else {
-        out = selected ? scolorSelectedFilter(mask, &in, nullptr) : scolorFilter(&in, nullptr);
-    }
+    Real3CImage* out = colourEntry(mask, &in, nullptr);
     if (out == nullptr) {
         return nullptr;
     }
@@ -75,6 +70,44 @@ AnImage* RPlaneAdapter::runImage(AnImage* mask, AnImage* src, AnImage* dst) {
     std::unique_ptr<AnImage> made(dst == nullptr ? copyImage(*src) : nullptr);
     AnImage* target = dst != nullptr ? dst : made.get();
     writePlanes(*target, *out, *src);
+    made.release();
+    return target;
+}
+
+Real3CImage* RPlaneAdapter::colourEntry(AnImage* mask, Real3CImage* src, Real3CImage* dst) {
+    if (colourMode) {
+        return mask != nullptr ? fcolorSelectedFilter(mask, src, dst) : fcolorFilter(src, dst);
+    }
+    return mask != nullptr ? scolorSelectedFilter(mask, src, dst) : scolorFilter(src, dst);
+}
+
+AnImage* RPlaneAdapter::filter(AR3ChannelConverter* converter, AnImage* src, AnImage* dst) {
+    return runConverted(converter, nullptr, src, dst);
+}
+
+AnImage* RPlaneAdapter::selectedFilter(AR3ChannelConverter* converter, AnImage* mask,
+                                       AnImage* src, AnImage* dst) {
+    return runConverted(converter, mask, src, dst);
+}
+
+AnImage* RPlaneAdapter::runConverted(AR3ChannelConverter* converter, AnImage* mask, AnImage* src,
+                                     AnImage* dst) {
+    if (src->channels != 3 || converter == nullptr) {
+        return runImage(mask, src, dst);
+    }
+    Real3CImage rgb(src);
+    std::unique_ptr<Real3CImage> space(converter->toSpace(&rgb, nullptr));
+    Real3CImage* out = colourEntry(mask, space.get(), &rgb);
+    if (out == nullptr) {
+        return nullptr;
+    }
+    std::unique_ptr<Real3CImage> ownedOut(out == &rgb || out == space.get() ? nullptr : out);
+    Real3CImage* back = converter->fromSpace(out, space.get());
+    std::unique_ptr<Real3CImage> ownedBack(
+        back == &rgb || back == space.get() || back == out ? nullptr : back);
+    std::unique_ptr<AnImage> made(dst == nullptr ? copyImage(*src) : nullptr);
+    AnImage* target = dst != nullptr ? dst : made.get();
+    writePlanes(*target, *back, *src);
     made.release();
     return target;
 }

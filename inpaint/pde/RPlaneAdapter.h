@@ -18,6 +18,11 @@ class RPlaneAdapter : public IMultiImageOp {
     // the entry has no form for the image. Other channel counts: the image unchanged.
     AnImage* filter(AnImage* src, AnImage* dst) override;
     AnImage* selectedFilter(AnImage* mask, AnImage* src, AnImage* dst) override;
+    // Three channels with a converter: the colour entry on the converted planes, written over
+    // the RGB planes, converted back into dst. Otherwise as the plain forms.
+    AnImage* filter(AR3ChannelConverter* converter, AnImage* src, AnImage* dst) override;
+    AnImage* selectedFilter(AR3ChannelConverter* converter, AnImage* mask, AnImage* src,
+                            AnImage* dst) override;
     // Writes nothing.
     void report(FILE*) override {}
 
@@ -45,6 +50,9 @@ class RPlaneAdapter : public IMultiImageOp {
 
   private:
     AnImage* runImage(AnImage* mask, AnImage* src, AnImage* dst);
+    AnImage* runConverted(AR3ChannelConverter* converter, AnImage* mask, AnImage* src,
+                          AnImage* dst);
+    Real3CImage* colourEntry(AnImage* mask, Real3CImage* src, Real3CImage* dst);
     AnImage* grey(Entry entry, AnImage* mask, AnImage* src, AnImage* dst);
     Real3CImage* colour(Entry entry, AnImage* mask, Real3CImage* src, Real3CImage* dst);
 };

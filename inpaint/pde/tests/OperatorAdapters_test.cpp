@@ -242,3 +242,44 @@ TEST(OperatorAdapters, ReportIsSilent) {
     EXPECT_EQ(std::ftell(f), 0);
     std::fclose(f);
 }
+
+namespace {
+
+// Copies the planes into the space; back from it, adds `offset`.
+class OffsetConverter : public AR3ChannelConverter {
+  public:
+    explicit OffsetConverter(double offset) : offset(offset) {}
+    Real3CImage* toSpace(Real3CImage* in, Real3CImage* out) override {
+        if (out == nullptr) return in->copy();
+        out->set(*in);
+        return out;
+    }
+    Real3CImage* fromSpace(Real3CImage* in, Real3CImage* out) override {
+        if (out == nullptr) out = in->copy();
+        for (int c = 0; c < 3; ++c)
+            for (int x = 0; x < in->width; ++x)
+                for (int y = 0; y < in->height; ++y)
+                    out->channels[c]->columns[x][y] = in->channels[c]->columns[x][y] + offset;
+        return out;
+    }
+
+  private:
+    double offset;
+};
+
+}  // namespace
+
+TEST(OperatorAdapters, ConverterFormsSaturateTheWriteBack) {
+    auto colour = colourTexture(12, 10);
+    IPerona1990Op op(3);
+    OffsetConverter same(0.0);
+    std::unique_ptr<AnImage> plain(op.filter(colour.get(), nullptr));
+    std::unique_ptr<AnImage> converted(op.filter(&same, colour.get(), nullptr));
+    EXPECT_EQ(pixels(*converted), pixels(*plain));
+    OffsetConverter bright(400.0);
+    std::unique_ptr<AnImage> white(op.filter(&bright, colour.get(), nullptr));
+    for (int v : pixels(*white)) ASSERT_EQ(v, 255);
+    auto grey = greyTexture(12, 10);
+    std::unique_ptr<AnImage> g(op.filter(&bright, grey.get(), nullptr));
+    EXPECT_EQ(pixels(*g), pixels(*std::unique_ptr<AnImage>(op.filter(grey.get(), nullptr))));
+}
