@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <typeindex>
@@ -223,4 +225,43 @@ TEST(FastRestorationFactoryModels, ReportIsSilent) {
     factory.report(f);
     EXPECT_EQ(std::ftell(f), 0);
     std::fclose(f);
+}
+
+// Every model runs on grey and colour images of an odd size; colour-only models give null on
+// grey. A constant image stays within one level: the round-off of the schemes (99.99...)
+// truncates toward zero.
+TEST(RestorationFactoryModels, EveryModelRunsOnGreyAndColour) {
+    RestorationFactory factory;
+    FastRestorationFactory fast;
+    auto grey = greyTexture(13, 11);
+    auto colour = colourTexture(13, 11);
+    ByteImage flatGrey(13, 11, static_cast<unsigned char>(100));
+    RGBImage flatColour(13, 11, 100, 150, 200);
+    std::vector<std::unique_ptr<AnImageOp>> ops;
+    for (int i = 0; i < 33; ++i) ops.emplace_back(factory.createModel(i, 3));
+    for (int i = 0; i < 10; ++i) ops.emplace_back(fast.createModel(i, 3, 0.25, 1.0, 4.0));
+    const std::size_t colourOnly[] = {23, 24, 25, 26, 31, 32};
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        if (!ops[k]) continue;
+        const bool onlyColour = std::find(std::begin(colourOnly), std::end(colourOnly), k) !=
+                                std::end(colourOnly);
+        for (AnImage* src : {static_cast<AnImage*>(grey.get()), static_cast<AnImage*>(colour.get()),
+                             static_cast<AnImage*>(&flatGrey), static_cast<AnImage*>(&flatColour)}) {
+            std::unique_ptr<AnImage> out(ops[k]->filter(src, nullptr));
+            if (src->channels == 1 && onlyColour) {
+                EXPECT_EQ(out, nullptr) << k;
+                continue;
+            }
+            ASSERT_NE(out, nullptr) << k;
+            ASSERT_EQ(out->channels, src->channels) << k;
+            if (src == &flatGrey || src == &flatColour) {
+                const auto a = pixels(*out);
+                const auto b = pixels(*src);
+                int worst = 0;
+                for (std::size_t i = 0; i < a.size(); ++i)
+                    worst = std::max(worst, std::abs(a[i] - b[i]));
+                EXPECT_LE(worst, 1) << k << " channels " << src->channels;
+            }
+        }
+    }
 }
