@@ -13,6 +13,10 @@
 #include "ModelAdapters.h"
 #include "RAosMembers.h"
 #include "RPyramidalAosOp.h"
+#include "RRecursiveBlurOps.h"
+#include "RRedBlackWvltOp.h"
+#include "RThomasHeatOp.h"
+#include "StencilOperators.h"
 #include "RSplitPeronaOps.h"
 #include "Real3CImage.h"
 #include "SchemeAdapters.h"
@@ -146,6 +150,18 @@ TEST(OperatorAdapters, AdaptersRunTheirFilterOnce) {
          [] { return new RAosTvOp(3, 0.5, 0.2, 1.0, false); }, true},
         {[] { return new IThomasPeronaOp(3, 0.5, 4.0); },
          [] { return new RThomasPeronaOp(3, 0.5, 4.0); }, false},
+        {[] { return new IThomasHeatOp(3, 0.5); }, [] { return new RThomasHeatOp(3, 0.5); },
+         false},
+        {[] { return new IRecursiveBlurOp(2, 0.5); },
+         [] { return new RSimpleRecursive2dBlurOp(0.5); }, false},
+        {[] { return new IRecursiveBlurOp(4, 1.5); }, [] { return new RRecursive4dBlurOp(1.5); },
+         false},
+        {[] { return new ISharpenOp(2, 2, 0.3); }, [] { return new RSharpenOp(2, 2, 0.3); },
+         false},
+        {[] { return new ISharpenOp(2, 5, 0.3); }, [] { return new RSharpenOp(1, 2, 0.1); },
+         false},
+        {[] { return new IRedBlackWvltOp(false, 2, true, true, 12.0); },
+         [] { return new RRedBlackWvltOp(false, 2, true, 12.0); }, false},
         // The pyramid runs n iterations on every level, contrast as the fidelity weight.
         {[] { return new IAosPyramidOp(3, 0.5, 0.2, 1.0, false); },
          [] { return new RPyramidalAosOp(3, 3, 0.5, 0.2, 1.0); }, true},
