@@ -34,20 +34,20 @@ struct AdapterMarks {
 namespace marks {
 using M = EntryMark;
 // Grey filter, per channel, and a coupled-colour filter of its own.
-inline constexpr AdapterMarks kCoupled = {M::Plane,   M::Plane,   M::Plane,
-                                          M::Plane,   M::Coupled, M::Coupled};
+inline constexpr AdapterMarks kCoupled = {M::Plane, M::Plane,   M::Plane,
+                                          M::Plane, M::Coupled, M::Coupled};
 // Coupled colour: "-> scolor, masked".
-inline constexpr AdapterMarks kScolorMasked = {
-    M::Plane, M::Plane, M::Plane, M::Plane, M::ToScolor, M::ToScolorSelected};
+inline constexpr AdapterMarks kScolorMasked = {M::Plane, M::Plane,    M::Plane,
+                                               M::Plane, M::ToScolor, M::ToScolorSelected};
 // Lysaker and ROF: the separate-colour entries return a new image.
-inline constexpr AdapterMarks kScolorMaskedNew = {
-    M::Plane, M::Plane, M::PlaneNew, M::PlaneNew, M::ToScolor, M::ToScolorSelected};
+inline constexpr AdapterMarks kScolorMaskedNew = {M::Plane,    M::Plane,    M::PlaneNew,
+                                                  M::PlaneNew, M::ToScolor, M::ToScolorSelected};
 // Coupled colour: "base".
 inline constexpr AdapterMarks kColourBase = {M::Plane, M::Plane, M::Plane,
                                              M::Plane, M::Base,  M::Base};
 // Colour only, separate colour "-> fcolor".
-inline constexpr AdapterMarks kToFcolor = {M::Null,     M::Null,    M::ToFcolor,
-                                           M::ToFcolorSelected, M::Coupled, M::Coupled};
+inline constexpr AdapterMarks kToFcolor = {M::Null,    M::Null,   M::ToFcolor, M::ToFcolorSelected,
+                                           M::Coupled, M::Coupled};
 // Colour only, a coupled filter in both colour pairs.
 inline constexpr AdapterMarks kColourOnly = {M::Null,    M::Null,    M::Coupled,
                                              M::Coupled, M::Coupled, M::Coupled};

@@ -52,7 +52,8 @@ AnImage* RPlaneAdapter::runImage(AnImage* mask, AnImage* src, AnImage* dst) {
     if (src->channels == 1) {
         std::unique_ptr<AnImage> made(dst == nullptr ? copyImage(*src) : nullptr);
         AnImage* target = dst != nullptr ? dst : made.get();
-        AnImage* result = selected ? greySelectedFilter(mask, src, target) : greyFilter(src, target);
+        AnImage* result =
+            selected ? greySelectedFilter(mask, src, target) : greyFilter(src, target);
         if (result == made.get()) {
             made.release();
         }
@@ -85,8 +86,8 @@ AnImage* RPlaneAdapter::filter(AR3ChannelConverter* converter, AnImage* src, AnI
     return runConverted(converter, nullptr, src, dst);
 }
 
-AnImage* RPlaneAdapter::selectedFilter(AR3ChannelConverter* converter, AnImage* mask,
-                                       AnImage* src, AnImage* dst) {
+AnImage* RPlaneAdapter::selectedFilter(AR3ChannelConverter* converter, AnImage* mask, AnImage* src,
+                                       AnImage* dst) {
     return runConverted(converter, mask, src, dst);
 }
 
@@ -142,8 +143,7 @@ AnImage* RPlaneAdapter::grey(Entry entry, AnImage* mask, AnImage* src, AnImage* 
     return target;
 }
 
-Real3CImage* RPlaneAdapter::colour(Entry entry, AnImage* mask, Real3CImage* src,
-                                   Real3CImage* dst) {
+Real3CImage* RPlaneAdapter::colour(Entry entry, AnImage* mask, Real3CImage* src, Real3CImage* dst) {
     switch (markOf(marks(), entry)) {
         case EntryMark::Plane:
         case EntryMark::PlaneNew: {
@@ -158,8 +158,8 @@ Real3CImage* RPlaneAdapter::colour(Entry entry, AnImage* mask, Real3CImage* src,
                 dst = made.get();
             }
             R3SepCImageFilter channels(f.get());
-            Real3CImage* out = masked(entry) ? channels.selectedFilter(mask, src, dst)
-                                             : channels.filter(src, dst);
+            Real3CImage* out =
+                masked(entry) ? channels.selectedFilter(mask, src, dst) : channels.filter(src, dst);
             if (out == made.get()) {
                 made.release();
             }

@@ -45,12 +45,8 @@ const int RestorationFactory::modelContext[kModels] = {0, 0, 0, 0, 1, 1, 1, 1, 1
                                                        3, 3, 4, 4, 5, 1, 1, 1, 6, 6, 6};
 
 const char RestorationFactory::context[kContexts][64] = {
-    "binary denoising",
-    "anisotropic general filter",
-    "Total Variation constrained Flow",
-    "Shock Enhancement",
-    "Selective Anisotropy",
-    "Combined Anisotropy",
+    "binary denoising",          "anisotropic general filter", "Total Variation constrained Flow",
+    "Shock Enhancement",         "Selective Anisotropy",       "Combined Anisotropy",
     "Color Direction Diffusion",
 };
 

@@ -45,7 +45,8 @@ inline std::vector<int> pixels(const AnImage& img) {
 // back as the adapters do.
 inline std::vector<int> expectedGrey(AbsRImageFilter& f, const AnImage& src, bool reference) {
     RImage plane(&src);
-    if (reference) f.setI0(&plane);
+    if (reference)
+        f.setI0(&plane);
     std::unique_ptr<RImage> out(f.filter(&plane, nullptr));
     std::unique_ptr<AnImage> dst(src.copy());
     writePlane(*dst, *out, 0, src);

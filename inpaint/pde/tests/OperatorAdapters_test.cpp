@@ -15,11 +15,11 @@
 #include "RPyramidalAosOp.h"
 #include "RRecursiveBlurOps.h"
 #include "RRedBlackWvltOp.h"
-#include "RThomasHeatOp.h"
-#include "StencilOperators.h"
 #include "RSplitPeronaOps.h"
+#include "RThomasHeatOp.h"
 #include "Real3CImage.h"
 #include "SchemeAdapters.h"
+#include "StencilOperators.h"
 
 namespace {
 
@@ -31,8 +31,10 @@ class StubFilter : public AbsRImageFilter {
     explicit StubFilter(bool fail) : fail(fail) { ++live; }
     ~StubFilter() override { --live; }
     RImage* filter(RImage* in, RImage* out) override {
-        if (fail) throw std::runtime_error("stub");
-        if (out == nullptr) out = in->copy();
+        if (fail)
+            throw std::runtime_error("stub");
+        if (out == nullptr)
+            out = in->copy();
         out->columns[0][0] = 300.0;
         out->columns[1][0] = -5.0;
         out->columns[2][0] = std::numeric_limits<double>::quiet_NaN();
@@ -63,8 +65,10 @@ std::unique_ptr<AnImage> run(AnImageOp& op, AnImage& src) {
 TEST(OperatorAdapters, PlaneValuesSaturateAndNaNKeepsTheSource) {
     for (int channels : {1, 3}) {
         std::unique_ptr<AnImage> src;
-        if (channels == 1) src = greyTexture(8, 4);
-        else src = colourTexture(8, 4);
+        if (channels == 1)
+            src = greyTexture(8, 4);
+        else
+            src = colourTexture(8, 4);
         StubAdapter op(false);
         auto out = run(op, *src);
         ASSERT_NE(out, nullptr);
@@ -150,16 +154,13 @@ TEST(OperatorAdapters, AdaptersRunTheirFilterOnce) {
          [] { return new RAosTvOp(3, 0.5, 0.2, 1.0, false); }, true},
         {[] { return new IThomasPeronaOp(3, 0.5, 4.0); },
          [] { return new RThomasPeronaOp(3, 0.5, 4.0); }, false},
-        {[] { return new IThomasHeatOp(3, 0.5); }, [] { return new RThomasHeatOp(3, 0.5); },
-         false},
+        {[] { return new IThomasHeatOp(3, 0.5); }, [] { return new RThomasHeatOp(3, 0.5); }, false},
         {[] { return new IRecursiveBlurOp(2, 0.5); },
          [] { return new RSimpleRecursive2dBlurOp(0.5); }, false},
         {[] { return new IRecursiveBlurOp(4, 1.5); }, [] { return new RRecursive4dBlurOp(1.5); },
          false},
-        {[] { return new ISharpenOp(2, 2, 0.3); }, [] { return new RSharpenOp(2, 2, 0.3); },
-         false},
-        {[] { return new ISharpenOp(2, 5, 0.3); }, [] { return new RSharpenOp(1, 2, 0.1); },
-         false},
+        {[] { return new ISharpenOp(2, 2, 0.3); }, [] { return new RSharpenOp(2, 2, 0.3); }, false},
+        {[] { return new ISharpenOp(2, 5, 0.3); }, [] { return new RSharpenOp(1, 2, 0.1); }, false},
         {[] { return new IRedBlackWvltOp(false, 2, true, true, 12.0); },
          [] { return new RRedBlackWvltOp(false, 2, true, 12.0); }, false},
         // The pyramid runs n iterations on every level, contrast as the fidelity weight.
@@ -182,13 +183,15 @@ TEST(OperatorAdapters, SchemeVariantRunsPerChannelOnColour) {
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 12; ++x)
                 channel.setGrey(x, y,
-                                c == 1 ? colour->getRed(x, y)
-                                       : c == 2 ? colour->getGreen(x, y) : colour->getBlue(x, y));
+                                c == 1   ? colour->getRed(x, y)
+                                : c == 2 ? colour->getGreen(x, y)
+                                         : colour->getBlue(x, y));
         auto grey = run(op, channel);
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 12; ++x) {
-                const int v = c == 1 ? out->getRed(x, y)
-                                     : c == 2 ? out->getGreen(x, y) : out->getBlue(x, y);
+                const int v = c == 1   ? out->getRed(x, y)
+                              : c == 2 ? out->getGreen(x, y)
+                                       : out->getBlue(x, y);
                 ASSERT_EQ(v, grey->getGrey(x, y)) << c << " " << x << " " << y;
             }
     }
@@ -266,12 +269,14 @@ class OffsetConverter : public AR3ChannelConverter {
   public:
     explicit OffsetConverter(double offset) : offset(offset) {}
     Real3CImage* toSpace(Real3CImage* in, Real3CImage* out) override {
-        if (out == nullptr) return in->copy();
+        if (out == nullptr)
+            return in->copy();
         out->set(*in);
         return out;
     }
     Real3CImage* fromSpace(Real3CImage* in, Real3CImage* out) override {
-        if (out == nullptr) out = in->copy();
+        if (out == nullptr)
+            out = in->copy();
         for (int c = 0; c < 3; ++c)
             for (int x = 0; x < in->width; ++x)
                 for (int y = 0; y < in->height; ++y)
@@ -294,7 +299,8 @@ TEST(OperatorAdapters, ConverterFormsSaturateTheWriteBack) {
     EXPECT_EQ(pixels(*converted), pixels(*plain));
     OffsetConverter bright(400.0);
     std::unique_ptr<AnImage> white(op.filter(&bright, colour.get(), nullptr));
-    for (int v : pixels(*white)) ASSERT_EQ(v, 255);
+    for (int v : pixels(*white))
+        ASSERT_EQ(v, 255);
     auto grey = greyTexture(12, 10);
     std::unique_ptr<AnImage> g(op.filter(&bright, grey.get(), nullptr));
     EXPECT_EQ(pixels(*g), pixels(*std::unique_ptr<AnImage>(op.filter(grey.get(), nullptr))));

@@ -25,7 +25,8 @@ void expectPaddedRows(const char (&rows)[N][64]) {
     for (int i = 0; i < N; ++i) {
         const std::size_t len = std::strlen(rows[i]);
         ASSERT_LT(len, 64u) << i;
-        for (std::size_t k = len; k < 64; ++k) ASSERT_EQ(rows[i][k], '\0') << i;
+        for (std::size_t k = len; k < 64; ++k)
+            ASSERT_EQ(rows[i][k], '\0') << i;
     }
 }
 
@@ -34,22 +35,38 @@ void expectPaddedRows(const char (&rows)[N][64]) {
 TEST(RestorationFactoryModels, EachIndexBuildsItsAdapter) {
     RestorationFactory factory;
     const std::type_index types[33] = {
-        typeid(IMinMaxFlowOp),       typeid(IMinMaxFlowOp),
-        typeid(IMinMaxFlowOp),       typeid(IMinMaxFlowOp),
-        typeid(IPerona1990Op),       typeid(IRegularisedPeronaOp),
-        typeid(IWeickertOp),         typeid(IMeanCurvatureOp),
-        typeid(IPeronaMalikOp),      typeid(IBeltramiOp),
-        typeid(IGeodesicBeltramiOp), typeid(IPeronaMalikOp),
-        typeid(IMarquinaTVOp),       typeid(IRudinOsherFatemiOp),
-        typeid(IRudinOsherFatemiOp), typeid(IRudinOsherFatemiOp),
-        typeid(IRudinOsherFatemiOp), typeid(ILysakerNthOrderOp),
-        typeid(ILysakerNthOrderOp),  typeid(ILysakerNthOrderOp),
-        typeid(ITVBeltramiOp),       typeid(ISimpleShockOp),
-        typeid(ISelectiveShockOp),   typeid(IColorShockOp),
-        typeid(IColorShapiroOp),     typeid(ISelectiveDericheOp),
-        typeid(ICombinedDericheOp),  typeid(ICoherenceEnhancementDiffusionOp),
-        typeid(ICoherenceEnhancementDiffusionOp), typeid(ICoherenceEnhancementDiff55Op),
-        typeid(void),                typeid(ITangAnisotropicOp),
+        typeid(IMinMaxFlowOp),
+        typeid(IMinMaxFlowOp),
+        typeid(IMinMaxFlowOp),
+        typeid(IMinMaxFlowOp),
+        typeid(IPerona1990Op),
+        typeid(IRegularisedPeronaOp),
+        typeid(IWeickertOp),
+        typeid(IMeanCurvatureOp),
+        typeid(IPeronaMalikOp),
+        typeid(IBeltramiOp),
+        typeid(IGeodesicBeltramiOp),
+        typeid(IPeronaMalikOp),
+        typeid(IMarquinaTVOp),
+        typeid(IRudinOsherFatemiOp),
+        typeid(IRudinOsherFatemiOp),
+        typeid(IRudinOsherFatemiOp),
+        typeid(IRudinOsherFatemiOp),
+        typeid(ILysakerNthOrderOp),
+        typeid(ILysakerNthOrderOp),
+        typeid(ILysakerNthOrderOp),
+        typeid(ITVBeltramiOp),
+        typeid(ISimpleShockOp),
+        typeid(ISelectiveShockOp),
+        typeid(IColorShockOp),
+        typeid(IColorShapiroOp),
+        typeid(ISelectiveDericheOp),
+        typeid(ICombinedDericheOp),
+        typeid(ICoherenceEnhancementDiffusionOp),
+        typeid(ICoherenceEnhancementDiffusionOp),
+        typeid(ICoherenceEnhancementDiff55Op),
+        typeid(void),
+        typeid(ITangAnisotropicOp),
         typeid(ITangChromaticOp),
     };
     for (int i = 0; i < 33; ++i) {
@@ -238,15 +255,19 @@ TEST(RestorationFactoryModels, EveryModelRunsOnGreyAndColour) {
     ByteImage flatGrey(13, 11, static_cast<unsigned char>(100));
     RGBImage flatColour(13, 11, 100, 150, 200);
     std::vector<std::unique_ptr<AnImageOp>> ops;
-    for (int i = 0; i < 33; ++i) ops.emplace_back(factory.createModel(i, 3));
-    for (int i = 0; i < 10; ++i) ops.emplace_back(fast.createModel(i, 3, 0.25, 1.0, 4.0));
+    for (int i = 0; i < 33; ++i)
+        ops.emplace_back(factory.createModel(i, 3));
+    for (int i = 0; i < 10; ++i)
+        ops.emplace_back(fast.createModel(i, 3, 0.25, 1.0, 4.0));
     const std::size_t colourOnly[] = {23, 24, 25, 26, 31, 32};
     for (std::size_t k = 0; k < ops.size(); ++k) {
-        if (!ops[k]) continue;
-        const bool onlyColour = std::find(std::begin(colourOnly), std::end(colourOnly), k) !=
-                                std::end(colourOnly);
-        for (AnImage* src : {static_cast<AnImage*>(grey.get()), static_cast<AnImage*>(colour.get()),
-                             static_cast<AnImage*>(&flatGrey), static_cast<AnImage*>(&flatColour)}) {
+        if (!ops[k])
+            continue;
+        const bool onlyColour =
+            std::find(std::begin(colourOnly), std::end(colourOnly), k) != std::end(colourOnly);
+        for (AnImage* src :
+             {static_cast<AnImage*>(grey.get()), static_cast<AnImage*>(colour.get()),
+              static_cast<AnImage*>(&flatGrey), static_cast<AnImage*>(&flatColour)}) {
             std::unique_ptr<AnImage> out(ops[k]->filter(src, nullptr));
             if (src->channels == 1 && onlyColour) {
                 EXPECT_EQ(out, nullptr) << k;
