@@ -65,7 +65,34 @@ TEST(RecursiveBlur, ImpulseResponseFollowsScipyGaussian) {
         double worst = 0;
         for (long i = 0; i < out->sampleCount(); ++i)
             worst = std::max(worst, std::fabs(out->data[i] - ref->data[i]));
+        // The product of two profiles: each within 5e-4 of scipy's, the spot within 1e-3.
         EXPECT_LT(worst, 1e-3 * peak) << "sigma " << sigma;
+    }
+}
+
+// A bright column spreads along x alone: the profile of one axis, far from the top and
+// bottom, follows scipy's sampled Gaussian to 5e-4 of its peak.
+TEST(RecursiveBlur, LineResponseFollowsScipyGaussianToFiveTenThousandths) {
+    for (double sigma : {0.7, 1.0, 2.0, 4.0, 8.0, 16.0}) {
+        const int w = int(12 * sigma) + 41, h = int(24 * sigma) + 41;
+        RImage in(w, h, 50.0);
+        for (int y = 0; y < h; ++y)
+            in.columns[w / 2][y] += 200;
+        auto ref = scipyReference(in, "gaussian", std::to_string(sigma) + " 0");
+        if (!ref)
+            GTEST_SKIP() << "SUITE_PYTHON not set";
+        RImage ground(w, h, 50.0);
+        RRecursive4dBlurOp op(sigma);
+        std::unique_ptr<RImage> out(op.filter(&in, nullptr));
+        std::unique_ptr<RImage> base(op.filter(&ground, nullptr));
+        const int y = h / 2;
+        const double peak = ref->columns[w / 2][y] - 50.0;
+        double worst = 0;
+        for (int x = 0; x < w; ++x) {
+            const double got = out->columns[x][y] - base->columns[x][y];
+            worst = std::max(worst, std::fabs(got - (ref->columns[x][y] - 50.0)));
+        }
+        EXPECT_LT(worst, 5e-4 * peak) << "sigma " << sigma << " worst " << worst / peak;
     }
 }
 
