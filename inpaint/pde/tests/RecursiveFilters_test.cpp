@@ -171,6 +171,25 @@ TEST(RecursiveIIR, GradientAgreesWithScipyOnIncreasingRamps) {
     }
 }
 
+// The column pass starts its recursions from the column of in, not of the row result. On a
+// plane constant along y every column of the row result is constant, so recursions started
+// from it would keep it; started from in, the top and bottom rows move.
+TEST(RecursiveFilters, ColumnPassStartsFromTheInput) {
+    auto stripes = planeOf(40, 60, [](int x, int) { return x % 2 == 0 ? 200.0 : 0.0; });
+    std::unique_ptr<RImage> blurred(RRecursive4dBlurOp(3.0).filter(stripes.get(), nullptr));
+    for (int x : {20, 21}) {
+        const double middle = blurred->columns[x][30];
+        EXPECT_NEAR(blurred->columns[x][25], middle, 1e-4) << x;
+        EXPECT_GT(std::fabs(blurred->columns[x][0] - middle), 1.0) << x;
+        EXPECT_GT(std::fabs(blurred->columns[x][59] - middle), 1.0) << x;
+    }
+
+    auto ramp = planeOf(200, 60, [](int x, int) { return 2.0 * x + 50; });
+    std::unique_ptr<RImage> slope(RGradientIIROp(0, 2.0).filter(ramp.get(), nullptr));
+    EXPECT_NEAR(slope->columns[100][30], 2.055, 0.01);
+    EXPECT_GT(slope->columns[100][0], slope->columns[100][30] + 1.0);
+}
+
 TEST(RecursiveIIR, SecondDerivativeMoment) {
     for (double sigma : {1.0, 2.5}) {
         for (int d : {0, 1, 7}) {
