@@ -117,6 +117,25 @@ TEST(RecursiveBlur, NonPositiveParametersClampOnly) {
     }
 }
 
+// A sigma far below one sample overflows the closed-form sums: no NaN comes out, the blur
+// of vanishing width leaves in clamped.
+TEST(RecursiveBlur, TinySigmaLeavesTheInputClamped) {
+    auto in = planeOf(9, 9, [](int x, int y) { return x * 40.0 - y * 20.0; });
+    for (double tiny : {1e-3, 1e-6}) {
+        std::unique_ptr<RImage> a(RRecursive2dBlurOp(tiny).filter(in.get(), nullptr));
+        std::unique_ptr<RImage> b(RRecursive4dBlurOp(tiny).filter(in.get(), nullptr));
+        std::unique_ptr<RImage> c(RBlurringIIROp(tiny).filter(in.get(), nullptr));
+        std::unique_ptr<RImage> d(RGradientIIROp(0, tiny).filter(in.get(), nullptr));
+        for (long i = 0; i < in->sampleCount(); ++i) {
+            const double clamped = std::clamp(in->data[i], 0.0, 255.0);
+            EXPECT_EQ(a->data[i], clamped) << tiny;
+            EXPECT_EQ(b->data[i], clamped) << tiny;
+            EXPECT_EQ(c->data[i], clamped) << tiny;
+            EXPECT_EQ(d->data[i], clamped) << tiny;
+        }
+    }
+}
+
 TEST(RecursiveBlur, SelectionFiltersNothingAndConstantsStayInside) {
     auto in = noisePlane(30, 30, 0, 255, 7);
     RRecursive4dBlurOp op(2.0);
