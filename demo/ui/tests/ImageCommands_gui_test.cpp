@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 #include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "CDemoApp.h"
@@ -295,6 +298,41 @@ TEST(DemonstrationFiles, AnOlderLongerFileIsReplacedAndAFailedCreateIsReported) 
         EXPECT_FALSE(fs::exists(folder / "missing" / name));
     }
     fs::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// "Menu/Submenu/Text" of every command action under the menu, by command id.
+void collectMenu(QMenu* menu, const QString& path, std::multimap<int, QString>& out) {
+    for (QAction* a : menu->actions()) {
+        if (a->menu() != nullptr)
+            collectMenu(a->menu(), path + "/" + a->menu()->title(), out);
+        else if (!a->isSeparator())
+            out.emplace(a->data().toInt(), path + "/" + a->text());
+    }
+}
+
+TEST_F(ImageCommands, TheImageAndFiltersMenusHoldEveryEditingCommandAndTellTheEdgesApart) {
+    app.adopt(makeTestImage(8, 8));
+    pumpEvents();
+    std::multimap<int, QString> items;
+    for (QAction* top : app.frame().menuBar()->actions())
+        if (top->menu() != nullptr &&
+            (top->menu()->title() == "Image" || top->menu()->title() == "Filters"))
+            collectMenu(top->menu(), top->menu()->title(), items);
+    for (const ImageWorkerCommand& c : imageWorkerCommands())
+        EXPECT_EQ(items.count(c.id), 1u) << c.id;
+    for (const ImageUiCommand& c : imageUiCommands())
+        EXPECT_EQ(items.count(c.id), 1u) << c.id;
+    ASSERT_EQ(items.count(ID_FILTERS_EDGE), 1u);
+    ASSERT_EQ(items.count(ID_FILTERS_EDGE_NONLINEAR), 1u);
+    const QString linear = items.find(ID_FILTERS_EDGE)->second;
+    const QString nonLinear = items.find(ID_FILTERS_EDGE_NONLINEAR)->second;
+    EXPECT_TRUE(linear.endsWith("/Edge")) << linear.toStdString();
+    EXPECT_TRUE(nonLinear.endsWith("/Edge")) << nonLinear.toStdString();
+    EXPECT_NE(linear, nonLinear);
 }
 
 }  // namespace
