@@ -5,7 +5,7 @@
 #include <QCheckBox>
 #include <QMdiArea>
 #include <QPainter>
-#include <QToolButton>
+#include "IconButton.h"
 #include <cmath>
 
 #include "CDemoDoc.h"
