@@ -302,4 +302,12 @@ TEST_F(AcquisitionTest, PasteAfterCopyEqualsTheSourceAndIsDisabledWithoutAnImage
     ASSERT_NE(pasted, nullptr);
     ASSERT_TRUE(pasted->HasImage());
     EXPECT_EQ(kitToQImage(*pasted->image), kitToQImage(*source->image));
+
+    // The clipboard's own change notice refreshes the command, without any other update.
+    clipboard->setText("text again");
+    pumpEvents();
+    EXPECT_FALSE(app.frame().action(ID_EDIT_PASTE)->isEnabled());
+    clipboard->setImage(QImage(4, 4, QImage::Format_RGB32));
+    pumpEvents();
+    EXPECT_TRUE(app.frame().action(ID_EDIT_PASTE)->isEnabled());
 }
