@@ -82,6 +82,17 @@ class CDemoDoc : public CDocument {
     unsigned ImageRevision() const { return imageRevision_; }
     void TouchImage() { ++imageRevision_; }
 
+    // Raw-scan commands on a linked pair (NbxCommands.cpp): the dialogs' values go into the
+    // images, the pipelines run on the worker. The Run functions throw the step's error text.
+    void OnNbxDefaults();
+    void OnNbxScratchAndDustDetection();
+    void OnNbxInpaint();
+    void OnNbxCrop();
+    void OnNbxSave48BitsTiff();
+    void RunNbxDefaults();
+    void RunNbxScratchDust();
+    void RunNbxInpaint();
+
     // Title of the next document that does not come from a file (resources, duplicates, ...).
     static QString NextImageTitle(const QString& format);
 

@@ -4,4 +4,5 @@ void addDocumentCommandSets(CDemoDoc& doc) {
     addEditCommands(doc);
     addViewCommands(doc);
     addImageCommands(doc);
+    addNbxCommands(doc);
 }

@@ -8,6 +8,8 @@ class CDemoDoc;
 void addEditCommands(CDemoDoc& doc);
 // Zoom, stretch, smooth and the mouse tools.
 void addViewCommands(CDemoDoc& doc);
+// Defaults, Scratch and Dust Detection, Inpaint, Crop, Save 48-bits Tiff, Batch Conversion.
+void addNbxCommands(CDemoDoc& doc);
 
 // The image editing commands and the Text tool (ImageDocCommands.cpp).
 void addImageCommands(CDemoDoc& doc);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CDemoApp.h"
+#include "ModalAnswers.h"
 
 class CDemoDoc;
 class CDemoView;
@@ -26,6 +27,9 @@ class DemoTestApp {
     CDemoApp& app() { return *app_; }
     CMainFrame& frame();
     const std::filesystem::path& folder() const { return folder_; }
+    // Answers modal dialogs (cancels them unless told otherwise), e.g. the Defaults dialog a
+    // raw scan opens with.
+    ModalAnswers& modals() { return modals_; }
 
     std::vector<CDemoDoc*> documents() const;
     CDemoDoc* findByTitle(const QString& title) const;
@@ -38,6 +42,7 @@ class DemoTestApp {
   private:
     std::filesystem::path folder_;
     bool ownsFolder_ = false;
+    ModalAnswers modals_;
     std::unique_ptr<CDemoApp> app_;
 };
 

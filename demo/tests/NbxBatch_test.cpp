@@ -1,0 +1,158 @@
+// Counting the scans a batch conversion still has to do, and the job that paces it, with a
+// stand-in for the window that performs the steps.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "NbxBatch.h"
+#include "support/SyntheticScan.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A scan as the counting sees it: the descriptor and a folder holding the visible pass.
+void makeScan(const fs::path& descriptor) {
+    fs::create_directories(descriptor.parent_path());
+    synthetic::writeFile(descriptor, "descriptor\n");
+    const std::string stem = descriptor.string().substr(0, descriptor.string().size() - 4);
+    fs::create_directories(stem);
+    synthetic::writeFile(fs::path(stem) / "vs.txt", "pass\n");
+}
+
+TEST(NbxBatchCount, CountsOnlyScansWithoutTiffs) {
+    synthetic::TempFolder temp("nbx_count");
+    const fs::path root = temp.path();
+    makeScan(root / "A" / "Roll_1.nbx");
+    makeScan(root / "A" / "Roll_2.nbx");
+    synthetic::writeFile(root / "A" / "Roll_2.tif", "converted");
+    makeScan(root / "B" / "Deep" / "Film3.nbx");
+    // A calibration descriptor: its folder has no visible pass.
+    fs::create_directories(root / "Cal" / "Cal4000");
+    synthetic::writeFile(root / "Cal" / "Cal4000.nbx", "descriptor\n");
+    synthetic::writeFile(root / "Cal" / "Cal4000" / "Cal.raw", "raw");
+    // A descriptor without its folder, a folder under a descriptor's name, a link loop.
+    synthetic::writeFile(root / "Orphan.nbx", "descriptor\n");
+    fs::create_directories(root / "Folder.nbx");
+    fs::create_directory_symlink(root, root / "B" / "loop");
+    // A TIFF name taken by a folder is no converted scan.
+    makeScan(root / "C" / "Roll_4.nbx");
+    fs::create_directories(root / "C" / "Roll_4.tif");
+
+    const fs::path before = fs::current_path();
+    int count = 0;
+    std::string first;
+    CountPendingScans(count, root, first);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(first, (root / "A" / "Roll_1.nbx").string());
+    EXPECT_EQ(fs::current_path(), before) << "the current folder stays";
+
+    count = 0;
+    CountPendingScans(count, root, first, {(root / "A" / "Roll_1.nbx").string()});
+    EXPECT_EQ(count, 2) << "a skipped scan is not counted";
+    EXPECT_EQ(first, (root / "B" / "Deep" / "Film3.nbx").string());
+
+    count = 0;
+    first = "unchanged";
+    CountPendingScans(count, root / "missing", first);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(first, "unchanged");
+}
+
+// Performs the posted steps at once on the job's thread: step 8 writes the TIFF.
+class Performer : public MessageTarget {
+  public:
+    explicit Performer(NbxBatchState& state) : state_(state) {}
+    void post(unsigned message, MessageWParam code, MessageLParam) override {
+        EXPECT_EQ(message, 0x0400u);
+        NbxBatchStepData step;
+        ASSERT_TRUE(state_.takeStep(step));
+        EXPECT_EQ(step.code, int(code));
+        {
+            std::lock_guard lock(mutex);
+            codes.push_back(step.code);
+            if (step.code == kBatchOpen)
+                opened.push_back(step.scan);
+        }
+        if (step.code == kBatchSave)
+            synthetic::writeFile(step.scan.substr(0, step.scan.size() - 4) + ".tif", "tiff");
+        state_.busy = 0;
+    }
+    std::vector<std::string> openedScans() {
+        std::lock_guard lock(mutex);
+        return opened;
+    }
+    std::mutex mutex;
+    std::vector<int> codes;
+    std::vector<std::string> opened;
+
+  private:
+    NbxBatchState& state_;
+};
+
+TEST(NbxBatchJob, ConvertsTheScansAndPicksUpANewOneWhileWaiting) {
+    synthetic::TempFolder temp("nbx_job");
+    makeScan(temp.path() / "Roll_1.nbx");
+    makeScan(temp.path() / "Roll_2.nbx");
+    NbxBatchState state;
+    state.folder = temp.path().string();
+    std::atomic<int> idles{0};
+    CNBXBatchJob job(state, [&](std::chrono::milliseconds length) {
+        if (length.count() == 10000 && idles++ == 0)
+            makeScan(temp.path() / "Roll_3.nbx");  // the scanner adds a scan meanwhile
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    Performer performer(state);
+    ASSERT_TRUE(job.Start(&performer, 0x0400));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (performer.openedScans().size() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (!fs::exists(temp.path() / "Roll_3.tif") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    job.Stop(true);
+    job.Join();
+    EXPECT_EQ(job.Result(), 0);
+    EXPECT_EQ(performer.openedScans(),
+              (std::vector<std::string>{(temp.path() / "Roll_1.nbx").string(),
+                                        (temp.path() / "Roll_2.nbx").string(),
+                                        (temp.path() / "Roll_3.nbx").string()}));
+    EXPECT_EQ(state.converted.load(), 3);
+    ASSERT_FALSE(performer.codes.empty());
+    EXPECT_EQ(performer.codes.back(), kBatchStopped);
+    EXPECT_EQ(std::vector<int>(performer.codes.begin(), performer.codes.begin() + 8),
+              (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST(NbxBatchJob, AFailedStepEndsTheScansSteps) {
+    synthetic::TempFolder temp("nbx_job");
+    makeScan(temp.path() / "Roll_1.nbx");
+    NbxBatchState state;
+    state.folder = temp.path().string();
+    CNBXBatchJob job(state, [](std::chrono::milliseconds) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    struct Failing : MessageTarget {
+        NbxBatchState* state;
+        std::vector<int> codes;
+        void post(unsigned, MessageWParam code, MessageLParam) override {
+            NbxBatchStepData step;
+            state->takeStep(step);
+            codes.push_back(int(code));
+            if (code == kBatchOpen) {
+                state->skip(step.scan);
+                state->scanFailed = true;
+            }
+            state->busy = 0;
+        }
+    } target;
+    target.state = &state;
+    ASSERT_TRUE(job.Start(&target, 0x0400));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    job.Stop(true);
+    job.Join();
+    EXPECT_EQ(target.codes, (std::vector<int>{1, 2, 3, 4, 99})) << "retried never, steps 5-8 never";
+}
+
+}  // namespace

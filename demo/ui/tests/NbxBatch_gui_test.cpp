@@ -1,0 +1,101 @@
+// Batch Conversion on a folder of scans written by the scanner program's file-set writer: the
+// dialog performs the steps the job posts, in batch mode, without a single message box.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLineEdit>
+
+#include "CDemoDoc.h"
+#include "DemoTestApp.h"
+#include "DlgNBXBatchConversion.h"
+#include "ScriptedDialogs.h"
+#include "SyntheticScan.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class NbxBatchTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        app_.app().startFolder = app_.folder().string();
+        root_ = app_.folder() / "scans";
+    }
+
+    synthetic::ScanFiles writeScan(const std::string& prefix, int number, int dpi) {
+        vis_ = synthetic::Picture(64, 48, 3);
+        ir_ = synthetic::Picture(64, 48, 1, 12000);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                for (int c = 0; c < 3; ++c)
+                    vis_.at(x, y, c) = uint16_t(3000 + 60 * x + 40 * y + 500 * c);
+        ir_.at(30, 20) = 3000;
+        return synthetic::writeScan({root_, prefix, number, dpi, false, &vis_, &ir_, &ir_});
+    }
+
+    static fs::path tiffOf(const synthetic::ScanFiles& files) {
+        return files.folder.string() + ".tif";
+    }
+
+    void start(DlgNBXBatchConversion& dialog) {
+        dialog.job().idlePause = std::chrono::milliseconds(5);
+        dialog.job().stepPause = std::chrono::milliseconds(0);
+        dialog.field(1072)->setText(QString::fromStdString(root_.string()));
+        dialog.show();
+        dialog.OnStartConversion();
+    }
+
+    ScriptedDialogs dialogs_;
+    DemoTestApp app_;
+    fs::path root_;
+    synthetic::Picture vis_, ir_;
+};
+
+TEST_F(NbxBatchTest, ConvertsEveryScanSkipsADamagedOneAndStopsWhenCancelled) {
+    const auto a = writeScan("Roll_", 1, 4000);
+    const auto damaged = writeScan("Roll_", 2, 1000);
+    const auto b = writeScan("Other_", 5, 1000);
+    synthetic::writeFile(damaged.visibleTxt, "not a scan");
+
+    DlgNBXBatchConversion dialog;
+    EXPECT_EQ(dialog.field(1072)->text(), QDir::homePath() + "/nbx/");
+    dialog.field(1072)->setText(QString::fromStdString(root_.string()));
+    dialog.OnCalculate();
+    EXPECT_EQ(dialog.field(1073)->text(), "3");
+
+    start(dialog);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return fs::exists(tiffOf(a)) && fs::exists(tiffOf(b)) &&
+                   dialog.skippedScans().size() == 1 && app_.documents().empty();
+        },
+        20000))
+        << dialog.field(1078)->text().toStdString();
+    EXPECT_TRUE(dialog.skippedScans()[0].startsWith(
+        QString::fromStdString(damaged.descriptor.string()) + ": "))
+        << dialog.skippedScans()[0].toStdString();
+    EXPECT_TRUE(dialogs_.messages().empty()) << "no box in batch mode";
+    EXPECT_FALSE(fs::exists(tiffOf(damaged)));
+    EXPECT_TRUE(fs::exists(a.visibleTxt)) << "the raw files stay";
+
+    dialog.OnCancelConversion();
+    ASSERT_TRUE(waitUntil([&] { return !dialog.job().IsRunning(); }, 5000));
+    pumpEvents(20);
+    EXPECT_EQ(dialog.field(1078)->text(), "Stopped batching");
+    EXPECT_EQ(dialog.field(1075)->text(), "2");
+}
+
+TEST_F(NbxBatchTest, ClosingTheDialogMidRunJoinsTheJob) {
+    for (int i = 1; i <= 3; ++i)
+        writeScan("Roll_", i, 1000);
+    auto dialog = std::make_unique<DlgNBXBatchConversion>();
+    start(*dialog);
+    ASSERT_TRUE(waitUntil([&] { return app_.documents().size() == 2; }, 10000));
+    dialog->reject();
+    EXPECT_FALSE(dialog->job().IsRunning());
+    dialog.reset();
+    pumpEvents(50);
+    EXPECT_EQ(g_pBatchDialog, nullptr);
+}
+
+}  // namespace

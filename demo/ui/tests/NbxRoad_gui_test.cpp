@@ -1,0 +1,108 @@
+// The raw-scan road by hand through the NBX menu: Defaults, Scratch and Dust Detection,
+// Inpaint, Crop and Save 48-bits Tiff on the synthetic dusty frame, the TIFF files checked by
+// tifffile, numpy and tiffinfo against the same scene scanned clean.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <cstdio>
+
+#include "CDemoDoc.h"
+#include "CDemoView.h"
+#include "CMainFrame.h"
+#include "CommandIds.h"
+#include "DemoTestApp.h"
+#include "DlgNBXSaveTiff.h"
+#include "KitImage.h"
+#include "RawScanSave.h"
+#include "RawScanScene.h"
+#include "ScriptedDialogs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string output(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+class NbxRoadTest : public ::testing::Test {
+  protected:
+    void SetUp() override { app_.app().startFolder = app_.folder().string(); }
+
+    void command(CDemoDoc* doc, int id, bool answerOk) {
+        if (answerOk)
+            app_.modals().queue(ModalAnswers::click("ok"));
+        app_.frame().runCommand(viewOf(doc), id);
+        ASSERT_TRUE(waitUntil([doc] { return !doc->IsBusy(); }, 20000));
+        pumpEvents(20);
+    }
+
+    // The whole road by the menu; the TIFF files stay beside the scan folder.
+    void restore(const synthetic::ScanFiles& files, int saveOptions) {
+        app_.modals().queue(ModalAnswers::click("ok"));  // the Defaults dialog of the opening
+        CDemoDoc* infrared = app_.open(files.descriptor);
+        ASSERT_NE(infrared, nullptr);
+        ASSERT_TRUE(waitUntil([infrared] { return !infrared->IsBusy(); }, 20000));
+        CDemoDoc* visible = infrared->linkedDoc;
+        command(infrared, ID_NBX_SCRATCH_DUST, true);
+        command(visible, ID_NBX_INPAINT, false);
+        ASSERT_TRUE(visible->image->SelectionAddRect(synthetic::kSceneCrop));
+        command(visible, ID_NBX_CROP, false);
+        app_.modals().queue([saveOptions](QDialog& dialog) {
+            auto& save = static_cast<DlgNBXSaveTiff&>(dialog);
+            for (int bit = 1; bit <= 16; bit <<= 1)
+                save.box(bit)->setChecked((saveOptions & bit) != 0);
+            ModalAnswers::click("ok")(dialog);
+        });
+        app_.frame().runCommand(viewOf(visible), ID_NBX_SAVE_TIFF48);  // closes the pair
+        pumpEvents(20);
+        ASSERT_EQ(app_.documents().size(), 0u) << "Close Current closes the pair";
+    }
+
+    ScriptedDialogs dialogs_;
+    DemoTestApp app_;
+};
+
+TEST_F(NbxRoadTest, TheMenuTurnsTheDustyScanIntoTheCleanScene) {
+    synthetic::Picture vis, ir, cal;
+    synthetic::drawScene(false, vis, ir, cal);
+    const auto clean =
+        synthetic::writeScan({app_.folder(), "Clean", 1, 4000, true, &vis, &ir, &cal});
+    synthetic::drawScene(true, vis, ir, cal);
+    const auto dusty =
+        synthetic::writeScan({app_.folder(), "Roll7_", 1, 4000, true, &vis, &ir, &cal});
+    restore(clean, kNbxSaveImage | kNbxCloseCurrent);
+    restore(dusty, kNbxSaveImage | kNbxSaveIrImage | kNbxCloseCurrent);
+    EXPECT_TRUE(dialogs_.messageTexts().isEmpty())
+        << dialogs_.messageTexts().join("\n").toStdString();
+
+    const fs::path restored = dusty.folder.string() + ".tif";
+    const fs::path restoredIr = dusty.folder.string() + "IR.tif";
+    const fs::path reference = clean.folder.string() + ".tif";
+    const fs::path defects = app_.folder() / "defects.u8";
+    synthetic::writeFile(defects, synthetic::croppedSceneDefects());
+    // The date written is the save's own time; the checker compares the two files against it.
+    const std::string info = output("tiffinfo '" + restored.string() + "' 2>&1");
+    const size_t at = info.find("DateTime: ");
+    ASSERT_NE(at, std::string::npos) << info;
+    const std::string date = info.substr(at + 10, info.find('\n', at) - at - 10);
+
+    const char* python = std::getenv("SUITE_PYTHON");
+    const fs::path script =
+        fs::path(SUITE_TEST_SOURCE_DIR) / ".." / ".." / "tests" / "check_rawscan_tiff.py";
+    const std::string check = std::string(python ? python : "/usr/bin/python3") + " '" +
+                              script.string() + "' '" + restored.string() + "' '" +
+                              reference.string() + "' '" + defects.string() + "' '" +
+                              restoredIr.string() + "' '" + date + "' 2>&1";
+    const std::string verdict = output(check);
+    EXPECT_EQ(verdict.rfind("ok: ", 0), 0u) << check << "\n" << verdict;
+}
+
+}  // namespace

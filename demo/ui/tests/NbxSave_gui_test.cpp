@@ -1,0 +1,172 @@
+// "Save 48-bits Tiff...": its options dialog, the files it writes, the scan it deletes and the
+// next scan it opens.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <cstdio>
+
+#include "CDemoDoc.h"
+#include "CDemoView.h"
+#include "CMainFrame.h"
+#include "CommandIds.h"
+#include "DemoTestApp.h"
+#include "DlgNBXBatchConversion.h"
+#include "DlgNBXDefaults.h"
+#include "DlgNBXSaveTiff.h"
+#include "DlgNBXScratchDust.h"
+#include "RawScanSave.h"
+#include "ScriptedDialogs.h"
+#include "SyntheticScan.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string tiffinfo(const fs::path& path) {
+    std::string out;
+    const std::string command = "tiffinfo '" + path.string() + "' 2>&1";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+// Defined first: the options are the program's, and the later tests change them.
+TEST(NbxSaveDialog, TheFirstShowingTicksSaveImageCloseCurrentAndLoadNext) {
+    EXPECT_EQ(DlgNBXSaveTiff::options(), 25);
+    DlgNBXSaveTiff dialog;
+    EXPECT_TRUE(dialog.box(kNbxSaveImage)->isChecked());
+    EXPECT_FALSE(dialog.box(kNbxSaveIrImage)->isChecked());
+    EXPECT_FALSE(dialog.box(kNbxDeleteFiles)->isChecked());
+    EXPECT_TRUE(dialog.box(kNbxCloseCurrent)->isChecked());
+    EXPECT_TRUE(dialog.box(kNbxLoadNext)->isChecked());
+    EXPECT_EQ(dialog.box(kNbxLoadNext)->text(), "Load Next");
+    dialog.box(kNbxSaveIrImage)->setChecked(true);
+    dialog.reject();
+    EXPECT_EQ(DlgNBXSaveTiff::options(), 25) << "Cancel keeps the bits";
+}
+
+class NbxSaveTest : public ::testing::Test {
+  protected:
+    void SetUp() override { app_.app().startFolder = app_.folder().string(); }
+
+    synthetic::ScanFiles writeScan(int number) {
+        vis_ = synthetic::Picture(48, 32, 3, 6000);
+        ir_ = synthetic::Picture(48, 32, 1, 12000);
+        return synthetic::writeScan(
+            {app_.folder(), "Roll", number, 4000, false, &vis_, &ir_, &ir_});
+    }
+
+    CDemoDoc* openCancelled(const synthetic::ScanFiles& files) {
+        CDemoDoc* doc = app_.open(files.descriptor);  // Defaults is cancelled
+        pumpEvents(20);
+        return doc;
+    }
+
+    // Runs Save 48-bits Tiff with `options` ticked in its dialog.
+    void save(CDemoDoc* doc, int options) {
+        app_.modals().queue([options](QDialog& dialog) {
+            auto& save = static_cast<DlgNBXSaveTiff&>(dialog);
+            for (int bit = 1; bit <= 16; bit <<= 1)
+                save.box(bit)->setChecked((options & bit) != 0);
+            ModalAnswers::click("ok")(dialog);
+        });
+        app_.frame().runCommand(viewOf(doc), ID_NBX_SAVE_TIFF48);
+        pumpEvents(20);
+    }
+
+    ScriptedDialogs dialogs_;
+    DemoTestApp app_;
+    synthetic::Picture vis_, ir_;
+};
+
+TEST_F(NbxSaveTest, AFailedSaveKeepsScanAndDocumentsAndSaysWhy) {
+    const auto files = writeScan(12);
+    writeScan(13);
+    fs::create_directory(files.folder.string() + ".tif");
+    CDemoDoc* infrared = openCancelled(files);
+    ASSERT_NE(infrared, nullptr);
+    save(infrared, kNbxSaveImage | kNbxDeleteFiles | kNbxCloseCurrent | kNbxLoadNext);
+    EXPECT_EQ(DlgNBXSaveTiff::options(), 29);
+    ASSERT_EQ(dialogs_.messages().size(), 1u) << "no deletion question";
+    EXPECT_NE(dialogs_.messages()[0].text.indexOf(QString::fromStdString(files.folder.string())),
+              -1)
+        << dialogs_.messages()[0].text.toStdString();
+    EXPECT_TRUE(fs::exists(files.visibleTxt));
+    EXPECT_TRUE(fs::exists(files.descriptor));
+    EXPECT_EQ(app_.documents().size(), 2u) << "nothing opened or closed";
+}
+
+TEST_F(NbxSaveTest, SaveDeleteLoadNextAndClose) {
+    const auto files = writeScan(12);
+    const auto next = writeScan(13);
+    CDemoDoc* infrared = openCancelled(files);
+    ASSERT_NE(infrared, nullptr);
+    dialogs_.queueAnswer(DialogAnswer::Yes);
+    save(infrared,
+         kNbxSaveImage | kNbxSaveIrImage | kNbxDeleteFiles | kNbxCloseCurrent | kNbxLoadNext);
+    ASSERT_EQ(dialogs_.messages().size(), 1u);
+    EXPECT_EQ(dialogs_.messages()[0].text,
+              QString("Delete all from \n %1 \n ?").arg(QString::fromStdString(files.folder)));
+    EXPECT_EQ(dialogs_.messages()[0].icon, MessageIcon::Error);
+    EXPECT_FALSE(fs::exists(files.folder));
+    EXPECT_FALSE(fs::exists(files.descriptor));
+    const fs::path tiff = files.folder.string() + ".tif";
+    ASSERT_TRUE(fs::exists(tiff));
+    ASSERT_TRUE(fs::exists(files.folder.string() + "IR.tif"));
+    const std::string info = tiffinfo(tiff);
+    for (const char* needle : {"Image Width: 48 Image Length: 32", "Bits/Sample: 16",
+                               "Samples/Pixel: 3", "Resolution: 4000, 4000 (unitless)"})
+        EXPECT_NE(info.find(needle), std::string::npos) << needle << " in\n" << info;
+
+    pumpEvents(20);
+    const auto docs = app_.documents();
+    ASSERT_EQ(docs.size(), 2u) << "the next pair, the current one closed";
+    EXPECT_TRUE(app_.findByTitle("IMAGE of " + QString::fromStdString(next.descriptor.string())));
+}
+
+TEST_F(NbxSaveTest, NoToTheQuestionKeepsTheScan) {
+    const auto files = writeScan(12);
+    CDemoDoc* infrared = openCancelled(files);
+    ASSERT_NE(infrared, nullptr);
+    dialogs_.queueAnswer(DialogAnswer::No);
+    save(infrared, kNbxSaveImage | kNbxDeleteFiles);
+    EXPECT_TRUE(fs::exists(files.folder.string() + ".tif"));
+    EXPECT_TRUE(fs::exists(files.visibleTxt));
+    EXPECT_TRUE(fs::exists(files.descriptor));
+    EXPECT_EQ(app_.documents().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// Screenshots of the raw-scan dialogs for a person to look at.
+TEST(NbxDialogs, Screenshots) {
+    const fs::path folder = artefactsFolder();
+    fs::create_directories(folder);
+    DlgNBXDefaults defaults(folder);
+    DlgNBXScratchDust scratch(folder);
+    DlgNBXSaveTiff save;
+    DlgNBXBatchConversion batch;
+    const std::pair<QDialog*, const char*> shots[] = {{&defaults, "nbx_defaults.png"},
+                                                      {&scratch, "nbx_scratch_dust.png"},
+                                                      {&save, "nbx_save_tiff.png"},
+                                                      {&batch, "nbx_batch.png"}};
+    for (const auto& [dialog, name] : shots) {
+        dialog->show();
+        pumpEvents(20);
+        EXPECT_TRUE(dialog->grab().save(QString::fromStdString((folder / name).string())));
+        dialog->hide();
+    }
+    EXPECT_EQ(qobject_cast<QLineEdit*>(defaults.control(1054))->text(), "2.200000");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(defaults.control(1040))->text(), "-3");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(defaults.control(1047))->text(), "0");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(defaults.control(1016 + 4 * 5 + 3))->text(), "8");
+}
+
+}  // namespace
