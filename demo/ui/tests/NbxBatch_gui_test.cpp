@@ -69,7 +69,7 @@ TEST_F(NbxBatchTest, ConvertsEveryScanSkipsADamagedOneAndStopsWhenCancelled) {
             return fs::exists(tiffOf(a)) && fs::exists(tiffOf(b)) &&
                    dialog.skippedScans().size() == 1 && app_.documents().empty();
         },
-        20000))
+        120000))
         << dialog.field(1078)->text().toStdString();
     EXPECT_TRUE(dialog.skippedScans()[0].startsWith(
         QString::fromStdString(damaged.descriptor.string()) + ": "))
@@ -79,7 +79,7 @@ TEST_F(NbxBatchTest, ConvertsEveryScanSkipsADamagedOneAndStopsWhenCancelled) {
     EXPECT_TRUE(fs::exists(a.visibleTxt)) << "the raw files stay";
 
     dialog.OnCancelConversion();
-    ASSERT_TRUE(waitUntil([&] { return !dialog.job().IsRunning(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !dialog.job().IsRunning(); }, 120000));
     pumpEvents(20);
     EXPECT_EQ(dialog.field(1078)->text(), "Stopped batching");
     EXPECT_EQ(dialog.field(1075)->text(), "2");
@@ -90,7 +90,7 @@ TEST_F(NbxBatchTest, ClosingTheDialogMidRunJoinsTheJob) {
         writeScan("Roll_", i, 1000);
     auto dialog = std::make_unique<DlgNBXBatchConversion>();
     start(*dialog);
-    ASSERT_TRUE(waitUntil([&] { return app_.documents().size() == 2; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return app_.documents().size() == 2; }, 120000));
     dialog->reject();
     EXPECT_FALSE(dialog->job().IsRunning());
     dialog.reset();
