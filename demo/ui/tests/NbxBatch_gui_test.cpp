@@ -37,9 +37,10 @@ class NbxBatchTest : public ::testing::Test {
         return files.folder.string() + ".tif";
     }
 
-    void start(DlgNBXBatchConversion& dialog) {
+    void start(DlgNBXBatchConversion& dialog,
+               std::chrono::milliseconds stepPause = std::chrono::milliseconds(0)) {
         dialog.job().idlePause = std::chrono::milliseconds(5);
-        dialog.job().stepPause = std::chrono::milliseconds(0);
+        dialog.job().stepPause = stepPause;
         dialog.field(1072)->setText(QString::fromStdString(root_.string()));
         dialog.show();
         dialog.OnStartConversion();
@@ -89,7 +90,9 @@ TEST_F(NbxBatchTest, ClosingTheDialogMidRunJoinsTheJob) {
     for (int i = 1; i <= 3; ++i)
         writeScan("Roll_", i, 1000);
     auto dialog = std::make_unique<DlgNBXBatchConversion>();
-    start(*dialog);
+    // Paced steps keep the pair open for a second or more, so the wait cannot miss it; the
+    // pacing sleeps end early on a stop.
+    start(*dialog, std::chrono::milliseconds(1000));
     ASSERT_TRUE(waitUntil([&] { return app_.documents().size() == 2; }, 120000));
     dialog->reject();
     EXPECT_FALSE(dialog->job().IsRunning());
