@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 #include "CDemoDoc.h"
 #include "CDemoView.h"
@@ -81,7 +83,9 @@ TEST_F(NbxRoadTest, TheMenuTurnsTheDustyScanIntoTheCleanScene) {
         synthetic::writeScan({app_.folder(), "Roll7_", 1, 4000, true, &vis, &ir, &cal});
     restore(clean, kNbxSaveImage | kNbxCloseCurrent);
     // The save stamps its files with the system clock, one by one: each date falls between the
-    // clock read before the road and the one read after it.
+    // clock read before the road and the one read after it (in UTC: no clock change between).
+    setenv("TZ", "UTC", 1);
+    tzset();
     const std::string earliest = rawScanTiffDate(std::chrono::system_clock::now());
     restore(dusty, kNbxSaveImage | kNbxSaveIrImage | kNbxCloseCurrent);
     const std::string latest = rawScanTiffDate(std::chrono::system_clock::now());
