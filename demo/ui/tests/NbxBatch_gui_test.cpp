@@ -86,6 +86,34 @@ TEST_F(NbxBatchTest, ConvertsEveryScanSkipsADamagedOneAndStopsWhenCancelled) {
     EXPECT_EQ(dialog.field(1075)->text(), "2");
 }
 
+// The steps performed one by one, as the job would post them: the pair is shown at a zoom that
+// fits its resolution, and the save writes the TIFF and closes the pair.
+TEST_F(NbxBatchTest, StepsShowThePairAtTheZoomOfItsResolution) {
+    const std::pair<int, float> cases[] = {
+        {4000, 0.125f}, {2000, 0.25f}, {1000, 0.5f}, {500, 1.0f}};
+    int number = 1;
+    for (const auto& [dpi, zoom] : cases) {
+        const auto files = writeScan("Roll_", number++, dpi);
+        DlgNBXBatchConversion dialog;
+        const std::string scan = files.descriptor.string();
+        for (int code = kBatchOpen; code <= kBatchSave; ++code) {
+            dialog.state().pushStep(NbxBatchStepData{code, 1, scan, 0});
+            dialog.OnBatchStep(code, 1);
+            pumpEvents(5);
+            if (code == kBatchInpaint) {
+                ASSERT_EQ(app_.documents().size(), 2u) << dpi;
+                for (CDemoDoc* doc : app_.documents())
+                    EXPECT_EQ(doc->zoom, zoom) << dpi << " dpi";
+            }
+        }
+        EXPECT_TRUE(dialog.skippedScans().isEmpty())
+            << dialog.skippedScans().join("\n").toStdString();
+        EXPECT_TRUE(fs::exists(tiffOf(files))) << dpi;
+        EXPECT_TRUE(app_.documents().empty()) << dpi;
+    }
+    EXPECT_TRUE(dialogs_.messages().empty()) << "no box in batch mode";
+}
+
 TEST_F(NbxBatchTest, ClosingTheDialogMidRunJoinsTheJob) {
     for (int i = 1; i <= 3; ++i)
         writeScan("Roll_", i, 1000);
