@@ -7,9 +7,7 @@
 #define HIGH_BYTE_ROWS_SSSE3 1
 #endif
 
-namespace {
-
-void bgrPlain(const uint16_t* p, size_t pixels, uint8_t* bgr) {
+void highBytesToBgrPlain(const uint16_t* p, size_t pixels, uint8_t* bgr) {
     for (size_t x = 0; x < pixels; ++x, bgr += 3, p += 3) {
         bgr[0] = static_cast<uint8_t>(p[2] >> 8);
         bgr[1] = static_cast<uint8_t>(p[1] >> 8);
@@ -17,11 +15,13 @@ void bgrPlain(const uint16_t* p, size_t pixels, uint8_t* bgr) {
     }
 }
 
-void grey3Plain(const uint16_t* p, size_t pixels, uint8_t* bgr) {
+void highBytesToGrey3Plain(const uint16_t* p, size_t pixels, uint8_t* bgr) {
     for (size_t x = 0; x < pixels; ++x, bgr += 3) {
         bgr[0] = bgr[1] = bgr[2] = static_cast<uint8_t>(p[x] >> 8);
     }
 }
+
+namespace {
 
 #if HIGH_BYTE_ROWS_SSSE3
 
@@ -71,7 +71,7 @@ __attribute__((target("ssse3"))) void bgrSsse3(const uint16_t* p, size_t pixels,
         _mm_storeu_si128(reinterpret_cast<__m128i*>(bgr + 16), o1);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(bgr + 32), o2);
     }
-    bgrPlain(p, pixels - x, bgr);
+    highBytesToBgrPlain(p, pixels - x, bgr);
 }
 
 __attribute__((target("ssse3"))) void grey3Ssse3(const uint16_t* p, size_t pixels, uint8_t* bgr) {
@@ -84,7 +84,7 @@ __attribute__((target("ssse3"))) void grey3Ssse3(const uint16_t* p, size_t pixel
         _mm_storeu_si128(reinterpret_cast<__m128i*>(bgr + 16), shuffle(b, m1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(bgr + 32), shuffle(b, m2));
     }
-    grey3Plain(p, pixels - x, bgr);
+    highBytesToGrey3Plain(p, pixels - x, bgr);
 }
 
 bool hasSsse3() {
@@ -103,7 +103,7 @@ void highBytesToBgr(const uint16_t* rgb, size_t pixels, uint8_t* bgr) {
         return;
     }
 #endif
-    bgrPlain(rgb, pixels, bgr);
+    highBytesToBgrPlain(rgb, pixels, bgr);
 }
 
 void highBytesToGrey3(const uint16_t* grey, size_t pixels, uint8_t* bgr) {
@@ -113,5 +113,5 @@ void highBytesToGrey3(const uint16_t* grey, size_t pixels, uint8_t* bgr) {
         return;
     }
 #endif
-    grey3Plain(grey, pixels, bgr);
+    highBytesToGrey3Plain(grey, pixels, bgr);
 }

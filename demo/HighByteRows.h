@@ -8,3 +8,7 @@
 void highBytesToBgr(const uint16_t* rgb, size_t pixels, uint8_t* bgr);
 // `pixels` grey samples into three equal bytes each.
 void highBytesToGrey3(const uint16_t* grey, size_t pixels, uint8_t* bgr);
+
+// The same rows one pixel at a time: what a processor without SSSE3 runs.
+void highBytesToBgrPlain(const uint16_t* rgb, size_t pixels, uint8_t* bgr);
+void highBytesToGrey3Plain(const uint16_t* grey, size_t pixels, uint8_t* bgr);

@@ -122,7 +122,8 @@ bool CNBXBatchJob::convert(const std::string& scan, int count) {
         pause(stepPause);
         state_.busy = 1;
         post(code, count, scan);
-        while (state_.busy == 1)
+        // A stop ends the wait too: whoever stops the job may not perform the step any more.
+        while (state_.busy == 1 && !StopRequested())
             pause(stepPause.count() > 0 ? stepPause : std::chrono::milliseconds(1));
     }
     return !state_.scanFailed;

@@ -88,11 +88,13 @@ void scaleInfraredRow(const RawScanState& s, const uint16_t* source, int32_t y, 
     const int64_t end = rowInside ? std::clamp<int64_t>(w + shift, 0, w) : 0;
     std::fill(out, out + begin, uint16_t{0});
     if (begin < end) {
-        const uint16_t* above = source + row * size_t(w) - shift;
+        // Indexed from the row's start: a pointer moved back by the shift could lie before
+        // the buffer.
+        const uint16_t* above = source + row * size_t(w);
         const uint16_t* below = above + size_t(w);
         for (int64_t x = begin; x < end; ++x) {
-            const double a = above[x];
-            const double b = below[x];
+            const double a = above[x - shift];
+            const double b = below[x - shift];
             // A negative fraction extrapolates and may leave 0..65535: clamp before storing.
             const double v = std::trunc(a * (1.0 - f) + b * f + 0.5);
             out[x] = static_cast<uint16_t>(std::clamp(v, 0.0, 65535.0));

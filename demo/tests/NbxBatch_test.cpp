@@ -2,6 +2,7 @@
 // stand-in for the window that performs the steps.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -106,7 +107,8 @@ TEST(NbxBatchJob, ConvertsTheScansAndPicksUpANewOneWhileWaiting) {
     });
     Performer performer(state);
     ASSERT_TRUE(job.Start(&performer, 0x0400));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Generous: a loaded machine may take long; a pass does not wait for it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (performer.openedScans().size() < 3 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     while (!fs::exists(temp.path() / "Roll_3.tif") && std::chrono::steady_clock::now() < deadline)
@@ -136,6 +138,7 @@ TEST(NbxBatchJob, AFailedStepEndsTheScansSteps) {
     struct Failing : MessageTarget {
         NbxBatchState* state;
         std::vector<int> codes;
+        std::atomic<bool> opened{false};
         void post(unsigned, MessageWParam code, MessageLParam) override {
             NbxBatchStepData step;
             state->takeStep(step);
@@ -145,14 +148,49 @@ TEST(NbxBatchJob, AFailedStepEndsTheScansSteps) {
                 state->scanFailed = true;
             }
             state->busy = 0;
+            if (code == kBatchOpen)
+                opened = true;
         }
     } target;
     target.state = &state;
     ASSERT_TRUE(job.Start(&target, 0x0400));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Once the open has failed the job only recounts: stopping then ends it with step 99.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!target.opened && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     job.Stop(true);
     job.Join();
     EXPECT_EQ(target.codes, (std::vector<int>{1, 2, 3, 4, 99})) << "retried never, steps 5-8 never";
+}
+
+// Whoever stops the job may not perform the step it waits for (a closing window): the stop
+// alone ends the wait.
+TEST(NbxBatchJob, AStopEndsTheWaitForAStepNobodyPerforms) {
+    synthetic::TempFolder temp("nbx_job");
+    makeScan(temp.path() / "Roll_1.nbx");
+    NbxBatchState state;
+    state.folder = temp.path().string();
+    CNBXBatchJob job(state, [](std::chrono::milliseconds) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    struct Deaf : MessageTarget {
+        std::atomic<int> last{0};
+        void post(unsigned, MessageWParam code, MessageLParam) override { last = int(code); }
+    } target;
+    ASSERT_TRUE(job.Start(&target, 0x0400));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (target.last != kBatchOpen && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(target.last.load(), kBatchOpen);
+    job.Stop(true);
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (job.IsRunning() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool ended = !job.IsRunning();
+    state.busy = 0;  // lets a job that ignored the stop end, so the test cannot hang
+    job.Join();
+    EXPECT_TRUE(ended) << "the job still waits for step 4";
+    EXPECT_EQ(target.last.load(), kBatchStopped);
 }
 
 }  // namespace

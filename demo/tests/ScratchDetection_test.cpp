@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+
 #include "RawSamples.h"
 
 namespace {
@@ -219,6 +223,96 @@ TEST(ScratchDetectIRTest, BoxRowsAreTakenAsDetectorRows) {
         EXPECT_EQ(p.ir.cropBottom, 59);
         EXPECT_EQ(p.red(20, row), found) << row;
     }
+}
+
+// The candidate rule read plainly, in detector coordinates over the whole plane: a centre below
+// 230 in [r, W-1-r) x [r, H-1-r) with some direction whose both sides hold a point brighter than
+// it by more than c, and one of whose sides steps up toward the centre by more than c / 3.
+std::vector<uint8_t> candidatesByTheRule(const std::vector<uint8_t>& values, int32_t w, int32_t h,
+                                         int32_t r, int32_t c) {
+    const auto diagonal = static_cast<int32_t>(r * 0.7072135785007072 + 0.5);
+    const int32_t directions[4][3] = {{1, 0, r}, {0, 1, r}, {1, 1, diagonal}, {-1, 1, diagonal}};
+    auto at = [&](int32_t u, int32_t v) { return int32_t(values[size_t(v) * w + size_t(u)]); };
+    std::vector<uint8_t> found(values.size());
+    for (int32_t v = r; v < h - 1 - r; ++v) {
+        for (int32_t u = r; u < w - 1 - r; ++u) {
+            const int32_t t = at(u, v);
+            bool candidate = false;
+            for (const auto& d : directions) {
+                bool bright[2] = {false, false}, steep = false;
+                for (int side = 0; side < 2; ++side) {
+                    const int32_t sign = side == 0 ? -1 : 1;
+                    int32_t previous = t;
+                    for (int32_t k = 1; k <= d[2]; ++k) {
+                        const int32_t p = at(u + sign * k * d[0], v + sign * k * d[1]);
+                        bright[side] = bright[side] || p - t > c;
+                        steep = steep || p - previous > c / 3;
+                        previous = p;
+                    }
+                }
+                candidate = candidate || (bright[0] && bright[1] && steep);
+            }
+            found[size_t(v) * w + size_t(u)] = t < 230 && candidate;
+        }
+    }
+    return found;
+}
+
+// The candidate test runs sixteen centres at once along a row and one at a time at the row's
+// end: every width from 17 to 48 puts each kind of centre in both. So small a plane keeps every
+// candidate as a defect, and the cleared pixels are the rule's candidates that were not 0
+// already. Thresholds at and past the ends of a byte included.
+TEST(DetectIRDefectsTest, ClearedPixelsAreTheCandidatesOfTheRuleAtEveryWidth) {
+    std::mt19937 rng(11);
+    const int32_t h = 20;
+    size_t found = 0;
+    for (int32_t w = 17; w <= 48; ++w) {
+        // Film with a little grain (bright bands too, so that centres near 230 meet contrast),
+        // dark cones of every depth and slope, and a few pixels of any value.
+        std::vector<uint8_t> picture(size_t(w) * h);
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                const int base = (y / 5) % 2 == 0 ? 200 : 246;
+                picture[size_t(y) * w + size_t(x)] =
+                    static_cast<uint8_t>(rng() % 24 == 0 ? rng() % 256 : base + int(rng() % 3));
+            }
+        }
+        for (int spot = 0; spot < w / 3; ++spot) {
+            const int32_t cx = int32_t(rng() % unsigned(w)), cy = int32_t(rng() % unsigned(h));
+            const int depth = 10 + int(rng() % 110), slope = 2 + int(rng() % 9);
+            for (int32_t y = std::max(cy - 6, 0); y < std::min(cy + 7, h); ++y) {
+                for (int32_t x = std::max(cx - 6, 0); x < std::min(cx + 7, w); ++x) {
+                    uint8_t& v = picture[size_t(y) * w + size_t(x)];
+                    const int distance = std::max(std::abs(x - cx), std::abs(y - cy));
+                    v = static_cast<uint8_t>(std::min<int>(v, v - depth + slope * distance));
+                }
+            }
+        }
+        for (const int32_t r : {1, 2, 5}) {
+            for (const int32_t c : {-1, 0, 1, 18, 30, 85, 253, 254, 255}) {
+                std::vector<uint8_t> plane(picture.size());
+                for (int32_t v = 0; v < h; ++v) {
+                    std::copy_n(picture.begin() + ptrdiff_t(v) * w, w,
+                                plane.begin() + ptrdiff_t(h - 1 - v) * w);
+                }
+                DetectIRDefects(plane.data(), w, h, r, c, {}, 0, w, 0, h);
+                std::vector<uint8_t> cleared(picture.size());
+                for (int32_t v = 0; v < h; ++v) {
+                    for (int32_t u = 0; u < w; ++u) {
+                        const size_t i = size_t(v) * w + size_t(u);
+                        cleared[i] = plane[size_t(h - 1 - v) * w + size_t(u)] != picture[i];
+                    }
+                }
+                std::vector<uint8_t> expected = candidatesByTheRule(picture, w, h, r, c);
+                for (size_t i = 0; i < expected.size(); ++i) {
+                    expected[i] = expected[i] && picture[i] != 0;
+                }
+                EXPECT_EQ(cleared, expected) << w << " wide, r " << r << ", c " << c;
+                found += countOf(expected);
+            }
+        }
+    }
+    EXPECT_GT(found, 0u);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 """Checks the 48-bit TIFF files of the raw-scan road with tools outside the project.
 
-Arguments: restored.tif clean.tif defects.u8 restoredIR.tif expected_date
+Arguments: restored.tif clean.tif defects.u8 restoredIR.tif expected_date [latest_date]
+With latest_date, each file's DateTime may be any second from expected_date to latest_date: a save
+by the system clock may write its two files on either side of a second boundary.
 defects.u8 holds one byte per pixel of the restored picture (top row first), 1 on a pixel that
 the scan's dust and scratches darkened. The clean TIFF is the same scene scanned without them.
 """
 import subprocess
 import sys
+from datetime import datetime
 
 import numpy as np
 import tifffile
@@ -20,7 +23,19 @@ def tag(page, name):
     return page.tags[name].value
 
 
-def check_tags(path, expected_date):
+DATE_FORMAT = "%m/%d/%y - %H:%M:%S"
+
+
+def check_date(path, got, earliest, latest):
+    try:
+        when = datetime.strptime(got, DATE_FORMAT)
+    except ValueError:
+        fail(f"{path}: DateTime {got!r} is not MM/DD/YY - HH:MM:SS")
+    if not datetime.strptime(earliest, DATE_FORMAT) <= when <= datetime.strptime(latest, DATE_FORMAT):
+        fail(f"{path}: DateTime is {got!r}, expected from {earliest!r} to {latest!r}")
+
+
+def check_tags(path, earliest_date, latest_date):
     with tifffile.TiffFile(path) as tif:
         if len(tif.pages) != 1:
             fail(f"{path}: {len(tif.pages)} pages")
@@ -40,7 +55,6 @@ def check_tags(path, expected_date):
             "ImageDescription": "Synthetic frame\n",
             "Artist": "Test Author\n",
             "Copyright": "(c) Test Copyright\n",
-            "DateTime": expected_date,
         }
         for name, value in expected.items():
             got = tag(page, name)
@@ -53,6 +67,7 @@ def check_tags(path, expected_date):
                 got = tuple(got) if hasattr(got, "__len__") else got
             if got != value:
                 fail(f"{path}: {name} is {got!r}, expected {value!r}")
+        check_date(path, tag(page, "DateTime"), earliest_date, latest_date)
         model = tag(page, "Model")
         if model.rstrip("\n") != "CanoScan FS4000US (CANON    IX-40015G\n) ROM: ?":
             fail(f"{path}: Model is {model!r}")
@@ -91,6 +106,7 @@ def near(mask, distance):
 
 def main():
     restored_path, clean_path, mask_path, ir_path, expected_date = sys.argv[1:6]
+    latest_date = sys.argv[6] if len(sys.argv) > 6 else expected_date
     restored = tifffile.imread(restored_path)
     clean = tifffile.imread(clean_path)
     if restored.dtype != np.uint16 or restored.ndim != 3 or restored.shape[2] != 3:
@@ -102,8 +118,8 @@ def main():
     if mask.sum() < 50:
         fail(f"only {mask.sum()} defect pixels")
 
-    check_tags(restored_path, expected_date)
-    check_tags(ir_path, expected_date)
+    check_tags(restored_path, expected_date, latest_date)
+    check_tags(ir_path, expected_date, latest_date)
     check_tiffinfo(restored_path, width, height)
     check_tiffinfo(ir_path, width, height)
 

@@ -25,6 +25,7 @@ class QMdiArea;
 class QMenu;
 class QToolBar;
 class StyledMenu;
+struct ImageSubmenu;
 
 class CMainFrame : public QMainWindow, public CommandTarget {
     Q_OBJECT
@@ -77,6 +78,7 @@ class CMainFrame : public QMainWindow, public CommandTarget {
     void buildImageMenu(StyledMenu* image, bool withDocument);
     // The Image menu's submenus of editing commands, by kind.
     void addEditingSubmenus(StyledMenu* menu);
+    void addSubmenus(StyledMenu* menu, const std::vector<ImageSubmenu>& groups);
     void createToolBar();
     void createStatusBar();
     void addCommands();

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QPainter>
 #include <QPointer>
-#include <QToolButton>
 #include <cmath>
 
 #include "CDemoApp.h"
@@ -11,6 +10,7 @@
 #include "CMainFrame.h"
 #include "CView.h"
 #include "DemoResources.h"
+#include "IconButton.h"
 
 namespace {
 
@@ -56,17 +56,15 @@ DlgHistogramBar::DlgHistogramBar(QWidget* parent) : QDockWidget("Histogram", par
     setWidget(area_);
     const char* texts[4] = {"R", "G", "B", "gray"};
     for (int i = 0; i < 4; ++i) {
-        auto* button = new QToolButton(area_);
+        // Push-like check boxes with the flat look, pressed at the start.
+        auto* button = new IconButton(programIcon(154 + i), texts[i], area_);
         button->setGeometry(10 + 50 * i, 8, 49,
                             27);  // (10, 8, 59, 35) and on, right and bottom out
-        button->setText(texts[i]);
-        button->setIcon(programIcon(154 + i));
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setCheckable(true);
         button->setChecked(true);
-        button->setAutoRaise(true);
+        button->setFlat(true);
         button->setFocusPolicy(Qt::TabFocus);
-        connect(button, &QToolButton::toggled, this, &DlgHistogramBar::readButtons);
+        connect(button, &IconButton::toggled, this, &DlgHistogramBar::readButtons);
         buttons_[size_t(i)] = button;
     }
     log_ = new QCheckBox("log", area_);

@@ -10,7 +10,7 @@
 class CDemoDoc;
 class QCheckBox;
 class QPainter;
-class QToolButton;
+class IconButton;
 
 class DlgHistogramBar : public QDockWidget {
     Q_OBJECT
@@ -23,7 +23,7 @@ class DlgHistogramBar : public QDockWidget {
     // the buttons.
     const std::array<int, 4>& channels() const { return channels_; }
     int logarithmic() const { return logarithmic_; }
-    QToolButton* channelButton(int channel) const { return buttons_[size_t(channel)]; }
+    IconButton* channelButton(int channel) const { return buttons_[size_t(channel)]; }
     QCheckBox* logBox() const { return log_; }
     QWidget* area() const { return area_; }
 
@@ -38,7 +38,7 @@ class DlgHistogramBar : public QDockWidget {
 
   private:
     QWidget* area_;
-    std::array<QToolButton*, 4> buttons_{};
+    std::array<IconButton*, 4> buttons_{};
     QCheckBox* log_ = nullptr;
     std::array<int, 4> channels_{1, 1, 1, 1};
     int logarithmic_ = 1;

@@ -40,29 +40,21 @@ const std::vector<ImageSubmenu>& imageEditingSubmenus() {
     return menus;
 }
 
+const std::vector<ImageSubmenu>& imageFilterSubmenus() {
+    // Both edge filters are called "Edge": the submenu tells them apart.
+    static const std::vector<ImageSubmenu> menus = {
+        {"Linear",
+         {ID_FILTERS_BLUR, ID_FILTERS_SOFTEN, ID_FILTERS_GAUSSIAN3, ID_FILTERS_GAUSSIAN5,
+          ID_FILTERS_SHARPEN, ID_FILTERS_EMBOSS, 0, ID_FILTERS_EDGE}},
+        {"Non Linear",
+         {ID_FILTERS_EDGE_NONLINEAR, ID_FILTERS_CONTOUR, 0, ID_FILTERS_ERODE, ID_FILTERS_DILATE,
+          ID_FILTERS_MEDIAN}},
+    };
+    return menus;
+}
+
 std::vector<int> imageFilterItems() {
-    return {ID_FILTERS_BLUR,
-            ID_FILTERS_SOFTEN,
-            ID_FILTERS_GAUSSIAN3,
-            ID_FILTERS_GAUSSIAN5,
-            ID_FILTERS_SHARPEN,
-            ID_FILTERS_EMBOSS,
-            0,
-            ID_FILTERS_EDGE,
-            ID_FILTERS_EDGE_NONLINEAR,
-            ID_FILTERS_CONTOUR,
-            0,
-            ID_FILTERS_ERODE,
-            ID_FILTERS_DILATE,
-            ID_FILTERS_MEDIAN,
-            0,
-            ID_FILTERS_ADDNOISE,
-            ID_FILTERS_JITTER,
-            ID_IMAGE_REPAIR,
-            0,
-            ID_FILTERS_PINCH,
-            ID_FILTERS_PUNCH,
-            ID_FILTERS_TWIRL,
-            ID_FILTERS_CYLINDER,
+    return {ID_FILTERS_ADDNOISE, ID_FILTERS_JITTER, ID_IMAGE_REPAIR,  0,
+            ID_FILTERS_PINCH,    ID_FILTERS_PUNCH,  ID_FILTERS_TWIRL, ID_FILTERS_CYLINDER,
             ID_FILTERS_BATHROOM};
 }

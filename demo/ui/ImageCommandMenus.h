@@ -14,5 +14,6 @@ struct ImageSubmenu {
 };
 // The Image menu's submenus of editing commands, by kind.
 const std::vector<ImageSubmenu>& imageEditingSubmenus();
-// The Filters menu.
+// The Filters menu: its submenus of linear and non-linear filters, then its other items.
+const std::vector<ImageSubmenu>& imageFilterSubmenus();
 std::vector<int> imageFilterItems();

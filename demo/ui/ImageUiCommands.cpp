@@ -109,13 +109,13 @@ void alphaFromLightness(CDemoDoc& doc) {
     changed(doc);
 }
 
-struct SplitSpec {
+struct ChannelSplit {
     int id;
     int space;
     const char* names[4];
 };
 
-const SplitSpec kSplits[] = {
+const ChannelSplit kSplits[] = {
     {ID_IMAGE_SPLIT_RGB, 0, {"Red", "Green", "Blue", nullptr}},
     {ID_IMAGE_SPLIT_YUV, 2, {"Y", "U", "V", nullptr}},
     {ID_IMAGE_SPLIT_HSL, 1, {"Hue", "Saturation", "Lightness", nullptr}},
@@ -126,17 +126,17 @@ const SplitSpec kSplits[] = {
 
 template <int Id>
 void split(CDemoDoc& doc) {
-    const SplitSpec* spec = nullptr;
-    for (const SplitSpec& s : kSplits)
+    const ChannelSplit* channels = nullptr;
+    for (const ChannelSplit& s : kSplits)
         if (s.id == Id)
-            spec = &s;
+            channels = &s;
     doc.StartStopwatch();
     std::unique_ptr<KitImage> parts[4];
-    const int count = spec->names[3] ? 4 : 3;
+    const int count = channels->names[3] ? 4 : 3;
     for (int i = 0; i < count; ++i)
         parts[i] = std::make_unique<KitImage>();
-    const bool ok = doc.image->Split(spec->space, parts[0].get(), parts[1].get(), parts[2].get(),
-                                     count == 4 ? parts[3].get() : nullptr);
+    const bool ok = doc.image->Split(channels->space, parts[0].get(), parts[1].get(),
+                                     parts[2].get(), count == 4 ? parts[3].get() : nullptr);
     doc.StopStopwatch();
     if (!kitReport(*doc.image, ok))
         return;
@@ -145,7 +145,7 @@ void split(CDemoDoc& doc) {
     for (int i = 0; i < count; ++i)
         openImageDocument(
             std::move(parts[i]),
-            QString("%1 Channel %2 from %3").arg(spec->names[i]).arg(number).arg(title));
+            QString("%1 Channel %2 from %3").arg(channels->names[i]).arg(number).arg(title));
     doc.UpdateStatusBar();
 }
 

@@ -111,8 +111,10 @@ void CMainFrame::OnFileCapture() {
         window != nullptr && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return;
+    // The window's rectangle on its own screen, which need not start at (0, 0).
     const QRect screenRect = screen->geometry();
-    const QRect rect = window != nullptr ? window->frameGeometry() : screenRect;
+    const QRect rect = (window != nullptr ? window->frameGeometry() : screenRect)
+                           .translated(-screenRect.topLeft());
     const std::optional<CaptureArea> area =
         clipCaptureRect(rect.left(), rect.top(), rect.left() + rect.width(),
                         rect.top() + rect.height(), screenRect.width(), screenRect.height());

@@ -51,7 +51,11 @@ void CMainFrame::buildImageMenu(StyledMenu* image, bool withDocument) {
 
 void CMainFrame::addEditingSubmenus(StyledMenu* menu) {
     menu->addSeparator();
-    for (const ImageSubmenu& group : imageEditingSubmenus()) {
+    addSubmenus(menu, imageEditingSubmenus());
+}
+
+void CMainFrame::addSubmenus(StyledMenu* menu, const std::vector<ImageSubmenu>& groups) {
+    for (const ImageSubmenu& group : groups) {
         StyledMenu* sub = menu->addStyledMenu(group.title);
         fillMenu(sub, group.ids);
         connect(sub, &QMenu::aboutToShow, this, &CMainFrame::updateCommands);
@@ -132,7 +136,9 @@ void CMainFrame::createMenus() {
                  {ID_NBX_DEFAULTS, ID_NBX_CROP, ID_NBX_SCRATCH_DUST, ID_NBX_INPAINT,
                   ID_NBX_SAVE_TIFF48, 0, ID_NBX_BATCH_CONVERSION},
                  this));
-    StyledMenu* filters = makeMenu("Filters", filterCommandItems(), this);
+    StyledMenu* filters = makeMenu("Filters", {}, this);
+    addSubmenus(filters, imageFilterSubmenus());
+    fillMenu(filters, filterCommandItems());
     documentMenus_.push_back(filters);
     documentMenus_.push_back(
         makeMenu("&Window",

@@ -1,4 +1,4 @@
-// Pieces the raw-scan dialogs share: numbered controls, reading them, the OK and Cancel row.
+// What the raw-scan dialogs share: numbered controls, reading them, the OK and Cancel row.
 #pragma once
 
 #include <QString>

@@ -12,6 +12,15 @@ void DericheTerms::scaleAmplitudes(double s) {
     c1 /= s;
 }
 
+bool DericheTerms::finite() const {
+    for (double v : {p0, p1, p2, p3, q1, q2, q3, q4, r1, r2, r3, r4}) {
+        if (!std::isfinite(v)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 namespace deriche {
 
 double termSum(double a, double a2, double b, double w, double sigma) {

@@ -18,6 +18,9 @@ struct DericheTerms {
     bool secondPresent() const { return c0 != 0.0 || c1 != 0.0; }
     // Divides the four amplitudes by s.
     void scaleAmplitudes(double s);
+    // Every recursion coefficient is a finite number (a sigma far below one sample overflows
+    // the closed-form sums).
+    bool finite() const;
 };
 
 namespace deriche {

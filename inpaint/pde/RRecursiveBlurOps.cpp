@@ -58,7 +58,7 @@ void RRecursive2dBlurOp::computeNonCausalFilter() {
 }
 
 RImage* RRecursive2dBlurOp::filter(RImage* in, RImage* out) {
-    if (!positive(sigma)) {
+    if (!positive(sigma) || !coefficients.finite()) {
         return deriche::clampedCopy(in, out);
     }
     return deriche::filter(coefficients, coefficients, sigma, in, out);

@@ -2,7 +2,8 @@
 // fourth-order Gaussian approximations of standard deviation sigma, and his exponential
 // smoother k (alpha |x| + 1) exp(-alpha |x|). Rows first, then columns of the row result;
 // results clamped to [0, 255]. A sigma or alpha that is not positive filters nothing: the
-// result is in clamped to [0, 255].
+// result is in clamped to [0, 255]; so does a sigma too small for finite coefficients (the
+// limit of a vanishing blur).
 #pragma once
 
 #include "AbsRImageFilter.h"

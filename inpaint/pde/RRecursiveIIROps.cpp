@@ -57,7 +57,7 @@ void RRecursive4dIIROp::computeNonCausalFilter(int d) {
 }
 
 RImage* RRecursive4dIIROp::filter(RImage* in, RImage* out) {
-    if (!(sigma > 0.0)) {
+    if (!(sigma > 0.0) || !set[0].finite() || !set[1].finite()) {
         return deriche::clampedCopy(in, out);
     }
     return deriche::filter(set[0], set[1], sigma, in, out);

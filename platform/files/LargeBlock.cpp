@@ -43,6 +43,15 @@ void noteLive(void* block, std::size_t rounded) noexcept {
     if (reuseBlocks == nullptr) {
         return;
     }
+    // A block handed out here may have been freed on another thread, outside this scope: its
+    // address, now given again, must not stay noted with its old size.
+    auto& live = reuseBlocks->live;
+    for (auto& entry : live) {
+        if (entry.first == block) {
+            entry.second = rounded;
+            return;
+        }
+    }
     try {
         reuseBlocks->live.emplace_back(block, rounded);
     } catch (...) {  // not kept then: freed as usual

@@ -317,29 +317,50 @@ Canvas toolbarGlyph(int id) {
     return c;
 }
 
-// Icons 152 to 157 of the dialogs (32 x 32).
+// Icons 152 to 157 of the dialogs (32 x 32): OK buttons get a check mark (155, 152 in the
+// text dialog), Cancel buttons a cross (154, 153), buttons that open something three dots
+// (156). The histogram bar shows 154 to 157 on its "R", "G", "B" and "gray" buttons, so
+// those are red, green, blue and grey.
 Canvas dialogIcon(int id) {
     Canvas c(32, 32);
+    auto check = [&c](Colour colour) {
+        for (int t = -1; t <= 1; ++t) {
+            c.line(5, 16 + t, 12, 23 + t, colour);
+            c.line(12, 23 + t, 27, 8 + t, colour);
+        }
+    };
+    auto cross = [&c](Colour colour, int from, int to) {
+        for (int t = -1; t <= 1; ++t) {
+            c.line(from + t, from, to + t, to, colour);
+            c.line(to + t, from, from + t, to, colour);
+        }
+    };
     switch (id) {
-        case 155:  // OK: a check mark
-            for (int t = -1; t <= 1; ++t) {
-                c.line(5, 16 + t, 12, 23 + t, kGreen);
-                c.line(12, 23 + t, 27, 8 + t, kGreen);
-            }
+        case 152:
+            check(kBlue);
             break;
-        case 156:  // Cancel: a cross
-            for (int t = -1; t <= 1; ++t) {
-                c.line(7 + t, 7, 24 + t, 24, kRed);
-                c.line(24 + t, 7, 7 + t, 24, kRed);
-            }
+        case 153:
+            cross(kRed, 7, 24);
             break;
-        default: {
-            Colour colours[] = {kBlue, kYellow, kGreen, kRed, kGrey, kBlue};
-            c.disc(15.5, 15.5, 13, colours[(id - 152) % 6]);
+        case 154:
+            c.disc(15.5, 15.5, 13, kRed);
+            c.ring(15.5, 15.5, 13, kBlack);
+            cross(kWhite, 10, 21);
+            break;
+        case 155:
+            check(kGreen);
+            break;
+        case 156:
+            c.disc(15.5, 15.5, 13, kBlue);
+            c.ring(15.5, 15.5, 13, kBlack);
+            for (int x : {8, 14, 20})
+                c.fill(x, 14, x + 3, 17, kWhite);
+            break;
+        default:
+            c.disc(15.5, 15.5, 13, kGrey);
             c.ring(15.5, 15.5, 13, kBlack);
             c.fill(14, 8, 17, 23, kWhite);
             break;
-        }
     }
     return c;
 }

@@ -236,6 +236,43 @@ TEST_F(AcquisitionTest, CaptureCopiesTheChosenWindow) {
         EXPECT_EQ(copy.pixelColor(p), QColor(10, 140, 230)) << p.x() << "," << p.y();
 }
 
+// A window on a second screen, right of the first: its rectangle is clipped on its own
+// screen. Run in a process of its own, started on two screens side by side.
+TEST_F(AcquisitionTest, CaptureCopiesAWindowOnASecondScreen) {
+    const fs::path config = temp_.path() / "screens.json";
+    std::ofstream(config)
+        << R"({"windowFrameMargins": false, "screens": [)"
+        << R"({"name": "left", "x": 0, "y": 0, "width": 800, "height": 600},)"
+        << R"({"name": "right", "x": 800, "y": 0, "width": 800, "height": 600}]})";
+    const std::string before = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            DemoTestApp app(temp_.path());
+            ColourWindow window;
+            window.move(900, 50);
+            window.show();
+            pumpEvents(20);
+            whenShown<DlgCapture>([&](DlgCapture* d) {
+                for (int i = 0; i < d->list()->count(); ++i)
+                    if (d->list()->item(i)->text() == "Colour window")
+                        d->list()->setCurrentRow(i);
+                d->accept();
+            });
+            runCommand(app, ID_IMAGE_CAPTURE);
+            CDemoDoc* doc = app.findByTitle("Captured Image 1");
+            const bool copied = QGuiApplication::screens().size() == 2 &&
+                                window.screen()->name() == "right" && doc != nullptr &&
+                                doc->HasImage() && doc->image->GetWidth() == 64 &&
+                                doc->image->GetHeight() == 48 &&
+                                kitToQImage(*doc->image).pixelColor(30, 20) == QColor(10, 140, 230);
+            std::_Exit(copied ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::setenv("QT_QPA_PLATFORM", before.c_str(), 1);
+}
+
 TEST_F(AcquisitionTest, CaptureCancelledGivesNothing) {
     DemoTestApp app(temp_.path());
     whenShown<DlgCapture>([](DlgCapture* d) { d->reject(); });
@@ -265,4 +302,12 @@ TEST_F(AcquisitionTest, PasteAfterCopyEqualsTheSourceAndIsDisabledWithoutAnImage
     ASSERT_NE(pasted, nullptr);
     ASSERT_TRUE(pasted->HasImage());
     EXPECT_EQ(kitToQImage(*pasted->image), kitToQImage(*source->image));
+
+    // The clipboard's own change notice refreshes the command, without any other update.
+    clipboard->setText("text again");
+    pumpEvents();
+    EXPECT_FALSE(app.frame().action(ID_EDIT_PASTE)->isEnabled());
+    clipboard->setImage(QImage(4, 4, QImage::Format_RGB32));
+    pumpEvents();
+    EXPECT_TRUE(app.frame().action(ID_EDIT_PASTE)->isEnabled());
 }

@@ -5,8 +5,8 @@
 #include <QCheckBox>
 #include <QMdiArea>
 #include <QPainter>
-#include <QToolButton>
 #include <cmath>
+#include "IconButton.h"
 
 #include "CDemoDoc.h"
 #include "CMainFrame.h"

@@ -155,6 +155,13 @@ TEST_F(DownloadTest, AnAddressWithoutExtensionGivesAnEmptyDocument) {
     EXPECT_FALSE(app.documents().front()->HasImage());
 }
 
+TEST_F(DownloadTest, AnEmptyBodyGivesNoDocument) {
+    DemoTestApp app(temp_.path());
+    download(app, server_->url("/bytes/0"));
+    EXPECT_TRUE(app.documents().empty());
+    EXPECT_TRUE(dialogs_.messageTexts().isEmpty());
+}
+
 TEST_F(DownloadTest, AnEmptyAddressDoesNothing) {
     DemoTestApp app(temp_.path());
     bool stillOpen = false;

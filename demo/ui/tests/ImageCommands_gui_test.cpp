@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "CDemoApp.h"
@@ -19,6 +24,7 @@
 #include "DlgGeometry.h"
 #include "DlgLevels.h"
 #include "ImageCommandIds.h"
+#include "ImageCommandSupport.h"
 #include "ImageUiCommands.h"
 #include "ImageWorkerCommands.h"
 #include "KitImage.h"
@@ -240,6 +246,93 @@ TEST_F(ImageCommands, DemonstrationFilesAreReadByOutsideTools) {
             "print(im.n_frames, d, im.info.get('loop'), im.info.get('comment'))",
             gif),
         "7 [220, 220, 220, 440, 220, 220, 220] 3 b'demo'");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageCommandValues, RealsAndSizesAreLimitedBeforeTheyBecomeIntegers) {
+    struct Case {
+        double value;
+        int packed;
+    };
+    for (const Case& c : {Case{12.345, 12345}, Case{-12.3456, -12345}, Case{0.0009, 0},
+                          Case{1e30, 2147483000}, Case{-1e30, -2147483000}, Case{std::nan(""), 0}})
+        EXPECT_EQ(packReal(c.value), c.packed) << c.value;
+    EXPECT_EQ(clampSize(1e12), 2147483647);
+    EXPECT_EQ(clampSize(-3.0), 0);
+    EXPECT_EQ(clampSize(100.9), 100);
+}
+
+TEST_F(ImageCommands, AHugeRotateAngleReachesTheWorkerLimited) {
+    CDemoDoc* doc = app.adopt(makeTestImage(20, 10));
+    ParamDialog::setRunner([](ParamDialog& d) {
+        if (auto* rotate = dynamic_cast<DlgRotate*>(&d))
+            rotate->angle->edit()->setText("1e30");
+        d.pressOk();
+        return d.result();
+    });
+    run(doc, ID_IMAGE_ROTATE);
+    EXPECT_EQ(doc->commandParams[0], 2147483000);
+}
+
+TEST(DemonstrationFiles, AnOlderLongerFileIsReplacedAndAFailedCreateIsReported) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("demo_files_replace_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const char* name : {"multipage.tif", "ani.gif"}) {
+        const fs::path path = folder / name;
+        const bool tiff = std::string(name) == "multipage.tif";
+        auto save = [tiff](const fs::path& p) {
+            return tiff ? saveDemoMultiPageTiff(p.string()) : saveDemoAnimatedGif(p.string());
+        };
+        ASSERT_EQ(save(path), "") << name;
+        const auto fresh = fs::file_size(path);
+        fs::resize_file(path, fresh + 100000);  // an older, longer file
+        ASSERT_EQ(save(path), "") << name;
+        EXPECT_EQ(fs::file_size(path), fresh) << name;
+        const std::string error = save(folder / "missing" / name);
+        EXPECT_FALSE(error.empty()) << name;
+        EXPECT_FALSE(fs::exists(folder / "missing" / name));
+    }
+    fs::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// "Menu/Submenu/Text" of every command action under the menu, by command id.
+void collectMenu(QMenu* menu, const QString& path, std::multimap<int, QString>& out) {
+    for (QAction* a : menu->actions()) {
+        if (a->menu() != nullptr)
+            collectMenu(a->menu(), path + "/" + a->menu()->title(), out);
+        else if (!a->isSeparator())
+            out.emplace(a->data().toInt(), path + "/" + a->text());
+    }
+}
+
+TEST_F(ImageCommands, TheImageAndFiltersMenusHoldEveryEditingCommandAndTellTheEdgesApart) {
+    app.adopt(makeTestImage(8, 8));
+    pumpEvents();
+    std::multimap<int, QString> items;
+    for (QAction* top : app.frame().menuBar()->actions())
+        if (top->menu() != nullptr &&
+            (top->menu()->title() == "Image" || top->menu()->title() == "Filters"))
+            collectMenu(top->menu(), top->menu()->title(), items);
+    for (const ImageWorkerCommand& c : imageWorkerCommands())
+        EXPECT_EQ(items.count(c.id), 1u) << c.id;
+    for (const ImageUiCommand& c : imageUiCommands())
+        EXPECT_EQ(items.count(c.id), 1u) << c.id;
+    ASSERT_EQ(items.count(ID_FILTERS_EDGE), 1u);
+    ASSERT_EQ(items.count(ID_FILTERS_EDGE_NONLINEAR), 1u);
+    const QString linear = items.find(ID_FILTERS_EDGE)->second;
+    const QString nonLinear = items.find(ID_FILTERS_EDGE_NONLINEAR)->second;
+    EXPECT_TRUE(linear.endsWith("/Edge")) << linear.toStdString();
+    EXPECT_TRUE(nonLinear.endsWith("/Edge")) << nonLinear.toStdString();
+    EXPECT_NE(linear, nonLinear);
 }
 
 }  // namespace

@@ -242,3 +242,49 @@ TEST(ImageDialogs, PlaceTextEditsItsCopyOfTheRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocumentDialogs, ScreenshotsOfTheSmallerDialogs) {
+    app.adopt(makeTestImage(300, 120));
+    app.adopt(makeTestImage(64, 64));
+    const std::filesystem::path folder = artefactsFolder();
+    std::filesystem::create_directories(folder);
+    auto save = [&folder](ParamDialog& dlg, const char* name) {
+        dlg.showFields();
+        dlg.adjustSize();
+        EXPECT_TRUE(dlg.grab().save(QString::fromStdString((folder / name).string()))) << name;
+    };
+    DlgRotate rotate;
+    save(rotate, "dlg_rotate.png");
+    DlgResample resample;
+    save(resample, "dlg_resample.png");
+    DlgDecreaseBpp decrease;
+    save(decrease, "dlg_decrease_bpp.png");
+    DlgIncreaseBpp increase;
+    save(increase, "dlg_increase_bpp.png");
+    DlgDither dither;
+    save(dither, "dlg_dither.png");
+    DlgColorize colorize;
+    save(colorize, "dlg_colorize.png");
+    DlgSkew skew;
+    skew.imageWidth = 1000;
+    skew.imageHeight = 500;
+    save(skew, "dlg_skew.png");
+    DlgCombine combine;
+    save(combine, "dlg_combine.png");
+    DlgFFT fft;
+    save(fft, "dlg_fft.png");
+    DlgMix mix;
+    save(mix, "dlg_mix.png");
+    DlgRepair repair;
+    save(repair, "dlg_repair.png");
+    DlgJpegCompression jpeg;
+    save(jpeg, "dlg_jpeg_compression.png");
+    DlgThreshold threshold;
+    save(threshold, "dlg_threshold.png");
+    DlgGamma gamma;
+    save(gamma, "dlg_gamma.png");
+}
+
+}  // namespace

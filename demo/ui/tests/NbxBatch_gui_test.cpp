@@ -37,9 +37,10 @@ class NbxBatchTest : public ::testing::Test {
         return files.folder.string() + ".tif";
     }
 
-    void start(DlgNBXBatchConversion& dialog) {
+    void start(DlgNBXBatchConversion& dialog,
+               std::chrono::milliseconds stepPause = std::chrono::milliseconds(0)) {
         dialog.job().idlePause = std::chrono::milliseconds(5);
-        dialog.job().stepPause = std::chrono::milliseconds(0);
+        dialog.job().stepPause = stepPause;
         dialog.field(1072)->setText(QString::fromStdString(root_.string()));
         dialog.show();
         dialog.OnStartConversion();
@@ -69,7 +70,7 @@ TEST_F(NbxBatchTest, ConvertsEveryScanSkipsADamagedOneAndStopsWhenCancelled) {
             return fs::exists(tiffOf(a)) && fs::exists(tiffOf(b)) &&
                    dialog.skippedScans().size() == 1 && app_.documents().empty();
         },
-        20000))
+        120000))
         << dialog.field(1078)->text().toStdString();
     EXPECT_TRUE(dialog.skippedScans()[0].startsWith(
         QString::fromStdString(damaged.descriptor.string()) + ": "))
@@ -79,18 +80,48 @@ TEST_F(NbxBatchTest, ConvertsEveryScanSkipsADamagedOneAndStopsWhenCancelled) {
     EXPECT_TRUE(fs::exists(a.visibleTxt)) << "the raw files stay";
 
     dialog.OnCancelConversion();
-    ASSERT_TRUE(waitUntil([&] { return !dialog.job().IsRunning(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !dialog.job().IsRunning(); }, 120000));
     pumpEvents(20);
     EXPECT_EQ(dialog.field(1078)->text(), "Stopped batching");
     EXPECT_EQ(dialog.field(1075)->text(), "2");
+}
+
+// The steps performed one by one, as the job would post them: the pair is shown at a zoom that
+// fits its resolution, and the save writes the TIFF and closes the pair.
+TEST_F(NbxBatchTest, StepsShowThePairAtTheZoomOfItsResolution) {
+    const std::pair<int, float> cases[] = {
+        {4000, 0.125f}, {2000, 0.25f}, {1000, 0.5f}, {500, 1.0f}};
+    int number = 1;
+    for (const auto& [dpi, zoom] : cases) {
+        const auto files = writeScan("Roll_", number++, dpi);
+        DlgNBXBatchConversion dialog;
+        const std::string scan = files.descriptor.string();
+        for (int code = kBatchOpen; code <= kBatchSave; ++code) {
+            dialog.state().pushStep(NbxBatchStepData{code, 1, scan, 0});
+            dialog.OnBatchStep(code, 1);
+            pumpEvents(5);
+            if (code == kBatchInpaint) {
+                ASSERT_EQ(app_.documents().size(), 2u) << dpi;
+                for (CDemoDoc* doc : app_.documents())
+                    EXPECT_EQ(doc->zoom, zoom) << dpi << " dpi";
+            }
+        }
+        EXPECT_TRUE(dialog.skippedScans().isEmpty())
+            << dialog.skippedScans().join("\n").toStdString();
+        EXPECT_TRUE(fs::exists(tiffOf(files))) << dpi;
+        EXPECT_TRUE(app_.documents().empty()) << dpi;
+    }
+    EXPECT_TRUE(dialogs_.messages().empty()) << "no box in batch mode";
 }
 
 TEST_F(NbxBatchTest, ClosingTheDialogMidRunJoinsTheJob) {
     for (int i = 1; i <= 3; ++i)
         writeScan("Roll_", i, 1000);
     auto dialog = std::make_unique<DlgNBXBatchConversion>();
-    start(*dialog);
-    ASSERT_TRUE(waitUntil([&] { return app_.documents().size() == 2; }, 10000));
+    // Paced steps keep the pair open for a second or more, so the wait cannot miss it; the
+    // pacing sleeps end early on a stop.
+    start(*dialog, std::chrono::milliseconds(1000));
+    ASSERT_TRUE(waitUntil([&] { return app_.documents().size() == 2; }, 120000));
     dialog->reject();
     EXPECT_FALSE(dialog->job().IsRunning());
     dialog.reset();

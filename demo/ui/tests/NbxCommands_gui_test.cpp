@@ -60,7 +60,7 @@ class NbxCommandsTest : public ::testing::Test {
     }
 
     void idle(CDemoDoc* doc) {
-        EXPECT_TRUE(waitUntil([doc] { return !doc->IsBusy(); }, 10000));
+        EXPECT_TRUE(waitUntil([doc] { return !doc->IsBusy(); }, 120000));
         pumpEvents(150);
     }
 

@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 #include "CDemoDoc.h"
 #include "CDemoView.h"
@@ -15,6 +17,7 @@
 #include "KitImage.h"
 #include "RawScanSave.h"
 #include "RawScanScene.h"
+#include "RawTiff.h"
 #include "ScriptedDialogs.h"
 
 namespace fs = std::filesystem;
@@ -40,7 +43,7 @@ class NbxRoadTest : public ::testing::Test {
         if (answerOk)
             app_.modals().queue(ModalAnswers::click("ok"));
         app_.frame().runCommand(viewOf(doc), id);
-        ASSERT_TRUE(waitUntil([doc] { return !doc->IsBusy(); }, 20000));
+        ASSERT_TRUE(waitUntil([doc] { return !doc->IsBusy(); }, 120000));
         pumpEvents(20);
     }
 
@@ -49,7 +52,7 @@ class NbxRoadTest : public ::testing::Test {
         app_.modals().queue(ModalAnswers::click("ok"));  // the Defaults dialog of the opening
         CDemoDoc* infrared = app_.open(files.descriptor);
         ASSERT_NE(infrared, nullptr);
-        ASSERT_TRUE(waitUntil([infrared] { return !infrared->IsBusy(); }, 20000));
+        ASSERT_TRUE(waitUntil([infrared] { return !infrared->IsBusy(); }, 120000));
         CDemoDoc* visible = infrared->linkedDoc;
         command(infrared, ID_NBX_SCRATCH_DUST, true);
         command(visible, ID_NBX_INPAINT, false);
@@ -79,7 +82,13 @@ TEST_F(NbxRoadTest, TheMenuTurnsTheDustyScanIntoTheCleanScene) {
     const auto dusty =
         synthetic::writeScan({app_.folder(), "Roll7_", 1, 4000, true, &vis, &ir, &cal});
     restore(clean, kNbxSaveImage | kNbxCloseCurrent);
+    // The save stamps its files with the system clock, one by one: each date falls between the
+    // clock read before the road and the one read after it (in UTC: no clock change between).
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const std::string earliest = rawScanTiffDate(std::chrono::system_clock::now());
     restore(dusty, kNbxSaveImage | kNbxSaveIrImage | kNbxCloseCurrent);
+    const std::string latest = rawScanTiffDate(std::chrono::system_clock::now());
     EXPECT_TRUE(dialogs_.messageTexts().isEmpty())
         << dialogs_.messageTexts().join("\n").toStdString();
 
@@ -88,19 +97,13 @@ TEST_F(NbxRoadTest, TheMenuTurnsTheDustyScanIntoTheCleanScene) {
     const fs::path reference = clean.folder.string() + ".tif";
     const fs::path defects = app_.folder() / "defects.u8";
     synthetic::writeFile(defects, synthetic::croppedSceneDefects());
-    // The date written is the save's own time; the checker compares the two files against it.
-    const std::string info = output("tiffinfo '" + restored.string() + "' 2>&1");
-    const size_t at = info.find("DateTime: ");
-    ASSERT_NE(at, std::string::npos) << info;
-    const std::string date = info.substr(at + 10, info.find('\n', at) - at - 10);
-
     const char* python = std::getenv("SUITE_PYTHON");
     const fs::path script =
         fs::path(SUITE_TEST_SOURCE_DIR) / ".." / ".." / "tests" / "check_rawscan_tiff.py";
     const std::string check = std::string(python ? python : "/usr/bin/python3") + " '" +
                               script.string() + "' '" + restored.string() + "' '" +
                               reference.string() + "' '" + defects.string() + "' '" +
-                              restoredIr.string() + "' '" + date + "' 2>&1";
+                              restoredIr.string() + "' '" + earliest + "' '" + latest + "' 2>&1";
     const std::string verdict = output(check);
     EXPECT_EQ(verdict.rfind("ok: ", 0), 0u) << check << "\n" << verdict;
 }

@@ -151,6 +151,7 @@ TEST(NbxDialogs, Screenshots) {
     fs::create_directories(folder);
     DlgNBXDefaults defaults(folder);
     DlgNBXScratchDust scratch(folder);
+    DlgNBXSaveTiff::setOptions(kNbxSaveDefaultOptions);  // as the program first shows it
     DlgNBXSaveTiff save;
     DlgNBXBatchConversion batch;
     const std::pair<QDialog*, const char*> shots[] = {{&defaults, "nbx_defaults.png"},

@@ -78,21 +78,25 @@ TEST(PlainRowPaths, GreySelectionAndReplacementMatchTheAccessorPaths) {
         std::vector<unsigned char> bytes(size_t(c.w) * c.h);
         std::mt19937 rng(c.seed);
         for (unsigned char& b : bytes)
-            b = static_cast<unsigned char>(rng() % 4);
-        ByteImage plain(c.w, c.h, bytes.data());
-        AccessorByte general(c.w, c.h, bytes.data());
-        SelectiveValueOp op(2, 511);
-        ByteImage plainOut(c.w, c.h, static_cast<unsigned char>(9));
-        AccessorByte generalOut(c.w, c.h, static_cast<unsigned char>(9));
-        op.filter(&plain, &plainOut);
-        op.filter(&general, &generalOut);
-        EXPECT_EQ(bytesOf(plainOut), bytesOf(generalOut));
-        plain.replace(3, 260);
-        general.replace(3, 260);
-        EXPECT_EQ(bytesOf(plain), bytesOf(general));
-        plain.replace(1, 0, 0, 77, 1, 1);
-        general.replace(1, 0, 0, 77, 1, 1);
-        EXPECT_EQ(bytesOf(plain), bytesOf(general));
+            b = static_cast<unsigned char>(rng() % 3 == 0 ? 255 - rng() % 2 : rng() % 4);
+        // (searched value, output, replacement): the ends of a byte and values past them.
+        for (const auto& v : std::vector<std::array<int, 3>>{
+                 {2, 511, 260}, {0, 255, 0}, {255, 0, 254}, {254, -1, 255}, {256, 7, 1}}) {
+            ByteImage plain(c.w, c.h, bytes.data());
+            AccessorByte general(c.w, c.h, bytes.data());
+            SelectiveValueOp op(v[0], v[1]);
+            ByteImage plainOut(c.w, c.h, static_cast<unsigned char>(9));
+            AccessorByte generalOut(c.w, c.h, static_cast<unsigned char>(9));
+            op.filter(&plain, &plainOut);
+            op.filter(&general, &generalOut);
+            EXPECT_EQ(bytesOf(plainOut), bytesOf(generalOut)) << v[0];
+            plain.replace(v[0], v[2]);
+            general.replace(v[0], v[2]);
+            EXPECT_EQ(bytesOf(plain), bytesOf(general)) << v[0];
+            plain.replace(v[2], 0, 0, v[1], 1, 1);
+            general.replace(v[2], 0, 0, v[1], 1, 1);
+            EXPECT_EQ(bytesOf(plain), bytesOf(general)) << v[0];
+        }
     }
 }
 

@@ -65,7 +65,34 @@ TEST(RecursiveBlur, ImpulseResponseFollowsScipyGaussian) {
         double worst = 0;
         for (long i = 0; i < out->sampleCount(); ++i)
             worst = std::max(worst, std::fabs(out->data[i] - ref->data[i]));
+        // The product of two profiles: each within 5e-4 of scipy's, the spot within 1e-3.
         EXPECT_LT(worst, 1e-3 * peak) << "sigma " << sigma;
+    }
+}
+
+// A bright column spreads along x alone: the profile of one axis, far from the top and
+// bottom, follows scipy's sampled Gaussian to 5e-4 of its peak.
+TEST(RecursiveBlur, LineResponseFollowsScipyGaussianToFiveTenThousandths) {
+    for (double sigma : {0.7, 1.0, 2.0, 4.0, 8.0, 16.0}) {
+        const int w = int(12 * sigma) + 41, h = int(24 * sigma) + 41;
+        RImage in(w, h, 50.0);
+        for (int y = 0; y < h; ++y)
+            in.columns[w / 2][y] += 200;
+        auto ref = scipyReference(in, "gaussian", std::to_string(sigma) + " 0");
+        if (!ref)
+            GTEST_SKIP() << "SUITE_PYTHON not set";
+        RImage ground(w, h, 50.0);
+        RRecursive4dBlurOp op(sigma);
+        std::unique_ptr<RImage> out(op.filter(&in, nullptr));
+        std::unique_ptr<RImage> base(op.filter(&ground, nullptr));
+        const int y = h / 2;
+        const double peak = ref->columns[w / 2][y] - 50.0;
+        double worst = 0;
+        for (int x = 0; x < w; ++x) {
+            const double got = out->columns[x][y] - base->columns[x][y];
+            worst = std::max(worst, std::fabs(got - (ref->columns[x][y] - 50.0)));
+        }
+        EXPECT_LT(worst, 5e-4 * peak) << "sigma " << sigma << " worst " << worst / peak;
     }
 }
 
@@ -86,6 +113,25 @@ TEST(RecursiveBlur, NonPositiveParametersClampOnly) {
         for (long i = 0; i < in->sampleCount(); ++i) {
             EXPECT_EQ(a->data[i], std::clamp(in->data[i], 0.0, 255.0));
             EXPECT_EQ(b->data[i], std::clamp(in->data[i], 0.0, 255.0));
+        }
+    }
+}
+
+// A sigma far below one sample overflows the closed-form sums: no NaN comes out, the blur
+// of vanishing width leaves in clamped.
+TEST(RecursiveBlur, TinySigmaLeavesTheInputClamped) {
+    auto in = planeOf(9, 9, [](int x, int y) { return x * 40.0 - y * 20.0; });
+    for (double tiny : {1e-3, 1e-6}) {
+        std::unique_ptr<RImage> a(RRecursive2dBlurOp(tiny).filter(in.get(), nullptr));
+        std::unique_ptr<RImage> b(RRecursive4dBlurOp(tiny).filter(in.get(), nullptr));
+        std::unique_ptr<RImage> c(RBlurringIIROp(tiny).filter(in.get(), nullptr));
+        std::unique_ptr<RImage> d(RGradientIIROp(0, tiny).filter(in.get(), nullptr));
+        for (long i = 0; i < in->sampleCount(); ++i) {
+            const double clamped = std::clamp(in->data[i], 0.0, 255.0);
+            EXPECT_EQ(a->data[i], clamped) << tiny;
+            EXPECT_EQ(b->data[i], clamped) << tiny;
+            EXPECT_EQ(c->data[i], clamped) << tiny;
+            EXPECT_EQ(d->data[i], clamped) << tiny;
         }
     }
 }
@@ -142,6 +188,25 @@ TEST(RecursiveIIR, GradientAgreesWithScipyOnIncreasingRamps) {
                             std::fabs(p0) * in->columns[x][y] + 0.05)
                     << sigma << " " << x << "," << y;
     }
+}
+
+// The column pass starts its recursions from the column of in, not of the row result. On a
+// plane constant along y every column of the row result is constant, so recursions started
+// from it would keep it; started from in, the top and bottom rows move.
+TEST(RecursiveFilters, ColumnPassStartsFromTheInput) {
+    auto stripes = planeOf(40, 60, [](int x, int) { return x % 2 == 0 ? 200.0 : 0.0; });
+    std::unique_ptr<RImage> blurred(RRecursive4dBlurOp(3.0).filter(stripes.get(), nullptr));
+    for (int x : {20, 21}) {
+        const double middle = blurred->columns[x][30];
+        EXPECT_NEAR(blurred->columns[x][25], middle, 1e-4) << x;
+        EXPECT_GT(std::fabs(blurred->columns[x][0] - middle), 1.0) << x;
+        EXPECT_GT(std::fabs(blurred->columns[x][59] - middle), 1.0) << x;
+    }
+
+    auto ramp = planeOf(200, 60, [](int x, int) { return 2.0 * x + 50; });
+    std::unique_ptr<RImage> slope(RGradientIIROp(0, 2.0).filter(ramp.get(), nullptr));
+    EXPECT_NEAR(slope->columns[100][30], 2.055, 0.01);
+    EXPECT_GT(slope->columns[100][0], slope->columns[100][30] + 1.0);
 }
 
 TEST(RecursiveIIR, SecondDerivativeMoment) {

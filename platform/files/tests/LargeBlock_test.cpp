@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 #include "LargeBlock.h"
 
@@ -58,6 +59,24 @@ TEST(LargeBlock, ABlockOutlivesTheScopeItWasMadeIn) {
     }
     kept[kFrame / 2 - 1] = 9;  // still ours: freed by its holder, under no scope
     EXPECT_EQ(kept[0], 7);
+}
+
+TEST(LargeBlock, ABlockFreedOnAnotherThreadIsNotHandedOutAgainAsItsOldSize) {
+    LargeBlockReuse reuse;
+    // A freed frame of this size makes the allocator serve the smaller blocks below from its
+    // heap, where the address of a block freed elsewhere comes back for the next one.
+    freeLargeBlock(allocateLargeBlock(kFrame + (std::size_t{1} << 20)));
+    void* given = allocateLargeBlock(kFrame);
+    ASSERT_NE(given, nullptr);
+    std::thread([given] { freeLargeBlock(given); }).join();  // not this thread's scope
+    void* smaller = allocateLargeBlock(kFrame / 2);
+    ASSERT_NE(smaller, nullptr);
+    freeLargeBlock(smaller);  // kept as the smaller size it has now
+    void* whole = allocateLargeBlock(kFrame);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_NE(whole, smaller);
+    std::memset(whole, 1, kFrame);
+    freeLargeBlock(whole);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@ serves until it is killed:
   /redirect/<path>    302 to /<path> of this server
   /redirect-file      302 to file:///etc/hostname
   /redirect-loop      302 to itself
+  /chain/<n>          <n> redirects in a row (302 to /chain/<n-1>), then 100 bytes
+  /redirect-nowhere   302 without a Location
   /slow               announces 100000 bytes and sends 10 every 50 ms
 """
 import http.server
@@ -63,6 +65,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.redirect("file:///etc/hostname")
             elif path == "/redirect-loop":
                 self.redirect("/redirect-loop")
+            elif path.startswith("/chain/"):
+                left = int(path[len("/chain/"):])
+                if left > 0:
+                    self.redirect("/chain/%d" % (left - 1))
+                else:
+                    self.send_body(b"c" * 100)
+            elif path == "/redirect-nowhere":
+                self.send_response(302)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
             elif path == "/slow":
                 self.send_response(200)
                 self.send_header("Content-Length", "100000")

@@ -105,6 +105,36 @@ TEST_F(HttpDownloadTest, RedirectsAreFollowed) {
     EXPECT_EQ(download.data().size(), 5000u);
 }
 
+TEST_F(HttpDownloadTest, TenRedirectsAreFollowedNotEleven) {
+    struct Case {
+        int redirects;
+        const char* error;
+    };
+    for (const Case c : {Case{HttpDownload::kMaxRedirects, ""},
+                         Case{HttpDownload::kMaxRedirects + 1, HttpDownload::kDownloadError}}) {
+        HttpDownload download;
+        run(download, server_->url(QString("/chain/%1").arg(c.redirects)));
+        EXPECT_EQ(download.error(), c.error) << c.redirects;
+        EXPECT_EQ(download.data().size(), *c.error ? 0u : 100u) << c.redirects;
+    }
+}
+
+TEST_F(HttpDownloadTest, ARedirectWithoutTargetFails) {
+    HttpDownload download;
+    run(download, server_->url("/redirect-nowhere"));
+    EXPECT_EQ(download.error(), HttpDownload::kDownloadError);
+}
+
+TEST_F(HttpDownloadTest, AServerThatNeverAnswersTimesOut) {
+    QTcpServer silent;  // connections wait in its backlog; no answer ever comes
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    HttpDownload download;
+    download.setTimeouts(300, 20000);
+    run(download, QString("http://127.0.0.1:%1/x.jp2").arg(silent.serverPort()));
+    EXPECT_FALSE(download.running());
+    EXPECT_EQ(download.error(), HttpDownload::kConnectError);
+}
+
 TEST_F(HttpDownloadTest, TheSizeCapHoldsWithAndWithoutLength) {
     for (const QString path : {"/file/data.bin", "/nolength/data.bin", "/bytes/4001"}) {
         HttpDownload download;
@@ -117,6 +147,14 @@ TEST_F(HttpDownloadTest, TheSizeCapHoldsWithAndWithoutLength) {
     exact.setSizeCap(4000);
     run(exact, server_->url("/bytes/4000"));
     EXPECT_EQ(exact.error(), "");
+}
+
+TEST_F(HttpDownloadTest, AnAnnouncedLengthOverTheCapFailsBeforeTheBody) {
+    HttpDownload download;
+    download.setSizeCap(1000);
+    run(download, server_->url("/slow"));  // announces 100000 bytes, sends 10 every 50 ms
+    EXPECT_EQ(download.error(), HttpDownload::kDownloadError);
+    EXPECT_EQ(lastProgress_.first, -1) << "no byte of the body is taken";
 }
 
 TEST_F(HttpDownloadTest, AbortEndsASlowTransfer) {
