@@ -6,7 +6,7 @@
 #include "FlowFilters.h"
 #include "OneStepInpainters.h"
 #include "PlaneBytes.h"
-#include "RPlaneWriteBack.h"
+#include "RPlaneBytes.h"
 
 namespace {
 
@@ -177,7 +177,7 @@ AnImage* PlanePassInpainting::selectedFilter(AnImage* mask, AnImage* src, AnImag
             std::unique_ptr<RImage> in(c == 0 ? new RImage(src) : new RImage(src, c));
             std::unique_ptr<RImage> work(in->copy());
             runPlane(*in, *work);
-            writeRPlane(*dst, *in, c, *src);
+            writePlane(*dst, *in, c, *src);
         }
     }
     made.release();
