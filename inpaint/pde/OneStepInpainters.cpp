@@ -83,7 +83,27 @@ void RBertalmioInpainter::report(FILE* stream) {
 
 void RBertalmioInpainter::beginStep(RImage& in) {
     smoothness->setMask(list.maskCount, list.maskX, list.maskY);
-    L.reset(smoothness->selectedFilter(nullptr, &in, nullptr));
+    if (dynamic_cast<RStencilOp*>(smoothness.get()) == nullptr) {
+        L.reset(smoothness->selectedFilter(nullptr, &in, nullptr));
+        return;
+    }
+    // A stencil writes only the listed pixels of a given plane, and a step reads L only at the
+    // listed pixels' four neighbours: one kept plane holding in there gives the same values as
+    // a new copy of in, without copying the whole plane at every step.
+    if (!kept || kept->width != in.width || kept->height != in.height) {
+        kept = std::make_unique<RImage>(in.width, in.height);
+    }
+    double** k = kept->columns;
+    double** i = in.columns;
+    for (int n = 0; n < list.maskCount; ++n) {
+        const int x = list.maskX[n], y = list.maskY[n];
+        k[x][y] = i[x][y];
+        k[x - 1][y] = i[x - 1][y];
+        k[x + 1][y] = i[x + 1][y];
+        k[x][y - 1] = i[x][y - 1];
+        k[x][y + 1] = i[x][y + 1];
+    }
+    smoothness->selectedFilter(nullptr, &in, kept.get());
 }
 
 void RBertalmioInpainter::endStep() {
@@ -91,7 +111,7 @@ void RBertalmioInpainter::endStep() {
 }
 
 double RBertalmioInpainter::stepValue(RImage& in, int x, int y) {
-    double** l = L->columns;
+    double** l = L ? L->columns : kept->columns;
     const double dLx = l[x + 1][y] - l[x - 1][y];
     const double dLy = l[x][y + 1] - l[x][y - 1];
     const double Ix = in.dfX_0(x, y);

@@ -58,7 +58,8 @@ class RBertalmioInpainter : public ROneStepInpainter {
   private:
     double dt;
     std::unique_ptr<AbsRImageFilter> smoothness;
-    std::unique_ptr<RImage> L;
+    std::unique_ptr<RImage> L;     // the smoothness plane of the step
+    std::unique_ptr<RImage> kept;  // the same for stencil operators, kept between steps
 };
 
 class RTVInpainter : public ROneStepInpainter {

@@ -217,6 +217,32 @@ TEST(InpaintingOps, BertalmioOwnsWhatItIsHanded) {
     }
 }
 
+// Hands the Laplacian's plane over as any other smoothness operator would: a new plane.
+class PlainLaplacian : public AbsRImageFilter {
+  public:
+    RImage* filter(RImage* in, RImage* out) override { return op.filter(in, out); }
+    RImage* selectedFilter(AnImage* mask, RImage* in, RImage* out) override {
+        op.setMask(list.maskCount, list.maskX, list.maskY);
+        return op.selectedFilter(mask, in, out);
+    }
+
+  private:
+    RLaplacianOp op;
+};
+
+TEST(InpaintingOps, BertalmioStencilPlaneKeptBetweenStepsGivesTheSameImage) {
+    auto src = colourTexture(24, 20);
+    auto mask = maskAt(24, 20, {{5, 5}, {6, 5}, {7, 5}, {6, 6}, {12, 9}, {13, 10}, {20, 17}});
+    BertalmioInpainting kept(new RLaplacianOp, new RMeanCurvatureFilter(2, 0.2, 0.0, false), 3,
+                             15, 2);
+    BertalmioInpainting fresh(new PlainLaplacian, new RMeanCurvatureFilter(2, 0.2, 0.0, false),
+                              3, 15, 2);
+    std::unique_ptr<AnImage> a(kept.selectedFilter(mask.get(), src.get(), nullptr));
+    std::unique_ptr<AnImage> b(fresh.selectedFilter(mask.get(), src.get(), nullptr));
+    EXPECT_TRUE(sameImage(*a, *b));
+    EXPECT_FALSE(sameImage(*a, *src));
+}
+
 TEST(InpaintingOps, ZeroIterationsAndZeroCyclesKeepTheSource) {
     auto src = colourTexture(10, 10);
     auto mask = maskAt(10, 10, {{4, 4}, {5, 5}});
