@@ -13,7 +13,7 @@
 #include "DialogSeam.h"
 #include "KitImage.h"
 #include "NbxBatchCommand.h"
-#include "NbxDialogParts.h"
+#include "NbxDialogWidgets.h"
 #include "NbxPair.h"
 #include "RawTiff.h"
 

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "NbxDialogParts.h"
+#include "NbxDialogWidgets.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QVBoxLayout>
 
-#include "NbxDialogParts.h"
+#include "NbxDialogWidgets.h"
 #include "RawScanSave.h"
 
 namespace {

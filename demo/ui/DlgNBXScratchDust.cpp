@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "NbxDialogParts.h"
+#include "NbxDialogWidgets.h"
 
 DlgNBXScratchDust::DlgNBXScratchDust(std::filesystem::path settingsFolder, QWidget* parent)
     : QDialog(parent), file_(std::move(settingsFolder) / kNbxScratchDustFile) {

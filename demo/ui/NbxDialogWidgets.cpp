@@ -1,4 +1,4 @@
-#include "NbxDialogParts.h"
+#include "NbxDialogWidgets.h"
 
 #include <QBoxLayout>
 #include <QDialog>
