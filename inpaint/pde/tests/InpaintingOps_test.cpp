@@ -123,14 +123,18 @@ TEST(InpaintingOps, OliveiraKernelsGive45) {
         int kernel;
         int iterations;
         int expected;
-    } cases[] = {{1, 1, 45}, {2, 1, 45}, {3, 1, 200}, {1, 0, 200}};
+        bool edgesOnly;
+    } cases[] = {{1, 1, 45, false}, {2, 1, 45, false}, {3, 1, 200, false}, {1, 0, 200, false},
+                 // Diagonals 0, edges 48: kernel 1 192 >> 3; kernel 2 (7 * 192 >> 4) / 3.
+                 {1, 1, 24, true}, {2, 1, 28, true}};
     // Diagonals 10, 30, 60, 80; edges 20, 40, 50, 70.
     const int values[3][3] = {{10, 20, 30}, {40, 200, 50}, {60, 70, 80}};
+    const int edges[3][3] = {{0, 48, 0}, {48, 200, 48}, {0, 48, 0}};
     for (const Case& c : cases) {
         ByteImage src(5, 5, static_cast<unsigned char>(0));
         for (int dy = 0; dy < 3; ++dy)
             for (int dx = 0; dx < 3; ++dx)
-                src.setGrey(1 + dx, 1 + dy, values[dy][dx]);
+                src.setGrey(1 + dx, 1 + dy, c.edgesOnly ? edges[dy][dx] : values[dy][dx]);
         auto mask = maskAt(5, 5, {{2, 2}});
         OliveiraInpainting op(c.iterations, c.kernel);
         std::unique_ptr<AnImage> out(op.selectedFilter(mask.get(), &src, nullptr));
@@ -325,9 +329,23 @@ TEST(InpaintingFactory, RowsAndTables) {
     }
     static_assert(sizeof(InpaintingFactory::model[0]) == 64);
     static_assert(sizeof(InpaintingFactory::context[0]) == 64);
-    EXPECT_STREQ(InpaintingFactory::model[6],
-                 "Axiomatic Morph./Rotation Invar.Inpainting(Marquina),Best");
-    EXPECT_STREQ(InpaintingFactory::context[3], "Transport & Diffusive inpainting");
+    const char* models[7] = {"Superfast Fast Marching inpainting, OK",
+                             "Fast Digital Oliveira inpainting, OK",
+                             "Bertalmio Inpainting with Laplacian (Problems)",
+                             "TV Rudin/Osher/Fatemi Inpainting (Some instabilities)",
+                             "Curvature Drive Diffusion Inpainting(Marquina's), Weaker",
+                             "Euler Elastica Inpainting (Marquina's seems better), OK",
+                             "Axiomatic Morph./Rotation Invar.Inpainting(Marquina),Best"};
+    const char* contextTexts[4] = {"Simple discrete inpainting", "Transport inpainting",
+                                   "Diffusive inpainting", "Transport & Diffusive inpainting"};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_STREQ(InpaintingFactory::model[i], models[i]);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_STREQ(InpaintingFactory::context[i], contextTexts[i]);
+        const char* row = InpaintingFactory::context[i];
+        for (std::size_t k = std::strlen(row); k < 64; ++k)
+            EXPECT_EQ(row[k], '\0');
+    }
     const int contexts[7] = {0, 0, 1, 2, 2, 3, 3};
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(InpaintingFactory::modelContext[i], contexts[i]);
@@ -351,7 +369,10 @@ TEST(IShadowOp, StretchesTheDetailToTheFullRange) {
     EXPECT_EQ(lo, 0);
     EXPECT_GE(hi, 254);  // the largest difference: (max - min) / (max - min) * 255, truncated
 
-    // A constant image whose brightness is exact (0): equal extremes give 0 everywhere.
+    // A black image: the shock steps' regularised gradient norm cannot push the clamped 0
+    // anywhere, so every difference is 0 and the equal extremes give 0 everywhere. (On other
+    // constant images that norm moves the inner pixels by about 1e-4 per step, and the stretch
+    // shows that as the full range.)
     ByteImage flat(9, 9, static_cast<unsigned char>(0));
     ByteImage dst(9, 9, static_cast<unsigned char>(5));
     EXPECT_EQ(op.filter(&flat, &dst), &dst);

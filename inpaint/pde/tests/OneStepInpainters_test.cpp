@@ -103,6 +103,28 @@ TEST(OneStepInpainters, ShuffledListGivesBitIdenticalResults) {
     }
 }
 
+// Planes prepared for a smaller image, or cleared, are made again at the stepped plane's size:
+// the step gives what a fresh inpainter gives.
+TEST(OneStepInpainters, StepsPrepareTheirOwnPlanes) {
+    const int w = 14, h = 12;
+    auto mask = block(w, h, 2, 2, 11, 9);
+    for (const Model& m : models()) {
+        SCOPED_TRACE(m.name);
+        auto in = texture(w, h);
+        std::unique_ptr<AbsRImageFilter> fresh(m.make()), small(m.make()), cleared(m.make());
+        RImage tiny(4, 3);
+        small->prepare(&tiny);
+        cleared->prepare(in.get());
+        cleared->clear();
+        std::unique_ptr<RImage> expected(fresh->selectedFilter(mask.get(), in.get(), nullptr));
+        for (AbsRImageFilter* f : {small.get(), cleared.get()}) {
+            std::unique_ptr<RImage> r(f->selectedFilter(mask.get(), in.get(), nullptr));
+            for (int i = 0; i < w * h; ++i)
+                EXPECT_EQ(r->data[i], expected->data[i]) << i;
+        }
+    }
+}
+
 // A smoothness operator handing back a fixed plane; reports its release.
 class FixedPlane : public AbsRImageFilter {
   public:
