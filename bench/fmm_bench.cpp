@@ -17,6 +17,7 @@
 #include <string>
 
 #include "ByteImage.h"
+#include "DamagedFrames.h"
 #include "DTransportFMM.h"
 #include "RGBImage.h"
 #include "SelectiveValueOp.h"
@@ -26,62 +27,9 @@ namespace {
 constexpr int kWidth = 5904;
 constexpr int kHeight = 4000;
 
-struct DamagedFrame {
-    std::unique_ptr<RGBImage> image;  // defects blackened, as the viewer hands it over
-    std::unique_ptr<ByteImage> mask;  // 255 on the defects
-    long masked = 0;
-};
-
-void markDisc(ByteImage& mask, long& masked, int cx, int cy, int r) {
-    unsigned char* m = mask.getData();
-    for (int y = std::max(0, cy - r); y <= std::min(kHeight - 1, cy + r); ++y) {
-        for (int x = std::max(0, cx - r); x <= std::min(kWidth - 1, cx + r); ++x) {
-            unsigned char& v = m[static_cast<size_t>(y) * kWidth + x];
-            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r && v == 0) {
-                v = 255;
-                ++masked;
-            }
-        }
-    }
-}
-
-// Dust discs of radius 1 to 8 and, for every tenth defect, a thin scratch of a few hundred
-// pixels, until the masked fraction is reached.
 DamagedFrame makeFrame(double fraction) {
-    DamagedFrame f;
-    f.image = std::make_unique<RGBImage>(kWidth, kHeight);
-    unsigned char* p = f.image->getData();
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x, p += 3) {
-            p[0] = static_cast<unsigned char>(40 + (150 * x) / kWidth);
-            p[1] = static_cast<unsigned char>(60 + (120 * y) / kHeight);
-            p[2] = static_cast<unsigned char>(100 + 50 * std::sin(x * 0.01 + y * 0.007));
-        }
-    }
-    f.mask = std::make_unique<ByteImage>(kWidth, kHeight);
-    std::mt19937 rng(1234);
-    const long target = static_cast<long>(fraction * kWidth * kHeight);
-    for (int k = 0; f.masked < target; ++k) {
-        const int cx = static_cast<int>(rng() % kWidth);
-        const int cy = static_cast<int>(rng() % kHeight);
-        if (k % 10 == 9) {
-            const int length = 200 + static_cast<int>(rng() % 600);
-            const double angle = (rng() % 6283) * 0.001;
-            for (int s = 0; s < length; ++s) {
-                markDisc(*f.mask, f.masked, cx + static_cast<int>(s * std::cos(angle)),
-                         cy + static_cast<int>(s * std::sin(angle)), 1);
-            }
-        } else {
-            markDisc(*f.mask, f.masked, cx, cy, 1 + static_cast<int>(rng() % 8));
-        }
-    }
-    const unsigned char* m = f.mask->getData();
-    unsigned char* q = f.image->getData();
-    for (size_t i = 0; i < static_cast<size_t>(kWidth) * kHeight; ++i) {
-        if (m[i] != 0) {
-            std::memset(q + 3 * i, 0, 3);
-        }
-    }
+    DamagedFrame f = makeDamagedFrame(kWidth, kHeight, fraction);
+    f.clean.reset();
     return f;
 }
 
