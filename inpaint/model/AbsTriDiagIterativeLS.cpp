@@ -14,6 +14,16 @@ bool AbsTriDiagIterativeLS::solve() {
     return converged;
 }
 
+bool AbsTriDiagIterativeLS::iterate() {
+    if (iteration == maxIterations) {
+        return false;
+    }
+    if (iteration == 0 && converges(initialise())) {
+        return false;
+    }
+    return step();
+}
+
 bool AbsTriDiagIterativeLS::converges(double residualNorm) {
     converged = tolerance > residualNorm;
     return converged;

@@ -17,10 +17,15 @@ class AbsTriDiagIterativeLS : public AbsTriDiagonalLS {
     // Runs iterate() from scratch; returns whether the tolerance was met.
     bool solve() override;
     using AbsTriDiagonalLS::solve;
-    // One step; true when another step is wanted.
-    virtual bool iterate() = 0;
+    // One step; true when another step is wanted. Holds the frame shared by every method:
+    // nothing at the limit; on the first step initialise() and its residual test; then step().
+    virtual bool iterate();
 
   protected:
+    // Sets the work vectors from the current x, b and A; returns the starting residual norm.
+    virtual double initialise() = 0;
+    // The method's own step; true when another step is wanted.
+    virtual bool step() = 0;
     // Records a residual norm; true when it is strictly below the tolerance.
     bool converges(double residualNorm);
     // True when a denominator makes the step meaningless (zero or not finite).

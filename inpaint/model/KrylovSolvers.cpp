@@ -27,17 +27,13 @@ std::unique_ptr<RealVector> vec(int n) {
 CG::CG(int size, int limit, double tol)
     : AbsTriDiagIterativeLS(size, limit, tol), r(vec(size)), p(vec(size)), q(vec(size)) {}
 
-bool CG::iterate() {
-    if (iteration == maxIterations) {
-        return false;
-    }
-    if (iteration == 0) {
-        *r = *b - (*A * *x);
-        *p = *r;
-        if (converges(r->norme2())) {
-            return false;
-        }
-    }
+double CG::initialise() {
+    *r = *b - (*A * *x);
+    *p = *r;
+    return r->norme2();
+}
+
+bool CG::step() {
     *q = *A * *p;
     const double rho = r->vT_v();
     const double den = dot(*p, *q);
@@ -69,20 +65,16 @@ BI_CG::BI_CG(int size, int limit, double tol)
       qShadow(vec(size)),
       At(std::make_unique<RTriDiagonalMatrix>(size)) {}
 
-bool BI_CG::iterate() {
-    if (iteration == maxIterations) {
-        return false;
-    }
-    if (iteration == 0) {
-        *r = *b - (*A * *x);
-        *rShadow = *r;
-        *p = *r;
-        *pShadow = *r;
-        *At = A->t();
-        if (converges(r->norme2())) {
-            return false;
-        }
-    }
+double BI_CG::initialise() {
+    *r = *b - (*A * *x);
+    *rShadow = *r;
+    *p = *r;
+    *pShadow = *r;
+    *At = A->t();
+    return r->norme2();
+}
+
+bool BI_CG::step() {
     *q = *A * *p;
     *qShadow = *At * *pShadow;
     const double rho = dot(*rShadow, *r);
@@ -116,18 +108,14 @@ BISTAB_CG::BISTAB_CG(int size, int limit, double tol)
       s(vec(size)),
       t(vec(size)) {}
 
-bool BISTAB_CG::iterate() {
-    if (iteration == maxIterations) {
-        return false;
-    }
-    if (iteration == 0) {
-        *r = *b - (*A * *x);
-        *rShadow = *r;
-        *p = *r;
-        if (converges(r->norme2())) {
-            return false;
-        }
-    }
+double BISTAB_CG::initialise() {
+    *r = *b - (*A * *x);
+    *rShadow = *r;
+    *p = *r;
+    return r->norme2();
+}
+
+bool BISTAB_CG::step() {
     *v = *A * *p;
     const double rho = dot(*rShadow, *r);
     const double den = dot(*rShadow, *v);
@@ -174,19 +162,15 @@ CGS::CGS(int size, int limit, double tol)
       q(vec(size)),
       w(vec(size)) {}
 
-bool CGS::iterate() {
-    if (iteration == maxIterations) {
-        return false;
-    }
-    if (iteration == 0) {
-        *r = *b - (*A * *x);
-        *rShadow = *r;
-        *p = *r;
-        *u = *r;
-        if (converges(r->norme2())) {
-            return false;
-        }
-    }
+double CGS::initialise() {
+    *r = *b - (*A * *x);
+    *rShadow = *r;
+    *p = *r;
+    *u = *r;
+    return r->norme2();
+}
+
+bool CGS::step() {
     *v = *A * *p;
     const double rho = dot(*rShadow, *r);
     const double den = dot(*rShadow, *v);
@@ -219,18 +203,14 @@ CG_NR::CG_NR(int size, int limit, double tol)
       w(vec(size)),
       At(std::make_unique<RTriDiagonalMatrix>(size)) {}
 
-bool CG_NR::iterate() {
-    if (iteration == maxIterations) {
-        return false;
-    }
-    if (iteration == 0) {
-        *At = A->t();
-        *z = *At * (*b - (*A * *x));
-        *p = *z;
-        if (converges(z->norme2())) {
-            return false;
-        }
-    }
+double CG_NR::initialise() {
+    *At = A->t();
+    *z = *At * (*b - (*A * *x));
+    *p = *z;
+    return z->norme2();
+}
+
+bool CG_NR::step() {
     *w = *A * *p;
     const double zeta = z->vT_v();
     const double den = w->vT_v();
@@ -259,18 +239,14 @@ CG_NE::CG_NE(int size, int limit, double tol)
       w(vec(size)),
       At(std::make_unique<RTriDiagonalMatrix>(size)) {}
 
-bool CG_NE::iterate() {
-    if (iteration == maxIterations) {
-        return false;
-    }
-    if (iteration == 0) {
-        *r = *b - (*A * *x);
-        *At = A->t();
-        *p = *At * *r;
-        if (converges(r->norme2())) {
-            return false;
-        }
-    }
+double CG_NE::initialise() {
+    *r = *b - (*A * *x);
+    *At = A->t();
+    *p = *At * *r;
+    return r->norme2();
+}
+
+bool CG_NE::step() {
     *w = *A * *p;
     const double rho = r->vT_v();
     const double den = p->vT_v();

@@ -11,11 +11,12 @@
 class CG : public AbsTriDiagIterativeLS {
   public:
     CG(int n, int maxIterations = 1000, double tolerance = 1e-10);
-    bool iterate() override;
     void output() override;
     void output(FILE* f) override;
 
   protected:
+    double initialise() override;
+    bool step() override;
     double alpha = 0.0;
     double beta = 0.0;
     std::unique_ptr<RealVector> r, p, q;
@@ -25,11 +26,12 @@ class CG : public AbsTriDiagIterativeLS {
 class BI_CG : public AbsTriDiagIterativeLS {
   public:
     BI_CG(int n, int maxIterations = 1000, double tolerance = 1e-10);
-    bool iterate() override;
     void output() override;
     void output(FILE* f) override;
 
   protected:
+    double initialise() override;
+    bool step() override;
     double alpha = 0.0;
     double beta = 0.0;
     std::unique_ptr<RealVector> r, p, q, rShadow, pShadow, qShadow;
@@ -40,11 +42,12 @@ class BI_CG : public AbsTriDiagIterativeLS {
 class BISTAB_CG : public AbsTriDiagIterativeLS {
   public:
     BISTAB_CG(int n, int maxIterations = 1000, double tolerance = 1e-10);
-    bool iterate() override;
     void output() override;
     void output(FILE* f) override;
 
   protected:
+    double initialise() override;
+    bool step() override;
     double alpha = 0.0;
     double beta = 0.0;
     double omega = 0.0;
@@ -55,11 +58,12 @@ class BISTAB_CG : public AbsTriDiagIterativeLS {
 class CGS : public AbsTriDiagIterativeLS {
   public:
     CGS(int n, int maxIterations = 1000, double tolerance = 1e-10);
-    bool iterate() override;
     void output() override;
     void output(FILE* f) override;
 
   protected:
+    double initialise() override;
+    bool step() override;
     double alpha = 0.0;
     double beta = 0.0;
     std::unique_ptr<RealVector> r, p, v, rShadow, u, q, w;
@@ -69,11 +73,12 @@ class CGS : public AbsTriDiagIterativeLS {
 class CG_NR : public AbsTriDiagIterativeLS {
   public:
     CG_NR(int n, int maxIterations = 1000, double tolerance = 1e-10);
-    bool iterate() override;
     void output() override;
     void output(FILE* f) override;
 
   protected:
+    double initialise() override;
+    bool step() override;
     double alpha = 0.0;
     double beta = 0.0;
     std::unique_ptr<RealVector> z, p, w;
@@ -84,11 +89,12 @@ class CG_NR : public AbsTriDiagIterativeLS {
 class CG_NE : public AbsTriDiagIterativeLS {
   public:
     CG_NE(int n, int maxIterations = 1000, double tolerance = 1e-10);
-    bool iterate() override;
     void output() override;
     void output(FILE* f) override;
 
   protected:
+    double initialise() override;
+    bool step() override;
     double alpha = 0.0;
     double beta = 0.0;
     std::unique_ptr<RealVector> r, p, w;
