@@ -12,7 +12,8 @@
 
 class AbsTriDiagIterativeLS : public AbsTriDiagonalLS {
   public:
-    AbsTriDiagIterativeLS(int n, int maxIterations, double tolerance);
+    // title heads the report of output(), e.g. "CG ".
+    AbsTriDiagIterativeLS(int n, int maxIterations, double tolerance, const char* title);
 
     // Runs iterate() from scratch; returns whether the tolerance was met.
     bool solve() override;
@@ -20,6 +21,8 @@ class AbsTriDiagIterativeLS : public AbsTriDiagonalLS {
     // One step; true when another step is wanted. Holds the frame shared by every method:
     // nothing at the limit; on the first step initialise() and its residual test; then step().
     virtual bool iterate();
+    using AbsTriDiagonalLS::output;
+    void output(FILE* f) override;
 
   protected:
     // Sets the work vectors from the current x, b and A; returns the starting residual norm.
@@ -35,4 +38,10 @@ class AbsTriDiagIterativeLS : public AbsTriDiagonalLS {
     int maxIterations;
     double tolerance;
     bool converged = false;
+    // Step length and direction update of the last step.
+    double alpha = 0.0;
+    double beta = 0.0;
+
+  private:
+    const char* title;
 };

@@ -14,18 +14,10 @@ std::unique_ptr<RealVector> vec(int n) {
 
 }  // namespace
 
-#define KRYLOV_REPORT(Class, title)                         \
-    void Class::output() {                                  \
-        output(stdout);                                     \
-    }                                                       \
-    void Class::output(FILE* f) {                           \
-        writeReport(f, title, "Iterative Linear System\n"); \
-    }
-
 // --- CG: r = b - A x, p = r -------------------------------------------------------------
 
 CG::CG(int size, int limit, double tol)
-    : AbsTriDiagIterativeLS(size, limit, tol), r(vec(size)), p(vec(size)), q(vec(size)) {}
+    : AbsTriDiagIterativeLS(size, limit, tol, "CG "), r(vec(size)), p(vec(size)), q(vec(size)) {}
 
 double CG::initialise() {
     *r = *b - (*A * *x);
@@ -51,12 +43,10 @@ bool CG::step() {
     return true;
 }
 
-KRYLOV_REPORT(CG, "CG ")
-
 // --- BI_CG: shadow vectors driven by the transpose ---------------------------------------
 
 BI_CG::BI_CG(int size, int limit, double tol)
-    : AbsTriDiagIterativeLS(size, limit, tol),
+    : AbsTriDiagIterativeLS(size, limit, tol, "BI CG "),
       r(vec(size)),
       p(vec(size)),
       q(vec(size)),
@@ -95,12 +85,10 @@ bool BI_CG::step() {
     return true;
 }
 
-KRYLOV_REPORT(BI_CG, "BI CG ")
-
 // --- BISTAB_CG: the shadow residual stays fixed ------------------------------------------
 
 BISTAB_CG::BISTAB_CG(int size, int limit, double tol)
-    : AbsTriDiagIterativeLS(size, limit, tol),
+    : AbsTriDiagIterativeLS(size, limit, tol, "BISTAB CG "),
       r(vec(size)),
       rShadow(vec(size)),
       p(vec(size)),
@@ -148,12 +136,10 @@ bool BISTAB_CG::step() {
     return true;
 }
 
-KRYLOV_REPORT(BISTAB_CG, "BISTAB CG ")
-
 // --- CGS ----------------------------------------------------------------------------------
 
 CGS::CGS(int size, int limit, double tol)
-    : AbsTriDiagIterativeLS(size, limit, tol),
+    : AbsTriDiagIterativeLS(size, limit, tol, "CGS "),
       r(vec(size)),
       p(vec(size)),
       v(vec(size)),
@@ -192,12 +178,10 @@ bool CGS::step() {
     return true;
 }
 
-KRYLOV_REPORT(CGS, "CGS ")
-
 // --- CG_NR: z = At (b - A x) --------------------------------------------------------------
 
 CG_NR::CG_NR(int size, int limit, double tol)
-    : AbsTriDiagIterativeLS(size, limit, tol),
+    : AbsTriDiagIterativeLS(size, limit, tol, "CG NR "),
       z(vec(size)),
       p(vec(size)),
       w(vec(size)),
@@ -228,12 +212,10 @@ bool CG_NR::step() {
     return true;
 }
 
-KRYLOV_REPORT(CG_NR, "CG NR ")
-
 // --- CG_NE: r = b - A x, p = At r ---------------------------------------------------------
 
 CG_NE::CG_NE(int size, int limit, double tol)
-    : AbsTriDiagIterativeLS(size, limit, tol),
+    : AbsTriDiagIterativeLS(size, limit, tol, "CG NE "),
       r(vec(size)),
       p(vec(size)),
       w(vec(size)),
@@ -263,5 +245,3 @@ bool CG_NE::step() {
     *p = *At * *r + beta * *p;
     return true;
 }
-
-KRYLOV_REPORT(CG_NE, "CG NE ")
