@@ -2,8 +2,12 @@
 
 #include <cmath>
 
-AbsTriDiagIterativeLS::AbsTriDiagIterativeLS(int size, int limit, double tol)
-    : AbsTriDiagonalLS(size), maxIterations(limit), tolerance(tol) {}
+AbsTriDiagIterativeLS::AbsTriDiagIterativeLS(int size, int limit, double tol, const char* name)
+    : AbsTriDiagonalLS(size), maxIterations(limit), tolerance(tol), title(name) {}
+
+void AbsTriDiagIterativeLS::output(FILE* f) {
+    writeReport(f, title, "Iterative Linear System\n");
+}
 
 bool AbsTriDiagIterativeLS::solve() {
     iteration = 0;
@@ -12,6 +16,16 @@ bool AbsTriDiagIterativeLS::solve() {
         ++iteration;
     }
     return converged;
+}
+
+bool AbsTriDiagIterativeLS::iterate() {
+    if (iteration == maxIterations) {
+        return false;
+    }
+    if (iteration == 0 && converges(initialise())) {
+        return false;
+    }
+    return step();
 }
 
 bool AbsTriDiagIterativeLS::converges(double residualNorm) {

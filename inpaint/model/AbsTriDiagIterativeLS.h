@@ -12,15 +12,23 @@
 
 class AbsTriDiagIterativeLS : public AbsTriDiagonalLS {
   public:
-    AbsTriDiagIterativeLS(int n, int maxIterations, double tolerance);
+    // title heads the report of output(), e.g. "CG ".
+    AbsTriDiagIterativeLS(int n, int maxIterations, double tolerance, const char* title);
 
     // Runs iterate() from scratch; returns whether the tolerance was met.
     bool solve() override;
     using AbsTriDiagonalLS::solve;
-    // One step; true when another step is wanted.
-    virtual bool iterate() = 0;
+    // One step; true when another step is wanted. Holds the frame shared by every method:
+    // nothing at the limit; on the first step initialise() and its residual test; then step().
+    virtual bool iterate();
+    using AbsTriDiagonalLS::output;
+    void output(FILE* f) override;
 
   protected:
+    // Sets the work vectors from the current x, b and A; returns the starting residual norm.
+    virtual double initialise() = 0;
+    // The method's own step; true when another step is wanted.
+    virtual bool step() = 0;
     // Records a residual norm; true when it is strictly below the tolerance.
     bool converges(double residualNorm);
     // True when a denominator makes the step meaningless (zero or not finite).
@@ -30,4 +38,10 @@ class AbsTriDiagIterativeLS : public AbsTriDiagonalLS {
     int maxIterations;
     double tolerance;
     bool converged = false;
+    // Step length and direction update of the last step.
+    double alpha = 0.0;
+    double beta = 0.0;
+
+  private:
+    const char* title;
 };

@@ -14,30 +14,18 @@ std::unique_ptr<RealVector> vec(int n) {
 
 }  // namespace
 
-#define KRYLOV_REPORT(Class, title)                         \
-    void Class::output() {                                  \
-        output(stdout);                                     \
-    }                                                       \
-    void Class::output(FILE* f) {                           \
-        writeReport(f, title, "Iterative Linear System\n"); \
-    }
-
 // --- CG: r = b - A x, p = r -------------------------------------------------------------
 
 CG::CG(int size, int limit, double tol)
-    : AbsTriDiagIterativeLS(size, limit, tol), r(vec(size)), p(vec(size)), q(vec(size)) {}
+    : AbsTriDiagIterativeLS(size, limit, tol, "CG "), r(vec(size)), p(vec(size)), q(vec(size)) {}
 
-bool CG::iterate() {
-    if (iteration == maxIterations) {
-        return false;
-    }
-    if (iteration == 0) {
-        *r = *b - (*A * *x);
-        *p = *r;
-        if (converges(r->norme2())) {
-            return false;
-        }
-    }
+double CG::initialise() {
+    *r = *b - (*A * *x);
+    *p = *r;
+    return r->norme2();
+}
+
+bool CG::step() {
     *q = *A * *p;
     const double rho = r->vT_v();
     const double den = dot(*p, *q);
@@ -55,12 +43,10 @@ bool CG::iterate() {
     return true;
 }
 
-KRYLOV_REPORT(CG, "CG ")
-
 // --- BI_CG: shadow vectors driven by the transpose ---------------------------------------
 
 BI_CG::BI_CG(int size, int limit, double tol)
-    : AbsTriDiagIterativeLS(size, limit, tol),
+    : AbsTriDiagIterativeLS(size, limit, tol, "BI CG "),
       r(vec(size)),
       p(vec(size)),
       q(vec(size)),
@@ -69,20 +55,16 @@ BI_CG::BI_CG(int size, int limit, double tol)
       qShadow(vec(size)),
       At(std::make_unique<RTriDiagonalMatrix>(size)) {}
 
-bool BI_CG::iterate() {
-    if (iteration == maxIterations) {
-        return false;
-    }
-    if (iteration == 0) {
-        *r = *b - (*A * *x);
-        *rShadow = *r;
-        *p = *r;
-        *pShadow = *r;
-        *At = A->t();
-        if (converges(r->norme2())) {
-            return false;
-        }
-    }
+double BI_CG::initialise() {
+    *r = *b - (*A * *x);
+    *rShadow = *r;
+    *p = *r;
+    *pShadow = *r;
+    *At = A->t();
+    return r->norme2();
+}
+
+bool BI_CG::step() {
     *q = *A * *p;
     *qShadow = *At * *pShadow;
     const double rho = dot(*rShadow, *r);
@@ -103,12 +85,10 @@ bool BI_CG::iterate() {
     return true;
 }
 
-KRYLOV_REPORT(BI_CG, "BI CG ")
-
 // --- BISTAB_CG: the shadow residual stays fixed ------------------------------------------
 
 BISTAB_CG::BISTAB_CG(int size, int limit, double tol)
-    : AbsTriDiagIterativeLS(size, limit, tol),
+    : AbsTriDiagIterativeLS(size, limit, tol, "BISTAB CG "),
       r(vec(size)),
       rShadow(vec(size)),
       p(vec(size)),
@@ -116,18 +96,14 @@ BISTAB_CG::BISTAB_CG(int size, int limit, double tol)
       s(vec(size)),
       t(vec(size)) {}
 
-bool BISTAB_CG::iterate() {
-    if (iteration == maxIterations) {
-        return false;
-    }
-    if (iteration == 0) {
-        *r = *b - (*A * *x);
-        *rShadow = *r;
-        *p = *r;
-        if (converges(r->norme2())) {
-            return false;
-        }
-    }
+double BISTAB_CG::initialise() {
+    *r = *b - (*A * *x);
+    *rShadow = *r;
+    *p = *r;
+    return r->norme2();
+}
+
+bool BISTAB_CG::step() {
     *v = *A * *p;
     const double rho = dot(*rShadow, *r);
     const double den = dot(*rShadow, *v);
@@ -160,12 +136,10 @@ bool BISTAB_CG::iterate() {
     return true;
 }
 
-KRYLOV_REPORT(BISTAB_CG, "BISTAB CG ")
-
 // --- CGS ----------------------------------------------------------------------------------
 
 CGS::CGS(int size, int limit, double tol)
-    : AbsTriDiagIterativeLS(size, limit, tol),
+    : AbsTriDiagIterativeLS(size, limit, tol, "CGS "),
       r(vec(size)),
       p(vec(size)),
       v(vec(size)),
@@ -174,19 +148,15 @@ CGS::CGS(int size, int limit, double tol)
       q(vec(size)),
       w(vec(size)) {}
 
-bool CGS::iterate() {
-    if (iteration == maxIterations) {
-        return false;
-    }
-    if (iteration == 0) {
-        *r = *b - (*A * *x);
-        *rShadow = *r;
-        *p = *r;
-        *u = *r;
-        if (converges(r->norme2())) {
-            return false;
-        }
-    }
+double CGS::initialise() {
+    *r = *b - (*A * *x);
+    *rShadow = *r;
+    *p = *r;
+    *u = *r;
+    return r->norme2();
+}
+
+bool CGS::step() {
     *v = *A * *p;
     const double rho = dot(*rShadow, *r);
     const double den = dot(*rShadow, *v);
@@ -208,29 +178,23 @@ bool CGS::iterate() {
     return true;
 }
 
-KRYLOV_REPORT(CGS, "CGS ")
-
 // --- CG_NR: z = At (b - A x) --------------------------------------------------------------
 
 CG_NR::CG_NR(int size, int limit, double tol)
-    : AbsTriDiagIterativeLS(size, limit, tol),
+    : AbsTriDiagIterativeLS(size, limit, tol, "CG NR "),
       z(vec(size)),
       p(vec(size)),
       w(vec(size)),
       At(std::make_unique<RTriDiagonalMatrix>(size)) {}
 
-bool CG_NR::iterate() {
-    if (iteration == maxIterations) {
-        return false;
-    }
-    if (iteration == 0) {
-        *At = A->t();
-        *z = *At * (*b - (*A * *x));
-        *p = *z;
-        if (converges(z->norme2())) {
-            return false;
-        }
-    }
+double CG_NR::initialise() {
+    *At = A->t();
+    *z = *At * (*b - (*A * *x));
+    *p = *z;
+    return z->norme2();
+}
+
+bool CG_NR::step() {
     *w = *A * *p;
     const double zeta = z->vT_v();
     const double den = w->vT_v();
@@ -248,29 +212,23 @@ bool CG_NR::iterate() {
     return true;
 }
 
-KRYLOV_REPORT(CG_NR, "CG NR ")
-
 // --- CG_NE: r = b - A x, p = At r ---------------------------------------------------------
 
 CG_NE::CG_NE(int size, int limit, double tol)
-    : AbsTriDiagIterativeLS(size, limit, tol),
+    : AbsTriDiagIterativeLS(size, limit, tol, "CG NE "),
       r(vec(size)),
       p(vec(size)),
       w(vec(size)),
       At(std::make_unique<RTriDiagonalMatrix>(size)) {}
 
-bool CG_NE::iterate() {
-    if (iteration == maxIterations) {
-        return false;
-    }
-    if (iteration == 0) {
-        *r = *b - (*A * *x);
-        *At = A->t();
-        *p = *At * *r;
-        if (converges(r->norme2())) {
-            return false;
-        }
-    }
+double CG_NE::initialise() {
+    *r = *b - (*A * *x);
+    *At = A->t();
+    *p = *At * *r;
+    return r->norme2();
+}
+
+bool CG_NE::step() {
     *w = *A * *p;
     const double rho = r->vT_v();
     const double den = p->vT_v();
@@ -287,5 +245,3 @@ bool CG_NE::iterate() {
     *p = *At * *r + beta * *p;
     return true;
 }
-
-KRYLOV_REPORT(CG_NE, "CG NE ")

@@ -11,13 +11,10 @@
 class CG : public AbsTriDiagIterativeLS {
   public:
     CG(int n, int maxIterations = 1000, double tolerance = 1e-10);
-    bool iterate() override;
-    void output() override;
-    void output(FILE* f) override;
 
   protected:
-    double alpha = 0.0;
-    double beta = 0.0;
+    double initialise() override;
+    bool step() override;
     std::unique_ptr<RealVector> r, p, q;
 };
 
@@ -25,13 +22,10 @@ class CG : public AbsTriDiagIterativeLS {
 class BI_CG : public AbsTriDiagIterativeLS {
   public:
     BI_CG(int n, int maxIterations = 1000, double tolerance = 1e-10);
-    bool iterate() override;
-    void output() override;
-    void output(FILE* f) override;
 
   protected:
-    double alpha = 0.0;
-    double beta = 0.0;
+    double initialise() override;
+    bool step() override;
     std::unique_ptr<RealVector> r, p, q, rShadow, pShadow, qShadow;
     std::unique_ptr<RTriDiagonalMatrix> At;
 };
@@ -40,13 +34,10 @@ class BI_CG : public AbsTriDiagIterativeLS {
 class BISTAB_CG : public AbsTriDiagIterativeLS {
   public:
     BISTAB_CG(int n, int maxIterations = 1000, double tolerance = 1e-10);
-    bool iterate() override;
-    void output() override;
-    void output(FILE* f) override;
 
   protected:
-    double alpha = 0.0;
-    double beta = 0.0;
+    double initialise() override;
+    bool step() override;
     double omega = 0.0;
     std::unique_ptr<RealVector> r, rShadow, p, v, s, t;
 };
@@ -55,13 +46,10 @@ class BISTAB_CG : public AbsTriDiagIterativeLS {
 class CGS : public AbsTriDiagIterativeLS {
   public:
     CGS(int n, int maxIterations = 1000, double tolerance = 1e-10);
-    bool iterate() override;
-    void output() override;
-    void output(FILE* f) override;
 
   protected:
-    double alpha = 0.0;
-    double beta = 0.0;
+    double initialise() override;
+    bool step() override;
     std::unique_ptr<RealVector> r, p, v, rShadow, u, q, w;
 };
 
@@ -69,13 +57,10 @@ class CGS : public AbsTriDiagIterativeLS {
 class CG_NR : public AbsTriDiagIterativeLS {
   public:
     CG_NR(int n, int maxIterations = 1000, double tolerance = 1e-10);
-    bool iterate() override;
-    void output() override;
-    void output(FILE* f) override;
 
   protected:
-    double alpha = 0.0;
-    double beta = 0.0;
+    double initialise() override;
+    bool step() override;
     std::unique_ptr<RealVector> z, p, w;
     std::unique_ptr<RTriDiagonalMatrix> At;
 };
@@ -84,13 +69,10 @@ class CG_NR : public AbsTriDiagIterativeLS {
 class CG_NE : public AbsTriDiagIterativeLS {
   public:
     CG_NE(int n, int maxIterations = 1000, double tolerance = 1e-10);
-    bool iterate() override;
-    void output() override;
-    void output(FILE* f) override;
 
   protected:
-    double alpha = 0.0;
-    double beta = 0.0;
+    double initialise() override;
+    bool step() override;
     std::unique_ptr<RealVector> r, p, w;
     std::unique_ptr<RTriDiagonalMatrix> At;
 };

@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "ElementFunctions.h"
+
 template <class T, class Self>
-class SymmetricMatrixImpl {
+class SymmetricMatrixImpl : public ElementFunctions<T, SymmetricMatrixImpl<T, Self>, Self> {
   public:
     int n;
     T** values;
@@ -120,36 +122,6 @@ class SymmetricMatrixImpl {
         apply([v](T) { return v; });
     }
 
-    Self sqrt() const {
-        return map([](T x) { return T(std::sqrt(double(x))); });
-    }
-    Self sqr() const {
-        return map([](T x) { return x * x; });
-    }
-    Self exp() const {
-        return map([](T x) { return T(std::exp(double(x))); });
-    }
-    Self log() const {
-        return map([](T x) { return T(std::log(double(x))); });
-    }
-    Self sin() const {
-        return map([](T x) { return T(std::sin(double(x))); });
-    }
-    Self cos() const {
-        return map([](T x) { return T(std::cos(double(x))); });
-    }
-    Self tan() const {
-        return map([](T x) { return T(std::tan(double(x))); });
-    }
-    Self pow(T p) const {
-        return map([p](T x) { return T(std::pow(double(x), double(p))); });
-    }
-    // L = log(base) once; each element becomes log(x) / L.
-    Self log(T base) const {
-        const T l = T(std::log(double(base)));
-        return map([l](T x) { return T(std::log(double(x))) / l; });
-    }
-
     void operator+=(T s) {
         apply([s](T x) { return x + s; });
     }
@@ -239,6 +211,7 @@ class SymmetricMatrixImpl {
             }
         }
     }
+    friend class ElementFunctions<T, SymmetricMatrixImpl<T, Self>, Self>;
     template <class F>
     Self map(F f) const {
         Self res(n, T(0));

@@ -9,8 +9,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ElementFunctions.h"
+
 template <class T, class Vec, class Acc, class Self>
-class TriDiagonalImpl {
+class TriDiagonalImpl : public ElementFunctions<T, TriDiagonalImpl<T, Vec, Acc, Self>, Self> {
   public:
     int n;
     Vec* a;
@@ -116,36 +118,6 @@ class TriDiagonalImpl {
         return T(std::sqrt(q / count - m * m));
     }
 
-    Self sqrt() const {
-        return map([](T x) { return T(std::sqrt(double(x))); });
-    }
-    Self sqr() const {
-        return map([](T x) { return x * x; });
-    }
-    Self exp() const {
-        return map([](T x) { return T(std::exp(double(x))); });
-    }
-    Self log() const {
-        return map([](T x) { return T(std::log(double(x))); });
-    }
-    Self sin() const {
-        return map([](T x) { return T(std::sin(double(x))); });
-    }
-    Self cos() const {
-        return map([](T x) { return T(std::cos(double(x))); });
-    }
-    Self tan() const {
-        return map([](T x) { return T(std::tan(double(x))); });
-    }
-    Self pow(T p) const {
-        return map([p](T x) { return T(std::pow(double(x), double(p))); });
-    }
-    // Logarithm to the given base, element by element: log(x) / log(base).
-    Self log(T base) const {
-        const T l = T(std::log(double(base)));
-        return map([l](T x) { return T(std::log(double(x))) / l; });
-    }
-
     void operator+=(T s) {
         each([s](Vec* v) { *v += s; });
     }
@@ -229,6 +201,7 @@ class TriDiagonalImpl {
         f(d);
         f(c);
     }
+    friend class ElementFunctions<T, TriDiagonalImpl<T, Vec, Acc, Self>, Self>;
     template <class F>
     Self map(F f) const {
         Self res(n);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "ElementFunctions.h"
+
 // Whether sub(from, step, to) visits only positions 1..n: a non-zero step that leads from
 // `from` towards `to` (or from = to).
 inline bool subIsWellFormed(int from, int step, int to, int n) {
@@ -21,7 +23,7 @@ inline bool subIsWellFormed(int from, int step, int to, int n) {
 }
 
 template <class T, class Acc, class Self>
-class VectorImpl {
+class VectorImpl : public ElementFunctions<T, VectorImpl<T, Acc, Self>, Self> {
   public:
     int n;
     T* data;
@@ -173,31 +175,7 @@ class VectorImpl {
         }
     }
 
-    // Element-wise functions; the float vectors go through the double C library.
-    Self sqrt() const {
-        return map([](T x) { return T(std::sqrt(double(x))); });
-    }
-    Self sqr() const {
-        return map([](T x) { return x * x; });
-    }
-    Self exp() const {
-        return map([](T x) { return T(std::exp(double(x))); });
-    }
-    Self log() const {
-        return map([](T x) { return T(std::log(double(x))); });
-    }
-    Self sin() const {
-        return map([](T x) { return T(std::sin(double(x))); });
-    }
-    Self cos() const {
-        return map([](T x) { return T(std::cos(double(x))); });
-    }
-    Self tan() const {
-        return map([](T x) { return T(std::tan(double(x))); });
-    }
-    Self pow(T p) const {
-        return map([p](T x) { return T(std::pow(double(x), double(p))); });
-    }
+    using ElementFunctions<T, VectorImpl<T, Acc, Self>, Self>::log;
     // Logarithm to the given base: each log(x) times r = 1 / log(base).
     Self log(T b) const {
         const T r = T(1.0 / std::log(double(b)));
@@ -231,6 +209,7 @@ class VectorImpl {
             data[i] = f(data[i]);
         }
     }
+    friend class ElementFunctions<T, VectorImpl<T, Acc, Self>, Self>;
     template <class F>
     Self map(F f) const {
         Self res(n);

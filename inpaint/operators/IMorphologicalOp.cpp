@@ -5,44 +5,29 @@
 #include "ElementPass.h"
 #include "OperatorChain.h"
 
-// --- dilation ---
+// --- dilation and erosion ---
 
-AnImage* IDilatationOp::singleFilter(AnImage* src, AnImage* dst) {
-    return elementPass(src, dst, element, true);
+AnImage* IElementPassOp::singleFilter(AnImage* src, AnImage* dst) {
+    return elementPass(src, dst, element, maximum);
 }
 
-AnImage* IDilatationOp::filter(AnImage* src, AnImage* dst) {
+AnImage* IElementPassOp::filter(AnImage* src, AnImage* dst) {
     return repeatPasses(src, dst, iterations,
                         [this](AnImage* s, AnImage* d) { return singleFilter(s, d); });
 }
 
-void IDilatationOp::setIterations(int count) {
+void IElementPassOp::setIterations(int count) {
     iterations = count;
 }
+
+void IElementPassOp::report(FILE*) {}
 
 void IDilatationOp::setStructuredElement(StructuredElement* e) {
     element = e;
 }
 
-void IDilatationOp::report(FILE*) {}
-
-// --- erosion ---
-
 IErosionOp::~IErosionOp() {
     delete element;
-}
-
-AnImage* IErosionOp::singleFilter(AnImage* src, AnImage* dst) {
-    return elementPass(src, dst, element, false);
-}
-
-AnImage* IErosionOp::filter(AnImage* src, AnImage* dst) {
-    return repeatPasses(src, dst, iterations,
-                        [this](AnImage* s, AnImage* d) { return singleFilter(s, d); });
-}
-
-void IErosionOp::setIterations(int count) {
-    iterations = count;
 }
 
 void IErosionOp::setStructuredElement(StructuredElement* e) {
@@ -53,72 +38,32 @@ void IErosionOp::setStructuredElement(StructuredElement* e) {
     element = e;
 }
 
-void IErosionOp::report(FILE*) {}
-
 // --- compounds ---
 
-namespace {
-
-// The erosion's private copy and the dilation's shared element.
-void shareElement(IErosionOp& erosion, IDilatationOp& dilatation, StructuredElement* e) {
-    erosion.setStructuredElement(e != nullptr ? e->copy() : nullptr);
-    dilatation.setStructuredElement(e);
-}
-
-}  // namespace
-
-IOpeningOp::IOpeningOp(StructuredElement* element, int iterations) {
+IErosionDilationOp::IErosionDilationOp(StructuredElement* element, int iterations) {
     setStructuredElement(element);
     setIterations(iterations);
 }
+
+void IErosionDilationOp::setIterations(int count) {
+    erosionOp.setIterations(count);
+    dilatationOp.setIterations(count);
+}
+
+// The erosion's private copy and the dilation's shared element.
+void IErosionDilationOp::setStructuredElement(StructuredElement* e) {
+    erosionOp.setStructuredElement(e != nullptr ? e->copy() : nullptr);
+    dilatationOp.setStructuredElement(e);
+}
+
+void IErosionDilationOp::report(FILE*) {}
 
 AnImage* IOpeningOp::filter(AnImage* src, AnImage* dst) {
     return twoSteps(erosionOp, dilatationOp, src, dst);
 }
 
-void IOpeningOp::setIterations(int count) {
-    erosionOp.setIterations(count);
-    dilatationOp.setIterations(count);
-}
-
-void IOpeningOp::setStructuredElement(StructuredElement* e) {
-    shareElement(erosionOp, dilatationOp, e);
-}
-
-void IOpeningOp::report(FILE*) {}
-
-IClosingOp::IClosingOp(StructuredElement* element, int iterations) {
-    setStructuredElement(element);
-    setIterations(iterations);
-}
-
 AnImage* IClosingOp::filter(AnImage* src, AnImage* dst) {
     return twoSteps(dilatationOp, erosionOp, src, dst);
-}
-
-void IClosingOp::setIterations(int count) {
-    erosionOp.setIterations(count);
-    dilatationOp.setIterations(count);
-}
-
-void IClosingOp::setStructuredElement(StructuredElement* e) {
-    shareElement(erosionOp, dilatationOp, e);
-}
-
-void IClosingOp::report(FILE*) {}
-
-IMContrastOp::IMContrastOp(StructuredElement* element, int iterations) {
-    setStructuredElement(element);
-    setIterations(iterations);
-}
-
-void IMContrastOp::setIterations(int count) {
-    erosionOp.setIterations(count);
-    dilatationOp.setIterations(count);
-}
-
-void IMContrastOp::setStructuredElement(StructuredElement* e) {
-    shareElement(erosionOp, dilatationOp, e);
 }
 
 AnImage* IMContrastOp::filter(AnImage* src, AnImage* dst) {
@@ -151,5 +96,3 @@ AnImage* IMContrastOp::filter(AnImage* src, AnImage* dst) {
     }
     return dst;
 }
-
-void IMContrastOp::report(FILE*) {}

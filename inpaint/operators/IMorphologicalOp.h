@@ -20,93 +20,93 @@ class IMorphologicalOp : public AnImageOp {
     virtual void setStructuredElement(StructuredElement* element) = 0;
 };
 
-class IDilatationOp : public IMorphologicalOp {
+// What dilation and erosion share: `iterations` passes of singleFilter, each on the
+// previous one's result. They differ in the extremum and in who owns the element.
+class IElementPassOp : public IMorphologicalOp {
   public:
-    IDilatationOp() = default;
-
     using IMorphologicalOp::filter;
     // `iterations` passes, each on the previous one's result; 0 or less: dst unfiltered.
     AnImage* filter(AnImage* src, AnImage* dst) override;
     void report(FILE* stream) override;
     void setIterations(int count) override;
+    // One pass: the maximum over the element reflected through its origin (dilation) or the
+    // minimum over the element (erosion). Without an element nothing is written (dst NULL: a
+    // copy of src).
+    virtual AnImage* singleFilter(AnImage* src, AnImage* dst);
+
+  protected:
+    explicit IElementPassOp(bool maximum) : maximum(maximum) {}
+
+    int iterations = 1;
+    StructuredElement* element = nullptr;
+
+  private:
+    bool maximum;
+};
+
+class IDilatationOp : public IElementPassOp {
+  public:
+    IDilatationOp() : IElementPassOp(true) {}
+
     // Not owned.
     void setStructuredElement(StructuredElement* e) override;
-    // One pass: the maximum over the element reflected through its origin. Without an
-    // element nothing is written (dst NULL: a copy of src).
-    virtual AnImage* singleFilter(AnImage* src, AnImage* dst);
-
-  protected:
-    int iterations = 1;
-    StructuredElement* element = nullptr;
 };
 
-class IErosionOp : public IMorphologicalOp {
+class IErosionOp : public IElementPassOp {
   public:
-    IErosionOp() = default;
+    IErosionOp() : IElementPassOp(false) {}
     ~IErosionOp() override;
 
-    using IMorphologicalOp::filter;
-    AnImage* filter(AnImage* src, AnImage* dst) override;
-    void report(FILE* stream) override;
-    void setIterations(int count) override;
     // Takes ownership; the element held before is destroyed (given again, nothing changes).
     void setStructuredElement(StructuredElement* e) override;
-    // One pass: the minimum over the element.
-    virtual AnImage* singleFilter(AnImage* src, AnImage* dst);
-
-  protected:
-    int iterations = 1;
-    StructuredElement* element = nullptr;
 };
 
-// Shares the element out to its two members as the top of this file says.
-class IOpeningOp : public IMorphologicalOp {
+// The compounds: an erosion and a dilation sharing the element as the top of this file says,
+// with the same iteration count.
+class IErosionDilationOp : public IMorphologicalOp {
+  public:
+    using IMorphologicalOp::filter;
+    void report(FILE* stream) override;
+    void setIterations(int count) override;
+    void setStructuredElement(StructuredElement* e) override;
+
+  protected:
+    IErosionDilationOp() = default;
+    IErosionDilationOp(StructuredElement* element, int iterations);
+
+    IErosionOp erosionOp;
+    IDilatationOp dilatationOp;
+};
+
+class IOpeningOp : public IErosionDilationOp {
   public:
     IOpeningOp() = default;
-    IOpeningOp(StructuredElement* element, int iterations);
+    IOpeningOp(StructuredElement* element, int iterations)
+        : IErosionDilationOp(element, iterations) {}
 
     using IMorphologicalOp::filter;
     // n erosions into a copy of src, then n dilations into dst.
     AnImage* filter(AnImage* src, AnImage* dst) override;
-    void report(FILE* stream) override;
-    void setIterations(int count) override;
-    void setStructuredElement(StructuredElement* e) override;
-
-  protected:
-    IErosionOp erosionOp;
-    IDilatationOp dilatationOp;
 };
 
-class IClosingOp : public IMorphologicalOp {
+class IClosingOp : public IErosionDilationOp {
   public:
     IClosingOp() = default;
-    IClosingOp(StructuredElement* element, int iterations);
+    IClosingOp(StructuredElement* element, int iterations)
+        : IErosionDilationOp(element, iterations) {}
 
     using IMorphologicalOp::filter;
     // n dilations into a copy of src, then n erosions into dst.
     AnImage* filter(AnImage* src, AnImage* dst) override;
-    void report(FILE* stream) override;
-    void setIterations(int count) override;
-    void setStructuredElement(StructuredElement* e) override;
-
-  protected:
-    IDilatationOp dilatationOp;
-    IErosionOp erosionOp;
 };
 
 // Morphological contrast: each value moves to the nearer of its erosion and dilation (ties
 // keep the value).
-class IMContrastOp : public IMorphologicalOp {
+class IMContrastOp : public IErosionDilationOp {
   public:
-    IMContrastOp(StructuredElement* element, int iterations);
+    IMContrastOp(StructuredElement* element, int iterations)
+        : IErosionDilationOp(element, iterations) {}
 
     using IMorphologicalOp::filter;
     AnImage* filter(AnImage* src, AnImage* dst) override;
-    void report(FILE* stream) override;
-    void setIterations(int count) override;
-    void setStructuredElement(StructuredElement* e) override;
-
-  protected:
-    IErosionOp erosionOp;
-    IDilatationOp dilatationOp;
 };

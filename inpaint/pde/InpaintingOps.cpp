@@ -6,7 +6,6 @@
 #include "FlowFilters.h"
 #include "OneStepInpainters.h"
 #include "PlaneBytes.h"
-#include "RPlaneBytes.h"
 
 namespace {
 

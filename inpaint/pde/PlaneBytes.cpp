@@ -8,17 +8,30 @@
 #include "ByteImage.h"
 #include "RGBImage.h"
 
-int planeValueToByte(float v, int source) {
+namespace {
+
+template <class T>
+int valueToByte(T v, int source) {
     if (std::isnan(v)) {
         return source;
     }
-    if (v <= 0.0f) {
+    if (v <= T(0)) {
         return 0;
     }
-    if (v >= 255.0f) {
+    if (v >= T(255)) {
         return 255;
     }
     return static_cast<int>(v);
+}
+
+}  // namespace
+
+int planeValueToByte(float v, int source) {
+    return valueToByte(v, source);
+}
+
+int planeValueToByte(double v, int source) {
+    return valueToByte(v, source);
 }
 
 namespace {
@@ -113,7 +126,10 @@ void readPlanes(const AnImage& src, Float3CImage& planes) {
     }
 }
 
-void writePlane(AnImage& dst, const FImage& plane, int channel, const AnImage& src) {
+namespace {
+
+template <class Plane>
+void writePlaneOf(AnImage& dst, const Plane& plane, int channel, const AnImage& src) {
     const int w = std::min({dst.width, plane.width, src.width});
     const int h = std::min({dst.height, plane.height, src.height});
     if (dst.channels == 1) {
@@ -125,25 +141,44 @@ void writePlane(AnImage& dst, const FImage& plane, int channel, const AnImage& s
         const std::size_t step = static_cast<std::size_t>(dst.channels);
         const std::size_t offset = channel > 0 ? static_cast<std::size_t>(channel - 1) : 0;
         forEachInBlocks(w, h, [&](int x, int y) {
-            const float v = plane.columns[x][y];
+            const auto v = plane.columns[x][y];
             bytes[byteIndex(dst.width, step, offset, x, y)] = static_cast<unsigned char>(
                 std::isnan(v) ? sourceValue(src, channel, x, y) : planeValueToByte(v, 0));
         });
         return;
     }
     forEachInBlocks(w, h, [&](int x, int y) {
-        const float v = plane.columns[x][y];
+        const auto v = plane.columns[x][y];
         const int source = std::isnan(v) ? sourceValue(src, channel, x, y) : 0;
         setValue(dst, channel, x, y, planeValueToByte(v, source));
     });
 }
 
-void writePlanes(AnImage& dst, const Float3CImage& planes, const AnImage& src) {
+template <class Planes>
+void writePlanesOf(AnImage& dst, const Planes& planes, const AnImage& src) {
     if (dst.channels == 1) {
-        writePlane(dst, *planes.channels[0], 0, src);
+        writePlaneOf(dst, *planes.channels[0], 0, src);
         return;
     }
     for (int k = 0; k < 3; ++k) {
-        writePlane(dst, *planes.channels[k], k + 1, src);
+        writePlaneOf(dst, *planes.channels[k], k + 1, src);
     }
+}
+
+}  // namespace
+
+void writePlane(AnImage& dst, const FImage& plane, int channel, const AnImage& src) {
+    writePlaneOf(dst, plane, channel, src);
+}
+
+void writePlane(AnImage& dst, const RImage& plane, int channel, const AnImage& src) {
+    writePlaneOf(dst, plane, channel, src);
+}
+
+void writePlanes(AnImage& dst, const Float3CImage& planes, const AnImage& src) {
+    writePlanesOf(dst, planes, src);
+}
+
+void writePlanes(AnImage& dst, const Real3CImage& planes, const AnImage& src) {
+    writePlanesOf(dst, planes, src);
 }

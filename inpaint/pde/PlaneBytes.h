@@ -1,5 +1,5 @@
-// Moves pixels between images and float planes for the single-precision adapters. Reading
-// gives the planes of FImage(image) and FImage(image, channel); writing clamps each value to
+// Moves pixels between images and planes for the adapters. Reading gives the float planes of
+// FImage(image) and FImage(image, channel); writing (float or double planes) clamps each value to
 // 0 .. 255 and truncates it toward zero, and a value that is not a number keeps the source
 // image's pixel (AnImage::set keeps the low 8 bits instead, which wraps 256 to 0). Byte images
 // are walked in blocks of 64 rows, so the column-major planes are read and written in runs.
@@ -8,9 +8,12 @@
 #include "AnImage.h"
 #include "FImage.h"
 #include "Float3CImage.h"
+#include "RImage.h"
+#include "Real3CImage.h"
 
 // The byte a plane value becomes; NaN gives `source`.
 int planeValueToByte(float v, int source);
+int planeValueToByte(double v, int source);
 
 // A new image of src's class, size and pixels (src->copy(), with a block copy for the byte and
 // RGB images); the caller owns it.
@@ -25,6 +28,8 @@ void readPlanes(const AnImage& src, Float3CImage& planes);
 
 // channel 0 the grey value of a one-channel image; 1, 2, 3 red, green, blue of a colour one.
 void writePlane(AnImage& dst, const FImage& plane, int channel, const AnImage& src);
+void writePlane(AnImage& dst, const RImage& plane, int channel, const AnImage& src);
 
 // Three planes into red, green and blue (a one-channel dst takes the first plane).
 void writePlanes(AnImage& dst, const Float3CImage& planes, const AnImage& src);
+void writePlanes(AnImage& dst, const Real3CImage& planes, const AnImage& src);

@@ -4,7 +4,6 @@
 
 #include "PlaneBytes.h"
 #include "R3SepCImageFilter.h"
-#include "RPlaneBytes.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // Operator adapters of the semi-implicit schemes, the wavelet, sharpening and recursive blurs.
 // The scheme adapters hold their own iteration count n (the base count stays 1, so
-// setIterations does not change how they filter); masks are not used.
+// setIterations does not change how they filter) and do not use masks: their masked entries
+// filter the whole image. The sharpening adapter takes its passes from the base count and
+// filters only the masked pixels in its masked entries.
 #pragma once
 
 #include "RPlaneAdapter.h"

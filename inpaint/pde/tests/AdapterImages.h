@@ -8,7 +8,7 @@
 #include "AbsRImageFilter.h"
 #include "ByteImage.h"
 #include "RGBImage.h"
-#include "RPlaneBytes.h"
+#include "PlaneBytes.h"
 
 inline std::unique_ptr<ByteImage> greyTexture(int w, int h) {
     auto img = std::make_unique<ByteImage>(w, h);
