@@ -8,6 +8,7 @@
 #include "KitColourSpaces.h"
 #include "KitImage.h"
 #include "KitOps.h"
+#include "KitPixelRows.h"
 
 namespace {
 
@@ -79,9 +80,53 @@ struct Splitter {
         }
     }
 
+#if defined(KIT_HAVE_SSE2)
+    // Lanes of 16-bit weights (first, second) repeated, for _mm_madd_epi16.
+    static __m128i pairOf(int16_t first, int16_t second) {
+        return _mm_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(first)) |
+                              (static_cast<int32_t>(static_cast<uint16_t>(second)) << 16));
+    }
+#endif
+
     static void yuvRow(const uint8_t* __restrict in, uint32_t width, uint8_t* __restrict y,
                        uint8_t* __restrict u, uint8_t* __restrict v) {
-        for (uint32_t x = 0; x < width; ++x) {
+        uint32_t x = 0;
+#if defined(KIT_HAVE_SSE2)
+        // The same 16.16 sums, sixteen pixels at a time; the weights above 32767 are split
+        // into two equal halves on a doubled lane.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i yRG = pairOf(19595, 19235), yBG = pairOf(7471, 19235);
+        const __m128i uRG = pairOf(-11058, -21710), half = pairOf(16384, 16384);
+        const __m128i vGB = pairOf(-27439, -5329);
+        const __m128i yBias = _mm_set1_epi32(32768), cBias = _mm_set1_epi32((128 << 16) + 32768);
+        for (; x + 16 <= width; x += 16) {
+            __m128i b8, g8, r8;
+            kitops::loadBgr16(in + 3 * static_cast<size_t>(x), b8, g8, r8);
+            __m128i ys[2], us[2], vs[2];
+            for (int h = 0; h < 2; ++h) {
+                const __m128i b16 = h == 0 ? _mm_unpacklo_epi8(b8, zero) : _mm_unpackhi_epi8(b8, zero);
+                const __m128i g16 = h == 0 ? _mm_unpacklo_epi8(g8, zero) : _mm_unpackhi_epi8(g8, zero);
+                const __m128i r16 = h == 0 ? _mm_unpacklo_epi8(r8, zero) : _mm_unpackhi_epi8(r8, zero);
+                __m128i y4[2], u4[2], v4[2];
+                for (int q = 0; q < 2; ++q) {
+                    const auto pair = [q](__m128i a, __m128i c) {
+                        return q == 0 ? _mm_unpacklo_epi16(a, c) : _mm_unpackhi_epi16(a, c);
+                    };
+                    const __m128i rg = pair(r16, g16), bg = pair(b16, g16);
+                    y4[q] = kitops::weighedSum4(rg, bg, yRG, yBG, yBias);
+                    u4[q] = kitops::weighedSum4(rg, pair(b16, b16), uRG, half, cBias);
+                    v4[q] = kitops::weighedSum4(pair(g16, b16), pair(r16, r16), vGB, half, cBias);
+                }
+                ys[h] = _mm_packs_epi32(y4[0], y4[1]);
+                us[h] = _mm_packs_epi32(u4[0], u4[1]);
+                vs[h] = _mm_packs_epi32(v4[0], v4[1]);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(y + x), _mm_packus_epi16(ys[0], ys[1]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x), _mm_packus_epi16(us[0], us[1]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x), _mm_packus_epi16(vs[0], vs[1]));
+        }
+#endif
+        for (; x < width; ++x) {
             const int32_t b = in[3 * x], g = in[3 * x + 1], r = in[3 * x + 2];
             y[x] = static_cast<uint8_t>((19595 * r + 38470 * g + 7471 * b + 32768) >> 16);
             const int32_t cb = (-11058 * r - 21710 * g + 32768 * b + (128 << 16) + 32768) >> 16;
