@@ -11,6 +11,7 @@
 #include "KitImage.h"
 #include "KitNeighbourhood.h"
 #include "KitOps.h"
+#include "KitPixelRows.h"
 
 namespace {
 
@@ -20,6 +21,26 @@ struct Window {
     int32_t last;
 };
 Window windowOf(int32_t size) { return Window{-(size / 2), size - 1 - size / 2}; }
+
+#if defined(KIT_HAVE_SSE2)
+__m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+void store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+#endif
+
+// out[i] = min (or max) of a[i] and b[i] over n bytes; out may be a.
+template <bool Lowest>
+void extremeOf(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n) {
+    size_t i = 0;
+#if defined(KIT_HAVE_SSE2)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i va = load16(a + i), vb = load16(b + i);
+        store16(out + i, Lowest ? _mm_min_epu8(va, vb) : _mm_max_epu8(va, vb));
+    }
+#endif
+    for (; i < n; ++i) {
+        out[i] = Lowest ? std::min(a[i], b[i]) : std::max(a[i], b[i]);
+    }
+}
 
 // Sizes wider than the image are clamped to its larger side.
 int32_t clampedSize(const KitImage& image, int32_t size) {
@@ -110,7 +131,17 @@ void correlateRow(const uint8_t* const* rows, const int32_t* kernel, int32_t siz
 void sortColumns(const uint8_t* __restrict a, const uint8_t* __restrict b,
                  const uint8_t* __restrict c, uint8_t* __restrict lo, uint8_t* __restrict mid,
                  uint8_t* __restrict hi, size_t span) {
-    for (size_t i = 0; i < span; ++i) {
+    size_t i = 0;
+#if defined(KIT_HAVE_SSE2)
+    for (; i + 16 <= span; i += 16) {
+        const __m128i va = load16(a + i), vb = load16(b + i), vc = load16(c + i);
+        const __m128i small = _mm_min_epu8(va, vb), large = _mm_max_epu8(va, vb);
+        store16(lo + i, _mm_min_epu8(small, vc));
+        store16(hi + i, _mm_max_epu8(large, vc));
+        store16(mid + i, _mm_max_epu8(small, _mm_min_epu8(large, vc)));
+    }
+#endif
+    for (; i < span; ++i) {
         const uint8_t small = std::min(a[i], b[i]), large = std::max(a[i], b[i]);
         lo[i] = std::min(small, c[i]);
         hi[i] = std::max(large, c[i]);
@@ -132,7 +163,21 @@ void median3x3(const uint8_t* const* rows, size_t n, uint32_t ch, std::vector<ui
     kitops::padEdges(mid, ch, n, ch, ch);
     kitops::padEdges(hi, ch, n, ch, ch);
     const size_t l = 0, m = ch, r = 2 * static_cast<size_t>(ch);
-    for (size_t i = 0; i < n; ++i) {
+    size_t i = 0;
+#if defined(KIT_HAVE_SSE2)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i low = _mm_max_epu8(_mm_max_epu8(load16(lo + i + l), load16(lo + i + m)),
+                                         load16(lo + i + r));
+        const __m128i high = _mm_min_epu8(_mm_min_epu8(load16(hi + i + l), load16(hi + i + m)),
+                                          load16(hi + i + r));
+        const __m128i ml = load16(mid + i + l), mm = load16(mid + i + m);
+        const __m128i s0 = _mm_min_epu8(ml, mm), s1 = _mm_max_epu8(ml, mm);
+        const __m128i middle = _mm_max_epu8(s0, _mm_min_epu8(s1, load16(mid + i + r)));
+        const __m128i t0 = _mm_min_epu8(low, middle), t1 = _mm_max_epu8(low, middle);
+        store16(out + i, _mm_max_epu8(t0, _mm_min_epu8(t1, high)));
+    }
+#endif
+    for (; i < n; ++i) {
         const uint8_t low = std::max({lo[i + l], lo[i + m], lo[i + r]});
         const uint8_t high = std::min({hi[i + l], hi[i + m], hi[i + r]});
         const uint8_t s0 = std::min(mid[i + l], mid[i + m]), s1 = std::max(mid[i + l], mid[i + m]);
@@ -173,18 +218,18 @@ bool extremeFilter(KitImage& self, int32_t size, Extreme kind, const char* name,
         const uint8_t* __restrict r0 = rows[0];
         const uint8_t* __restrict r1 = rows[1];
         if (wantLo) {
-            for (size_t i = 0; i < n; ++i) l[i] = std::min(r0[i], r1[i]);
+            extremeOf<true>(r0, r1, l, n);
         }
         if (wantHi) {
-            for (size_t i = 0; i < n; ++i) h[i] = std::max(r0[i], r1[i]);
+            extremeOf<false>(r0, r1, h, n);
         }
         for (int32_t j = 2; j < size; ++j) {
             const uint8_t* __restrict s = rows[j];
             if (wantLo) {
-                for (size_t i = 0; i < n; ++i) l[i] = std::min(l[i], s[i]);
+                extremeOf<true>(l, s, l, n);
             }
             if (wantHi) {
-                for (size_t i = 0; i < n; ++i) h[i] = std::max(h[i], s[i]);
+                extremeOf<false>(h, s, h, n);
             }
         }
         if (wantLo) {
@@ -202,9 +247,9 @@ bool extremeFilter(KitImage& self, int32_t size, Extreme kind, const char* name,
             for (int32_t dx = 1; dx < size; ++dx) {
                 const uint8_t* __restrict t = v + static_cast<size_t>(dx) * ch;
                 if (kind == Extreme::Min) {
-                    for (size_t i = 0; i < n; ++i) out[i] = std::min(out[i], t[i]);
+                    extremeOf<true>(out, t, out, n);
                 } else {
-                    for (size_t i = 0; i < n; ++i) out[i] = std::max(out[i], t[i]);
+                    extremeOf<false>(out, t, out, n);
                 }
             }
             return;
