@@ -243,13 +243,14 @@ bool extremeFilter(KitImage& self, int32_t size, Extreme kind, const char* name,
         h = hi.data();
         if (kind == Extreme::Min || kind == Extreme::Max) {
             const uint8_t* v = kind == Extreme::Min ? l : h;
-            std::memcpy(out, v, n);
+            // The first two columns straight from v, then one more column a pass (size >= 2).
             for (int32_t dx = 1; dx < size; ++dx) {
-                const uint8_t* __restrict t = v + static_cast<size_t>(dx) * ch;
+                const uint8_t* a = dx == 1 ? v : out;
+                const uint8_t* t = v + static_cast<size_t>(dx) * ch;
                 if (kind == Extreme::Min) {
-                    extremeOf<true>(out, t, out, n);
+                    extremeOf<true>(a, t, out, n);
                 } else {
-                    extremeOf<false>(out, t, out, n);
+                    extremeOf<false>(a, t, out, n);
                 }
             }
             return;
