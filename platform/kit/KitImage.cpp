@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace {
 
 uint32_t paddedRowBytes(uint32_t width, uint32_t bpp) {
@@ -66,6 +68,30 @@ void KitImage::copyBitmap(const KitImage& src, bool copyPixels, bool copySelecti
     alpha_ = copyAlpha ? src.alpha_ : std::vector<uint8_t>();
 }
 
+namespace {
+
+// Asks the kernel for 2 MB pages under a large pixel block before it is first written: a
+// 70 MB scan then takes a few dozen page faults instead of seventeen thousand.
+void adviseLargePages(uint8_t* data, size_t size) {
+#if defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLarge = uintptr_t{2} << 20;
+    if (data == nullptr || size < 2 * kLarge) {
+        return;
+    }
+    const auto start = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t first = (start + kLarge - 1) & ~(kLarge - 1);
+    const uintptr_t last = (start + size) & ~(kLarge - 1);
+    if (last > first) {
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+}  // namespace
+
 uint8_t* KitImage::Create(uint32_t width, uint32_t height, uint32_t bpp, uint32_t imageType) {
     if (!validDepth(bpp)) {
         SetLastError("cannot create image: unsupported bit depth " + std::to_string(bpp));
@@ -79,7 +105,11 @@ uint8_t* KitImage::Create(uint32_t width, uint32_t height, uint32_t bpp, uint32_
     Destroy();
     uint32_t rowBytes = paddedRowBytes(width, bpp);
     try {
-        bits_.assign(static_cast<size_t>(rowBytes) * height, 0);
+        const size_t size = static_cast<size_t>(rowBytes) * height;
+        std::vector<uint8_t>().swap(bits_);
+        bits_.reserve(size);
+        adviseLargePages(bits_.data(), size);
+        bits_.assign(size, 0);
     } catch (const std::bad_alloc&) {
         bits_.clear();
         SetLastError("cannot create image: not enough memory");
