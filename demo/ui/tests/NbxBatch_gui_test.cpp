@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "CDemoDoc.h"
+#include "CMainFrame.h"
 #include "DemoTestApp.h"
 #include "DlgNBXBatchConversion.h"
 #include "ScriptedDialogs.h"
