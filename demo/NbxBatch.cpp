@@ -87,6 +87,14 @@ std::set<std::string> NbxBatchState::skipped() const {
     return skipped_;
 }
 
+void NbxBatchState::startRun() {
+    std::lock_guard lock(mutex_);
+    skipped_.clear();
+    steps_.clear();
+    converted = 0;
+    busy = 0;
+}
+
 CNBXBatchJob::CNBXBatchJob(NbxBatchState& state, Sleep sleep)
     : state_(state), sleep_(std::move(sleep)) {}
 
@@ -114,6 +122,7 @@ void CNBXBatchJob::pause(std::chrono::milliseconds length) {
 
 // Posts steps 4 to 8 of one scan, each after the window performed the one before. A stop ends
 // the steps; a failed step ends them too (the window has skipped the scan).
+// True when the window performed every step, the save included.
 bool CNBXBatchJob::convert(const std::string& scan, int count) {
     state_.scanFailed = false;
     for (int code = kBatchOpen; code <= kBatchSave; ++code) {
@@ -125,12 +134,15 @@ bool CNBXBatchJob::convert(const std::string& scan, int count) {
         // A stop ends the wait too: whoever stops the job may not perform the step any more.
         while (state_.busy == 1 && !StopRequested())
             pause(stepPause.count() > 0 ? stepPause : std::chrono::milliseconds(1));
+        if (state_.busy == 1)
+            return false;
     }
     return !state_.scanFailed;
 }
 
 int CNBXBatchJob::Run() {
     const std::string folder = state_.folder;
+    bool waiting = false;
     for (;;) {
         int count = 0;
         std::string scan;
@@ -138,14 +150,19 @@ int CNBXBatchJob::Run() {
         if (StopRequested())
             break;
         if (count <= 0) {
+            // Once per spell of waiting: the window shows the final counts.
+            if (!waiting)
+                post(kBatchWaiting, 0, {});
+            waiting = true;
             pause(idlePause);
             continue;
         }
+        waiting = false;
         post(kBatchShowScan, 0, scan);
         post(kBatchStarting, 0, scan);
         post(kBatchRemaining, count, scan);
-        ++state_.converted;
-        convert(scan, count);
+        if (convert(scan, count))
+            ++state_.converted;
     }
     post(kBatchStopped, 0, {});
     return 0;

@@ -33,6 +33,7 @@ enum NbxBatchStep : int {
     kBatchScratchDust = 6,  // scratch and dust detection
     kBatchInpaint = 7,      // inpaint
     kBatchSave = 8,         // save and close
+    kBatchWaiting = 9,      // nothing is pending: the final counts; waiting for new scans
     kBatchStopped = 99,     // "Stopped batching"
 };
 
@@ -49,7 +50,7 @@ class NbxBatchState {
   public:
     std::string folder;
     std::atomic<int> busy{0};             // 1 while a posted step waits to be performed
-    std::atomic<int> converted{0};        // scans started
+    std::atomic<int> converted{0};        // scans converted in this run (every step done)
     std::atomic<bool> scanFailed{false};  // the window could not perform a step of this scan
 
     // The job queues a step before posting its message; the window takes them in order.
@@ -58,6 +59,8 @@ class NbxBatchState {
     // Scans that failed in this run are not counted again.
     void skip(const std::string& scan);
     std::set<std::string> skipped() const;
+    // A new run: no scan skipped, nothing converted.
+    void startRun();
 
   private:
     mutable std::mutex mutex_;

@@ -21,6 +21,19 @@ inline constexpr const char* kNbxNoMemoryTurn = "mem fail";
 inline constexpr const char* kNbxNoBitmap = "KitImageNBX can't create image";
 inline constexpr const char* kNbxCancelled = "Cancelled";
 
+// A sample file shorter than its description says is a damaged scan: it is refused, never
+// shown with black lines in place of the missing ones. The text names the file and the lines
+// it holds against the lines it should hold.
+inline constexpr const char* kNbxDamagedPrefix = "Damaged scan: ";
+inline std::string damagedRawScanText(const std::string& rawPath, long held, long expected) {
+    return kNbxDamagedPrefix + rawPath + " holds " + std::to_string(held) + " of the " +
+           std::to_string(expected) + " lines its description gives";
+}
+// True for a text made by damagedRawScanText.
+inline bool isDamagedRawScanText(const std::string& text) {
+    return text.rfind(kNbxDamagedPrefix, 0) == 0;
+}
+
 // What a long step needs from its caller: whether to stop (tested once per row) and where to
 // report progress (0 to 100). Both may be left empty.
 struct RawScanHooks {

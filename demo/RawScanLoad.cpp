@@ -125,8 +125,11 @@ void loadRawScan(RawScanState& s, const RawScanHooks& hooks) {
         calibrate(s, folder, hooks);
     }
     rawScanLoadMeta(s, s.fileName);
-    // A short file keeps its missing lines as zero samples: the picture has every line.
-    rawScanLoadRaw(s, s.fileName);
+    const int32_t held = rawScanLoadRaw(s, s.fileName);
+    if (held < s.lineCount) {
+        s.samples.reset();
+        throw RawScanError(damagedRawScanText(stemOf(s.fileName) + ".raw", held, s.lineCount));
+    }
     rawScanRotate90Widened(s, hooks);
     if (s.isInfrared) {
         rawScanFindIRCropArea(s);

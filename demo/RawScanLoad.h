@@ -39,7 +39,8 @@ void rawScanCompensateIRWithCalibration(RawScanState& state);
 // Fills `state` from the files named by state.fileName: ".nbx" lines, pass description,
 // samples (turned and widened) and, for infrared, the film box and the calibration levels.
 // Missing files throw "Error encountered while opening NBX file" (a missing "Cal.raw" fails an
-// infrared load); invalid descriptions throw a text naming the file.
+// infrared load); invalid descriptions throw a text naming the file; a ".raw" file holding
+// fewer lines than its description gives throws damagedRawScanText.
 void loadRawScan(RawScanState& state, const RawScanHooks& hooks);
 
 // The whole decode without the 8-bit view: load, remember the loaded size, and write the

@@ -160,7 +160,9 @@ TEST(NbxBatchJob, AFailedStepEndsTheScansSteps) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     job.Stop(true);
     job.Join();
-    EXPECT_EQ(target.codes, (std::vector<int>{1, 2, 3, 4, 99})) << "retried never, steps 5-8 never";
+    EXPECT_EQ(target.codes, (std::vector<int>{1, 2, 3, 4, 9, 99}))
+        << "retried never, steps 5-8 never; then waiting for new scans";
+    EXPECT_EQ(state.converted.load(), 0) << "a skipped scan is not converted";
 }
 
 // Whoever stops the job may not perform the step it waits for (a closing window): the stop

@@ -104,20 +104,38 @@ TEST_F(RawScanMalformedTest, MissingFilesGiveTheOpenError) {
     EXPECT_EQ(decodeError("vs.txt"), "Error encountered while opening NBX file");
 }
 
-TEST_F(RawScanMalformedTest, ShortSampleFileLeavesMissingLinesZero) {
-    // Keep the first 2 of 4 lines and half of the third.
-    const std::string raw = synthetic::readFile(files_.folder / "vs.raw");
-    synthetic::writeFile(files_.folder / "vs.raw", raw.substr(0, 18 * 2 + 9));
-    const RawScanState s = decode(files_.visibleTxt);
-    ASSERT_EQ(s.width, 4);
-    ASSERT_EQ(s.height, 3);
-    // Scanner line r is picture column 3 - r: lines 0 and 1 are columns 3 and 2.
-    for (int32_t y = 0; y < 3; ++y) {
-        for (int32_t x = 0; x < 4; ++x) {
-            const uint16_t expected = x >= 2 ? 4000 : 0;
-            EXPECT_EQ(s.samples[3 * (y * 4 + x)], expected) << x << "," << y;
-        }
+TEST_F(RawScanMalformedTest, ShortSampleFileIsRefusedAsDamaged) {
+    // The scan has 4 scanner lines: 18 bytes each for the visible pass, 6 for the infrared.
+    struct Case {
+        const char* name;
+        const char* file;
+        size_t keep;  // bytes left in the file
+        int held;     // whole lines those bytes hold
+    };
+    const Case cases[] = {
+        {"visible, two lines and a half", "vs.raw", 18 * 2 + 9, 2},
+        {"visible, empty", "vs.raw", 0, 0},
+        {"visible, one byte short", "vs.raw", 18 * 4 - 1, 3},
+        {"infrared, one line", "ir.raw", 6, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const fs::path raw = files_.folder / c.file;
+        synthetic::writeFile(raw, synthetic::readFile(raw).substr(0, c.keep));
+        const bool infrared = std::string(c.file) == "ir.raw";
+        const std::string error = decodeError(infrared ? files_.infraredTxt : files_.visibleTxt);
+        EXPECT_EQ(error, "Damaged scan: " + raw.string() + " holds " + std::to_string(c.held) +
+                             " of the 4 lines its description gives");
+        EXPECT_TRUE(isDamagedRawScanText(error));
+        // No reload copy is left for a scan that was refused.
+        EXPECT_FALSE(fs::exists(files_.folder / (infrared ? "ir.tmp" : "vs.tmp")));
     }
+    // A file longer than its description is whole: the extra bytes are not read.
+    SetUp();
+    const fs::path raw = files_.folder / "vs.raw";
+    synthetic::writeFile(raw, synthetic::readFile(raw) + std::string(18, 'x'));
+    EXPECT_EQ(decodeError(files_.visibleTxt), "");
 }
 
 TEST_F(RawScanMalformedTest, LongLinesAreReadInBlocksOfAtLeastOneLine) {

@@ -9,6 +9,7 @@
 #include "DialogSeam.h"
 #include "DlgAbout.h"
 #include "KitImage.h"
+#include "NbxBatchCommand.h"
 
 void CDemoApp::addCommands() {
     CommandMap& map = commands();
@@ -43,6 +44,10 @@ void CDemoApp::addCommands() {
     }
     for (const ResourceImage& resource : resourceImages())
         map.on(resource.commandId, [this, id = resource.commandId] { loadResourceImage(id); });
+}
+
+void CDemoApp::OnNbxBatchConversion() {
+    runNbxBatchConversion(mainWindow());
 }
 
 void CDemoApp::OnAppAbout() {

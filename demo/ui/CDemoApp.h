@@ -53,6 +53,9 @@ class CDemoApp : public CommandTarget {
     void OnImageCreateFromArray();
     // "Download from URL ..." (DownloadCommand.cpp).
     void OnImageDownloadFromUrl();
+    // "Batch Conversion...": the batch dialog, modally (the main frame's and the documents'
+    // command).
+    void OnNbxBatchConversion();
 
     std::string startFolder;
     int m_nextImageNumber = 1;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cctype>
+#include <filesystem>
 
 #include "CDemoApp.h"
 #include "CDemoView.h"
@@ -14,6 +15,7 @@
 #include "DialogSeam.h"
 #include "FileDialogs.h"
 #include "ImageFileTypeTable.h"
+#include "RawScanError.h"
 
 bool g_bBatchMode = false;
 
@@ -21,6 +23,22 @@ namespace {
 
 QWidget* messageParent() {
     return theApp() ? theApp()->mainWindow() : nullptr;
+}
+
+// "Could not load <half>", with the reason when the half is a damaged scan.
+QString couldNotLoad(const std::string& half, const std::string& reason) {
+    QString text = QString("Could not load %1").arg(QString::fromStdString(half));
+    if (isDamagedRawScanText(reason))
+        text += "\n" + QString::fromStdString(reason);
+    return text;
+}
+
+// The reload copy ("vs.tmp" or "ir.tmp") a raw-scan image left in its scan folder.
+void removeReloadCopy(const KitImage* image) {
+    if (image == nullptr || image->GetRawScan().stemPath.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove(image->GetRawScan().stemPath + ".tmp", ec);
 }
 
 }  // namespace
@@ -38,6 +56,9 @@ CDemoDoc::~CDemoDoc() {
     if (workerThread_.joinable())
         workerThread_.join();
     workerRunning_ = false;
+    // The reload copy serves only while the scan is open.
+    if (isRawScan)
+        removeReloadCopy(image.get());
     // The sample buffers are shared by every copy of the image and freed with the last.
     image.reset();
     if (linkedDoc) {
@@ -179,7 +200,13 @@ bool CDemoDoc::openRawScan(const std::string& path) {
         if (second == nullptr)
             return false;
     } else {
+        // A damaged infrared half refuses the scan; without one the visible half opens alone.
+        const std::string reason = image->GetLastError();
         image.reset();
+        if (isDamagedRawScanText(reason)) {
+            showMessage(messageParent(), couldNotLoad(infrared, reason));
+            return false;
+        }
     }
     second->SetTitle(QString("IMAGE of %1").arg(QString::fromStdString(path)));
     if (second != this) {
@@ -193,8 +220,7 @@ bool CDemoDoc::openRawScan(const std::string& path) {
     const std::string visible = folder + "/vs.txt";
     auto picture = std::make_unique<KitImage>(visible.c_str(), 16u);
     if (!picture->IsValid()) {
-        showMessage(messageParent(),
-                    QString("Could not load %1").arg(QString::fromStdString(visible)));
+        showMessage(messageParent(), couldNotLoad(visible, picture->GetLastError()));
         return false;  // the framework closes this document, which closes the second
     }
     second->SetImage(std::move(picture));

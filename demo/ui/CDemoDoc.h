@@ -89,6 +89,8 @@ class CDemoDoc : public CDocument {
     void OnNbxInpaint();
     void OnNbxCrop();
     void OnNbxSave48BitsTiff();
+    // "Batch Conversion..." of the NBX menu: the application's command.
+    void OnNbxBatchConversion();
     void RunNbxDefaults();
     void RunNbxScratchDust();
     void RunNbxInpaint();

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "CDemoApp.h"
 #include "CDemoDoc.h"
@@ -55,8 +56,18 @@ struct BatchMode {
     ~BatchMode() { g_bBatchMode = false; }
 };
 
+// The last message as one line, for the action field and the list of skipped scans.
 QString lastText(const QStringList& texts, const QString& otherwise) {
-    return texts.isEmpty() ? otherwise : texts.back();
+    return texts.isEmpty() ? otherwise : QString(texts.back()).replace('\n', ": ");
+}
+
+QString missingFolderText(const QString& folder) {
+    return QString("The folder \"%1\" does not exist.").arg(folder);
+}
+
+bool folderExists(const QString& folder) {
+    std::error_code ec;
+    return std::filesystem::is_directory(folder.toStdString(), ec);
 }
 
 }  // namespace
@@ -147,18 +158,30 @@ void DlgNBXBatchConversion::done(int result) {
 }
 
 void DlgNBXBatchConversion::OnCalculate() {
+    // What a new start would convert: the skipped scans of a run count again.
     int count = 0;
     std::string first;
-    CountPendingScans(count, folder_->text().toStdString(), first, state_.skipped());
+    CountPendingScans(count, folder_->text().toStdString(), first);
     number_->setText(QString::number(count));
+    if (!folderExists(folder_->text()))
+        setAction(missingFolderText(folder_->text()));
 }
 
 void DlgNBXBatchConversion::OnStartConversion() {
     if (job_->IsRunning())
         return;
     job_->Join();
+    if (!folderExists(folder_->text())) {
+        setAction(missingFolderText(folder_->text()));
+        return;
+    }
     state_.folder = folder_->text().toStdString();
-    state_.busy = 0;
+    // Each run starts afresh: its own count, and every scan gets another chance.
+    state_.startRun();
+    skipped_->clear();
+    converted_->clear();
+    remaining_->clear();
+    current_->clear();
     g_pBatchDialog = this;
     job_->Stop(false);
     job_->Start(&target_, WM_BATCH_STEP);
@@ -213,6 +236,12 @@ void DlgNBXBatchConversion::performStep(const NbxBatchStepData& step) {
             return;
         case kBatchStopped:
             setAction("Stopped batching");
+            return;
+        case kBatchWaiting:
+            converted_->setText(QString::number(step.converted));
+            remaining_->setText("0");
+            current_->clear();
+            setAction("Waiting for new scans...");
             return;
         default:
             break;

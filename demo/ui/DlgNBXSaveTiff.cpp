@@ -28,7 +28,10 @@ DlgNBXSaveTiff::DlgNBXSaveTiff(QWidget* parent) : QDialog(parent) {
     for (size_t i = 0; i < boxes_.size(); ++i) {
         boxes_[i] = new QCheckBox(kBoxes[i].text, this);
         boxes_[i]->setObjectName(kBoxes[i].text);
-        boxes_[i]->setChecked((g_saveOptions & kBoxes[i].bit) != 0);
+        // "Save IR Image" starts unticked for each scan: a tick left from the previous scan
+        // would quietly write another large file.
+        const bool shown = kBoxes[i].bit != kNbxSaveIrImage;
+        boxes_[i]->setChecked(shown && (g_saveOptions & kBoxes[i].bit) != 0);
         layout->addWidget(boxes_[i]);
     }
     addNbxOkCancel(this, layout, [this] { onOk(); });

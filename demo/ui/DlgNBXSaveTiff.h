@@ -13,7 +13,7 @@ class DlgNBXSaveTiff : public QDialog {
     explicit DlgNBXSaveTiff(QWidget* parent = nullptr);
 
     // The bit set of the program: 25 (Save Image, Close Current, Load Next) at first; OK
-    // stores the boxes into it.
+    // stores the boxes into it. Every showing starts with "Save IR Image" unticked.
     static int options();
     static void setOptions(int bits);
     QCheckBox* box(int bit) const;

@@ -19,7 +19,6 @@
 #include "CView.h"
 #include "CommandIds.h"
 #include "IniProfile.h"
-#include "NbxBatchCommand.h"
 #include "StyledMenu.h"
 #include "WindowPlacement.h"
 
@@ -37,7 +36,7 @@ void CMainFrame::addCommands() {
         ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(!statusBar()->isVisible()); },
         [this](CmdUI& ui) { ui.SetCheck(!statusBar()->isHidden()); });
     map.on(ID_APP_EXIT, [this] { close(); });
-    map.on(ID_NBX_BATCH_CONVERSION_APP, [this] { runNbxBatchConversion(this); });
+    map.on(ID_NBX_BATCH_CONVERSION_APP, [this] { app_.OnNbxBatchConversion(); });
     map.on(ID_FILE_PRINT_SETUP, [this] {
         QPageSetupDialog dialog(&app_.printer(), this);
         dialog.exec();

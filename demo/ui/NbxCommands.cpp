@@ -3,6 +3,7 @@
 // directly). Save 48-bits Tiff and Batch Conversion have files of their own.
 #include <stdexcept>
 
+#include "CDemoApp.h"
 #include "CDemoDoc.h"
 #include "CommandIds.h"
 #include "DlgNBXDefaults.h"
@@ -64,8 +65,15 @@ void addNbxCommands(CDemoDoc& doc) {
     map.on(ID_NBX_INPAINT, [d] { d->OnNbxInpaint(); });
     map.on(ID_NBX_CROP, [d] { d->OnNbxCrop(); });
     map.on(ID_NBX_SAVE_TIFF48, [d] { d->OnNbxSave48BitsTiff(); });
-    map.on(ID_NBX_BATCH_CONVERSION, [] { runNbxBatchConversion(nbxMessageParent()); });
-    map.on(ID_NBX_BATCH_CONVERSION + 1, [] { runNbxBatchConversion(nbxMessageParent()); });
+    map.on(ID_NBX_BATCH_CONVERSION, [d] { d->OnNbxBatchConversion(); });
+    map.on(ID_NBX_BATCH_CONVERSION + 1, [d] { d->OnNbxBatchConversion(); });
+}
+
+void CDemoDoc::OnNbxBatchConversion() {
+    if (CDemoApp* app = theApp())
+        app->OnNbxBatchConversion();
+    else
+        runNbxBatchConversion(nbxMessageParent());
 }
 
 void CDemoDoc::OnNbxDefaults() {

@@ -23,7 +23,7 @@ int ScannerStartup::EnsureScanner(const std::string& logFile, const std::string&
     logDisable();
     if (r != 0) {
         if (showMessage_)
-            showMessage_("ERROR: Cannot init scanner.");
+            showMessage_("ERROR: Cannot init scanner.\n" + fsInitScannerProblem());
     } else {
         pending_ = 0;
     }

@@ -15,8 +15,9 @@ class ScannerStartup {
 
     // 0 when the scanner is ready. While a start-up is pending: truncates and enables the log
     // at `logFile`, runs fsInitScanner for `scannerId`, disables the log; on failure shows
-    // "ERROR: Cannot init scanner." and stays pending, so the next action tries again.
-    // A Logfile that looks like a Windows path is refused with a message, before any start-up.
+    // "ERROR: Cannot init scanner." with the reason on the next line, and stays pending, so the
+    // next action tries again. A Logfile that looks like a Windows path is refused with a message,
+    // before any start-up.
     int EnsureScanner(const std::string& logFile, const std::string& scannerId);
 
     // 1 until a start-up succeeds; never set back.

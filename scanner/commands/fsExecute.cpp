@@ -16,6 +16,14 @@ namespace {
 
 std::atomic<int> useScsicmd{0};
 std::mutex commandMutex;  // the UI thread and the scan thread both send commands
+FsSense lastSense;        // guarded by commandMutex
+
+// Keeps the sense of a failed command (fixed-format bytes, at least 14 of them).
+void keepSense(const uint8_t* sense, int length) {
+    lastSense = FsSense{};
+    if (length >= 14 && (sense[0] & 0x7E) == 0x70)
+        lastSense = FsSense{true, sense[2] & 0x0F, sense[12], sense[13]};
+}
 
 constexpr int kDirectHost = 3;
 constexpr int kDirectTarget = 4;
@@ -45,6 +53,7 @@ int direct(const uint8_t* cdb, int cdbLength, int direction, uint8_t* data, long
     bool shortRead = direction == kFsDirIn && srb.SRB_BufLen != 0 && !allowShort;
     if (srb.SRB_Status == scsi::kSsComp && !shortRead)
         return 0;
+    keepSense(srb.SenseArea, static_cast<int>(sizeof srb.SenseArea));
     fsReportSense(srb.SenseArea[2] & 0x0F, srb.SenseArea[12], srb.SenseArea[13]);
     return 1;
 }
@@ -61,8 +70,15 @@ int fsRouteIsScsicmd() {
 
 int fsExecute(const uint8_t* cdb, int cdbLength, int direction, uint8_t* data, long length) {
     std::lock_guard lock(commandMutex);
-    if (useScsicmd)
-        return scsicmdSend(cdb, cdbLength, data, length, direction);
+    if (useScsicmd) {
+        const int r = scsicmdSend(cdb, cdbLength, data, length, direction);
+        if (r != 0) {
+            uint8_t sense[32] = {};
+            const SclContext* context = scsicmdContext();
+            keepSense(sense, context ? context->device.copySense(sense, sizeof sense, 0) : 0);
+        }
+        return r;
+    }
     return direct(cdb, cdbLength, direction, data, length, kDirectHost, kDirectTarget, kDirectLun,
                   false);
 }
@@ -74,4 +90,27 @@ int fsExecuteAt(const uint8_t* cdb, int cdbLength, int direction, uint8_t* data,
     if (r == 0)
         logPrintf("OK: %d %d %d\n", hostAdapter, target, lun);
     return r;
+}
+
+FsSense fsLastSense() {
+    std::lock_guard lock(commandMutex);
+    return lastSense;
+}
+
+std::string fsSenseWords(const FsSense& sense, int result) {
+    if (!sense.present)
+        return "no sense data (result " + std::to_string(result) + ")";
+    std::string words = fsSenseKeyName(sense.key);
+    if (const char* text = fsAscText(sense.asc, sense.ascq))
+        words += std::string(" - ") + text;
+    else
+        words += " - ASC " + std::to_string(sense.asc) + ", ASCQ " + std::to_string(sense.ascq);
+    // What the user can do something about.
+    if (sense.asc == 0x3A)
+        words += " (no film holder is loaded)";
+    else if (sense.key == 0x02)
+        words += " (the scanner is not ready)";
+    else if (sense.key == 0x04)
+        words += " (the scanner reports a hardware fault)";
+    return words;
 }

@@ -29,6 +29,19 @@ void fsUnloadAspi();
 // Writes the SCSI bus listing into the log.
 void fsListDevices();
 
+// What the scanner reported for the last command that failed on either route: the sense key
+// and additional sense code when it sent sense data.
+struct FsSense {
+    bool present = false;
+    int key = 0;
+    int asc = 0;
+    int ascq = 0;
+};
+FsSense fsLastSense();
+// The sense in words for the user: "NOT READY - MEDIUM NOT PRESENT (no film holder is
+// loaded)"; for a failure without sense data "no sense data (result R)".
+std::string fsSenseWords(const FsSense& sense, int result);
+
 // The sense line of a failed direct command.
 void fsReportSense(int senseKey, int asc, int ascq);
 // Additional-sense text of an ASC/ASCQ pair, or null when the table has none.

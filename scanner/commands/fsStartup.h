@@ -12,6 +12,10 @@
 // when the device there identifies itself as the scanner.
 int fsInitScanner(const std::string& deviceName);
 
+// Why the last fsInitScanner failed, in words for the user (the device that cannot be opened
+// and the system's reason, the device's answer, or the scanner's sense); empty after success.
+std::string fsInitScannerProblem();
+
 // 1 when the last start-up identified the device of the chosen route as the scanner.
 int fsScannerIdentified();
 

@@ -7,6 +7,7 @@
 #include "ScanJobContext.h"
 #include "ScanPassGeometry.h"
 #include "fsCommands.h"
+#include "fsExecute.h"
 #include "fsLog.h"
 
 namespace fs = std::filesystem;
@@ -26,7 +27,7 @@ bool dataStatus(ScanJobContext& context, const ScanTarget& target, bool infrared
     const int result = logged(fsGetDataStatus(&lines, &bytesPerLine));
     const std::string label = scanPassLabel(target, infrared);
     if (result != 0) {
-        context.fail(label + "GET DATA STATUS failed (result " + std::to_string(result) + ")");
+        context.deviceFail(label + "GET DATA STATUS failed", result);
         return false;
     }
     const std::string problem = scanPassGeometryProblem(lines, bytesPerLine, infrared);
@@ -71,6 +72,14 @@ ScanPassOutcome finishPass(ScanPassOutcome outcome) {
     return outcome;
 }
 
+// SCAN with its answer checked: the scanner refuses it without a holder or film.
+bool startScan(ScanJobContext& context, const ScanTarget& target, bool infrared) {
+    const int result = logged(fsScan());
+    if (result != 0)
+        context.deviceFail(scanPassLabel(target, infrared) + "SCAN failed", result);
+    return result == 0;
+}
+
 ScanPassOutcome visiblePass(ScanJobContext& context, const ScanTarget& target) {
     const ScanParameters& p = context.parameters;
     const int k = target.holderFrame - 1;
@@ -82,13 +91,15 @@ ScanPassOutcome visiblePass(ScanJobContext& context, const ScanTarget& target) {
     logged(fsExecuteAfAe(1, 0, 0, 0, 500, 3500));
     logged(fsGetFilmStatus(0, nullptr, nullptr, nullptr, nullptr));
     logged(fsMovePosition(1, 4, kScanPosition[k]));
-    logged(fsScan());
+    if (!startScan(context, target, false))
+        return finishPass(ScanPassOutcome::NotStored);
     int lines = 0, bytesPerLine = 0;
     if (!dataStatus(context, target, false, lines, bytesPerLine))
         return finishPass(ScanPassOutcome::NotStored);
     const ScanPassOutcome outcome =
         finishPass(fsWriteScanPass(context, lines, bytesPerLine, target, false));
-    if (outcome != ScanPassOutcome::NotStored)
+    // Only a whole pass becomes the frame's TIFF.
+    if (outcome == ScanPassOutcome::Complete)
         processFrame(context, target, false);
     return outcome;
 }
@@ -109,13 +120,15 @@ ScanPassOutcome infraredPass(ScanJobContext& context, const ScanTarget& target) 
     logged(fsDefineScanMode(block.data()));
     logged(fsSetFrame(0));
     logged(fsSetWindow(p.resolution, p.resolution, 0, 0, 4000, 5904, p.bits, kCompositionGrey));
-    logged(fsScan());
+    if (!startScan(context, target, true))
+        return finishPass(ScanPassOutcome::NotStored);
     int lines = 0, bytesPerLine = 0;
     if (!dataStatus(context, target, true, lines, bytesPerLine))
         return finishPass(ScanPassOutcome::NotStored);
     const ScanPassOutcome outcome =
         finishPass(fsWriteScanPass(context, lines, bytesPerLine, target, true));
-    if (outcome == ScanPassOutcome::NotStored)
+    // Only a whole pass is processed or gets its calibration copy.
+    if (outcome != ScanPassOutcome::Complete)
         return outcome;
     if (context.calibration) {
         processFrame(context, target, true);
@@ -145,7 +158,8 @@ void scanFrames(ScanJobContext& context) {
     const ScanParameters& p = context.parameters;
     int number = scanHighestFrameNumber(context.folder, p.prefix);
     bool goOn = true;
-    for (int k = 0; k < 6 && goOn; ++k) {
+    // A device failure ends the job: the remaining frames would fail the same way.
+    for (int k = 0; k < 6 && goOn && !context.deviceFailed; ++k) {
         if (p.frames[k] == 0) {
             continue;
         }
@@ -155,7 +169,7 @@ void scanFrames(ScanJobContext& context) {
                          std::to_string(number));
             break;
         }
-        const ScanTarget target = targetOf(context, k + 1, ++number);
+        const ScanTarget target = targetOf(context, k + 1, number + 1);
         ScanPassOutcome visible = ScanPassOutcome::Skipped;
         ScanPassOutcome infrared = ScanPassOutcome::Skipped;
         goOn = context.notify(SP_PASS, 2 * k);
@@ -163,10 +177,12 @@ void scanFrames(ScanJobContext& context) {
             visible = visiblePass(context, target);
         }
         goOn = context.notify(SP_PASS, 2 * k + 1);
-        if (p.infrared != 0 && goOn) {
+        if (p.infrared != 0 && goOn && !context.deviceFailed) {
             infrared = infraredPass(context, target);
         }
-        fsPlaceFrameDescriptor(context, target, visible, infrared);
+        // A frame that failed leaves nothing behind, and its number goes to the next frame.
+        if (fsPlaceFrameDescriptor(context, target, visible, infrared))
+            number = target.number;
     }
 }
 
@@ -177,6 +193,12 @@ void ScanJobContext::fail(const std::string& text) {
     if (report != nullptr) {
         report->addFailure(text);
     }
+}
+
+void ScanJobContext::deviceFail(const std::string& what, int result) {
+    const std::string words = fsSenseWords(fsLastSense(), result);
+    deviceFailed = true;
+    fail(what + ": the scanner reports " + words + ". The scan stopped there.");
 }
 
 void ScanJobReport::clear() {
@@ -249,7 +271,9 @@ int CScanJob::Run() {
     Notify(SP_VISIBLE_LINES, 1);
     Notify(SP_VISIBLE_LINES, 8);
     int code = 0;
-    if (ownParameters_) {
+    if (calibration_) {
+        code = fsRunCalibration(ownParameters_ ? parameters_ : fsScanParameters(), this, &report_);
+    } else if (ownParameters_) {
         code = fsRunScanJob(parameters_, this, &report_);
     } else {
         code = fsRunScanJobFor(this);

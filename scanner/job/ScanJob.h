@@ -85,6 +85,10 @@ class CScanJob : public CThreadJob {
     // Takes a copy; call before Start, never while the job runs. Without it the job runs over
     // the module's parameters (fsRunScanJobFor with itself).
     void SetParameters(const ScanParameters& parameters);
+    // True: the next runs are Calibrate IR's four calibration runs (fsRunCalibration) instead
+    // of a scan, so the dialog can follow them as it follows a scan.
+    void SetCalibration(bool calibration) { calibration_ = calibration; }
+    bool Calibration() const { return calibration_; }
     // Posts (1, 1) and (1, 8), runs the job, posts (SP_DONE, 1); the job's code.
     int Run() override;
     const ScanJobReport& Report() const { return report_; }
@@ -92,5 +96,6 @@ class CScanJob : public CThreadJob {
   private:
     ScanParameters parameters_;
     bool ownParameters_ = false;
+    bool calibration_ = false;
     ScanJobReport report_;
 };

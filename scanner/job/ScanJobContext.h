@@ -16,9 +16,15 @@ struct ScanJobContext {
     bool calibration = false;      // an infrared calibration run (prefix with "Cal")
     FrameProcessor processor;
     int failures = 0;
+    // A command of a pass failed at the scanner (no holder, no film, a device error): the job
+    // scans no further frame.
+    bool deviceFailed = false;
 
     bool notify(int code, long value) { return CThreadJob::Notify(job, code, value); }
     void fail(const std::string& text);
+    // Reports `what` failed with `result`, followed by what the scanner reported for it (its
+    // sense, taken at once), and stops the job after this frame.
+    void deviceFail(const std::string& what, int result);
 };
 
 // Where one frame's passes go.
@@ -44,9 +50,12 @@ enum class ScanPassOutcome {
 ScanPassOutcome fsWriteScanPass(ScanJobContext& context, int lines, int bytesPerLine,
                                 const ScanTarget& target, bool infrared);
 
-// Writes the frame's descriptor (replacing one) when every pass that ran completed; removes an
-// older one when a pass left short files, so no descriptor claims a set that is not whole.
-void fsPlaceFrameDescriptor(ScanJobContext& context, const ScanTarget& target,
+// Writes the frame's descriptor (replacing one) when every pass that ran completed and returns
+// true: the frame keeps its number. When a pass failed, a frame's files (samples,
+// descriptions, TIFF, Cal.raw, descriptor) are removed, so nothing that looks like a scan stays
+// and the number serves the next frame; a calibration run leaves the previous calibration
+// scan as it was. False then, and when no pass ran.
+bool fsPlaceFrameDescriptor(ScanJobContext& context, const ScanTarget& target,
                             ScanPassOutcome visible, ScanPassOutcome infrared);
 
 // "frame 2 (Roll7_13), infrared pass: " and the like, for failure texts.

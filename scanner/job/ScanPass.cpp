@@ -44,9 +44,9 @@ bool transferLines(ScanJobContext& context, int lines, int bytesPerLine, const S
         const int bytes = count * bytesPerLine;
         const int result = fsRead(bytes, buffer.data());
         if (result != 0) {
-            context.fail(scanPassLabel(target, infrared) + "READ failed at line " +
-                         std::to_string(done) + " of " + std::to_string(lines) + " (result " +
-                         std::to_string(result) + "); the raw file is short");
+            context.deviceFail(scanPassLabel(target, infrared) + "READ failed at line " +
+                                   std::to_string(done) + " of " + std::to_string(lines),
+                               result);
             return false;
         }
         const int written = raw.append(buffer.data(), static_cast<size_t>(bytes));
@@ -91,31 +91,44 @@ ScanPassOutcome fsWriteScanPass(ScanJobContext& context, int lines, int bytesPer
         return ScanPassOutcome::Short;
     }
     context.notify(infrared ? SP_IR_START : SP_VISIBLE_START, lines);
-    const bool whole = transferLines(context, lines, bytesPerLine, target, infrared, raw);
+    // A pass that was not read whole puts no samples in place: the writer, not closed, drops
+    // them and leaves any earlier raw file as it was.
+    if (!transferLines(context, lines, bytesPerLine, target, infrared, raw))
+        return ScanPassOutcome::Short;
     code = raw.close();
     if (code != 0) {
         context.fail(label + "cannot write " + rawPath.string() + ": " + errnoText(code));
         return ScanPassOutcome::Short;
     }
-    return whole ? ScanPassOutcome::Complete : ScanPassOutcome::Short;
+    return ScanPassOutcome::Complete;
 }
 
-void fsPlaceFrameDescriptor(ScanJobContext& context, const ScanTarget& target,
+namespace {
+
+// What a failed frame leaves of its passes goes; the folder too when nothing else is in it.
+void removeFrameFiles(const ScanTarget& target) {
+    std::error_code ec;
+    for (const char* name : {"vs.raw", "vs.txt", "vs.tif", "ir.raw", "ir.txt", "Cal.raw"})
+        fs::remove(target.folder / name, ec);
+    fs::remove(target.folder, ec);  // only when empty
+    fs::remove(target.descriptor, ec);
+}
+
+}  // namespace
+
+bool fsPlaceFrameDescriptor(ScanJobContext& context, const ScanTarget& target,
                             ScanPassOutcome visible, ScanPassOutcome infrared) {
     auto any = [&](ScanPassOutcome o) { return visible == o || infrared == o; };
-    const bool anyShort = any(ScanPassOutcome::Short);
-    const bool wholeSet = any(ScanPassOutcome::Complete) && !any(ScanPassOutcome::NotStored);
-    const std::string label =
-        "frame " + std::to_string(target.holderFrame) + " (" + target.name + "): ";
-    if (anyShort) {
-        std::error_code ec;
-        fs::remove(target.descriptor, ec);
-        context.fail(label + "no descriptor is written for an incomplete set");
-        return;
+    if (any(ScanPassOutcome::Short) || any(ScanPassOutcome::NotStored)) {
+        if (!context.calibration)
+            removeFrameFiles(target);
+        return false;
     }
-    if (!wholeSet)
-        return;
+    if (!any(ScanPassOutcome::Complete))
+        return false;
     const int code = writeDescriptor(context, target);
     if (code != 0)
-        context.fail(label + "cannot write " + target.descriptor.string() + ": " + errnoText(code));
+        context.fail("frame " + std::to_string(target.holderFrame) + " (" + target.name +
+                     "): cannot write " + target.descriptor.string() + ": " + errnoText(code));
+    return true;
 }

@@ -5,12 +5,17 @@
 #include "EmulatedScanner.h"
 #include "FilmdeckDlg.h"
 
-int CFilmdeckApp::Run(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Filmdeck"));
+bool CFilmdeckApp::InitInstance() {
     scsi::registerFs4000Emulator();
     CFilmdeckDlg dialog;
     dialog.exec();
+    return false;
+}
+
+int CFilmdeckApp::Run(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Filmdeck"));
+    InitInstance();
     // The program ends when the dialog closes.
     return 0;
 }

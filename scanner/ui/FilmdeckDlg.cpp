@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 
 #include "AboutDlg.h"
 #include "DialogSeam.h"
@@ -17,6 +18,7 @@
 #include "FilmdeckIds.h"
 #include "HistogramCtrl.h"
 #include "PageTabCtrl.h"
+#include "StartScanChecks.h"
 
 using namespace filmdeck;
 
@@ -44,7 +46,6 @@ constexpr int kEnabledWithScan[] = {
     IDC_SAVE_CONFIG, IDC_DEFAULT_CONFIG, IDCANCEL,          IDOK,
 };
 
-constexpr int kDpiValues[4] = {500, 1000, 2000, 4000};
 // Index of the 500-dpi radio in its group (after 125 and 250).
 constexpr int kFirstDpiRadio = 2;
 
@@ -132,26 +133,77 @@ void CFilmdeckDlg::connectHandlers() {
     connect(controlAs<QAbstractButton>(IDCANCEL), &QAbstractButton::clicked, this,
             &QDialog::reject);
 
-    const auto onRadio = [this](int id, auto effect) {
-        connect(controlAs<QAbstractButton>(id), &QAbstractButton::clicked, this, effect);
-    };
-    onRadio(IDC_POSITIVE, [this] { ControlsToData(); });
-    onRadio(IDC_NEGATIVE, [this] { settings_.medium = 1; });
-    onRadio(IDC_IR_OFF, [this] { settings_.infrared = 0; });
-    onRadio(IDC_IR_ON, [this] { settings_.infrared = 1; });
-    for (int i = 0; i < 4; ++i)
-        onRadio(IDC_DPI500 + i, [this, i] { settings_.resolution = kDpiValues[i]; });
-    const auto composition = [this](int code, int bits) {
-        return [this, code, bits] {
-            composition_ = code;
-            bits_ = bits;
-        };
-    };
-    onRadio(IDC_COLOR42, composition(kCompositionColour, 14));
-    onRadio(IDC_COLOR24, composition(kCompositionColour, 8));
-    onRadio(IDC_GRAY14, composition(kCompositionGrey, 14));
-    onRadio(IDC_GRAY8, composition(kCompositionGrey, 8));
-    onRadio(IDC_BLACKWHITE, composition(kCompositionBlackWhite, 1));
+    onClick(IDC_POSITIVE, &CFilmdeckDlg::OnPositive);
+    onClick(IDC_NEGATIVE, &CFilmdeckDlg::OnNegative);
+    onClick(IDC_IR_OFF, &CFilmdeckDlg::OnIrOff);
+    onClick(IDC_IR_ON, &CFilmdeckDlg::OnIrOn);
+    onClick(IDC_DPI500, &CFilmdeckDlg::OnDpi500);
+    onClick(IDC_DPI1000, &CFilmdeckDlg::OnDpi1000);
+    onClick(IDC_DPI2000, &CFilmdeckDlg::OnDpi2000);
+    onClick(IDC_DPI4000, &CFilmdeckDlg::OnDpi4000);
+    onClick(IDC_COLOR42, &CFilmdeckDlg::OnColor42Bit);
+    onClick(IDC_COLOR24, &CFilmdeckDlg::OnColor24Bit);
+    onClick(IDC_GRAY14, &CFilmdeckDlg::OnGray14Bit);
+    onClick(IDC_GRAY8, &CFilmdeckDlg::OnGray8Bit);
+    onClick(IDC_BLACKWHITE, &CFilmdeckDlg::OnBlackWhite);
+}
+
+void CFilmdeckDlg::OnPositive() {
+    // Takes every control into the members; the checked radio makes the medium 0.
+    ControlsToData();
+}
+
+void CFilmdeckDlg::OnNegative() {
+    settings_.medium = 1;
+}
+
+void CFilmdeckDlg::OnIrOff() {
+    settings_.infrared = 0;
+}
+
+void CFilmdeckDlg::OnIrOn() {
+    settings_.infrared = 1;
+}
+
+void CFilmdeckDlg::OnDpi500() {
+    settings_.resolution = 500;
+}
+
+void CFilmdeckDlg::OnDpi1000() {
+    settings_.resolution = 1000;
+}
+
+void CFilmdeckDlg::OnDpi2000() {
+    settings_.resolution = 2000;
+}
+
+void CFilmdeckDlg::OnDpi4000() {
+    settings_.resolution = 4000;
+}
+
+void CFilmdeckDlg::setComposition(int composition, int bits) {
+    composition_ = composition;
+    bits_ = bits;
+}
+
+void CFilmdeckDlg::OnColor42Bit() {
+    setComposition(kCompositionColour, 14);
+}
+
+void CFilmdeckDlg::OnColor24Bit() {
+    setComposition(kCompositionColour, 8);
+}
+
+void CFilmdeckDlg::OnGray14Bit() {
+    setComposition(kCompositionGrey, 14);
+}
+
+void CFilmdeckDlg::OnGray8Bit() {
+    setComposition(kCompositionGrey, 8);
+}
+
+void CFilmdeckDlg::OnBlackWhite() {
+    setComposition(kCompositionBlackWhite, 1);
 }
 
 std::string& CFilmdeckDlg::textMember(int id) {
@@ -261,27 +313,40 @@ void CFilmdeckDlg::customEvent(QEvent* event) {
         OnScanProgress(static_cast<long>(posted->wParam()), static_cast<long>(posted->lParam()));
 }
 
+int CFilmdeckDlg::overallPosition(long pass) {
+    if (scanJob_.Calibration()) {
+        // Each calibration run's infrared pass (pass 1) starts the next of the four.
+        if (pass == 1)
+            ++calibrationRuns_;
+        return std::max(calibrationRuns_ - 1, 0);
+    }
+    const int k = static_cast<int>(std::clamp(pass, 0L, 11L)) / 2;
+    const int infraredPass = static_cast<int>(pass & 1);
+    return passBase_[k] + std::min(infraredPass, passesPerFrame_ - 1);
+}
+
 void CFilmdeckDlg::OnScanProgress(long code, long value) {
     switch (code) {
         case SP_VISIBLE_START:
         case SP_IR_START:
             setBarRange(IDC_PROGRESS_FRAME, 1, static_cast<int>(value));
-            setBarRange(IDC_PROGRESS_OVERALL, 0, 12);
+            setBarRange(IDC_PROGRESS_OVERALL, 0, std::max(overallTotal_, 1));
             break;
         case SP_VISIBLE_LINES:
         case SP_IR_LINES:
             setBarPosition(IDC_PROGRESS_FRAME, static_cast<int>(value));
             break;
         case SP_PASS:
-            setBarPosition(IDC_PROGRESS_OVERALL, static_cast<int>(value));
+            setBarPosition(IDC_PROGRESS_OVERALL, overallPosition(value));
             break;
         case SP_DONE:
-            setBarPosition(IDC_PROGRESS_OVERALL, 0);
             setBarPosition(IDC_PROGRESS_FRAME, 0);
             // The job posts its end just before its thread returns: the controls come back
-            // once the thread has really ended.
+            // once the thread has really ended. Calibrate IR's runs each post an end of their
+            // own; only the thread's end ends them.
             if (scanJob_.IsRunning()) {
-                EnableControls(true);
+                if (!scanJob_.Calibration())
+                    EnableControls(true);
                 jobEndPoll_->start();
             } else {
                 jobEnded();
@@ -295,23 +360,38 @@ void CFilmdeckDlg::OnScanProgress(long code, long value) {
 void CFilmdeckDlg::jobEnded() {
     scanJob_.Join();
     EnableControls(true);
-    if (reportPending_) {
-        reportPending_ = false;
-        showReport(scanJob_.Report());
-    }
+    // A job that ran to its end without a failure leaves the Overall bar full.
+    const bool whole = !scanJob_.StopRequested() && scanJob_.Report().failures().empty();
+    setBarPosition(IDC_PROGRESS_OVERALL,
+                   whole ? controlAs<QProgressBar>(IDC_PROGRESS_OVERALL)->maximum() : 0);
+    setBarPosition(IDC_PROGRESS_FRAME, 0);
+    if (!reportPending_)
+        return;
+    reportPending_ = false;
+    if (showReport(scanJob_.Report()) || !scanJob_.Calibration())
+        return;
+    if (scanJob_.StopRequested())
+        message("Calibrate IR was cancelled: the calibration scans are not complete.\n");
+    else
+        message(
+            "Calibrate IR has finished: the calibration scans for 500, 1000, 2000 and 4000 "
+            "dpi are in " +
+            calibrationScanFolder(settings_.directory) + ".\n");
 }
 
-void CFilmdeckDlg::showReport(const ScanJobReport& report) {
+bool CFilmdeckDlg::showReport(const ScanJobReport& report) {
     const std::vector<std::string> failures = report.failures();
     if (failures.empty())
-        return;
-    std::string text = "The scan did not complete:\n";
+        return false;
+    std::string text = scanJob_.Calibration() ? "Calibrate IR did not complete:\n"
+                                              : "The scan did not complete:\n";
     for (const std::string& failure : failures) {
         text += failure;
         if (text.back() != '\n')
             text += '\n';
     }
     message(text);
+    return true;
 }
 
 void CFilmdeckDlg::done(int result) {

@@ -1,6 +1,6 @@
 // The scanner program's one dialog: every setting in its members, every action on a button.
-// The scan job runs on a worker thread and reports through posted progress messages; Calibrate
-// IR runs on the UI thread under a wait cursor.
+// The scan job and Calibrate IR's runs go to a worker thread and report through posted
+// progress messages.
 #pragma once
 
 #include <QDialog>
@@ -65,6 +65,20 @@ class CFilmdeckDlg : public QDialog {
     void OnSaveConfig();
     void OnDefaultConfig();
     void OnAbout();
+    // The medium, infrared, resolution and composition radios.
+    void OnPositive();
+    void OnNegative();
+    void OnIrOff();
+    void OnIrOn();
+    void OnDpi500();
+    void OnDpi1000();
+    void OnDpi2000();
+    void OnDpi4000();
+    void OnColor42Bit();
+    void OnColor24Bit();
+    void OnGray14Bit();
+    void OnGray8Bit();
+    void OnBlackWhite();
 
     // Closing (Quit, Escape, the window's close button) while the scan job runs asks it to
     // stop and waits for it (at most its current pass) before the dialog goes.
@@ -81,9 +95,15 @@ class CFilmdeckDlg : public QDialog {
     void connectHandlers();
     void OnScanProgress(long code, long value);
     void jobEnded();
+    void setComposition(int composition, int bits);
+    // Hands the members over and starts the scan job, or Calibrate IR's runs, on its thread.
+    void startJob(bool calibration);
+    // Where SP_PASS puts the Overall bar.
+    int overallPosition(long pass);
     // Both bars empty, the job's stop request cleared: before a scan or a calibration.
     void prepareRun();
-    void showReport(const ScanJobReport& report);
+    // Shows the job's failures, if any; true when it showed them.
+    bool showReport(const ScanJobReport& report);
     void setBarRange(int id, int low, int high);
     void setBarPosition(int id, int position);
     // Hands the members to the scan job's entry points (paths, gamma, histogram, options,
@@ -112,6 +132,12 @@ class CFilmdeckDlg : public QDialog {
 
     ScannerStartup startup_;
     bool reportPending_ = false;
+    // The Overall bar: the passes before each holder frame's first, passes per frame, total.
+    static constexpr int kCalibrationRuns = 4;
+    std::array<int, 6> passBase_{};
+    int passesPerFrame_ = 2;
+    int overallTotal_ = 0;
+    int calibrationRuns_ = 0;
     // The target must outlive the job's thread: the job is declared after it.
     WidgetMessageTarget target_{this};
     CScanJob scanJob_;

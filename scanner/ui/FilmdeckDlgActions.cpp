@@ -1,6 +1,6 @@
 // The dialog's actions that reach the scanner: Start Scan, Cancel Scan, Calibrate IR, Eject;
 // and View Log, Refresh Histogram, TEST PURPOSE.
-#include <QApplication>
+#include <algorithm>
 #include <cstring>
 
 #include "FilmdeckDlg.h"
@@ -48,6 +48,32 @@ void CFilmdeckDlg::prepareRun() {
     scanJob_.Stop(false);
 }
 
+void CFilmdeckDlg::startJob(bool calibration) {
+    handOverToJob();
+    if (calibration)
+        frameSetPaths(settings_.directory, "Cal");
+    scanJob_.SetCalibration(calibration);
+    // The Overall bar counts the passes to come: those of the ticked frames, or one infrared
+    // pass per calibration resolution.
+    const int passes = settings_.infrared != 0 ? 2 : 1;
+    int ticked = 0;
+    for (int k = 0; k < 6; ++k) {
+        passBase_[k] = ticked * passes;
+        ticked += settings_.frames[k] != 0 ? 1 : 0;
+    }
+    passesPerFrame_ = passes;
+    calibrationRuns_ = 0;
+    overallTotal_ = calibration ? kCalibrationRuns : ticked * passes;
+    setBarRange(IDC_PROGRESS_OVERALL, 0, std::max(overallTotal_, 1));
+    EnableControls(false);
+    reportPending_ = true;
+    if (!scanJob_.Start(&target_, WM_SCAN_PROGRESS)) {
+        reportPending_ = false;
+        EnableControls(true);
+        message("ERROR: Cannot start the scan job.\n");
+    }
+}
+
 void CFilmdeckDlg::OnStartScan() {
     if (scanJob_.IsRunning())
         return;
@@ -66,14 +92,7 @@ void CFilmdeckDlg::OnStartScan() {
     prepareRun();
     if (r != 0)
         return;
-    handOverToJob();
-    EnableControls(false);
-    reportPending_ = true;
-    if (!scanJob_.Start(&target_, WM_SCAN_PROGRESS)) {
-        reportPending_ = false;
-        EnableControls(true);
-        message("ERROR: Cannot start the scan job.\n");
-    }
+    startJob(false);
 }
 
 void CFilmdeckDlg::OnCancelScan() {
@@ -91,14 +110,9 @@ void CFilmdeckDlg::OnCalibrateIr() {
     prepareRun();
     if (r != 0)
         return;
-    // The four calibration runs hold this thread: nothing is repainted until they end.
-    ScanJobReport report;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    handOverToJob();
-    frameSetPaths(settings_.directory, "Cal");
-    fsRunCalibration(fsScanParameters(), &scanJob_, &report);
-    QApplication::restoreOverrideCursor();
-    showReport(report);
+    // The four calibration runs go to the job's thread, so the dialog stays drawn, follows
+    // them on its bars and says when they have ended.
+    startJob(true);
 }
 
 void CFilmdeckDlg::OnEject() {

@@ -21,23 +21,50 @@ bool within(long value, long low, long high) {
     return value >= low && value <= high;
 }
 
+bool blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// True when `text` is a whole decimal number from low to high, with nothing but blanks
+// around it. Text, fractions and numbers of any length beyond the range are refused (they
+// must never read as 0, nor wrap around).
+bool wholeNumberWithin(const std::string& text, long low, long high) {
+    size_t i = 0;
+    while (i < text.size() && blank(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    const size_t digits = i;
+    long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > 100000)  // far beyond every field's range; stops any overflow
+            return false;
+    }
+    if (i == digits)
+        return false;
+    while (i < text.size() && blank(text[i]))
+        ++i;
+    return i == text.size() && within(negative ? -value : value, low, high);
+}
+
 }  // namespace
 
 std::string startScanProblem(const ScanSettings& s) {
     const ScanParameters p = scanParametersFromSettings(s);
-    const ScanModeValues& v = p.scanMode;
     for (int c = 0; c < 3; ++c) {
         const std::string colour = kColours[c];
-        if (!within(v.gain[c], 0, 63))
+        if (!wholeNumberWithin(s.gain[c], 0, 63))
             return outside(colour + " Gain", s.gain[c], 0, 63);
-        if (!within(v.offset[c], -255, 255))
+        if (!wholeNumberWithin(s.offset[c], -255, 255))
             return outside(colour + " Offset", s.offset[c], -255, 255);
-        if (!within(v.shutter[c], 1, 1000))
+        if (!wholeNumberWithin(s.shutter[c], 1, 1000))
             return outside(colour + " Shutter", s.shutter[c], 1, 1000);
     }
-    if (!within(v.mode, 0, 255))
+    if (!wholeNumberWithin(s.mode, 0, 255))
         return outside("Mode", s.mode, 0, 255);
-    if (!within(v.speed, 0, 255))
+    if (!wholeNumberWithin(s.speed, 0, 255))
         return outside("Speed", s.speed, 0, 255);
     if (!within(p.resolution, 60, 4000))
         return outside("Resolution", std::to_string(s.resolution), 60, 4000);
@@ -49,6 +76,12 @@ std::string calibrationScanPath(const std::string& directory, int resolution) {
     const fs::path folder = fs::absolute(directory, ec);
     return (rawScanCalibrationFolder(ec ? fs::path(directory) : folder, resolution) / "ir.raw")
         .string();
+}
+
+std::string calibrationScanFolder(const std::string& directory) {
+    std::error_code ec;
+    const fs::path folder = fs::absolute(directory, ec);
+    return ((ec ? fs::path(directory) : folder) / "Cal").lexically_normal().string();
 }
 
 bool calibrationScanPresent(const std::string& directory, int resolution) {

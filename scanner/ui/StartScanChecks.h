@@ -8,15 +8,17 @@
 #include "ScanParameters.h"
 #include "ScanSettings.h"
 
-// Empty when a scan can start with these fields (converted as Start Scan converts them: a
-// text that is no number gives 0); else a message naming the first field out of range:
-// gains 0-63, offsets -255..255, shutters 1-1000, Mode and Speed 0-255, resolution 60-4000,
-// then the Prefix, Directory and Gamma rules of the scan parameters.
+// Empty when a scan can start with these fields; else a message naming the first field that
+// is not a whole decimal number in its range (blanks around it allowed): gains 0-63, offsets
+// -255..255, shutters 1-1000, Mode and Speed 0-255; then resolution 60-4000 and the Prefix,
+// Directory and Gamma rules of the scan parameters.
 std::string startScanProblem(const ScanSettings& settings);
 
 // The calibration scan an infrared pass at `resolution` needs, in the folder the job writes to
 // (Directory made absolute): <Directory>/Cal/Cal<resolution>/ir.raw.
 std::string calibrationScanPath(const std::string& directory, int resolution);
+// The folder of the calibration scans: <Directory made absolute>/Cal.
+std::string calibrationScanFolder(const std::string& directory);
 // True when that file can be opened for reading.
 bool calibrationScanPresent(const std::string& directory, int resolution);
 

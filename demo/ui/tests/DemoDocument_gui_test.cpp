@@ -279,6 +279,45 @@ TEST_F(DemoPairTest, AMissingVisibleHalfClosesBoth) {
         "Could not load " + QString::fromStdString(files.visibleTxt.string())));
 }
 
+// A sample file shorter than its description is a damaged scan: refused with a message that
+// names the file and the lines it holds against the lines it should, and no window opens.
+TEST_F(DemoPairTest, ADamagedHalfIsRefusedNamingItsLinesAndOpensNothing) {
+    for (const std::string half : {"vs", "ir"}) {
+        SCOPED_TRACE(half);
+        dialogs_.clear();
+        const auto files = writePair(true);
+        const fs::path txt = files.folder / (half + ".txt");
+        const fs::path raw = files.folder / (half + ".raw");
+        int lines = 0, bytesPerLine = 0;
+        std::ifstream(txt) >> lines >> bytesPerLine;
+        ASSERT_GT(lines, 2);
+        fs::resize_file(raw, uintmax_t(bytesPerLine) * uintmax_t(lines / 2) + 1);
+        EXPECT_EQ(app_.open(files.descriptor), nullptr);
+        pumpEvents();
+        EXPECT_TRUE(app_.documents().empty());
+        const QString expected = QString::fromStdString(
+            "Could not load " + txt.string() + "\nDamaged scan: " + raw.string() + " holds " +
+            std::to_string(lines / 2) + " of the " + std::to_string(lines) +
+            " lines its description gives");
+        EXPECT_EQ(dialogs_.messageTexts(), QStringList{expected});
+        EXPECT_FALSE(fs::exists(files.folder / "vs.tmp"));
+        EXPECT_FALSE(fs::exists(files.folder / "ir.tmp"));
+    }
+}
+
+// The reload copies serve while the scan is open; closing it leaves only the scanner's files.
+TEST_F(DemoPairTest, ClosingTheScanRemovesItsReloadCopies) {
+    const auto files = writePair(true);
+    CDemoDoc* infrared = app_.open(files.descriptor);
+    ASSERT_NE(infrared, nullptr);
+    app_.frame().runCommand(viewOf(infrared), ID_FILE_CLOSE);
+    pumpEvents();
+    EXPECT_TRUE(app_.documents().empty());
+    EXPECT_FALSE(fs::exists(files.folder / "vs.tmp"));
+    EXPECT_FALSE(fs::exists(files.folder / "ir.tmp"));
+    EXPECT_TRUE(fs::exists(files.folder / "vs.raw"));
+}
+
 TEST_F(DemoPairTest, ASlowCommandShowsProgressBlocksThePairAndClosingIsQuick) {
     const auto files = writePair(true);
     CDemoDoc* infrared = app_.open(files.descriptor);

@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <fstream>
 
 #include "CDemoDoc.h"
+#include "CMainFrame.h"
 #include "DemoTestApp.h"
 #include "DlgNBXBatchConversion.h"
 #include "ScriptedDialogs.h"
@@ -84,6 +86,91 @@ TEST_F(NbxBatchTest, ConvertsEveryScanSkipsADamagedOneAndStopsWhenCancelled) {
     pumpEvents(20);
     EXPECT_EQ(dialog.field(1078)->text(), "Stopped batching");
     EXPECT_EQ(dialog.field(1075)->text(), "2");
+}
+
+// Keeps the first half of a sample file (and one byte more): the scan is damaged.
+int truncateHalf(const fs::path& txt, const fs::path& raw) {
+    int lines = 0, bytesPerLine = 0;
+    std::ifstream(txt) >> lines >> bytesPerLine;
+    fs::resize_file(raw, uintmax_t(bytesPerLine) * uintmax_t(lines / 2) + 1);
+    return lines;
+}
+
+// A short sample file is skipped with its reason, not converted into a black TIFF. The run ends
+// with its final counts, waiting for new scans; a new run starts afresh: the mended scan is
+// converted and counted in that run alone.
+TEST_F(NbxBatchTest, ADamagedScanIsSkippedWithItsReasonAndANewRunStartsAfresh) {
+    const auto good = writeScan("Roll_", 1, 500);
+    const auto damaged = writeScan("Roll_", 2, 500);
+    const std::string whole = synthetic::readFile(damaged.folder / "vs.raw");
+    const int lines = truncateHalf(damaged.visibleTxt, damaged.folder / "vs.raw");
+
+    DlgNBXBatchConversion dialog;
+    start(dialog);
+    ASSERT_TRUE(
+        waitUntil([&] { return dialog.field(1078)->text() == "Waiting for new scans..."; }, 120000))
+        << dialog.field(1078)->text().toStdString();
+    EXPECT_TRUE(fs::exists(tiffOf(good)));
+    EXPECT_FALSE(fs::exists(tiffOf(damaged)));
+    ASSERT_EQ(dialog.skippedScans().size(), 1);
+    const QString reason = QString::fromStdString(
+        damaged.descriptor.string() + ": Could not load " + damaged.visibleTxt.string() +
+        ": Damaged scan: " + (damaged.folder / "vs.raw").string() + " holds " +
+        std::to_string(lines / 2) + " of the " + std::to_string(lines) +
+        " lines its description gives");
+    EXPECT_EQ(dialog.skippedScans()[0], reason);
+    EXPECT_EQ(dialog.field(1075)->text(), "1") << "converted";
+    EXPECT_EQ(dialog.field(1076)->text(), "0") << "remaining";
+    const fs::path shot = artefactsFolder() / "nbx_batch_waiting.png";
+    fs::create_directories(shot.parent_path());
+    EXPECT_TRUE(dialog.grab().save(QString::fromStdString(shot.string())));
+
+    // Calculate counts what a new run would convert: the skipped scan too.
+    dialog.OnCalculate();
+    EXPECT_EQ(dialog.field(1073)->text(), "1");
+    dialog.OnCancelConversion();
+    ASSERT_TRUE(waitUntil([&] { return !dialog.job().IsRunning(); }, 120000));
+
+    synthetic::writeFile(damaged.folder / "vs.raw", whole);
+    start(dialog);
+    EXPECT_TRUE(dialog.skippedScans().isEmpty());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return fs::exists(tiffOf(damaged)) &&
+                   dialog.field(1078)->text() == "Waiting for new scans...";
+        },
+        120000))
+        << dialog.field(1078)->text().toStdString();
+    EXPECT_EQ(dialog.field(1075)->text(), "1") << "this run's own count";
+    EXPECT_TRUE(dialog.skippedScans().isEmpty());
+    dialog.OnCancelConversion();
+    ASSERT_TRUE(waitUntil([&] { return !dialog.job().IsRunning(); }, 120000));
+}
+
+TEST_F(NbxBatchTest, AMissingFolderIsNamed) {
+    DlgNBXBatchConversion dialog;
+    const QString missing = QString::fromStdString((root_ / "nowhere").string());
+    dialog.field(1072)->setText(missing);
+    dialog.OnCalculate();
+    EXPECT_EQ(dialog.field(1073)->text(), "0");
+    EXPECT_EQ(dialog.field(1078)->text(), "The folder \"" + missing + "\" does not exist.");
+    dialog.field(1078)->clear();
+    dialog.OnStartConversion();
+    EXPECT_FALSE(dialog.job().IsRunning());
+    EXPECT_EQ(dialog.field(1078)->text(), "The folder \"" + missing + "\" does not exist.");
+}
+
+// "Batch Conversion..." of the main window and of a document's NBX menu: the application's
+// handler shows the batch dialog.
+TEST_F(NbxBatchTest, TheBatchCommandsShowTheBatchDialog) {
+    app_.app().OnNbxBatchConversion();
+    app_.frame().runCommand(nullptr, 32931);
+    const auto files = writeScan("Roll_", 1, 500);
+    CDemoDoc* doc = app_.open(files.descriptor);
+    ASSERT_NE(doc, nullptr);
+    doc->OnNbxBatchConversion();
+    EXPECT_EQ(app_.modals().seen().count("DlgNBXBatchConversion"), 3)
+        << app_.modals().seen().join(",").toStdString();
 }
 
 // The steps performed one by one, as the job would post them: the pair is shown at a zoom that

@@ -171,3 +171,36 @@ TEST(NbxDialogs, Screenshots) {
 }
 
 }  // namespace
+
+namespace {
+
+// "Save IR Image" ticked for one scan is not carried to the next: its dialog starts unticked,
+// and OK as shown writes no infrared file.
+TEST_F(NbxSaveTest, SaveIrImageStartsUntickedForTheNextScan) {
+    const auto files = writeScan(22);
+    const auto next = writeScan(23);
+    CDemoDoc* infrared = openCancelled(files);
+    ASSERT_NE(infrared, nullptr);
+    save(infrared, kNbxSaveImage | kNbxSaveIrImage | kNbxCloseCurrent | kNbxLoadNext);
+    ASSERT_TRUE(fs::exists(files.folder.string() + "IR.tif"));
+    CDemoDoc* nextDoc = app_.findByTitle(QString::fromStdString(next.infraredTxt.string()));
+    ASSERT_NE(nextDoc, nullptr);
+
+    bool irTicked = true;
+    bool imageTicked = false;
+    app_.modals().queue([&](QDialog& dialog) {
+        auto& save = static_cast<DlgNBXSaveTiff&>(dialog);
+        irTicked = save.box(kNbxSaveIrImage)->isChecked();
+        imageTicked = save.box(kNbxSaveImage)->isChecked();
+        save.box(kNbxLoadNext)->setChecked(false);
+        ModalAnswers::click("ok")(dialog);
+    });
+    app_.frame().runCommand(viewOf(nextDoc), ID_NBX_SAVE_TIFF48);
+    pumpEvents(20);
+    EXPECT_FALSE(irTicked);
+    EXPECT_TRUE(imageTicked) << "the other boxes keep their ticks";
+    EXPECT_TRUE(fs::exists(next.folder.string() + ".tif"));
+    EXPECT_FALSE(fs::exists(next.folder.string() + "IR.tif"));
+}
+
+}  // namespace

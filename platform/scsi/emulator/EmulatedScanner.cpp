@@ -49,8 +49,8 @@ bool refusedByFault(const InjectedFault& fault, ScsiResult& result) {
 
 EmulatedScanner::EmulatedScanner(EmulatorConfig config) {
     model_.identity = config.identity;
-    model_.state.holder = config.holder;
-    model_.state.frameCount = config.frameCount;
+    model_.state.holder = model_.state.holderAtHand = config.holder;
+    model_.state.frameCount = model_.state.framesAtHand = config.frameCount;
     model_.clock = config.clock ? std::move(config.clock) : steadySeconds;
     unitAttention_ = config.unitAttentionAtPowerOn;
 }
@@ -204,8 +204,9 @@ void EmulatedScanner::setIdentity(const EmulatorIdentity& identity) {
 
 void EmulatedScanner::setHolder(HolderType holder, int frameCount) {
     std::lock_guard lock(mutex_);
-    model_.state.holder = holder;
-    model_.state.frameCount = holder == HolderType::None ? 0 : frameCount;
+    model_.state.holder = model_.state.holderAtHand = holder;
+    model_.state.frameCount = model_.state.framesAtHand =
+        holder == HolderType::None ? 0 : frameCount;
 }
 
 void EmulatedScanner::setClock(std::function<int64_t()> secondsNow) {

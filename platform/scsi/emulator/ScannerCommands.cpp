@@ -109,12 +109,17 @@ CommandOutcome scan(EmulatorModel& m, const CommandRequest& req) {
     if (!m.state.hasWindow)
         return fail(kSenseNotReady, 0x04, 0x02);  // SET WINDOW required first
     const int frame = frameAtPosition(m.state.position);
-    const SceneContent content = frame == 0                   ? SceneContent::HolderBar
-                                 : frame > m.state.frameCount ? SceneContent::EmptyWindow
-                                                              : SceneContent::Film;
     const Lighting lighting = m.state.visibleLamp.on    ? Lighting::Visible
                               : m.state.infraredLamp.on ? Lighting::Infrared
                                                         : Lighting::Dark;
+    if (lighting == Lighting::Visible)
+        m.state.visibleSeenFrame = frame;
+    const bool filmTakenOut = lighting == Lighting::Infrared && m.state.visibleSeenFrame != -1 &&
+                              m.state.visibleSeenFrame != frame;
+    const SceneContent content = frame == 0 ? SceneContent::HolderBar
+                                 : frame > m.state.frameCount || filmTakenOut
+                                     ? SceneContent::EmptyWindow
+                                     : SceneContent::Film;
     m.stream = std::make_unique<ScanStream>(FilmScene(content, std::max(frame, 1)), lighting,
                                             scanGeometry(m.state.window, m.state.divisor));
     return good();
@@ -199,10 +204,16 @@ CommandOutcome executeAfAe(EmulatorModel& m, const CommandRequest& req) {
 
 CommandOutcome movePosition(EmulatorModel& m, const CommandRequest& req) {
     m.state.position = static_cast<int>(be16(req.cdb + 3));
+    if (frameAtPosition(m.state.position) == 0)
+        m.state.visibleSeenFrame = 0;
     if (req.cdb[1] == 1 && req.cdb[2] == 1) {  // eject
         m.state.holder = HolderType::None;
         m.state.frameCount = 0;
         endScan(m);
+    } else if (req.cdb[1] == 1 && req.cdb[2] == 0 && m.state.holder == HolderType::None) {
+        // Holder load: the ejected holder goes back in.
+        m.state.holder = m.state.holderAtHand;
+        m.state.frameCount = m.state.framesAtHand;
     }
     return good();
 }

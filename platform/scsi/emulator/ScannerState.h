@@ -24,6 +24,15 @@ struct ScannerState {
     LampState infraredLamp;
     HolderType holder = HolderType::Positive;
     int frameCount = 6;
+    // The user's holder: Eject takes it out, the next holder load (MOVE POSITION 1, 0) puts it
+    // back in, as the user slides it in again. None: there is no holder to load.
+    HolderType holderAtHand = HolderType::Positive;
+    int framesAtHand = 6;
+    // The window whose film the visible lamp scanned since the head was last off the windows
+    // (0: none; -1: not since power-on). The film stays in an infrared scan only of that
+    // window: an infrared scan without its visible scan is Calibrate IR's, which the user
+    // makes with the film taken out, so it sees the empty window.
+    int visibleSeenFrame = -1;
     int position = 0;  // position of the last MOVE POSITION
     int focus = 0;
     int frame = 0;  // SET FRAME

@@ -138,6 +138,15 @@ std::vector<CommandRow> commandRows() {
              EXPECT_EQ(s.frameCount, 0);
              EXPECT_FALSE(s.scanActive);
          }},
+        // The user slides the ejected holder back in: the next holder load finds it.
+        {"MovePositionLoadsTheEjectedHolder",
+         {eject()},
+         movePosition(1, 0, 0),
+         0,
+         [](const ScannerState& s, const Bytes&) {
+             EXPECT_EQ(s.holder, HolderType::Positive);
+             EXPECT_EQ(s.frameCount, 6);
+         }},
         {"SetLamp",
          {},
          setLamp(0, 1),
@@ -228,6 +237,13 @@ std::vector<RefusalRow> refusalRows() {
          0},
         {"ScanWithoutWindow", {moveToFrame(1)}, scan(), kSenseNotReady, 0x04, 0x02},
         {"ScanWithoutHolder", {frameWindow(500), eject()}, scan(), kSenseNotReady, 0x3A, 0},
+        // Only a holder load brings it back: moving to a frame does not.
+        {"ScanAfterEjectWithoutLoad",
+         {frameWindow(500), eject(), moveToFrame(1)},
+         scan(),
+         kSenseNotReady,
+         0x3A,
+         0},
         {"ReadWithoutScan", {frameWindow(500)}, read(3000), kSenseIllegalRequest, 0x2C, 0},
         // The window was given in 1/4000 inch; in whole inches it would be 4000 inches wide.
         {"ScanAfterUnitsChanged",

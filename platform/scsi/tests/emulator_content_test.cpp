@@ -153,6 +153,27 @@ TEST(EmulatorContent, EmptyHolderUnderInfraredIsFlatWithTheSameRippleOnEveryLine
         ASSERT_TRUE(std::equal(raw.begin(), raw.begin() + 500, raw.begin() + line * 500)) << line;
 }
 
+// Calibrate IR's pass: the head passes the holder's home, then an infrared scan of frame 1
+// without a visible one. The user has taken the film out, as the dialog asks: the scan is the
+// empty window's, not the film's dust and scratches. The scan job's infrared pass, after the
+// visible pass of the same window, still sees the film.
+TEST(EmulatorContent, CalibrationSeesTheEmptyWindowAndTheScanJobTheFilm) {
+    EmulatedScanner empty(EmulatorConfig{{}, HolderType::Positive, 0, nullptr});
+    const Words window = scanFrame(empty, 500, 0, 1);
+
+    EmulatedScanner calibrated;
+    ASSERT_TRUE(allGood(calibrated, {movePosition(1, 0, 0), movePosition(0, 0, 0)}));
+    EXPECT_EQ(scanFrame(calibrated, 500, 0, 1), window);
+
+    EmulatedScanner scanned;
+    ASSERT_TRUE(allGood(scanned, {movePosition(1, 0, 0), movePosition(0, 0, 0)}));
+    scanFrame(scanned, 500, 1, 0);
+    EmulatedScanner fresh;
+    const Words film = scanFrame(fresh, 500, 0, 1);
+    EXPECT_NE(film, window);
+    EXPECT_EQ(scanFrame(scanned, 500, 0, 1), film);
+}
+
 double mean(const Words& w) {
     double sum = 0;
     for (uint16_t v : w)

@@ -85,7 +85,9 @@ TEST_F(Startup, AnUnrelatedDeviceAtTheFixedAddressGetsNothingButAnInquiry) {
     disk->vendor = "ACME";
     disk->product = "DISK";
     EXPECT_NE(ensure("emu:other"), 0);
-    EXPECT_EQ(messages_, std::vector<std::string>{"ERROR: Cannot init scanner."});
+    EXPECT_EQ(messages_, std::vector<std::string>{
+                             "ERROR: Cannot init scanner.\nthe device \"emu:other\" is not the "
+                             "film scanner, and no film scanner answers at ASPI address 3:4:0"});
     EXPECT_EQ(startup_.pending(), 1);
     ASSERT_EQ(disk->commands.size(), 2u);  // the bus listing's INQUIRY and the start-up's
     EXPECT_EQ(disk->commands[1].cdb[0], 0x12);
@@ -98,7 +100,8 @@ TEST_F(Startup, AnUnrelatedDeviceAtTheFixedAddressGetsNothingButAnInquiry) {
 TEST_F(Startup, AnUnknownNameFailsAndTheNextActionTriesAfresh) {
     auto disk = atAspi(3, 4, 0, 0);
     EXPECT_EQ(ensure("emu:nosuch"), -1);
-    EXPECT_EQ(messages_, std::vector<std::string>{"ERROR: Cannot init scanner."});
+    EXPECT_EQ(messages_, std::vector<std::string>{"ERROR: Cannot init scanner.\ncannot open the "
+                                                  "device \"emu:nosuch\": No such device"});
     EXPECT_FALSE(logEnabled());
     std::string first = log();
     EXPECT_TRUE(first.ends_with("// scsicmd.sclOpenNext: \"emu:nosuch\" not opened\n")) << first;
@@ -116,6 +119,29 @@ TEST_F(Startup, AnUnknownNameFailsAndTheNextActionTriesAfresh) {
     EXPECT_EQ(ensure("emu:nosuch"), 0);
     EXPECT_EQ(startup_.pending(), 0);
     scsi::unregisterEmulatedFactory("nosuch");
+}
+
+// The message says why the start-up failed, in the words of the system or of the scanner.
+TEST_F(Startup, TheStartupMessageSaysWhy) {
+    const std::string missing = (log_->path.parent_path() / "sg97").string();
+    EXPECT_NE(ensure(missing), 0);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "ERROR: Cannot init scanner.\ncannot open the device \"" + missing +
+                                "\": No such file or directory");
+
+    scsi::InjectedFault notReady;
+    notReady.sense = {0x02, 0x04, 0x00};
+    scanner_->injectFault(0x16, notReady);  // RESERVE UNIT
+    messages_.clear();
+    EXPECT_NE(ensure("emu:fs4000"), 0);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0],
+              "ERROR: Cannot init scanner.\nthe scanner refused RESERVE UNIT: NOT READY - LOGICAL "
+              "UNIT NOT READY, CAUSE NOT REPORTABLE (the scanner is not ready)");
+    scanner_->clearFaults();
+    messages_.clear();
+    EXPECT_EQ(ensure("emu:fs4000"), 0);
+    EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(Startup, AWindowsLogPathIsRefusedBeforeTheStartUp) {

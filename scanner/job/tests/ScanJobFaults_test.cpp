@@ -125,31 +125,60 @@ TEST_F(ScanJobFaultTest, LinesLongerThanABlockAreReadOneAtATime) {
     EXPECT_TRUE(commandsWith(kCancel).empty());  // complete passes need no CANCEL
 }
 
-TEST_F(ScanJobFaultTest, FailedReadLeavesAShortRawFileAndIsReported) {
+// A READ that fails at the scanner ends the job: the frame leaves no file that looks like a
+// scan, the later passes and frames are not tried, the user reads once what the scanner
+// reported, and the frame's number serves the next scan.
+TEST_F(ScanJobFaultTest, AFailedReadStopsTheJobLeavesNothingAndSaysWhatTheScannerReported) {
     calibrate(500);
     scsi::InjectedFault fault;
     fault.kind = scsi::FaultKind::CheckCondition;
     fault.onCall = 5;
     fault.sense = {0x04, 0x44, 0x00};
     scanner_->injectFault(kRead, fault);
-    EXPECT_EQ(run(parameters({1, 0, 0, 0, 0, 0}, false)), 1);
-    EXPECT_TRUE(
-        anyFailureHas(report_, "frame 1 (Roll7_1), visible pass: READ failed at line 84 of 738"));
+    EXPECT_EQ(run(parameters({1, 1, 0, 0, 0, 0}, true)), 1);
+    EXPECT_EQ(report_.failures(),
+              std::vector<std::string>{
+                  "frame 1 (Roll7_1), visible pass: READ failed at line 84 of 738: the scanner "
+                  "reports HARDWARE ERROR - INTERNAL TARGET FAILURE (the scanner reports a "
+                  "hardware fault). The scan stopped there."});
     EXPECT_EQ(commandsWith(kRead).size(), 5u);
-    EXPECT_EQ(fs::file_size(frameFolder(1) / "vs.raw"), 4u * 21u * 3000u);
-    EXPECT_TRUE(fs::is_regular_file(frameFolder(1) / "vs.tif"));
+    EXPECT_EQ(commandsWith(kScan).size(), 1u) << "no infrared pass, no frame 2";
     EXPECT_EQ(afterEachPass(), std::vector<uint8_t>{kCancel});
-    // No descriptor claims the short set.
+    EXPECT_FALSE(fs::exists(frameFolder(1)));
     EXPECT_FALSE(fs::exists(descriptor(1)));
-    EXPECT_TRUE(anyFailureHas(report_, "no descriptor is written for an incomplete set"));
+    EXPECT_FALSE(fs::exists(frameFolder(2)));
+    EXPECT_EQ(target_.posted().back().code, SP_DONE);
+
+    scanner_->clearFaults();
+    report_.clear();
+    EXPECT_EQ(run(parameters({1, 0, 0, 0, 0, 0}, false)), 0);
+    EXPECT_TRUE(fs::is_regular_file(descriptor(1))) << "the number was not used up";
 }
 
-TEST_F(ScanJobFaultTest, ShortInfraredPassRemovesTheDescriptorOfAnEarlierScan) {
-    // A calibration run writes over the same folder each time: the second, failing run must not
-    // leave the first run's descriptor beside its short ir.raw.
+// After Eject, with no holder to put back, the first SCAN is refused: the job says so once,
+// in words, and tries no other frame.
+TEST_F(ScanJobFaultTest, WithoutAHolderTheJobStopsAtTheFirstFrameAndSaysSo) {
     calibrate(500);
+    scanner_->setHolder(scsi::HolderType::None, 0);
+    EXPECT_EQ(run(parameters({1, 1, 1, 1, 1, 1}, true)), 1);
+    EXPECT_EQ(report_.failures(),
+              std::vector<std::string>{
+                  "frame 1 (Roll7_1), visible pass: SCAN failed: the scanner reports NOT READY - "
+                  "MEDIUM NOT PRESENT (no film holder is loaded). The scan stopped there."});
+    EXPECT_EQ(commandsWith(kScan).size(), 1u);
+    EXPECT_TRUE(commandsWith(kRead).empty());
+    EXPECT_FALSE(fs::exists(out_ / "Img" / "Roll7_" / "Roll7_1"));
+    EXPECT_FALSE(fs::exists(out_ / "Img" / "Roll7_" / "Roll7_2"));
+    EXPECT_EQ(target_.posted().back().code, SP_DONE);
+}
+
+// A calibration run that fails keeps the calibration scan made before it, whole.
+TEST_F(ScanJobFaultTest, AFailedCalibrationRunKeepsThePreviousCalibrationScan) {
+    calibrate(500);
+    const fs::path calFolder = out_ / "Cal" / "Cal500";
     const fs::path calDescriptor = out_ / "Cal" / "Cal500.nbx";
-    ASSERT_TRUE(fs::is_regular_file(calDescriptor));
+    const std::string before = readFile(calFolder / "ir.raw");
+    ASSERT_EQ(before.size(), 738u * 1000u);
     scsi::InjectedFault fault;
     fault.kind = scsi::FaultKind::CheckCondition;
     fault.onCall = 2;
@@ -159,8 +188,9 @@ TEST_F(ScanJobFaultTest, ShortInfraredPassRemovesTheDescriptorOfAnEarlierScan) {
     fsSetScanOptions(p, {1, 0, 0, 0, 0, 0}, 500, kCompositionCalibration, 14, 0, 1, 0);
     p.prefix = "Cal";
     EXPECT_EQ(run(p), 1);
-    EXPECT_LT(fs::file_size(out_ / "Cal" / "Cal500" / "ir.raw"), 738u * 1000u);
-    EXPECT_FALSE(fs::exists(calDescriptor));
+    EXPECT_TRUE(readFile(calFolder / "ir.raw") == before);
+    EXPECT_TRUE(fs::is_regular_file(calDescriptor));
+    EXPECT_TRUE(fs::is_regular_file(calFolder / "ir.tif"));
     EXPECT_EQ(afterEachPass(), std::vector<uint8_t>{kCancel});
 }
 
@@ -170,13 +200,16 @@ TEST_F(ScanJobFaultTest, FailedDataStatusIsReported) {
     fault.sense = {0x02, 0x04, 0x00};
     scanner_->injectFault(kDataStatus, fault);
     EXPECT_EQ(run(parameters({1, 0, 0, 0, 0, 0}, false)), 1);
-    EXPECT_TRUE(anyFailureHas(report_, "visible pass: GET DATA STATUS failed"));
+    EXPECT_TRUE(anyFailureHas(report_,
+                              "visible pass: GET DATA STATUS failed: the scanner reports "
+                              "NOT READY"));
     EXPECT_TRUE(commandsWith(kRead).empty());
     EXPECT_EQ(afterEachPass(), std::vector<uint8_t>{kCancel});
     EXPECT_FALSE(fs::exists(descriptor(1)));
 }
 
-TEST_F(ScanJobFaultTest, AFailedVisiblePassLeavesNoDescriptorBesideACompleteInfraredPass) {
+// A visible pass that fails at the scanner ends the frame there: no infrared pass, no files.
+TEST_F(ScanJobFaultTest, ADeviceFailureOfTheVisiblePassSkipsTheInfraredPass) {
     calibrate(500);
     scsi::InjectedFault fault;
     fault.kind = scsi::FaultKind::CheckCondition;
@@ -184,10 +217,25 @@ TEST_F(ScanJobFaultTest, AFailedVisiblePassLeavesNoDescriptorBesideACompleteInfr
     fault.sense = {0x02, 0x04, 0x00};
     scanner_->injectFault(kDataStatus, fault);
     EXPECT_EQ(run(parameters({1, 0, 0, 0, 0, 0}, true)), 1);
-    EXPECT_EQ(fs::file_size(frameFolder(1) / "ir.raw"), 738u * 1000u);
-    EXPECT_FALSE(fs::exists(frameFolder(1) / "vs.raw"));
+    EXPECT_EQ(commandsWith(kScan).size(), 1u);
+    EXPECT_FALSE(fs::exists(frameFolder(1)));
     EXPECT_FALSE(fs::exists(descriptor(1)));
-    EXPECT_EQ(afterEachPass(), (std::vector<uint8_t>{kCancel, 0x12 /* the closing INQUIRY */}));
+    EXPECT_EQ(afterEachPass(), (std::vector<uint8_t>{kCancel}));
+}
+
+// A frame whose infrared pass fails after a whole visible pass leaves neither the visible
+// files nor the TIFF nor the calibration copy.
+TEST_F(ScanJobFaultTest, AFailedInfraredPassRemovesTheFramesVisibleFilesToo) {
+    calibrate(500);
+    scsi::InjectedFault fault;
+    fault.kind = scsi::FaultKind::CheckCondition;
+    fault.onCall = 2;  // the infrared pass's GET DATA STATUS
+    fault.sense = {0x04, 0x44, 0x00};
+    scanner_->injectFault(kDataStatus, fault);
+    EXPECT_EQ(run(parameters({1, 0, 0, 0, 0, 0}, true)), 1);
+    EXPECT_EQ(commandsWith(kScan).size(), 2u);
+    EXPECT_FALSE(fs::exists(frameFolder(1)));
+    EXPECT_FALSE(fs::exists(descriptor(1)));
 }
 
 TEST_F(ScanJobFaultTest, FolderThatCannotBeMadeFailsThePasses) {

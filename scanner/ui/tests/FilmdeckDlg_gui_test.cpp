@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FilmdeckApp.h"
 #include "FilmdeckFixture.h"
 #include "HistogramCtrl.h"
 
@@ -143,6 +144,15 @@ TEST_F(FilmdeckDlgTest, OutOfRangeFieldsAreRefusedNamingTheField) {
         {IDC_BLUE_OFFSET, "256", "Blue Offset"},
         {IDC_RED_OFFSET, "-256", "Red Offset"},
         {IDC_GREEN_SHUTTER, "abc", "Green Shutter \"abc\""},  // no number: 0
+        // Never read as 0, which would be in range, nor cut to 32 bits.
+        {IDC_RED_GAIN, "abc", "ERROR: Red Gain \"abc\" is outside 0 to 63."},
+        {IDC_RED_GAIN, "", "Red Gain \"\""},
+        {IDC_GREEN_GAIN, "12abc", "Green Gain"},
+        {IDC_BLUE_GAIN, "1.5", "Blue Gain"},
+        {IDC_RED_OFFSET, "4294967296", "ERROR: Red Offset \"4294967296\" is outside -255 to 255."},
+        {IDC_GREEN_OFFSET, "-99999999999", "Green Offset"},
+        {IDC_MODE, "99999999999", "Mode \"99999999999\""},
+        {IDC_SPEED, "x", "Speed"},
         {IDC_BLUE_SHUTTER, "1001", "Blue Shutter"},
         {IDC_MODE, "256", "Mode"},
         {IDC_SPEED, "-3", "Speed"},
@@ -167,6 +177,62 @@ TEST_F(FilmdeckDlgTest, OutOfRangeFieldsAreRefusedNamingTheField) {
         type(c.id, before.toStdString());
     }
     EXPECT_TRUE(scanner_->commands().empty());  // the scanner was never started up
+}
+
+// The radios' handlers are members of their own: clicking a radio and calling its handler
+// leave the same members.
+TEST_F(FilmdeckDlgTest, EachRadioHasItsNamedHandler) {
+    using Handler = void (CFilmdeckDlg::*)();
+    struct Case {
+        int id;
+        Handler handler;
+        int medium, infrared, resolution, composition, bits;
+    };
+    const Case cases[] = {
+        {IDC_NEGATIVE, &CFilmdeckDlg::OnNegative, 1, 1, 500, 5, 14},
+        {IDC_POSITIVE, &CFilmdeckDlg::OnPositive, 0, 1, 500, 5, 14},
+        {IDC_IR_OFF, &CFilmdeckDlg::OnIrOff, 0, 0, 500, 5, 14},
+        {IDC_IR_ON, &CFilmdeckDlg::OnIrOn, 0, 1, 500, 5, 14},
+        {IDC_DPI1000, &CFilmdeckDlg::OnDpi1000, 0, 1, 1000, 5, 14},
+        {IDC_DPI2000, &CFilmdeckDlg::OnDpi2000, 0, 1, 2000, 5, 14},
+        {IDC_DPI4000, &CFilmdeckDlg::OnDpi4000, 0, 1, 4000, 5, 14},
+        {IDC_DPI500, &CFilmdeckDlg::OnDpi500, 0, 1, 500, 5, 14},
+        {IDC_COLOR24, &CFilmdeckDlg::OnColor24Bit, 0, 1, 500, 5, 8},
+        {IDC_GRAY14, &CFilmdeckDlg::OnGray14Bit, 0, 1, 500, 2, 14},
+        {IDC_GRAY8, &CFilmdeckDlg::OnGray8Bit, 0, 1, 500, 2, 8},
+        {IDC_BLACKWHITE, &CFilmdeckDlg::OnBlackWhite, 0, 1, 500, 0, 1},
+        {IDC_COLOR42, &CFilmdeckDlg::OnColor42Bit, 0, 1, 500, 5, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        // The disabled radios cannot be clicked: their handlers are called as a click would.
+        if (enabled(c.id))
+            click(c.id);
+        else
+            ((*dlg_).*c.handler)();
+        EXPECT_EQ(dlg_->settings().medium, c.medium);
+        EXPECT_EQ(dlg_->settings().infrared, c.infrared);
+        EXPECT_EQ(dlg_->settings().resolution, c.resolution);
+        EXPECT_EQ(dlg_->composition(), c.composition);
+        EXPECT_EQ(dlg_->bits(), c.bits);
+        ((*dlg_).*c.handler)();
+        EXPECT_EQ(dlg_->settings().resolution, c.resolution);
+        EXPECT_EQ(dlg_->composition(), c.composition);
+    }
+}
+
+// The application object's start: the dialog, run modally; false, so the program ends with it.
+TEST(FilmdeckApp, InitInstanceRunsTheDialogAndEndsWithIt) {
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* dialog = qobject_cast<CFilmdeckDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->windowTitle();
+        dialog->reject();
+    });
+    CFilmdeckApp app;
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(shown, "Filmdeck");
 }
 
 TEST_F(FilmdeckDlgTest, InfraredWithoutItsCalibrationScanStartsNothing) {
@@ -297,7 +363,9 @@ TEST_F(FilmdeckDlgTest, ALogfileThatIsNoRegularFileIsRefused) {
 TEST_F(FilmdeckDlgTest, EjectWithAScannerThatCannotStartStillEjectsCleanly) {
     type(IDC_SCANNER_ID, "emu:nothing-here");
     click(IDC_EJECT);
-    EXPECT_TRUE(scripted_->messageTexts().contains("ERROR: Cannot init scanner."));
+    EXPECT_TRUE(scripted_->messageTexts().contains(
+        "ERROR: Cannot init scanner.\ncannot open the device \"emu:nothing-here\": No such device"))
+        << scripted_->messageTexts().join("|").toStdString();
     EXPECT_TRUE(enabled(IDC_EJECT));
 }
 

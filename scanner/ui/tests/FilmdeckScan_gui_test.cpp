@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QProgressBar>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -61,19 +62,20 @@ TEST_F(FilmdeckScanTest, TwoFramesWithInfraredMoveBothBarsAndWriteTheFileSets) {
         EXPECT_TRUE(enabled(id)) << id;
     EXPECT_TRUE(scripted_->messages().empty()) << scripted_->messageTexts().join("|").toStdString();
 
-    // Bar 1021 walks the four passes, both bars end at 0.
+    // Bar 1021 counts the four passes of the two ticked frames and ends full; bar 1022 at 0.
     std::vector<int> passes;
     for (int v : overall_)
         if (passes.empty() || passes.back() != v)
             passes.push_back(v);
     ASSERT_FALSE(passes.empty());
-    EXPECT_EQ(passes.back(), 0);
     std::vector<int> walked;
     for (int v : passes)
         if (v == static_cast<int>(walked.size()))
             walked.push_back(v);
-    EXPECT_EQ(walked, (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_EQ(bar(IDC_PROGRESS_OVERALL)->value(), 0);
+    EXPECT_EQ(walked, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(bar(IDC_PROGRESS_OVERALL)->maximum(), 4);
+    EXPECT_EQ(bar(IDC_PROGRESS_OVERALL)->value(), bar(IDC_PROGRESS_OVERALL)->maximum());
+    EXPECT_EQ(bar(IDC_PROGRESS_OVERALL)->text(), "100%");
     EXPECT_EQ(bar(IDC_PROGRESS_FRAME)->value(), 0);
     // Bar 1022 runs through each pass's lines: four climbs.
     int climbs = 0;
@@ -136,6 +138,55 @@ TEST_F(FilmdeckScanTest, ClosingMidScanStopsAndWaitsForTheJob) {
     EXPECT_FALSE(dlg_->scanJob().IsRunning());
     EXPECT_TRUE(fs::is_regular_file(descriptor(1)));
     EXPECT_FALSE(fs::exists(descriptor(2)));
+}
+
+// Frames 2 and 5 of six, infrared off: two passes, so the bar is half full after the first.
+TEST_F(FilmdeckScanTest, TheOverallBarCountsOnlyTheTickedFrames) {
+    click(IDC_IR_OFF);
+    tickFrames({2, 5});
+    click(IDC_START_SCAN);
+    ASSERT_TRUE(waitForJobEnd());
+    EXPECT_TRUE(scripted_->messages().empty()) << scripted_->messageTexts().join("|").toStdString();
+    EXPECT_EQ(bar(IDC_PROGRESS_OVERALL)->maximum(), 2);
+    EXPECT_NE(std::find(overall_.begin(), overall_.end(), 1), overall_.end());
+    EXPECT_EQ(bar(IDC_PROGRESS_OVERALL)->text(), "100%");
+}
+
+// After Eject the holder goes back in with the next scan, which works as before.
+TEST_F(FilmdeckScanTest, AScanAfterEjectFindsTheHolderBackIn) {
+    click(IDC_IR_OFF);
+    tickFrames({1});
+    click(IDC_START_SCAN);
+    ASSERT_TRUE(waitForJobEnd());
+    click(IDC_EJECT);
+    EXPECT_EQ(scanner_->state().holder, scsi::HolderType::None);
+    tickFrames({1, 2});
+    click(IDC_START_SCAN);
+    ASSERT_TRUE(waitForJobEnd());
+    EXPECT_TRUE(scripted_->messages().empty()) << scripted_->messageTexts().join("|").toStdString();
+    for (int n : {1, 2, 3})
+        EXPECT_TRUE(fs::is_regular_file(rawScanFrameFolder(out_, "Roll7_", n) / "vs.tif")) << n;
+}
+
+// With no holder to put back, the scan stops at the first frame with one message that says,
+// in words, what the scanner reported; nothing that looks like a scan is left behind.
+TEST_F(FilmdeckScanTest, WithoutAHolderOneMessageSaysSoAndNoFilesStay) {
+    calibrate(500);
+    scanner_->setHolder(scsi::HolderType::None, 0);
+    tickFrames({1, 2, 3, 4, 5, 6});
+    click(IDC_START_SCAN);
+    ASSERT_TRUE(waitForJobEnd());
+    ASSERT_EQ(scripted_->messages().size(), 1u);
+    const QString shown = scripted_->messageTexts()[0];
+    EXPECT_EQ(shown,
+              "The scan did not complete:\nframe 1 (Roll7_1), visible pass: SCAN failed: the "
+              "scanner reports NOT READY - MEDIUM NOT PRESENT (no film holder is loaded). The "
+              "scan stopped there.\n");
+    EXPECT_FALSE(fs::exists(out_ / "Img" / "Roll7_" / "Roll7_1"));
+    EXPECT_EQ(bar(IDC_PROGRESS_OVERALL)->value(), 0) << "the bar is not full for a failed scan";
+    const fs::path shot = fs::path(SUITE_ARTEFACTS_DIR) / "filmdeck_no_holder.png";
+    fs::create_directories(shot.parent_path());
+    EXPECT_TRUE(dlg_->grab().save(QString::fromStdString(shot.string())));
 }
 
 TEST_F(FilmdeckScanTest, AFailedReadIsReportedWhenTheJobEnds) {
