@@ -3,7 +3,8 @@
 // fixed seed. Reports masked pixels per second and the peak working memory of the fill
 // (beyond the frame, its mask and the destination) in bytes per frame pixel. The viewer's
 // whole sequence runs on the same frame with its defects painted pure red: the mask of the
-// red pixels, red replaced by black, and the fill into a new image.
+// red pixels, red replaced by black, and the fill in place (the viewer's undo snapshot holds
+// the original). Frames with 0.1% masked serve the sequence too.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,8 +18,8 @@
 #include <string>
 
 #include "ByteImage.h"
-#include "DamagedFrames.h"
 #include "DTransportFMM.h"
+#include "DamagedFrames.h"
 #include "PageFaults.h"
 #include "RGBImage.h"
 #include "SelectiveValueOp.h"
@@ -117,15 +118,13 @@ void BM_TransportInpaintNewImage(benchmark::State& state) {
 }
 
 // The viewer's inpainting of the pixels painted (255, 0, 0): SelectiveValueOp for the mask,
-// replace() to black them, and the fill into a new image.
+// replace() to black them, and the fill into the same image.
 void BM_ViewerInpaintSequence(benchmark::State& state) {
     DamagedFrame& f = frame(static_cast<int>(state.range(0)));
     RGBImage painted(kWidth, kHeight);
     const size_t bytes = static_cast<size_t>(kWidth) * kHeight * 3;
     const unsigned char* m = f.mask->getData();
-    MinorFaults faults;
-    for (auto _ : state) {
-        faults.pause(state);
+    auto paint = [&] {
         std::memcpy(painted.getData(), f.image->getData(), bytes);
         unsigned char* q = painted.getData();
         for (size_t i = 0; i < static_cast<size_t>(kWidth) * kHeight; ++i) {
@@ -133,13 +132,23 @@ void BM_ViewerInpaintSequence(benchmark::State& state) {
                 q[3 * i] = 255;
             }
         }
-        faults.resume(state);
+    };
+    auto inpaint = [&] {
         SelectiveValueOp select(255, 0, 0, 255);
         std::unique_ptr<AnImage> mask(select.filter(&painted, nullptr));
         painted.replace(255, 0, 0, 0, 0, 0);
         DTransportFMM op(true, true);
-        std::unique_ptr<AnImage> out(op.selectedFilter(mask.get(), &painted, nullptr));
-        benchmark::DoNotOptimize(out.get());
+        benchmark::DoNotOptimize(op.selectedFilter(mask.get(), &painted, &painted));
+    };
+    // One untimed call first, as a viewer that has inpainted before: its blocks are faulted in.
+    paint();
+    inpaint();
+    MinorFaults faults;
+    for (auto _ : state) {
+        faults.pause(state);
+        paint();
+        faults.resume(state);
+        inpaint();
     }
     faults.report(state);
     state.counters["masked_px_per_s"] = benchmark::Counter(
@@ -156,6 +165,11 @@ BENCHMARK(BM_TransportInpaintNewImage)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-BENCHMARK(BM_ViewerInpaintSequence)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ViewerInpaintSequence)
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 BENCHMARK_MAIN();
