@@ -4,8 +4,9 @@ the same frames and masks, one core each, ours and OpenCV alternating.
 
 Usage: /usr/bin/python3 bench/compare_fmm.py build/dev/bench/fmm_bench
            [--permille 1 5] [--rounds 3] [--core N] [--dir DIR]
-Prints per round the milliseconds per call (ours: the mean of the bench's timed iterations,
-with its minor faults per call), then the medians and the ratio OpenCV time / our time.
+Prints per round the milliseconds per call, wall and CPU (ours: the mean of the bench's timed
+iterations, with its minor faults per call), then the medians and the ratios OpenCV time / our
+time. On a machine shared with other work the CPU times are the steadier measure.
 DIR (default: a new folder under /dev/shm, removed afterwards) receives the dumped frames.
 Needs the packages of scripts/bench-packages.txt (python3-opencv, python3-numpy).
 """
@@ -30,21 +31,9 @@ except ImportError as missing:
     raise SystemExit("compare_fmm.py: %s; install python3-opencv (scripts/bench-packages.txt)"
                      % missing)
 
+from tiled_telea import tiled_inpaint  # noqa: E402
+
 W, H = 5904, 4000
-
-
-def tiled_telea(img, m8, n=4, ctx=8):
-    h, w = m8.shape
-    out = img.copy()
-    th, tw = h // n, w // n
-    for ty in range(n):
-        for tx in range(n):
-            y0, x0 = ty * th, tx * tw
-            y1, x1 = (h if ty == n - 1 else y0 + th), (w if tx == n - 1 else x0 + tw)
-            Y0, X0, Y1, X1 = max(0, y0 - ctx), max(0, x0 - ctx), min(h, y1 + ctx), min(w, x1 + ctx)
-            r = cv2.inpaint(img[Y0:Y1, X0:X1], m8[Y0:Y1, X0:X1], 1, cv2.INPAINT_TELEA)
-            out[y0:y1, x0:x1] = r[y0 - Y0:y1 - Y0, x0 - X0:x1 - X0]
-    return out
 
 
 def ours(bench, folder, permille, core):
@@ -53,7 +42,7 @@ def ours(bench, folder, permille, core):
            "--benchmark_filter=BM_ViewerInpaintSequence/%d/" % permille]
     out = subprocess.run(cmd, check=True, capture_output=True, text=True, env=env).stdout
     b = json.loads(out)["benchmarks"][0]
-    return b["real_time"], b["minor_faults"]
+    return b["real_time"], b["minor_faults"], b["cpu_time"]
 
 
 def main():
@@ -75,19 +64,24 @@ def main():
             img = np.fromfile(os.path.join(folder, "frame_%d.rgb" % pm), np.uint8).reshape(H, W, 3)
             m8 = np.fromfile(os.path.join(folder, "mask_%d.raw" % pm), np.uint8).reshape(H, W)
             m8 = (m8 != 0).astype(np.uint8)
-            times_ours, faults, times_cv = [], [], []
+            times_ours, faults, times_cv, cpu_ours, cpu_cv = [], [], [], [], []
             for r in range(args.rounds):
-                t, f = ours(args.bench, folder, pm, args.core)
+                t, f, c = ours(args.bench, folder, pm, args.core)
                 times_ours.append(t)
                 faults.append(f)
-                t0 = time.perf_counter()
-                tiled_telea(img, m8)
+                cpu_ours.append(c)
+                t0, c0 = time.perf_counter(), time.process_time()
+                tiled_inpaint(img, m8)
                 times_cv.append(1000 * (time.perf_counter() - t0))
-                print("%.1f%% round %d: ours %8.1f ms (%6.0f minor faults), Telea r1 tiled %8.1f ms"
-                      % (pm / 10, r, times_ours[-1], f, times_cv[-1]))
+                cpu_cv.append(1000 * (time.process_time() - c0))
+                print("%.1f%% round %d: ours %8.1f ms (cpu %7.1f, %6.0f minor faults), "
+                      "Telea r1 tiled %8.1f ms (cpu %7.1f)"
+                      % (pm / 10, r, t, c, f, times_cv[-1], cpu_cv[-1]))
             mo, mc = statistics.median(times_ours), statistics.median(times_cv)
-            print("%.1f%% median: ours %.1f ms (%.0f faults), Telea r1 tiled %.1f ms: ratio %.2f"
-                  % (pm / 10, mo, statistics.median(faults), mc, mc / mo))
+            co, cc = statistics.median(cpu_ours), statistics.median(cpu_cv)
+            print("%.1f%% median: ours %.1f ms (%.0f faults), Telea r1 tiled %.1f ms: ratio %.2f;"
+                  " cpu time ours %.1f ms, Telea %.1f ms: ratio %.2f"
+                  % (pm / 10, mo, statistics.median(faults), mc, mc / mo, co, cc, cc / co))
     finally:
         if own_dir:
             shutil.rmtree(folder, ignore_errors=True)
