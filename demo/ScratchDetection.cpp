@@ -1,6 +1,7 @@
 #include "ScratchDetection.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <new>
 #include <vector>
@@ -163,16 +164,15 @@ void candidatePass(Detector& d, int32_t r, const RawScanHooks& hooks, int32_t le
     const __m128i c3 = _mm_set1_epi8(static_cast<char>(packed ? d.c / 3 : 0));
     const __m128i dark = _mm_set1_epi8(static_cast<char>(229));
 #endif
-    // Each row marks its own candidates only: the rows split over the worker threads. The band
-    // that starts at the first row reports the progress.
+    // Each row marks its own candidates only: the rows split over the worker threads. Progress
+    // counts the rows begun, whichever band they lie in (one thread: the row itself).
     const size_t rows = rowEnd > firstRow ? size_t(rowEnd - firstRow) : 0;
+    std::atomic<int64_t> rowsBegun{0};
     forEachBand(rows, 8, [&](size_t bandBegin, size_t bandEnd) {
         for (int64_t row = firstRow + int64_t(bandBegin); row < firstRow + int64_t(bandEnd);
              ++row) {
             const auto v = static_cast<int32_t>(row);
-            if (bandBegin == 0) {
-                hooks.report(static_cast<int32_t>(50LL * v / d.H));
-            }
+            hooks.report(static_cast<int32_t>(50LL * (firstRow + rowsBegun++) / d.H));
             int64_t column = firstColumn;
 #if defined(__SSE2__)
             for (; packed && column + 16 <= columnEnd; column += 16) {
