@@ -154,7 +154,6 @@ void* allocateLarge(std::size_t rounded, bool hugePages, bool& fresh) noexcept {
             fresh = false;
             return kept;
         }
-        p.live.reserve(p.live.size() + 1);
     } catch (...) {
         return nullptr;
     }
@@ -162,8 +161,15 @@ void* allocateLarge(std::size_t rounded, bool hugePages, bool& fresh) noexcept {
     if (block == nullptr) {
         return nullptr;
     }
-    std::lock_guard<std::mutex> guard(p.lock);
-    p.live.emplace(block, bytes);  // room reserved above
+    // The lock is let go while mapping, so another thread may have taken any room reserved
+    // in the table before: noting the block may still fail, and then it goes back at once.
+    try {
+        std::lock_guard<std::mutex> guard(p.lock);
+        p.live.emplace(block, bytes);
+    } catch (...) {
+        unmap(block, bytes);
+        return nullptr;
+    }
     fresh = kMapped;
     return block;
 }
