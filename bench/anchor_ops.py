@@ -7,6 +7,7 @@ anchor_ops.py FMM_DIR: FMM_DIR holds the frames fmm_bench writes with FMM_BENCH_
 of a 5904 x 4000 byte frame. Prints one JSON line of median seconds over five runs."""
 import json, statistics, sys, time
 import numpy as np, cv2
+from tiled_telea import tiled_inpaint
 
 cv2.setNumThreads(1)
 W, H = 5904, 4000
@@ -17,18 +18,6 @@ def median_time(call, runs=5):
     for _ in range(runs):
         t = time.perf_counter(); call(); times.append(time.perf_counter() - t)
     return statistics.median(times)
-
-
-def tiled_inpaint(img, m8, n=4, ctx=8):
-    h, w = m8.shape; out = img.copy(); th, tw = h // n, w // n
-    for ty in range(n):
-        for tx in range(n):
-            y0, x0 = ty * th, tx * tw
-            y1, x1 = (h if ty == n - 1 else y0 + th), (w if tx == n - 1 else x0 + tw)
-            Y0, X0, Y1, X1 = max(0, y0 - ctx), max(0, x0 - ctx), min(h, y1 + ctx), min(w, x1 + ctx)
-            r = cv2.inpaint(img[Y0:Y1, X0:X1], m8[Y0:Y1, X0:X1], 1, cv2.INPAINT_TELEA)
-            out[y0:y1, x0:x1] = r[y0 - Y0:y1 - Y0, x0 - X0:x1 - X0]
-    return out
 
 
 folder = sys.argv[1]

@@ -3,7 +3,8 @@
 // fixed seed. Reports masked pixels per second and the peak working memory of the fill
 // (beyond the frame, its mask and the destination) in bytes per frame pixel. The viewer's
 // whole sequence runs on the same frame with its defects painted pure red: the mask of the
-// red pixels, red replaced by black, and the fill into a new image.
+// red pixels, red replaced by black, and the fill in place (the viewer's undo snapshot holds
+// the original). Frames with 0.1% masked serve the sequence too.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,8 +18,9 @@
 #include <string>
 
 #include "ByteImage.h"
-#include "DamagedFrames.h"
 #include "DTransportFMM.h"
+#include "DamagedFrames.h"
+#include "PageFaults.h"
 #include "RGBImage.h"
 #include "SelectiveValueOp.h"
 
@@ -81,18 +83,20 @@ void BM_TransportInpaint(benchmark::State& state) {
     RGBImage dst(kWidth, kHeight);
     const size_t bytes = static_cast<size_t>(kWidth) * kHeight * 3;
     double peakBytes = 0;
+    MinorFaults faults;
     for (auto _ : state) {
-        state.PauseTiming();
+        faults.pause(state);
         std::memcpy(dst.getData(), f.image->getData(), bytes);
         resetPeak();
         const long before = statusKb("VmRSS:");
-        state.ResumeTiming();
+        faults.resume(state);
         DTransportFMM op(true, true);
         benchmark::DoNotOptimize(op.selectedFilter(f.mask.get(), f.image.get(), &dst));
-        state.PauseTiming();
+        faults.pause(state);
         peakBytes = std::max(peakBytes, 1024.0 * (statusKb("VmHWM:") - before));
-        state.ResumeTiming();
+        faults.resume(state);
     }
+    faults.report(state);
     state.counters["masked_px"] = static_cast<double>(f.masked);
     state.counters["masked_px_per_s"] = benchmark::Counter(
         static_cast<double>(f.masked), benchmark::Counter::kIsIterationInvariantRate);
@@ -102,24 +106,25 @@ void BM_TransportInpaint(benchmark::State& state) {
 // The viewer's call with a NULL destination: includes the copy of the frame.
 void BM_TransportInpaintNewImage(benchmark::State& state) {
     DamagedFrame& f = frame(static_cast<int>(state.range(0)));
+    MinorFaults faults;
     for (auto _ : state) {
         DTransportFMM op(true, true);
         std::unique_ptr<AnImage> out(op.selectedFilter(f.mask.get(), f.image.get(), nullptr));
         benchmark::DoNotOptimize(out.get());
     }
+    faults.report(state);
     state.counters["masked_px_per_s"] = benchmark::Counter(
         static_cast<double>(f.masked), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The viewer's inpainting of the pixels painted (255, 0, 0): SelectiveValueOp for the mask,
-// replace() to black them, and the fill into a new image.
+// replace() to black them, and the fill into the same image.
 void BM_ViewerInpaintSequence(benchmark::State& state) {
     DamagedFrame& f = frame(static_cast<int>(state.range(0)));
     RGBImage painted(kWidth, kHeight);
     const size_t bytes = static_cast<size_t>(kWidth) * kHeight * 3;
     const unsigned char* m = f.mask->getData();
-    for (auto _ : state) {
-        state.PauseTiming();
+    auto paint = [&] {
         std::memcpy(painted.getData(), f.image->getData(), bytes);
         unsigned char* q = painted.getData();
         for (size_t i = 0; i < static_cast<size_t>(kWidth) * kHeight; ++i) {
@@ -127,14 +132,25 @@ void BM_ViewerInpaintSequence(benchmark::State& state) {
                 q[3 * i] = 255;
             }
         }
-        state.ResumeTiming();
+    };
+    auto inpaint = [&] {
         SelectiveValueOp select(255, 0, 0, 255);
         std::unique_ptr<AnImage> mask(select.filter(&painted, nullptr));
         painted.replace(255, 0, 0, 0, 0, 0);
         DTransportFMM op(true, true);
-        std::unique_ptr<AnImage> out(op.selectedFilter(mask.get(), &painted, nullptr));
-        benchmark::DoNotOptimize(out.get());
+        benchmark::DoNotOptimize(op.selectedFilter(mask.get(), &painted, &painted));
+    };
+    // One untimed call first, as a viewer that has inpainted before: its blocks are faulted in.
+    paint();
+    inpaint();
+    MinorFaults faults;
+    for (auto _ : state) {
+        faults.pause(state);
+        paint();
+        faults.resume(state);
+        inpaint();
     }
+    faults.report(state);
     state.counters["masked_px_per_s"] = benchmark::Counter(
         static_cast<double>(f.masked), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -149,6 +165,11 @@ BENCHMARK(BM_TransportInpaintNewImage)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-BENCHMARK(BM_ViewerInpaintSequence)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ViewerInpaintSequence)
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -1,13 +1,12 @@
 // The raw-scan road on a generated frame at 1000, 2000 and 4000 dpi (at 4000 dpi 5904 lines of
 // 4000 pixels, visible and infrared, about 1% of the pixels dust and scratches): load,
 // "Defaults", detection, inpainting, crop and the 48-bit TIFF. Reports seconds per step and the
-// peak resident memory.
+// peak resident memory and the minor page faults of the whole road and of each step.
 //
 // With RAWSCAN_BENCH_DIR set, the frames are written there ("<dir>/<dpi>/Bench_01/...") and
 // kept with their TIFFs, so that other tools can run on the same files and the TIFFs can be
 // compared between builds; a frame already there is used again.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "KitImageNBX.h"
+#include "PageFaults.h"
 #include "RawInpaint.h"
 #include "RawScanFiles.h"
 
@@ -128,12 +128,6 @@ std::array<int32_t, 8> shiftsAt(int32_t dpi) {
     }
 }
 
-double peakResidentMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 class Stopwatch {
   public:
     double lap() {
@@ -147,6 +141,78 @@ class Stopwatch {
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
+// One step's seconds and minor faults.
+struct Lap {
+    double seconds = 0;
+    long faults = 0;
+};
+
+class StepClock {
+  public:
+    Lap lap() {
+        const Lap step{watch_.lap(), minorFaultsSoFar() - faults_};
+        faults_ += step.faults;
+        return step;
+    }
+
+  private:
+    Stopwatch watch_;
+    long faults_ = minorFaultsSoFar();
+};
+
+struct RoadRun {
+    std::array<Lap, 6> steps;  // load, defaults, detect, inpaint, crop, tiff
+    double markedPct = 0;
+    std::string error;
+};
+constexpr const char* kStepNames[6] = {"load", "defaults", "detect", "inpaint", "crop", "tiff"};
+
+RoadRun runRoad(const fs::path& folder) {
+    RoadRun run;
+    StepClock clock;
+    KitImage ir((folder / "ir.txt").c_str(), KIT_FORMAT_NBX);
+    KitImage vis((folder / "vs.txt").c_str(), KIT_FORMAT_NBX);
+    run.steps[0] = clock.lap();
+    for (KitImage* image : {&ir, &vis}) {
+        RawScanState& s = image->GetRawScan();
+        s.shifts = shiftsAt(gDpi);
+        s.gamma = 2.2f;
+        s.irGain = 5;
+        s.irOffset = -15360;
+        s.detectThreshold = 18;
+        s.detectRadius = 6;
+    }
+    bool ok = nbxRestartAndAllign(ir, vis) && nbxApplyGamma(ir) && nbxRestartAndAllign(vis, ir) &&
+              nbxApplyGamma(vis) && nbxNeg2Pos(vis, 0) && nbxConvertTo8BitImage(ir) &&
+              nbxConvertTo8BitImage(vis);
+    run.steps[1] = clock.lap();
+    ok = ok && nbxScratchDetect(ir, vis) && nbxConvertTo8BitImage(vis);
+    run.steps[2] = clock.lap();
+    int64_t marked = 0;
+    const uint16_t* p = vis.GetRawScan().samples.get();
+    for (size_t i = 0; ok && i < size_t(gLines) * gPixelsPerLine; ++i, p += 3) {
+        marked += rawScanPixelIsMarked(p);
+    }
+    run.markedPct = 100.0 * double(marked) / (double(gLines) * gPixelsPerLine);
+    clock.lap();  // the count above is not part of the road
+    ok = ok && nbxInpaint(vis) && nbxConvertTo8BitImage(vis);
+    run.steps[3] = clock.lap();
+    const int32_t edge = 40 * gDpi / 4000;
+    const KitRect box{edge, gPixelsPerLine - edge, gLines - edge, edge};
+    ok = ok && nbxCrop(ir, box) && nbxCrop(vis, box) && nbxConvertTo8BitImage(ir) &&
+         nbxConvertTo8BitImage(vis);
+    run.steps[4] = clock.lap();
+    // A fixed date, so that the TIFFs of two builds can be compared byte for byte.
+    ok = ok && nbxSaveAsTiff(vis, [] { return std::chrono::system_clock::time_point{}; });
+    run.steps[5] = clock.lap();
+    if (!ok) {
+        run.error = std::string(vis.GetLastError()) + ir.GetLastError();
+    }
+    return run;
+}
+
+// Arguments: dots per inch; warm: 1 runs the road once untimed first, as the frames of a batch
+// after the first find the process's blocks already faulted in.
 void BM_RawScanRoad(benchmark::State& state) {
     gDpi = static_cast<int32_t>(state.range(0));
     gLines = kLines4000 / (4000 / gDpi);
@@ -163,55 +229,30 @@ void BM_RawScanRoad(benchmark::State& state) {
     }
     KitImageNBX::Register();
     const double beforeMiB = peakResidentMiB();
+    if (state.range(1) != 0) {
+        const RoadRun warm = runRoad(folder);
+        if (!warm.error.empty()) {
+            state.SkipWithError(warm.error.c_str());
+        }
+    }
+    MinorFaults faults;
     for (auto _ : state) {
-        Stopwatch watch;
-        KitImage ir((folder / "ir.txt").c_str(), KIT_FORMAT_NBX);
-        KitImage vis((folder / "vs.txt").c_str(), KIT_FORMAT_NBX);
-        const double load = watch.lap();
-        for (KitImage* image : {&ir, &vis}) {
-            RawScanState& s = image->GetRawScan();
-            s.shifts = shiftsAt(gDpi);
-            s.gamma = 2.2f;
-            s.irGain = 5;
-            s.irOffset = -15360;
-            s.detectThreshold = 18;
-            s.detectRadius = 6;
-        }
-        bool ok = nbxRestartAndAllign(ir, vis) && nbxApplyGamma(ir) &&
-                  nbxRestartAndAllign(vis, ir) && nbxApplyGamma(vis) && nbxNeg2Pos(vis, 0) &&
-                  nbxConvertTo8BitImage(ir) && nbxConvertTo8BitImage(vis);
-        const double defaults = watch.lap();
-        ok = ok && nbxScratchDetect(ir, vis) && nbxConvertTo8BitImage(vis);
-        const double detect = watch.lap();
-        int64_t marked = 0;
-        const uint16_t* p = vis.GetRawScan().samples.get();
-        for (size_t i = 0; ok && i < size_t(gLines) * gPixelsPerLine; ++i, p += 3) {
-            marked += rawScanPixelIsMarked(p);
-        }
-        state.counters["marked_pct"] = 100.0 * double(marked) / (double(gLines) * gPixelsPerLine);
-        watch.lap();
-        ok = ok && nbxInpaint(vis) && nbxConvertTo8BitImage(vis);
-        const double inpaint = watch.lap();
-        const int32_t edge = 40 * gDpi / 4000;
-        const KitRect box{edge, gPixelsPerLine - edge, gLines - edge, edge};
-        ok = ok && nbxCrop(ir, box) && nbxCrop(vis, box) && nbxConvertTo8BitImage(ir) &&
-             nbxConvertTo8BitImage(vis);
-        const double crop = watch.lap();
-        // A fixed date, so that the TIFFs of two builds can be compared byte for byte.
-        ok = ok && nbxSaveAsTiff(vis, [] { return std::chrono::system_clock::time_point{}; });
-        const double save = watch.lap();
-        if (!ok) {
-            state.SkipWithError((std::string(vis.GetLastError()) + ir.GetLastError()).c_str());
+        const RoadRun run = runRoad(folder);
+        if (!run.error.empty()) {
+            state.SkipWithError(run.error.c_str());
             break;
         }
-        state.counters["load_s"] = load;
-        state.counters["defaults_s"] = defaults;
-        state.counters["detect_s"] = detect;
-        state.counters["inpaint_s"] = inpaint;
-        state.counters["crop_s"] = crop;
-        state.counters["tiff_s"] = save;
-        state.counters["total_s"] = load + defaults + detect + inpaint + crop + save;
+        double total = 0;
+        for (size_t i = 0; i < run.steps.size(); ++i) {
+            state.counters[std::string(kStepNames[i]) + "_s"] = run.steps[i].seconds;
+            state.counters[std::string(kStepNames[i]) + "_minor_faults"] =
+                double(run.steps[i].faults);
+            total += run.steps[i].seconds;
+        }
+        state.counters["total_s"] = total;
+        state.counters["marked_pct"] = run.markedPct;
     }
+    faults.report(state);
     state.counters["peak_MiB"] = peakResidentMiB();
     state.counters["generator_peak_MiB"] = beforeMiB;
     state.SetItemsProcessed(state.iterations() * int64_t(gLines) * gPixelsPerLine);
@@ -222,12 +263,9 @@ void BM_RawScanRoad(benchmark::State& state) {
 
 }  // namespace
 
-// Argument: dots per inch.
 BENCHMARK(BM_RawScanRoad)
-    ->ArgName("dpi")
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(4000)
+    ->ArgNames({"dpi", "warm"})
+    ->ArgsProduct({{1000, 2000, 4000}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -9,6 +9,7 @@
 #include "RawInpaint.h"
 #include "RawScanError.h"
 #include "RawScanLoad.h"
+#include "RowBands.h"
 #include "ScratchDetection.h"
 
 namespace {
@@ -50,10 +51,12 @@ void convertTo8Bit(KitImage& image) {
         image.SetCodecOption(1, KIT_FORMAT_NBX);
     }
     const RawScanHooks hooks = hooksOf(image);
-    for (int32_t y = 0; y < s.height; ++y) {
-        hooks.checkEscape();
-        renderRawScanRow(s, y, image.GetBits(uint32_t(y)));
-    }
+    forEachBand(size_t(s.height), 16, [&](size_t begin, size_t end) {
+        for (size_t y = begin; y < end; ++y) {
+            hooks.checkEscape();
+            renderRawScanRow(s, int32_t(y), image.GetBits(uint32_t(y)));
+        }
+    });
 }
 
 }  // namespace

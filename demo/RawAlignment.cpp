@@ -7,8 +7,12 @@
 #include <string>
 
 #include "RegularFile.h"
+#include "RowBands.h"
 
 namespace {
+
+// Rows per band of the per-pixel steps: enough work per band to outweigh handing it out.
+constexpr size_t kBandRows = 16;
 
 struct NegativeChannel {
     int32_t black;
@@ -119,15 +123,17 @@ void restartAndAlign(RawScanState& s, RawScanState& partner, const RawScanHooks&
     s.cropLeft = s.cropRight = s.cropTop = s.cropBottom = 0;
     reloadCopy(s, source);
     const size_t rowSamples = size_t(s.width) * (s.isInfrared ? 1 : 3);
-    for (int32_t y = 0; y < s.height; ++y) {
-        hooks.checkEscape();
-        uint16_t* out = s.samples.get() + size_t(y) * rowSamples;
-        if (s.isInfrared) {
-            scaleInfraredRow(s, source, y, out);
-        } else {
-            shiftVisibleRow(s, source, y, out);
+    forEachBand(size_t(s.height), kBandRows, [&](size_t begin, size_t end) {
+        for (size_t y = begin; y < end; ++y) {
+            hooks.checkEscape();
+            uint16_t* out = s.samples.get() + y * rowSamples;
+            if (s.isInfrared) {
+                scaleInfraredRow(s, source, int32_t(y), out);
+            } else {
+                shiftVisibleRow(s, source, int32_t(y), out);
+            }
         }
-    }
+    });
 }
 
 std::vector<uint16_t> makeGammaTable(float gamma) {
@@ -155,25 +161,29 @@ std::vector<uint16_t> makeGammaTable(float gamma) {
 void applyGamma(RawScanState& s, const RawScanHooks& hooks) {
     requirePicture(s);
     if (s.isInfrared) {
-        for (int32_t y = 0; y < s.height; ++y) {
-            hooks.checkEscape();
-            uint16_t* row = s.samples.get() + size_t(y) * size_t(s.width);
-            for (int32_t x = 0; x < s.width; ++x) {
-                const int64_t v = (int64_t{row[x]} + s.irOffset) * int64_t{s.irGain};
-                row[x] = static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535));
+        forEachBand(size_t(s.height), kBandRows, [&](size_t begin, size_t end) {
+            for (size_t y = begin; y < end; ++y) {
+                hooks.checkEscape();
+                uint16_t* row = s.samples.get() + y * size_t(s.width);
+                for (int32_t x = 0; x < s.width; ++x) {
+                    const int64_t v = (int64_t{row[x]} + s.irOffset) * int64_t{s.irGain};
+                    row[x] = static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535));
+                }
             }
-        }
+        });
         return;
     }
     const std::vector<uint16_t> table = makeGammaTable(s.gamma);
     const size_t rowSamples = size_t(s.width) * 3;
-    for (int32_t y = 0; y < s.height; ++y) {
-        hooks.checkEscape();
-        uint16_t* row = s.samples.get() + size_t(y) * rowSamples;
-        for (size_t i = 0; i < rowSamples; ++i) {
-            row[i] = table[row[i]];
+    forEachBand(size_t(s.height), kBandRows, [&](size_t begin, size_t end) {
+        for (size_t y = begin; y < end; ++y) {
+            hooks.checkEscape();
+            uint16_t* row = s.samples.get() + y * rowSamples;
+            for (size_t i = 0; i < rowSamples; ++i) {
+                row[i] = table[row[i]];
+            }
         }
-    }
+    });
 }
 
 void neg2Pos(RawScanState& s, int32_t force) {
@@ -181,13 +191,15 @@ void neg2Pos(RawScanState& s, int32_t force) {
         return;
     }
     requirePicture(s);
-    const size_t count = size_t(s.width) * size_t(s.height);
-    uint16_t* p = s.samples.get();
-    for (size_t i = 0; i < count; ++i) {
-        for (size_t c = 0; c < 3; ++c, ++p) {
-            const int32_t v = std::max(int32_t{*p} - kNegative[c].black, 0);
-            const auto m = static_cast<int64_t>(double(v) * kNegative[c].gain + 0.5);
-            *p = m < 65536 ? static_cast<uint16_t>(65535 - m) : 0;
+    const size_t width = size_t(s.width);
+    forEachBand(size_t(s.height), kBandRows, [&](size_t begin, size_t end) {
+        uint16_t* p = s.samples.get() + begin * width * 3;
+        for (size_t i = begin * width; i < end * width; ++i) {
+            for (size_t c = 0; c < 3; ++c, ++p) {
+                const int32_t v = std::max(int32_t{*p} - kNegative[c].black, 0);
+                const auto m = static_cast<int64_t>(double(v) * kNegative[c].gain + 0.5);
+                *p = m < 65536 ? static_cast<uint16_t>(65535 - m) : 0;
+            }
         }
-    }
+    });
 }

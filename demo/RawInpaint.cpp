@@ -1,11 +1,13 @@
 #include "RawInpaint.h"
 
+#include <atomic>
 #include <memory>
 
 #include "ByteImage.h"
 #include "DTransportFMM.h"
 #include "RGBImage.h"
 #include "RawScanError.h"
+#include "RowBands.h"
 
 namespace {
 
@@ -22,20 +24,26 @@ EightBitCopy eightBitCopy(const RawScanState& s) {
     EightBitCopy copy;
     copy.rgb = std::make_unique<RGBImage>(s.width, s.height);
     copy.mask = std::make_unique<ByteImage>(s.width, s.height);
-    unsigned char* out = copy.rgb->getData();
-    unsigned char* mask = copy.mask->getData();
-    const uint16_t* in = s.samples.get();
-    const size_t pixels = size_t(s.width) * size_t(s.height);
-    for (size_t i = 0; i < pixels; ++i, in += 3, out += 3) {
-        out[0] = static_cast<unsigned char>(in[0] >> 8);
-        out[1] = static_cast<unsigned char>(in[1] >> 8);
-        out[2] = static_cast<unsigned char>(in[2] >> 8);
-        if (rawScanPixelIsMarked(in)) {
-            out[0] = 0;
-            mask[i] = 255;
-            ++copy.marked;
+    const size_t width = size_t(s.width);
+    std::atomic<int64_t> marked{0};
+    forEachBand(size_t(s.height), 16, [&](size_t begin, size_t end) {
+        unsigned char* out = copy.rgb->getData() + begin * width * 3;
+        unsigned char* mask = copy.mask->getData();
+        const uint16_t* in = s.samples.get() + begin * width * 3;
+        int64_t found = 0;
+        for (size_t i = begin * width; i < end * width; ++i, in += 3, out += 3) {
+            out[0] = static_cast<unsigned char>(in[0] >> 8);
+            out[1] = static_cast<unsigned char>(in[1] >> 8);
+            out[2] = static_cast<unsigned char>(in[2] >> 8);
+            if (rawScanPixelIsMarked(in)) {
+                out[0] = 0;
+                mask[i] = 255;
+                ++found;
+            }
         }
-    }
+        marked += found;
+    });
+    copy.marked = marked;
     return copy;
 }
 
@@ -62,14 +70,16 @@ int64_t inpaintRawScan(RawScanState& s) {
     const unsigned char* filled = copy.rgb->getData();
     const unsigned char* mask = copy.mask->getData();
     uint16_t* p = s.samples.get();
-    const size_t pixels = size_t(s.width) * size_t(s.height);
-    for (size_t i = 0; i < pixels; ++i) {
-        if (mask[i] != 0) {
-            const unsigned char* c = filled + 3 * i;
-            p[3 * i] = static_cast<uint16_t>(c[0] * 256);
-            p[3 * i + 1] = static_cast<uint16_t>(c[1] * 256);
-            p[3 * i + 2] = static_cast<uint16_t>(c[2] * 256);
+    const size_t width = size_t(s.width);
+    forEachBand(size_t(s.height), 16, [&](size_t begin, size_t end) {
+        for (size_t i = begin * width; i < end * width; ++i) {
+            if (mask[i] != 0) {
+                const unsigned char* c = filled + 3 * i;
+                p[3 * i] = static_cast<uint16_t>(c[0] * 256);
+                p[3 * i + 1] = static_cast<uint16_t>(c[1] * 256);
+                p[3 * i + 2] = static_cast<uint16_t>(c[2] * 256);
+            }
         }
-    }
+    });
     return copy.marked;
 }

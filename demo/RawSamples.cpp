@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "RegularFile.h"
+#include "RowBands.h"
 
 RawSampleBuffer allocateRawSamples(size_t count, const char* failText) {
     RawSampleBuffer buffer = makeRawSampleBuffer(count);
@@ -81,16 +82,21 @@ template <int32_t Channels>
 void turn(const uint16_t* samples, uint16_t* out, int32_t width, int32_t height, int shift,
           const RawScanHooks* hooks) {
     constexpr int32_t kTile = 64;
-    for (int32_t c0 = 0; c0 < width; c0 += kTile) {
-        if (hooks != nullptr) {
-            hooks->checkEscape();
+    // Each band of tile columns writes its own new rows.
+    const size_t tiles = (size_t(width) + kTile - 1) / kTile;
+    forEachBand(tiles, 1, [&](size_t begin, size_t end) {
+        for (size_t tile = begin; tile < end; ++tile) {
+            if (hooks != nullptr) {
+                hooks->checkEscape();
+            }
+            const auto c0 = static_cast<int32_t>(tile * kTile);
+            const int32_t c1 = std::min(width, c0 + kTile);
+            for (int32_t r0 = 0; r0 < height; r0 += kTile) {
+                turnTile<Channels>(samples, out, width, height, r0, std::min(height, r0 + kTile),
+                                   c0, c1, shift);
+            }
         }
-        const int32_t c1 = std::min(width, c0 + kTile);
-        for (int32_t r0 = 0; r0 < height; r0 += kTile) {
-            turnTile<Channels>(samples, out, width, height, r0, std::min(height, r0 + kTile), c0,
-                               c1, shift);
-        }
-    }
+    });
 }
 
 RawSampleBuffer turnShifted(const uint16_t* samples, int32_t width, int32_t height,

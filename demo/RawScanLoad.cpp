@@ -109,9 +109,9 @@ fs::path rawScanFolder(const RawScanState& state) {
 }
 
 void loadRawScan(RawScanState& s, const RawScanHooks& hooks) {
-    // Each pass is read into one buffer and turned into another of the same size: the freed
-    // ones serve again (the infrared pass after the calibration, the visible reload buffer).
-    const LargeBlockReuse reuse;
+    // Each pass is read into one buffer and turned into another of the same size; the freed
+    // ones go back to the process's block pool and serve again (the infrared pass after the
+    // calibration, the visible reload buffer, the next frame).
     const fs::path folder = rawScanFolder(s);
     if (s.fileName.empty() || folder.empty()) {
         throw RawScanError(kNbxOpenError);
@@ -144,7 +144,8 @@ void loadRawScan(RawScanState& s, const RawScanHooks& hooks) {
 void writeRawScanReloadCopy(const RawScanState& s) {
     const std::string path = s.stemPath + ".tmp";
     std::string error;
-    if (replaceFileContents(path, s.samples.get(), size_t(s.bufferBytes), &error) != 0) {
+    // A working copy that only the restart reads back: not flushed to the disk.
+    if (replaceScratchFileContents(path, s.samples.get(), size_t(s.bufferBytes), &error) != 0) {
         throw RawScanError(error);
     }
 }

@@ -1,6 +1,7 @@
 #include "ScratchDetection.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <new>
 #include <vector>
@@ -11,6 +12,7 @@
 
 #include "IrCalibration.h"
 #include "LargeBlock.h"
+#include "RowBands.h"
 
 namespace {
 
@@ -162,43 +164,50 @@ void candidatePass(Detector& d, int32_t r, const RawScanHooks& hooks, int32_t le
     const __m128i c3 = _mm_set1_epi8(static_cast<char>(packed ? d.c / 3 : 0));
     const __m128i dark = _mm_set1_epi8(static_cast<char>(229));
 #endif
-    for (int64_t row = firstRow; row < rowEnd; ++row) {
-        const auto v = static_cast<int32_t>(row);
-        hooks.report(static_cast<int32_t>(50LL * v / d.H));
-        int64_t column = firstColumn;
+    // Each row marks its own candidates only: the rows split over the worker threads. Progress
+    // counts the rows begun, whichever band they lie in (one thread: the row itself).
+    const size_t rows = rowEnd > firstRow ? size_t(rowEnd - firstRow) : 0;
+    std::atomic<int64_t> rowsBegun{0};
+    forEachBand(rows, 8, [&](size_t bandBegin, size_t bandEnd) {
+        for (int64_t row = firstRow + int64_t(bandBegin); row < firstRow + int64_t(bandEnd);
+             ++row) {
+            const auto v = static_cast<int32_t>(row);
+            hooks.report(static_cast<int32_t>(50LL * (firstRow + rowsBegun++) / d.H));
+            int64_t column = firstColumn;
 #if defined(__SSE2__)
-        for (; packed && column + 16 <= columnEnd; column += 16) {
-            const auto u = static_cast<int32_t>(column);
-            const uint8_t* centre = &d.value[size_t(v) * size_t(d.W) + size_t(u)];
-            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre));
-            // Centres of 230 and above are not tested: t <= 229.
-            const __m128i tested = _mm_cmpeq_epi8(_mm_subs_epu8(t, dark), _mm_setzero_si128());
-            if (_mm_movemask_epi8(tested) == 0) {
-                continue;
+            for (; packed && column + 16 <= columnEnd; column += 16) {
+                const auto u = static_cast<int32_t>(column);
+                const uint8_t* centre = &d.value[size_t(v) * size_t(d.W) + size_t(u)];
+                const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre));
+                // Centres of 230 and above are not tested: t <= 229.
+                const __m128i tested = _mm_cmpeq_epi8(_mm_subs_epu8(t, dark), _mm_setzero_si128());
+                if (_mm_movemask_epi8(tested) == 0) {
+                    continue;
+                }
+                __m128i any = qualifiesPacked(d, centre, 1, 0, r, t, c, c3);
+                any = _mm_or_si128(any, qualifiesPacked(d, centre, 0, 1, r, t, c, c3));
+                any = _mm_or_si128(any, qualifiesPacked(d, centre, 1, 1, diagonal, t, c, c3));
+                any = _mm_or_si128(any, qualifiesPacked(d, centre, -1, 1, diagonal, t, c, c3));
+                const int hits = _mm_movemask_epi8(_mm_and_si128(any, tested));
+                for (int i = 0; i < 16; ++i) {
+                    if ((hits >> i) & 1) {
+                        d.markAt(u + i, v) = kCandidate;
+                    }
+                }
             }
-            __m128i any = qualifiesPacked(d, centre, 1, 0, r, t, c, c3);
-            any = _mm_or_si128(any, qualifiesPacked(d, centre, 0, 1, r, t, c, c3));
-            any = _mm_or_si128(any, qualifiesPacked(d, centre, 1, 1, diagonal, t, c, c3));
-            any = _mm_or_si128(any, qualifiesPacked(d, centre, -1, 1, diagonal, t, c, c3));
-            const int hits = _mm_movemask_epi8(_mm_and_si128(any, tested));
-            for (int i = 0; i < 16; ++i) {
-                if ((hits >> i) & 1) {
-                    d.markAt(u + i, v) = kCandidate;
+#endif
+            for (; column < columnEnd; ++column) {
+                const auto u = static_cast<int32_t>(column);
+                if (d.at(u, v) >= 230) {
+                    continue;
+                }
+                if (d.qualifies(u, v, 1, 0, r) || d.qualifies(u, v, 0, 1, r) ||
+                    d.qualifies(u, v, 1, 1, diagonal) || d.qualifies(u, v, -1, 1, diagonal)) {
+                    d.markAt(u, v) = kCandidate;
                 }
             }
         }
-#endif
-        for (; column < columnEnd; ++column) {
-            const auto u = static_cast<int32_t>(column);
-            if (d.at(u, v) >= 230) {
-                continue;
-            }
-            if (d.qualifies(u, v, 1, 0, r) || d.qualifies(u, v, 0, 1, r) ||
-                d.qualifies(u, v, 1, 1, diagonal) || d.qualifies(u, v, -1, 1, diagonal)) {
-                d.markAt(u, v) = kCandidate;
-            }
-        }
-    }
+    });
     hooks.report(75);
 }
 

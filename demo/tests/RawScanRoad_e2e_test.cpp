@@ -13,6 +13,7 @@
 #include "RawAlignment.h"
 #include "RawInpaint.h"
 #include "RawScanSave.h"
+#include "RowBands.h"
 #include "support/RawScanScene.h"
 #include "support/SyntheticScan.h"
 
@@ -135,6 +136,49 @@ TEST(RawScanRoadTest, RestoresDustAndScratchesIntoA48BitTiff) {
                                 reference.string() + "' '" + (temp.path() / "defects.u8").string() +
                                 "' '" + restoredIr.string() + "' '03/07/24 - 09:05:03'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The per-pixel steps split by rows over the worker threads: every sample, every byte of the
+// 8-bit views and of both TIFF files is the same as when one thread does all the rows.
+TEST(RawScanRoadTest, AllThreadsGiveTheBytesOfOneThread) {
+    synthetic::TempFolder temp("road_threads");
+    Picture vis, ir, cal;
+    drawScan(true, vis, ir, cal);
+    const auto files =
+        synthetic::writeScan({temp.path(), "Roll7_", 1, 4000, true, &vis, &ir, &cal});
+    struct Result {
+        std::vector<uint16_t> samples;
+        std::vector<uint8_t> view;
+        std::string tiff;
+        std::string tiffIr;
+    };
+    auto run = [&] {
+        auto road = openPair(files);
+        defaultsAndDetection(*road);
+        inpaintCropAndSave(*road, kNbxSaveImage | kNbxSaveIrImage);
+        Result r;
+        const RawScanState& s = road->vis.GetRawScan();
+        r.samples.assign(s.samples.get(), s.samples.get() + size_t(s.width) * size_t(s.height) * 3);
+        for (uint32_t y = 0; y < road->vis.GetHeight(); ++y) {
+            const uint8_t* row = road->vis.GetBits(y);
+            r.view.insert(r.view.end(), row, row + 3 * size_t(road->vis.GetWidth()));
+        }
+        r.tiff = synthetic::readFile(files.folder.string() + ".tif");
+        r.tiffIr = synthetic::readFile(files.folder.string() + "IR.tif");
+        return r;
+    };
+    ASSERT_GT(workerCount(), 0u);
+    Result one;
+    {
+        const WorkerLimit limit(1);
+        one = run();
+    }
+    const Result all = run();
+    ASSERT_FALSE(one.tiff.empty());
+    EXPECT_TRUE(one.samples == all.samples);
+    EXPECT_TRUE(one.view == all.view);
+    EXPECT_TRUE(one.tiff == all.tiff);
+    EXPECT_TRUE(one.tiffIr == all.tiffIr);
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <random>
+#include <vector>
 
 #include "RawSamples.h"
+#include "RowBands.h"
 
 namespace {
 
@@ -313,6 +316,26 @@ TEST(DetectIRDefectsTest, ClearedPixelsAreTheCandidatesOfTheRuleAtEveryWidth) {
         }
     }
     EXPECT_GT(found, 0u);
+}
+
+// The candidate pass splits its rows over the worker threads; its progress still climbs to
+// the last row's share (about 50) before the region pass reports 75.
+TEST(DetectIRDefectsTest, ProgressCoversEveryRowOfTheCandidatePass) {
+    constexpr int32_t W = 64, H = 600;
+    std::vector<uint8_t> plane(size_t(W) * H, kFilm);
+    std::mutex lock;
+    std::vector<int> seen;
+    RawScanHooks hooks;
+    hooks.progress = [&](int percent) {
+        const std::lock_guard<std::mutex> guard(lock);
+        seen.push_back(percent);
+    };
+    DetectIRDefects(plane.data(), W, H, 2, 20, hooks, 0, W, 0, H);
+    const auto at75 = std::find(seen.begin(), seen.end(), 75);
+    ASSERT_NE(at75, seen.end());
+    ASSERT_NE(at75, seen.begin());
+    EXPECT_GE(*std::max_element(seen.begin(), at75), 49) << "threads: " << workerCount();
+    EXPECT_EQ(size_t(at75 - seen.begin()), size_t(H - 1 - 2 - 2));  // one report per row
 }
 
 }  // namespace

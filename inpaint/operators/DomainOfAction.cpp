@@ -1,7 +1,10 @@
 #include "DomainOfAction.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -9,17 +12,72 @@
 
 namespace {
 constexpr float kNoValue = static_cast<float>(FMM_NO_VALUE);
+
+// Grids left by ended domains, every word 0 again; the process keeps a few of them.
+constexpr size_t kSpareGrids = 2;
+struct SpareGrids {
+    std::mutex lock;
+    std::vector<std::pair<uint32_t*, size_t>> grids;  // words, mapped bytes
+};
+SpareGrids& spareGrids() {
+    static SpareGrids* const spares = new SpareGrids;  // lives as long as the process
+    return *spares;
 }
+}  // namespace
 
 void DomainOfAction::CellWords::allocate(size_t count) {
     constexpr size_t kLargePage = size_t{2} << 20;
-    bytes = (count * sizeof(uint32_t) + kLargePage - 1) / kLargePage * kLargePage;
+    const size_t need = (count * sizeof(uint32_t) + kLargePage - 1) / kLargePage * kLargePage;
+    {
+        // The smallest spare grid that holds the cells: every word of it is 0.
+        SpareGrids& spares = spareGrids();
+        std::lock_guard<std::mutex> guard(spares.lock);
+        auto best = spares.grids.end();
+        for (auto it = spares.grids.begin(); it != spares.grids.end(); ++it) {
+            if (it->second >= need && (best == spares.grids.end() || it->second < best->second)) {
+                best = it;
+            }
+        }
+        if (best != spares.grids.end()) {
+            words = best->first;
+            bytes = best->second;
+            spares.grids.erase(best);
+            return;
+        }
+    }
+    bytes = need;
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) {
         throw std::bad_alloc();
     }
     madvise(p, bytes, MADV_HUGEPAGE);  // a hint: refused on systems without large pages
     words = static_cast<uint32_t*>(p);
+}
+
+void DomainOfAction::CellWords::release() {
+    if (words == nullptr) {
+        return;
+    }
+    try {
+        SpareGrids& spares = spareGrids();
+        std::lock_guard<std::mutex> guard(spares.lock);
+        if (spares.grids.size() < kSpareGrids) {
+            spares.grids.emplace_back(words, bytes);
+            words = nullptr;
+            return;
+        }
+        // Full: keep the larger grids, which serve every smaller frame too.
+        auto smallest =
+            std::min_element(spares.grids.begin(), spares.grids.end(),
+                             [](const auto& a, const auto& b) { return a.second < b.second; });
+        if (smallest->second < bytes) {
+            std::swap(smallest->first, words);
+            std::swap(smallest->second, bytes);
+        }
+    } catch (...) {  // not kept then: unmapped below
+    }
+    munmap(words, bytes);
+    words = nullptr;
 }
 
 DomainOfAction::CellWords::~CellWords() {
@@ -139,6 +197,13 @@ DomainOfAction::DomainOfAction(AnImage* mask, bool includeBorder) {
     buildFromMask(mask, includeBorder);
 }
 
-DomainOfAction::~DomainOfAction() = default;
+DomainOfAction::~DomainOfAction() {
+    // Only cells with a node have a word other than 0.
+    for (int k = 0; k < nodeCount(); ++k) {
+        const Psi2DValue& p = pool[k];
+        cellNode[index(p.x, p.y)] = 0;
+    }
+    cellNode.release();
+}
 
 void DomainOfAction::report(FILE*) {}

@@ -99,12 +99,16 @@ class DomainOfAction {
 
   private:
     // Cell words live in their own anonymous mapping (zero-filled by the system, large pages
-    // where available: the march reads them at random over the whole frame).
+    // where available: the march reads them at random over the whole frame). A domain clears
+    // the words it set when it ends and leaves the mapping for the next domain, so a march pays
+    // for the cells of its mask, not for a fresh grid of the whole frame.
     struct CellWords {
         uint32_t* words = nullptr;
         size_t bytes = 0;
         CellWords() = default;
         void allocate(size_t count);
+        // Gives the mapping, all zero again, to the next domain (or back to the system).
+        void release();
         CellWords(const CellWords&) = delete;
         CellWords& operator=(const CellWords&) = delete;
         ~CellWords();

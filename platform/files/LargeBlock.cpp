@@ -1,148 +1,261 @@
 #include "LargeBlock.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-constexpr std::size_t kHugeFrom = std::size_t{4} << 20;  // smaller blocks keep 4 KiB pages
+constexpr std::size_t kLargeFrom = std::size_t{4} << 20;  // smaller blocks: the allocator's
 constexpr std::size_t kLineAlignment = 64;
 
-// The blocks of the innermost LargeBlockReuse of this thread: those handed out while it lives
-// (with their rounded sizes) and those freed again, kept for reuse.
-struct ReuseBlocks {
-    std::vector<std::pair<void*, std::size_t>> live;
-    std::vector<std::pair<void*, std::size_t>> kept;
-};
-thread_local LargeBlockReuse* activeReuse = nullptr;
-thread_local ReuseBlocks* reuseBlocks = nullptr;
+// A kept block serves a request that needs at least 7/8 of it, so a frame's buffers do not
+// take each other's slightly larger blocks and leave the fitting ones unused.
+bool fits(std::size_t kept, std::size_t need) {
+    return kept >= need && kept - need <= kept / 8;
+}
 
-void* takeKept(std::size_t rounded) {
-    if (reuseBlocks == nullptr) {
+// Under the address sanitizer large blocks come from the allocator, which it watches; fresh
+// ones are then not known to be zero.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMapped = false;
+#else
+constexpr bool kMapped = true;
+#endif
+
+void unmap(void* block, std::size_t bytes) {
+    if (kMapped) {
+        ::munmap(block, bytes);
+    } else {
+        std::free(block);
+    }
+}
+
+struct Block {
+    void* address;
+    std::size_t bytes;  // mapped length, a multiple of the huge page
+};
+
+// -1 unset, 0 never, 1 always.
+int hugePageOverride() {
+    static const int value = [] {
+        const char* text = std::getenv("SUITE_HUGE_PAGES");
+        if (text == nullptr || *text == 0) {
+            return -1;
+        }
+        return std::atoi(text) != 0 ? 1 : 0;
+    }();
+    return value;
+}
+
+std::size_t defaultLimit() {
+    if (const char* text = std::getenv("SUITE_POOL_MIB"); text != nullptr && *text != 0) {
+        return std::size_t(std::strtoull(text, nullptr, 10)) << 20;
+    }
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) {
+        return std::size_t{1} << 30;
+    }
+    return std::size_t(pages) * std::size_t(pageSize) / 4;
+}
+
+// The process's pool: the large blocks handed out (address to length) and the freed ones kept
+// for reuse, oldest first. Never destroyed, so blocks freed during the process's exit still
+// find it.
+struct Pool {
+    std::mutex lock;
+    std::unordered_map<void*, std::size_t> live;
+    std::vector<Block> kept;
+    std::size_t keptBytes = 0;
+    std::size_t limit = defaultLimit();
+
+    // Unmaps the oldest kept blocks until `incoming` more bytes fit under the limit.
+    void makeRoom(std::size_t incoming) {
+        std::size_t drop = 0;
+        while (drop < kept.size() && keptBytes + incoming > limit) {
+            unmap(kept[drop].address, kept[drop].bytes);
+            keptBytes -= kept[drop].bytes;
+            ++drop;
+        }
+        kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(drop));
+    }
+};
+
+Pool& pool() {
+    static Pool* const instance = new Pool;
+    return *instance;
+}
+
+// A kept block for `need` bytes (the best fit), or NULL.
+void* takeKept(Pool& p, std::size_t need) {
+    std::size_t best = p.kept.size();
+    for (std::size_t i = 0; i < p.kept.size(); ++i) {
+        if (fits(p.kept[i].bytes, need) &&
+            (best == p.kept.size() || p.kept[i].bytes < p.kept[best].bytes)) {
+            best = i;
+        }
+    }
+    if (best == p.kept.size()) {
         return nullptr;
     }
-    auto& kept = reuseBlocks->kept;
-    for (auto it = kept.begin(); it != kept.end(); ++it) {
-        if (it->second == rounded) {
-            void* block = it->first;
-            reuseBlocks->live.push_back(*it);
-            kept.erase(it);
-            return block;
-        }
-    }
-    return nullptr;
+    const Block block = p.kept[best];
+    p.kept.erase(p.kept.begin() + static_cast<std::ptrdiff_t>(best));
+    p.keptBytes -= block.bytes;
+    p.live.emplace(block.address, block.bytes);
+    return block.address;
 }
 
-void noteLive(void* block, std::size_t rounded) noexcept {
-    if (reuseBlocks == nullptr) {
-        return;
+// A fresh mapping of `bytes` (a multiple of the huge page) starting on a huge-page boundary,
+// so that every 2 MiB of it can be a huge page. Its pages read as zero until written.
+void* mapFresh(std::size_t bytes, bool hugePages) {
+    if (!kMapped) {
+        return std::aligned_alloc(kHugePage, bytes);
     }
-    // A block handed out here may have been freed on another thread, outside this scope: its
-    // address, now given again, must not stay noted with its old size.
-    auto& live = reuseBlocks->live;
-    for (auto& entry : live) {
-        if (entry.first == block) {
-            entry.second = rounded;
-            return;
-        }
+    const std::size_t padded = bytes + kHugePage;
+    void* raw = ::mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) {
+        return nullptr;
     }
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+    if (aligned > start) {
+        ::munmap(raw, aligned - start);
+    }
+    const std::uintptr_t end = aligned + bytes;
+    if (start + padded > end) {
+        ::munmap(reinterpret_cast<void*>(end), start + padded - end);
+    }
+    void* block = reinterpret_cast<void*>(aligned);
+    const int override = hugePageOverride();
+    // Advice only: a refusal changes nothing.
+    ::madvise(block, bytes,
+              (override == -1 ? hugePages : override == 1) ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+    return block;
+}
+
+// A large block and whether it is fresh (all zero).
+void* allocateLarge(std::size_t rounded, bool hugePages, bool& fresh) noexcept {
+    if (rounded > SIZE_MAX - 2 * kHugePage) {
+        return nullptr;
+    }
+    const std::size_t bytes = (rounded + kHugePage - 1) / kHugePage * kHugePage;
+    Pool& p = pool();
     try {
-        reuseBlocks->live.emplace_back(block, rounded);
-    } catch (...) {  // not kept then: freed as usual
-    }
-}
-
-// True when the block was handed out under the active scope and is now kept.
-bool keep(void* block) noexcept {
-    if (reuseBlocks == nullptr) {
-        return false;
-    }
-    auto& live = reuseBlocks->live;
-    for (auto it = live.begin(); it != live.end(); ++it) {
-        if (it->first == block) {
-            try {
-                reuseBlocks->kept.push_back(*it);
-            } catch (...) {
-                live.erase(it);
-                return false;
-            }
-            live.erase(it);
-            return true;
+        std::lock_guard<std::mutex> guard(p.lock);
+        if (void* kept = takeKept(p, bytes)) {
+            fresh = false;
+            return kept;
         }
+    } catch (...) {
+        return nullptr;
     }
-    return false;
+    void* block = mapFresh(bytes, hugePages);
+    if (block == nullptr) {
+        return nullptr;
+    }
+    // The lock is let go while mapping, so another thread may have taken any room reserved
+    // in the table before: noting the block may still fail, and then it goes back at once.
+    try {
+        std::lock_guard<std::mutex> guard(p.lock);
+        p.live.emplace(block, bytes);
+    } catch (...) {
+        unmap(block, bytes);
+        return nullptr;
+    }
+    fresh = kMapped;
+    return block;
 }
 
-}  // namespace
-
-LargeBlockReuse::LargeBlockReuse() : outer_(activeReuse) {
-    if (outer_ == nullptr) {
-        reuseBlocks = new ReuseBlocks;
-    }
-    activeReuse = this;
-}
-
-LargeBlockReuse::~LargeBlockReuse() {
-    activeReuse = outer_;
-    if (outer_ == nullptr) {
-        ReuseBlocks* blocks = reuseBlocks;
-        reuseBlocks = nullptr;
-        for (const auto& kept : blocks->kept) {
-            std::free(kept.first);
-        }
-        delete blocks;  // the live blocks belong to their holders
-    }
-}
-
-void* allocateLargeBlock(std::size_t bytes, bool hugePages) noexcept {
+std::size_t roundedSize(std::size_t bytes) {
     if (bytes == 0) {
         bytes = 1;
     }
     if (bytes > SIZE_MAX - kLineAlignment) {
+        return 0;
+    }
+    // aligned_alloc wants a size that is a multiple of the alignment.
+    return (bytes + kLineAlignment - 1) / kLineAlignment * kLineAlignment;
+}
+
+}  // namespace
+
+void* allocateLargeBlock(std::size_t bytes, bool hugePages) noexcept {
+    const std::size_t rounded = roundedSize(bytes);
+    if (rounded == 0) {
         return nullptr;
     }
-    // aligned_alloc wants a size that is a multiple of the alignment. A larger alignment would
-    // make the allocator map every block afresh instead of reusing freed memory.
-    const std::size_t rounded = (bytes + kLineAlignment - 1) / kLineAlignment * kLineAlignment;
-    const bool large = rounded >= kHugeFrom;
-    if (large) {
-        if (void* kept = takeKept(rounded)) {
-            return kept;
-        }
+    if (rounded < kLargeFrom) {
+        return std::aligned_alloc(kLineAlignment, rounded);
     }
-    void* block = std::aligned_alloc(kLineAlignment, rounded);
-    if (block != nullptr && large) {
-        noteLive(block, rounded);
-    }
-    if (block != nullptr && large && hugePages) {
-        // The whole 2 MiB pages inside the block; advice only, a refusal changes nothing.
-        const auto start = reinterpret_cast<std::uintptr_t>(block);
-        const std::uintptr_t first = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
-        const std::uintptr_t end = (start + rounded) & ~std::uintptr_t{kHugePage - 1};
-        if (end > first) {
-            ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-        }
-    }
-    return block;
+    bool fresh = false;
+    return allocateLarge(rounded, hugePages, fresh);
 }
 
 void* allocateZeroedLargeBlock(std::size_t bytes, bool hugePages) noexcept {
-    void* block = allocateLargeBlock(bytes, hugePages);
-    if (block != nullptr) {
-        std::memset(block, 0, bytes == 0 ? 1 : bytes);
+    const std::size_t rounded = roundedSize(bytes);
+    if (rounded == 0) {
+        return nullptr;
+    }
+    if (rounded < kLargeFrom) {
+        void* block = std::aligned_alloc(kLineAlignment, rounded);
+        if (block != nullptr) {
+            std::memset(block, 0, rounded);
+        }
+        return block;
+    }
+    bool fresh = false;
+    void* block = allocateLarge(rounded, hugePages, fresh);
+    if (block != nullptr && !fresh) {
+        std::memset(block, 0, rounded);
     }
     return block;
 }
 
 void freeLargeBlock(void* block) noexcept {
-    if (block != nullptr && keep(block)) {
+    if (block == nullptr) {
         return;
     }
-    std::free(block);
+    Pool& p = pool();
+    std::lock_guard<std::mutex> guard(p.lock);
+    const auto it = p.live.find(block);
+    if (it == p.live.end()) {
+        std::free(block);
+        return;
+    }
+    const std::size_t bytes = it->second;
+    p.live.erase(it);
+    if (bytes > p.limit) {
+        unmap(block, bytes);
+        return;
+    }
+    p.makeRoom(bytes);
+    try {
+        p.kept.push_back({block, bytes});
+        p.keptBytes += bytes;
+    } catch (...) {
+        unmap(block, bytes);
+    }
+}
+
+std::size_t setLargeBlockPoolLimit(std::size_t bytes) noexcept {
+    Pool& p = pool();
+    std::lock_guard<std::mutex> guard(p.lock);
+    const std::size_t previous = p.limit;
+    p.limit = bytes;
+    p.makeRoom(0);
+    return previous;
+}
+
+std::size_t largeBlockPoolBytes() noexcept {
+    Pool& p = pool();
+    std::lock_guard<std::mutex> guard(p.lock);
+    return p.keptBytes;
 }

@@ -1,33 +1,40 @@
-// Memory blocks for whole pictures: 64-byte aligned; in blocks of several megabytes the whole
-// 2 MiB pages are advised to the kernel as huge-page memory, which lowers the cost of first
-// touching a frame and of walking it row after row.
+// Memory blocks for whole pictures: 64-byte aligned. Blocks of several megabytes come from a
+// pool that lives as long as the process: a freed block is kept with its pages already
+// faulted in and handed out again to the next request of about its size, so the next frame or
+// step does not pay the kernel for fresh, zeroed pages. The pool keeps at most a quarter of
+// the physical memory (SUITE_POOL_MIB sets another limit); beyond it the oldest kept blocks go
+// back to the system.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 
 // A block of at least `bytes` bytes (one byte for 0) whose contents are unspecified; NULL when
-// the memory is not available. Free it with freeLargeBlock. Without `hugePages` the block keeps
-// the ordinary pages: faster to fault in on a busy system (the kernel need not gather free huge
-// pages), for a block that is written and read once in order.
+// the memory is not available. Free it with freeLargeBlock (from any thread). A large block
+// asked with `hugePages` is advised to the kernel as huge-page memory (2 MiB pages: fewer
+// faults and TLB misses, but a busy system may first have to gather free huge pages); without
+// it the block keeps ordinary pages. SUITE_HUGE_PAGES=1 or 0 overrides the choice for every
+// new block (for measuring both ways).
 void* allocateLargeBlock(std::size_t bytes, bool hugePages = true) noexcept;
 // As allocateLargeBlock, with every byte 0.
 void* allocateZeroedLargeBlock(std::size_t bytes, bool hugePages = true) noexcept;
+// Returns a large block to the pool (a small one to the allocator).
 void freeLargeBlock(void* block) noexcept;
 
-// While one lives, the large blocks this thread allocates and then frees are kept and handed
-// out again to allocations of the same rounded size, instead of being returned to the system
-// and faulted in (and zeroed by the kernel) anew; they are freed when the scope ends. For a
-// step that frees buffers and allocates their like right after.
+// Bytes the pool may keep; returns the previous limit. A lower limit releases kept blocks at
+// once, oldest first.
+std::size_t setLargeBlockPoolLimit(std::size_t bytes) noexcept;
+// Bytes the pool keeps now (freed blocks waiting to be handed out again).
+std::size_t largeBlockPoolBytes() noexcept;
+
+// A step that frees buffers and allocates their like right after. The process's pool hands
+// freed blocks out again at all times, so the scope itself changes nothing any more; it marks
+// such steps for the reader and keeps their code as it was.
 class LargeBlockReuse {
   public:
-    LargeBlockReuse();
-    ~LargeBlockReuse();
+    LargeBlockReuse() = default;
     LargeBlockReuse(const LargeBlockReuse&) = delete;
     LargeBlockReuse& operator=(const LargeBlockReuse&) = delete;
-
-  private:
-    LargeBlockReuse* outer_;
 };
 
 struct LargeBlockDeleter {

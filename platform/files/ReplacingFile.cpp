@@ -139,15 +139,16 @@ std::FILE* ReplacingFile::stream() {
     return ok() ? stream_ : nullptr;
 }
 
-// Everything buffered reaches the disk before the descriptor closes; the first error counts.
-bool ReplacingFile::closeDurably() {
+// Everything buffered reaches the file (and, when durable, the disk) before the descriptor
+// closes; the first error counts.
+bool ReplacingFile::close(Flush flush) {
     if (stream_ != nullptr) {
         errno = 0;
         if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0) {
             fail(errnoOr(EIO));
         }
     }
-    if (ok() && ::fsync(fd_) != 0) {
+    if (ok() && flush == Flush::Durable && ::fsync(fd_) != 0) {
         fail(errnoOr(EIO));
     }
     const int closed = stream_ != nullptr ? std::fclose(stream_) : ::close(fd_);
@@ -159,12 +160,12 @@ bool ReplacingFile::closeDurably() {
     return error_ == 0;
 }
 
-bool ReplacingFile::commit() {
+bool ReplacingFile::commit(Flush flush) {
     if (!ok()) {
         discard();
         return false;
     }
-    closeDurably();
+    close(flush);
     // The target may have been made read-only while it was being written.
     refuseUnsafeTarget();
     if (error_ == 0 && std::rename(temp_.c_str(), target_.c_str()) != 0) {
@@ -175,7 +176,9 @@ bool ReplacingFile::commit() {
         return false;
     }
     temp_.clear();
-    syncFolderOf(target_);
+    if (flush == Flush::Durable) {
+        syncFolderOf(target_);
+    }
     return true;
 }
 

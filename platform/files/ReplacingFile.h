@@ -47,16 +47,21 @@ class ReplacingFile {
     // Marks the file failed (a writer's own error); commit() will then only remove the temporary.
     void fail(int error);
 
-    // Flushes, fsyncs and closes the temporary, then renames it over the target. On any failure
-    // only the temporary is removed and false is returned.
-    bool commit();
+    // How commit() ends: Durable fsyncs the file and its folder before and after the rename, so
+    // the new contents survive a crash; Scratch only closes and renames (for a working copy that
+    // this program writes and reads back itself, where durability buys nothing).
+    enum class Flush { Durable, Scratch };
+
+    // Flushes, fsyncs (unless Scratch) and closes the temporary, then renames it over the
+    // target. On any failure only the temporary is removed and false is returned.
+    bool commit(Flush flush = Flush::Durable);
     // Removes the temporary; the target stays as it was.
     void discard();
 
   private:
     void refuseUnsafeTarget();
     void createTemporary();
-    bool closeDurably();
+    bool close(Flush flush);
 
     std::string given_;
     std::string target_;

@@ -11,8 +11,9 @@
 
 namespace {
 
-int finish(ReplacingFile& file, std::string* message) {
-    if (file.commit()) {
+int finish(ReplacingFile& file, std::string* message,
+           ReplacingFile::Flush flush = ReplacingFile::Flush::Durable) {
+    if (file.commit(flush)) {
         return 0;
     }
     if (message != nullptr) {
@@ -28,6 +29,13 @@ int replaceFileContents(const std::string& path, const void* bytes, std::size_t 
     ReplacingFile file(path);
     file.writeAll(bytes, size);
     return finish(file, message);
+}
+
+int replaceScratchFileContents(const std::string& path, const void* bytes, std::size_t size,
+                               std::string* message) {
+    ReplacingFile file(path);
+    file.writeAll(bytes, size);
+    return finish(file, message, ReplacingFile::Flush::Scratch);
 }
 
 int replaceFileWithCopy(const std::string& source, const std::string& target,

@@ -8,6 +8,10 @@
 // `message` (when given) set to "cannot write <path>: <reason>".
 int replaceFileContents(const std::string& path, const void* bytes, std::size_t size,
                         std::string* message = nullptr);
+// As replaceFileContents without fsync: for a scratch copy that only this program reads back
+// (still written under a temporary name and renamed, so a reader never sees half a file).
+int replaceScratchFileContents(const std::string& path, const void* bytes, std::size_t size,
+                               std::string* message = nullptr);
 // Replaces `target` with a copy of the regular file `source`; the same results.
 int replaceFileWithCopy(const std::string& source, const std::string& target,
                         std::string* message = nullptr);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -204,4 +205,31 @@ TEST(DomainOfAction, ArraysReadRowWiseNodesAndColumnWiseStates) {
     EXPECT_EQ(0.0f, d.nodes(2 * 7 + 3)->T);
     EXPECT_EQ(CELL_TRIAL, d.states(4 * 5 + 2));
     EXPECT_EQ(nullptr, d.nodes(0));
+}
+
+// A domain hands its grid to the next one cleared: after a march over a frame full of cells,
+// a domain of one pixel on a smaller frame sees only its own cell and ring.
+TEST(DomainOfAction, ALaterDomainFindsTheGridClean) {
+    for (int round = 0; round < 3; ++round) {
+        {
+            ByteImage full(300, 200, static_cast<unsigned char>(255));
+            DomainOfAction big(&full);
+            ASSERT_GT(big.nodeCount(), 0);
+            DomainOfAction seeded(120, 90, 60, 45);  // a second grid in use at the same time
+            ASSERT_EQ(seeded.state(60, 45), CELL_ALIVE);
+        }
+        ByteImage mask(100, 80);
+        mask.getData()[40 * 100 + 50] = 255;
+        DomainOfAction small(&mask);
+        for (int y = 0; y < 80; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                const int distance = std::abs(x - 50) + std::abs(y - 40);
+                const int expected = distance == 0   ? CELL_TRIAL
+                                     : distance == 1 ? CELL_ALIVE
+                                                     : CELL_OUTSIDE;
+                ASSERT_EQ(small.state(x, y), expected) << x << ", " << y << " round " << round;
+                ASSERT_EQ(small.node(x, y) != nullptr, distance <= 1) << x << ", " << y;
+            }
+        }
+    }
 }

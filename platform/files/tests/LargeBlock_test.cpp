@@ -1,4 +1,4 @@
-// Large picture blocks: alignment, zeroing, and the reuse of freed blocks within a scope.
+// Large picture blocks: alignment, zeroing, and the process's pool of freed blocks.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::size_t kFrame = std::size_t{9} << 20;  // large enough for huge pages
+constexpr std::size_t kFrame = std::size_t{9} << 20;  // large enough for the pool
 
 TEST(LargeBlock, BlocksAreAlignedAndZeroedOnRequest) {
     for (std::size_t bytes : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, kFrame}) {
@@ -26,13 +26,13 @@ TEST(LargeBlock, BlocksAreAlignedAndZeroedOnRequest) {
     freeLargeBlock(nullptr);
 }
 
-TEST(LargeBlock, AScopeHandsAFreedBlockOutAgainAndZeroesItWhenAsked) {
-    LargeBlockReuse reuse;
+TEST(LargeBlock, AFreedBlockIsHandedOutAgainAndZeroedWhenAsked) {
     void* first = allocateLargeBlock(kFrame);
     ASSERT_NE(first, nullptr);
     std::memset(first, 0xAB, kFrame);
     freeLargeBlock(first);
-    void* other = allocateLargeBlock(kFrame / 2);  // another size takes a block of its own
+    EXPECT_GE(largeBlockPoolBytes(), kFrame);
+    void* other = allocateLargeBlock(kFrame / 2);  // far smaller: a block of its own
     EXPECT_NE(other, first);
     void* again = allocateZeroedLargeBlock(kFrame);
     EXPECT_EQ(again, first);
@@ -40,43 +40,43 @@ TEST(LargeBlock, AScopeHandsAFreedBlockOutAgainAndZeroesItWhenAsked) {
     for (std::size_t i = 0; i < kFrame; i += 4093) {
         ASSERT_EQ(p[i], 0);
     }
-    {
-        LargeBlockReuse inner;  // nested scopes share the outer one's blocks
-        freeLargeBlock(again);
-    }
-    EXPECT_EQ(allocateLargeBlock(kFrame), first);
+    std::thread([again] { freeLargeBlock(again); }).join();  // any thread may free
+    EXPECT_EQ(allocateLargeBlock(kFrame - 4096), first);     // about the same size
     freeLargeBlock(first);
     freeLargeBlock(other);
 }
 
-TEST(LargeBlock, ABlockOutlivesTheScopeItWasMadeIn) {
-    LargeArray<uint16_t> kept;
-    {
-        LargeBlockReuse reuse;
-        kept = allocateLargeArray<uint16_t>(kFrame / 2);
-        ASSERT_TRUE(kept);
-        kept[0] = 7;
-    }
-    kept[kFrame / 2 - 1] = 9;  // still ours: freed by its holder, under no scope
-    EXPECT_EQ(kept[0], 7);
+TEST(LargeBlock, ThePoolKeepsNoMoreThanItsLimit) {
+    const std::size_t previous = setLargeBlockPoolLimit(kFrame + (std::size_t{4} << 20));
+    EXPECT_LE(largeBlockPoolBytes(), kFrame + (std::size_t{4} << 20));
+    void* a = allocateLargeBlock(kFrame);
+    void* b = allocateLargeBlock(kFrame);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    std::memset(a, 1, kFrame);
+    std::memset(b, 2, kFrame);
+    freeLargeBlock(a);
+    freeLargeBlock(b);  // only one fits: the older one goes back to the system
+    EXPECT_LE(largeBlockPoolBytes(), kFrame + (std::size_t{4} << 20));
+    EXPECT_EQ(allocateLargeBlock(kFrame), b);
+    setLargeBlockPoolLimit(0);
+    EXPECT_EQ(largeBlockPoolBytes(), 0u);
+    freeLargeBlock(b);  // over the limit: released at once
+    EXPECT_EQ(largeBlockPoolBytes(), 0u);
+    setLargeBlockPoolLimit(previous);
 }
 
-TEST(LargeBlock, ABlockFreedOnAnotherThreadIsNotHandedOutAgainAsItsOldSize) {
-    LargeBlockReuse reuse;
-    // A freed frame of this size makes the allocator serve the smaller blocks below from its
-    // heap, where the address of a block freed elsewhere comes back for the next one.
-    freeLargeBlock(allocateLargeBlock(kFrame + (std::size_t{1} << 20)));
-    void* given = allocateLargeBlock(kFrame);
-    ASSERT_NE(given, nullptr);
-    std::thread([given] { freeLargeBlock(given); }).join();  // not this thread's scope
-    void* smaller = allocateLargeBlock(kFrame / 2);
-    ASSERT_NE(smaller, nullptr);
-    freeLargeBlock(smaller);  // kept as the smaller size it has now
-    void* whole = allocateLargeBlock(kFrame);
-    ASSERT_NE(whole, nullptr);
-    EXPECT_NE(whole, smaller);
-    std::memset(whole, 1, kFrame);
-    freeLargeBlock(whole);
+TEST(LargeBlock, ABlockHeldAcrossThreadsStaysItsHolders) {
+    LargeArray<uint16_t> kept = allocateLargeArray<uint16_t>(kFrame / 2);
+    ASSERT_TRUE(kept);
+    kept[0] = 7;
+    std::thread([] {
+        LargeArray<uint16_t> other = allocateLargeArray<uint16_t>(kFrame / 2);
+        ASSERT_TRUE(other);
+        other[0] = 1;
+    }).join();
+    kept[kFrame / 2 - 1] = 9;
+    EXPECT_EQ(kept[0], 7);
 }
 
 }  // namespace
