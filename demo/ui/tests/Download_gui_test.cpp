@@ -207,7 +207,8 @@ open(folder + '/bomb.tif', 'wb').write(tif + struct.pack('<I', 0))
                                 {"-c", script, QString::fromStdString(folder.string())}),
               0);
     for (const char* name : {"bomb.ppm", "bomb.png", "bomb.bmp", "bomb.tif"}) {
-        const uint32_t type = uint32_t(CDemoDoc::TypeFromExtension(fs::path(name).extension().string().substr(1)));
+        const std::string extension = fs::path(name).extension().string().substr(1);
+        const uint32_t type = uint32_t(CDemoDoc::TypeFromExtension(extension));
         KitImage fromDisk;
         EXPECT_FALSE(fromDisk.Load((folder / name).c_str(), type)) << name;
         const QString refusal = QString::fromStdString(fromDisk.GetLastError());

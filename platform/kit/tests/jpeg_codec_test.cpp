@@ -246,7 +246,8 @@ TEST(JpegRead, DamagedMetadataAroundWholePixelsIsRead) {
     const std::vector<uint8_t> good = validJpeg(40, 24);
     writeBytes(dir.file("good.jpg"), good);
     std::string out;
-    ASSERT_EQ(runCommand("djpeg -ppm -outfile '" + dir.file("good.ppm") + "' '" + dir.file("good.jpg") + "'",
+    ASSERT_EQ(runCommand("djpeg -ppm -outfile '" + dir.file("good.ppm") + "' '" +
+                             dir.file("good.jpg") + "'",
                          out),
               0)
         << out;

@@ -1,12 +1,13 @@
 // GIF reader over giflib. A first pass over the records counts the images and notes their
 // layout (their compressed data is skipped, never expanded); a second decodes the selected
-// frame onto a canvas of the logical screen size (widened to hold images that reach past it). A frame that covers the screen with nothing
-// of the earlier frames showing through is decoded alone, keeping its palette (1, 4 or 8 bits
-// by its size) and transparent index; any other frame is drawn over the earlier ones as a
-// viewer shows it (KitGifAnimate.cpp). The frame's delay and disposal method and the file's loop
-// count and first comment are kept. A file of several still images that each carry their own
-// colour table is a true-colour picture split into parts of up to 256 colours: it reads as one
-// 24-bit frame.
+// frame onto a canvas of the logical screen size (widened to hold images that reach past it).
+// A frame that covers the screen with nothing of the earlier frames showing through is decoded
+// alone, keeping its palette (1, 4 or 8 bits by its size) and transparent index; any other
+// frame is drawn over the earlier ones as a viewer shows it (KitGifAnimate.cpp). The frame's
+// delay and disposal method and the file's loop count and first comment are kept. A file of
+// several still images that each carry their own colour table is a true-colour picture split
+// into parts of up to 256 colours: it reads as one 24-bit frame. Images without any colour
+// table show their indexes as a grey ramp.
 #include <algorithm>
 #include <cstring>
 #include <memory>
