@@ -285,7 +285,11 @@ TEST(JpegRead, DamagedMetadataAroundWholePixelsIsRead) {
     for (const Case& c : cases) {
         for (uint32_t type : {uint32_t(KIT_FORMAT_JPG), uint32_t(KIT_FORMAT_UNKNOWN)}) {
             if (type == KIT_FORMAT_UNKNOWN && c.bytes[0] != 0xFF) {
-                continue;  // without a signature at the start the file is not known for JPEG
+                // Probing takes for JPEG only what starts as one: other formats may carry a
+                // whole JPEG inside.
+                KitImage probed;
+                EXPECT_FALSE(probed.Decode(c.bytes.data(), c.bytes.size(), type)) << c.name;
+                continue;
             }
             KitImage image;
             ASSERT_TRUE(image.Decode(c.bytes.data(), c.bytes.size(), type))
