@@ -536,12 +536,14 @@ std::vector<SettingsReader> settingsReaders() {
     };
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 uint64_t addressSpaceBytes() {
     std::ifstream statm("/proc/self/statm");
     uint64_t pages = 0;
     statm >> pages;
     return pages * uint64_t(sysconf(_SC_PAGESIZE));
 }
+#endif
 
 // 0 when the reader ended within the bounds and took the file as expected.
 int readInChild(const SettingsReader& reader, const fs::path& path) {
