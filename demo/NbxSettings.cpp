@@ -9,22 +9,26 @@
 #include <vector>
 
 #include "RegularFile.h"
+#include "TextLines.h"
 #include "WholeFile.h"
 
 namespace {
 
-// The file's lines without their LF or CRLF ends; nothing when it cannot be opened.
-std::optional<std::vector<std::string>> readLines(const std::filesystem::path& path) {
-    RegularFileIn in(path.string());
+// The longest line a value is read from; the rest of a longer line is skipped as it is read.
+constexpr size_t kLineLimit = 255;
+
+// The first `count` lines of the file without their LF or CRLF ends, each cut to kLineLimit
+// characters, from no more than its first kSettingsFileLimit bytes; nothing when it cannot be
+// opened. So a sparse or endless file costs neither memory nor much time.
+std::optional<std::vector<std::string>> readLines(const std::filesystem::path& path,
+                                                  size_t count) {
+    RegularFileIn in(path.string(), kSettingsFileLimit);
     if (!in.good())
         return std::nullopt;
     std::vector<std::string> lines;
     std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    while (lines.size() < count && readCutLine(in, line, kLineLimit))
         lines.push_back(line);
-    }
     return lines;
 }
 
@@ -138,7 +142,7 @@ bool nbxGammaUsable(double gamma) {
 }
 
 bool readNbxDefaults(const std::filesystem::path& path, NbxDefaults& values) {
-    const auto lines = readLines(path);
+    const auto lines = readLines(path, 38);
     if (!lines)
         return false;
     const LineReader reader{*lines};
@@ -157,7 +161,7 @@ bool readNbxDefaults(const std::filesystem::path& path, NbxDefaults& values) {
 }
 
 bool readNbxScratchDust(const std::filesystem::path& path, NbxScratchDust& values) {
-    const auto lines = readLines(path);
+    const auto lines = readLines(path, 2);
     if (!lines)
         return false;
     const LineReader reader{*lines};

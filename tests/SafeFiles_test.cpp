@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,8 +25,10 @@
 #include "ByteImage.h"
 #include "FrameProcessing.h"
 #include "FrameTiff.h"
+#include "IniProfile.h"
 #include "KitImage.h"
 #include "NbxDescriptor.h"
+#include "NbxSettings.h"
 #include "OpenJpegInterface.h"
 #include "RGBImage.h"
 #include "RawScanError.h"
@@ -32,6 +36,7 @@
 #include "RawScanLoad.h"
 #include "RawSamples.h"
 #include "RawTiff.h"
+#include "RegularFile.h"
 #include "ReplacingFile.h"
 #include "ScanSettings.h"
 #include "WholeFile.h"
@@ -175,6 +180,26 @@ std::vector<Writer> writers() {
              std::string error;
              const int code = saveScanSettings(t, scanSettingsDefaults(), error);
              return Outcome{code == 0, error};
+         },
+         true, true},
+        {"profile", "demo.ini",
+         [](S t, S) {
+             IniProfile profile(t);
+             profile.setText("[Options]\nJpegQuality=80\n");
+             std::string error;
+             return Outcome{profile.save(&error), error};
+         },
+         true, true},
+        {"raw-scan defaults", kNbxDefaultsFile,
+         [](S t, S) {
+             const std::string error = writeNbxDefaults(t, builtInNbxDefaults());
+             return Outcome{error.empty(), error};
+         },
+         true, true},
+        {"scratch and dust settings", kNbxScratchDustFile,
+         [](S t, S) {
+             const std::string error = writeNbxScratchDust(t, builtInNbxScratchDust());
+             return Outcome{error.empty(), error};
          },
          true, true},
         {"frame TIFF", "vs.tif", [](S t, S) { return writeFrameTiff(t); }, true, true},
@@ -432,6 +457,17 @@ std::vector<Reader> readers() {
              ScanSettings settings = scanSettingsDefaults();
              return openScanSettings(p, settings);
          }},
+        {"profile", [](P p) { return IniProfile(p).load(); }},
+        {"raw-scan defaults",
+         [](P p) {
+             NbxDefaults values;
+             return readNbxDefaults(p, values);
+         }},
+        {"scratch and dust settings",
+         [](P p) {
+             NbxScratchDust values;
+             return readNbxScratchDust(p, values);
+         }},
         {"frame descriptor", [](P p) { return throwsRawScanError([&] { readNbxDescriptor(p); }); }},
         {"pass description",
          [](P p) { return throwsRawScanError([&] { readPassDescription(p, false); }); }},
@@ -462,6 +498,111 @@ TEST(SafeReaders, OpenOnlyRegularFiles) {
         }
     }
     alarm(0);
+    fs::remove_all(root);
+}
+
+// Settings files are small; a reader takes at most the start of one. A sparse 8 GB file and
+// 50 MB of line feeds under a settings file's name are read in a child process whose address
+// space may grow by no more than 256 MB (the sanitizer build, which reserves terabytes of
+// shadow, runs without the limit but still under the alarm).
+struct SettingsReader {
+    const char* name;
+    std::function<bool(const fs::path& path)> read;  // true when the reader took the file
+    bool takesHugeFile;  // a profile over the limit is refused; the others read its start
+};
+
+std::vector<SettingsReader> settingsReaders() {
+    using P = const fs::path&;
+    return {
+        {"profile", [](P p) { return IniProfile(p).load(); }, false},
+        {"raw-scan defaults",
+         [](P p) {
+             NbxDefaults values = builtInNbxDefaults();
+             return readNbxDefaults(p, values) && values == builtInNbxDefaults();
+         },
+         true},
+        {"scratch and dust settings",
+         [](P p) {
+             NbxScratchDust values;
+             return readNbxScratchDust(p, values) && values == NbxScratchDust{};
+         },
+         true},
+        {"scan settings",
+         [](P p) {
+             ScanSettings settings = scanSettingsDefaults();
+             return openScanSettings(p, settings);
+         },
+         true},
+    };
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+uint64_t addressSpaceBytes() {
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0;
+    statm >> pages;
+    return pages * uint64_t(sysconf(_SC_PAGESIZE));
+}
+#endif
+
+// 0 when the reader ended within the bounds and took the file as expected.
+int readInChild(const SettingsReader& reader, const fs::path& path) {
+    const pid_t child = fork();
+    if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+        const rlim_t cap = addressSpaceBytes() + (rlim_t(256) << 20);
+        const rlimit limit{cap, cap};
+        setrlimit(RLIMIT_AS, &limit);
+#endif
+        alarm(60);
+        bool took = false;
+        try {
+            took = reader.read(path);
+        } catch (...) {
+            _exit(3);
+        }
+        _exit(took == reader.takesHugeFile ? 0 : 2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(SafeReaders, SettingsReadersTakeABoundedStart) {
+    const fs::path root = fs::temp_directory_path() / ("safe_settings_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const fs::path sparse = root / "sparse.txt";
+    std::ofstream(sparse, std::ios::binary).put('\0');
+    fs::resize_file(sparse, uint64_t(8) << 30);
+    const fs::path feeds = root / "feeds.txt";
+    {
+        std::ofstream out(feeds, std::ios::binary);
+        const std::string block(1 << 20, '\n');
+        for (int i = 0; i < 50; ++i) {
+            out << block;
+        }
+    }
+    for (const SettingsReader& reader : settingsReaders()) {
+        for (const fs::path& path : {sparse, feeds}) {
+            EXPECT_EQ(readInChild(reader, path), 0) << reader.name << " on " << path;
+        }
+    }
+    fs::remove_all(root);
+}
+
+TEST(SafeReaders, AProfileAtTheLimitIsReadWhole) {
+    const fs::path root = fs::temp_directory_path() / ("safe_profile_" + std::to_string(getpid()));
+    fs::create_directories(root);
+    const fs::path path = root / "demo.ini";
+    const std::string head = "[Options]\nJpegQuality=81\n";
+    plant(path, head + std::string(kSettingsFileLimit - head.size(), '\n'));
+    IniProfile profile(path);
+    EXPECT_TRUE(profile.load());
+    EXPECT_EQ(profile.getInt("Options", "JpegQuality", 0), 81);
+    plant(path, head + std::string(kSettingsFileLimit + 1 - head.size(), '\n'));
+    EXPECT_FALSE(profile.load());
+    EXPECT_TRUE(profile.lines().empty());
     fs::remove_all(root);
 }
 

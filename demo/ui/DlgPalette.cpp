@@ -1,7 +1,6 @@
 #include "DlgPalette.h"
 
 #include <QColorDialog>
-#include <QFile>
 #include <QFormLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +8,8 @@
 #include "DialogSeam.h"
 #include "IconButton.h"
 #include "PaletteFiles.h"
+#include "RegularFile.h"
+#include "WholeFile.h"
 
 namespace {
 constexpr int kOrigin = 14;
@@ -123,11 +124,11 @@ void DlgPalette::showCell(int cell) {
 }
 
 void DlgPalette::loadFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A palette file takes a few kilobytes: only the start of a larger file is looked at, and
+    // only a regular file is opened.
+    std::vector<uint8_t> data;
+    if (readRegularFilePrefix(path.toStdString(), kSettingsFileLimit, data) != 0)
         return;
-    const QByteArray bytes = file.readAll();
-    const std::vector<uint8_t> data(bytes.begin(), bytes.end());
     const PaletteLoad result = loadPaletteFile(data, palette.data(), uint32_t(palette.size()));
     for (const std::string& message : result.messages)
         showMessage(this, QString::fromStdString(message), "Palette");
@@ -139,9 +140,5 @@ void DlgPalette::loadFile(const QString& path) {
 
 bool DlgPalette::saveFile(const QString& path) const {
     const std::vector<uint8_t> bytes = savePaletteFile(palette.data(), uint32_t(palette.size()));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) ==
-           qint64(bytes.size());
+    return replaceFileContents(path.toStdString(), bytes.data(), bytes.size()) == 0;
 }

@@ -64,8 +64,33 @@ std::string regularFileErrorText(int error) {
     return error == EINVAL ? "not a regular file" : std::strerror(error);
 }
 
-RegularFileIn::RegularFileIn(const std::string& path) : std::istream(nullptr) {
+int readRegularFilePrefix(const std::string& path, std::uint64_t limit,
+                          std::vector<unsigned char>& bytes, bool* beyond) {
+    bytes.clear();
+    errno = 0;
+    RegularFileIn in(path, limit);
+    if (!in) {
+        return errno != 0 ? errno : EIO;
+    }
+    std::vector<char> chunk(64 * 1024);
+    do {
+        in.read(chunk.data(), std::streamsize(chunk.size()));
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + in.gcount());
+    } while (in);
+    if (in.bad()) {
+        bytes.clear();
+        return EIO;
+    }
+    if (beyond != nullptr) {
+        *beyond = in.beyondLimit();
+    }
+    return 0;
+}
+
+RegularFileIn::RegularFileIn(const std::string& path, std::uint64_t limit)
+    : std::istream(nullptr) {
     buffer_.fd = openRegularFile(path.c_str(), O_RDONLY);
+    buffer_.left = limit;
     rdbuf(&buffer_);
     if (buffer_.fd < 0) {
         setstate(std::ios::failbit);
@@ -82,9 +107,19 @@ RegularFileIn::Buffer::int_type RegularFileIn::Buffer::underflow() {
     if (gptr() < egptr()) {
         return traits_type::to_int_type(*gptr());
     }
+    if (fd >= 0 && left == 0 && !beyond) {
+        // At the limit: one more byte tells whether the file goes on.
+        char next = 0;
+        ssize_t more = -1;
+        do {
+            more = ::read(fd, &next, 1);
+        } while (more < 0 && errno == EINTR);
+        beyond = more > 0;
+    }
+    const std::size_t want = left < bytes_.size() ? std::size_t(left) : bytes_.size();
     ssize_t got = -1;
     do {
-        got = fd < 0 ? 0 : ::read(fd, bytes_.data(), bytes_.size());
+        got = fd < 0 || want == 0 ? 0 : ::read(fd, bytes_.data(), want);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         // The stream catches this and sets badbit, so a failed read is told from the end.
@@ -93,6 +128,7 @@ RegularFileIn::Buffer::int_type RegularFileIn::Buffer::underflow() {
     if (got == 0) {
         return traits_type::eof();
     }
+    left -= std::uint64_t(got);
     setg(bytes_.data(), bytes_.data(), bytes_.data() + got);
     return traits_type::to_int_type(*gptr());
 }

@@ -140,9 +140,26 @@ bool KitImage::decodeFormat(KitFile& file, uint32_t imageType) {
     return true;
 }
 
+namespace {
+
+// While probing, a file is taken for JPEG only when it begins with the start-of-image marker:
+// the JPEG reader skips bytes before that marker when it is asked for JPEG by name, and other
+// formats may carry a whole JPEG inside (a thumbnail, a compressed strip).
+bool startsAsJpeg(KitFile& file, int64_t start) {
+    uint8_t head[2] = {0, 0};
+    const bool read = file.ReadExact(head, sizeof head);
+    file.Seek(start, SEEK_SET);
+    return read && head[0] == 0xFF && head[1] == 0xD8;
+}
+
+}  // namespace
+
 bool KitImage::probeFormats(KitFile& file) {
     int64_t start = file.Tell();
     for (uint32_t format : kProbeOrder) {
+        if (format == KIT_FORMAT_JPG && !startsAsJpeg(file, start)) {
+            continue;
+        }
         if (decodeFormat(file, format)) {
             return true;
         }

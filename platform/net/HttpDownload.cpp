@@ -3,6 +3,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <algorithm>
 
 const char* const HttpDownload::kConnectError = "cannot connect to remote server";
 const char* const HttpDownload::kRequestError = "Failed in call to HttpOpenRequest";
@@ -21,6 +22,11 @@ HttpDownload::HttpDownload(QObject* parent)
     : QObject(parent), manager_(new QNetworkAccessManager(this)) {
     connectTimer_.setSingleShot(true);
     connect(&connectTimer_, &QTimer::timeout, this, [this] { fail(kConnectError); });
+    idleTimer_.setSingleShot(true);
+    connect(&idleTimer_, &QTimer::timeout, this,
+            [this] { fail(headersSeen_ ? kDownloadError : kConnectError); });
+    transferTimer_.setSingleShot(true);
+    connect(&transferTimer_, &QTimer::timeout, this, [this] { fail(kDownloadError); });
 }
 
 HttpDownload::~HttpDownload() {
@@ -33,8 +39,10 @@ void HttpDownload::start(const QUrl& url) {
     running_ = true;
     aborted_ = false;
     error_.clear();
-    data_.clear();
+    data_ = {};
     redirects_ = 0;
+    redirectBytes_ = 0;
+    transferTimer_.start(transferTimeoutMs_);
     request(url);
 }
 
@@ -45,19 +53,21 @@ void HttpDownload::request(const QUrl& url) {
     }
     headersSeen_ = false;
     contentLength_ = -1;
-    data_.clear();
+    data_ = {};
     QNetworkRequest req(url);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      QNetworkRequest::ManualRedirectPolicy);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     req.setRawHeader("Accept", "*/*");
-    req.setTransferTimeout(transferTimeoutMs_);
     reply_ = manager_->get(req);
     QNetworkReply* reply = reply_;
+    reply->setReadBufferSize(kReadBufferBytes);
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-        if (reply == reply_)
+        if (reply == reply_) {
+            idleTimer_.start(idleTimeoutMs_);
             onHeaders();
+        }
     });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         if (reply == reply_)
@@ -68,6 +78,7 @@ void HttpDownload::request(const QUrl& url) {
             onFinished();
     });
     connectTimer_.start(connectTimeoutMs_);
+    idleTimer_.start(idleTimeoutMs_);
 }
 
 void HttpDownload::onHeaders() {
@@ -88,7 +99,7 @@ void HttpDownload::onHeaders() {
     bool ok = false;
     const qint64 length = reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
     contentLength_ = ok ? length : -1;
-    if (contentLength_ > sizeCap_) {
+    if (contentLength_ > sizeCap_ - redirectBytes_) {
         fail(kDownloadError);
         return;
     }
@@ -96,22 +107,51 @@ void HttpDownload::onHeaders() {
         data_.reserve(size_t(contentLength_));
 }
 
+bool HttpDownload::take() {
+    const int code = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool redirect = code >= 300 && code < 400;
+    for (qint64 available = reply_->bytesAvailable(); available > 0;
+         available = reply_->bytesAvailable()) {
+        const int64_t held = redirectBytes_ + int64_t(data_.size());
+        if (available > sizeCap_ - held) {
+            fail(kDownloadError);
+            return false;
+        }
+        if (redirect) {
+            // The body of a redirect is not kept, but it counts against the cap.
+            char skipped[16384];
+            const qint64 got = reply_->read(skipped, sizeof skipped);
+            if (got <= 0)
+                break;
+            redirectBytes_ += got;
+            continue;
+        }
+        const size_t old = data_.size();
+        const size_t needed = old + size_t(available);
+        if (needed > data_.capacity()) {
+            // Grows as a vector would, but never past what the cap leaves.
+            const size_t room = size_t(sizeCap_ - redirectBytes_);
+            data_.reserve(std::min(std::max(needed, 2 * data_.capacity()), room));
+        }
+        data_.resize(needed);
+        const qint64 got = reply_->read(reinterpret_cast<char*>(data_.data() + old), available);
+        data_.resize(old + size_t(std::max<qint64>(got, 0)));
+        if (got <= 0)
+            break;
+    }
+    return true;
+}
+
 void HttpDownload::onReadyRead() {
     onHeaders();
     if (!reply_ || !running_)
         return;
-    const int code = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (code >= 300 && code < 400) {
-        reply_->readAll();  // the body of a redirect is not kept
+    idleTimer_.start(idleTimeoutMs_);
+    const size_t before = data_.size();
+    if (!take())
         return;
-    }
-    const QByteArray chunk = reply_->readAll();
-    if (int64_t(data_.size()) + chunk.size() > sizeCap_) {
-        fail(kDownloadError);
-        return;
-    }
-    data_.insert(data_.end(), chunk.begin(), chunk.end());
-    emit progress(qint64(data_.size()), contentLength_ > 0 ? contentLength_ : 0);
+    if (data_.size() != before)
+        emit progress(qint64(data_.size()), contentLength_ > 0 ? contentLength_ : 0);
 }
 
 void HttpDownload::onFinished() {
@@ -152,7 +192,7 @@ void HttpDownload::abort() {
     if (!running_)
         return;
     aborted_ = true;
-    data_.clear();
+    data_ = {};
     end();
 }
 
@@ -160,12 +200,14 @@ void HttpDownload::fail(const char* text) {
     if (!running_)
         return;
     error_ = QString::fromLatin1(text);
-    data_.clear();
+    data_ = {};
     end();
 }
 
 void HttpDownload::end() {
     connectTimer_.stop();
+    idleTimer_.stop();
+    transferTimer_.stop();
     dropReply();
     running_ = false;
     emit finished();

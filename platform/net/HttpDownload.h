@@ -1,7 +1,10 @@
 // One HTTP(S) download into a byte buffer, run by the event loop: only http and https, also
-// after redirects (at most kMaxRedirects), with a connect and a transfer time-out and a size
-// cap; an answer that is not 2xx, shorter than its Content-Length or over the cap is a
-// failure. The texts of failures are those the download dialog shows.
+// after redirects (at most kMaxRedirects), with a connect time-out, an idle time-out (no byte
+// for that long), a time-out for the whole transfer and a size cap; an answer that is not 2xx,
+// shorter than its Content-Length or over the cap is a failure. The cap bounds memory: every
+// byte received, the bodies of redirects included, counts against it, the one buffer never
+// grows past it, and Qt's own buffer is held to a small size. The texts of failures are those
+// the download dialog shows.
 #pragma once
 
 #include <QObject>
@@ -21,7 +24,10 @@ class HttpDownload : public QObject {
     static constexpr int kMaxRedirects = 10;
     static constexpr int64_t kDefaultSizeCap = int64_t(512) << 20;  // bytes
     static constexpr int kDefaultConnectTimeoutMs = 30000;
-    static constexpr int kDefaultTransferTimeoutMs = 60000;
+    static constexpr int kDefaultTransferTimeoutMs = 60000;  // the whole download
+    static constexpr int kDefaultIdleTimeoutMs = 30000;      // no byte for that long
+    // The most that Qt buffers for a reply before it stops reading from the network.
+    static constexpr int64_t kReadBufferBytes = int64_t(1) << 20;
 
     static const char* const kConnectError;   // "cannot connect to remote server"
     static const char* const kRequestError;   // "Failed in call to HttpOpenRequest"
@@ -35,6 +41,7 @@ class HttpDownload : public QObject {
         connectTimeoutMs_ = connectMs;
         transferTimeoutMs_ = transferMs;
     }
+    void setIdleTimeout(int idleMs) { idleTimeoutMs_ = idleMs; }
 
     // Starts the download of `url`; the result comes with finished().
     void start(const QUrl& url);
@@ -58,6 +65,9 @@ class HttpDownload : public QObject {
     void onHeaders();
     void onReadyRead();
     void onFinished();
+    // Takes the bytes the reply holds into the buffer (or drops those of a redirect); false,
+    // after failing, when they would pass the cap.
+    bool take();
     void fail(const char* text);
     void end();
     void dropReply();
@@ -65,10 +75,14 @@ class HttpDownload : public QObject {
     QNetworkAccessManager* manager_;
     QPointer<QNetworkReply> reply_;
     QTimer connectTimer_;
+    QTimer idleTimer_;
+    QTimer transferTimer_;
     int64_t sizeCap_ = kDefaultSizeCap;
     int connectTimeoutMs_ = kDefaultConnectTimeoutMs;
     int transferTimeoutMs_ = kDefaultTransferTimeoutMs;
+    int idleTimeoutMs_ = kDefaultIdleTimeoutMs;
     int redirects_ = 0;
+    int64_t redirectBytes_ = 0;  // bodies of the redirects followed so far
     bool running_ = false;
     bool aborted_ = false;
     bool headersSeen_ = false;

@@ -4,9 +4,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <system_error>
+
+#include "RegularFile.h"
+#include "TextLines.h"
+#include "WholeFile.h"
 
 namespace {
 
@@ -79,44 +82,31 @@ bool IniProfile::load() {
     std::error_code ec;
     if (!std::filesystem::exists(path_, ec))
         return true;
-    std::ifstream in(path_, std::ios::binary);
+    // A regular file only, and no more of it than a profile can hold: a FIFO, a device or a
+    // huge file under the profile's name is not read (the profile starts empty).
+    RegularFileIn in(path_.string(), kSettingsFileLimit);
     if (!in)
         return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    setText(text.str());
+    std::string line;
+    while (readCutLine(in, line, kSettingsFileLimit))
+        lines_.push_back(line);
+    if (in.bad() || in.beyondLimit()) {
+        lines_.clear();
+        return false;
+    }
     return true;
 }
 
 bool IniProfile::save(std::string* error) const {
-    auto fail = [&](const std::string& why) {
-        if (error)
-            *error = "cannot write " + path_.string() + ": " + why;
-        return false;
-    };
     std::error_code ec;
     if (path_.has_parent_path())
         std::filesystem::create_directories(path_.parent_path(), ec);
-    std::filesystem::path temp = path_;
-    temp += ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return fail(std::strerror(errno));
-        for (const std::string& line : lines_)
-            out << line << '\n';
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(temp, ec);
-            return fail(std::strerror(errno));
-        }
+    std::string text;
+    for (const std::string& line : lines_) {
+        text += line;
+        text += '\n';
     }
-    std::filesystem::rename(temp, path_, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return fail(ec.message());
-    }
-    return true;
+    return replaceFileContents(path_.string(), text.data(), text.size(), error) == 0;
 }
 
 long IniProfile::findKey(const std::string& section, const std::string& key) const {

@@ -18,9 +18,11 @@ class IniProfile {
     static std::filesystem::path defaultPath(const std::string& fileName);
 
     const std::filesystem::path& path() const { return path_; }
-    // Reads the file; a missing file gives an empty profile. False only on a read error.
+    // Reads the file; a missing file gives an empty profile. False, with an empty profile, on a
+    // read error, for what is not a regular file and for a file over kSettingsFileLimit bytes.
     bool load();
-    // Writes the whole profile to a temporary beside the file and renames it over the file.
+    // Writes the whole profile through a temporary beside the file renamed over it (see
+    // ReplacingFile: a linked profile stays linked, a read-only one is refused, the mode stays).
     // On failure `error` (when given) says why.
     bool save(std::string* error = nullptr) const;
 

@@ -125,7 +125,8 @@ int saveScanSettings(const fs::path& path, const ScanSettings& settings, std::st
 }
 
 bool openScanSettings(const fs::path& path, ScanSettings& settings) {
-    RegularFileIn in(path.string());
+    // Nothing past the first kSettingsFileLimit bytes is read: the fields fill a few kilobytes.
+    RegularFileIn in(path.string(), kSettingsFileLimit);
     if (!in) {
         return false;
     }

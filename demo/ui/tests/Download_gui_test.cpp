@@ -13,6 +13,7 @@
 #include "DemoTestApp.h"
 #include "DlgDownloadFromUrl.h"
 #include "HttpDownload.h"
+#include "KitImage.h"
 #include "ModalDialogs.h"
 #include "ScriptedDialogs.h"
 #include "SyntheticScan.h"
@@ -174,4 +175,50 @@ TEST_F(DownloadTest, AnEmptyAddressDoesNothing) {
     app.frame().runCommand(nullptr, ID_IMAGE_DOWNLOAD_FROM_URL);
     EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(app.documents().empty());
+}
+
+// Small files whose headers promise huge pictures: downloaded, they meet the decoders' bounds
+// just as they do read from disk, and end in the same message without a picture.
+TEST_F(DownloadTest, BombsServedOverHttpMeetTheDecodersBounds) {
+    const fs::path folder = temp_.path() / "www";
+    const QString script = R"(
+import struct, sys, zlib
+folder = sys.argv[1]
+open(folder + '/bomb.ppm', 'wb').write(b'P6\n99999 99999\n255\n\x01\x02\x03')
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 65536, 2700, 8, 6, 0, 0, 1))
+open(folder + '/bomb.png', 'wb').write(png + struct.pack('>I', 1000) + b'IDAT')
+bmp = struct.pack('<2sIHHI', b'BM', 54, 0, 0, 54)
+bmp += struct.pack('<IiiHHIIiiII', 40, 20000, 8000, 1, 24, 0, 0, 0, 0, 0, 0)
+open(folder + '/bomb.bmp', 'wb').write(bmp)
+entries = [(256, 4, 1, 20000), (257, 4, 1, 8000), (258, 3, 1, 8), (259, 3, 1, 1),
+           (262, 3, 1, 1), (273, 4, 1, 8), (277, 3, 1, 1), (278, 4, 1, 8000),
+           (279, 4, 1, 160000000)]
+tif = struct.pack('<2sHI', b'II', 42, 8 + 100) + bytes(100)
+tif += struct.pack('<H', len(entries))
+for tag, kind, count, value in entries:
+    tif += struct.pack('<HHI', tag, kind, count)
+    tif += struct.pack('<HH', value, 0) if kind == 3 else struct.pack('<I', value)
+open(folder + '/bomb.tif', 'wb').write(tif + struct.pack('<I', 0))
+)";
+    const char* python = std::getenv("SUITE_PYTHON");
+    ASSERT_EQ(QProcess::execute(python ? python : "/usr/bin/python3",
+                                {"-c", script, QString::fromStdString(folder.string())}),
+              0);
+    for (const char* name : {"bomb.ppm", "bomb.png", "bomb.bmp", "bomb.tif"}) {
+        const std::string extension = fs::path(name).extension().string().substr(1);
+        const uint32_t type = uint32_t(CDemoDoc::TypeFromExtension(extension));
+        KitImage fromDisk;
+        EXPECT_FALSE(fromDisk.Load((folder / name).c_str(), type)) << name;
+        const QString refusal = QString::fromStdString(fromDisk.GetLastError());
+        EXPECT_FALSE(refusal.isEmpty()) << name;
+
+        DemoTestApp app(temp_.path());
+        dialogs_.clear();
+        download(app, server_->url(QString("/file/") + name));
+        EXPECT_EQ(dialogs_.messageTexts(), QStringList{refusal}) << name;
+        ASSERT_EQ(app.documents().size(), 1u) << name;
+        EXPECT_FALSE(app.documents().front()->HasImage()) << name;
+    }
 }

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "CDemoDoc.h"
 #include "DemoTestApp.h"
@@ -285,6 +289,57 @@ TEST_F(DocumentDialogs, ScreenshotsOfTheSmallerDialogs) {
     save(threshold, "dlg_threshold.png");
     DlgGamma gamma;
     save(gamma, "dlg_gamma.png");
+}
+
+}  // namespace
+
+namespace {
+
+// Palette files: only the start of a regular file is read (a FIFO or a device is ignored at
+// once), and a save replaces the file safely: a read-only one is refused and kept, a linked one
+// stays linked, the mode stays.
+TEST(ImageDialogs, PaletteFilesAreReadBoundedAndReplacedSafely) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() / ("palette_files_" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const auto fresh = [] {
+        auto dialog = std::make_unique<DlgPalette>();
+        dialog->palette.assign(2, KitRGBQuad{1, 2, 3, 255});
+        return dialog;
+    };
+    // A palette at the start of a file of many megabytes of line feeds.
+    {
+        std::ofstream(folder / "big.pal", std::ios::binary)
+            << "JASC-PAL\n0100\n2\n10 20 30\n40 50 60\n" << std::string(2 << 20, '\n');
+        auto dialog = fresh();
+        dialog->loadFile(QString::fromStdString((folder / "big.pal").string()));
+        EXPECT_TRUE(dialog->changed);
+        EXPECT_EQ(dialog->palette[1].red, 40);
+    }
+    ASSERT_EQ(mkfifo((folder / "fifo.pal").c_str(), 0600), 0);
+    alarm(20);  // a load that waited on the FIFO would end the test here
+    for (const fs::path& path : {folder / "fifo.pal", fs::path("/dev/zero")}) {
+        auto dialog = fresh();
+        dialog->loadFile(QString::fromStdString(path.string()));
+        EXPECT_FALSE(dialog->changed) << path;
+    }
+    alarm(0);
+
+    auto dialog = fresh();
+    std::ofstream(folder / "real.pal") << "old";
+    fs::permissions(folder / "real.pal", fs::perms(0600));
+    fs::create_symlink("real.pal", folder / "link.pal");
+    EXPECT_TRUE(dialog->saveFile(QString::fromStdString((folder / "link.pal").string())));
+    EXPECT_TRUE(fs::is_symlink(folder / "link.pal"));
+    EXPECT_EQ(fs::status(folder / "real.pal").permissions(), fs::perms(0600));
+    EXPECT_GT(fs::file_size(folder / "real.pal"), 3u);
+    std::ofstream(folder / "locked.pal") << "old";
+    fs::permissions(folder / "locked.pal", fs::perms(0444));
+    EXPECT_FALSE(dialog->saveFile(QString::fromStdString((folder / "locked.pal").string())));
+    EXPECT_EQ(fs::file_size(folder / "locked.pal"), 3u);
+    fs::remove_all(folder);
 }
 
 }  // namespace

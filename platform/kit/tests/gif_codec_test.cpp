@@ -200,6 +200,62 @@ open(sys.argv[2], 'wb').write(Image.open(sys.argv[1]).convert('RGB').tobytes())
     EXPECT_EQ(last.GetFrameDelay(), 30);
 }
 
+// GIFs that other programs write loosely: no colour table at all (the indexes show as a grey
+// ramp), and an image larger than the logical screen or reaching past it (the canvas grows to
+// hold it). Each is read as PIL reads it.
+TEST(GifRead, ReadsLooseFilesAsFarAsThePixelsAllow) {
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(runPython(R"(
+import io
+import sys
+from PIL import Image
+im = Image.new('L', (10, 6))
+im.putdata([(x * 25 + y * 7) % 256 for y in range(6) for x in range(10)])
+b = io.BytesIO()
+im.save(b, 'GIF')
+g = bytearray(b.getvalue())
+table = 3 * (2 << (g[10] & 7))
+assert g[10] & 0x80 and g[13 + table] == 0x2C, 'one image right after the global table'
+nogct = g[:10] + bytes([g[10] & 0x7F]) + g[11:13] + g[13 + table:]
+small = bytearray(g)
+small[6:10] = bytes([7, 0, 4, 0])  # a 7 x 4 screen for the 10 x 6 image
+moved = bytearray(small)
+moved[13 + table + 1:13 + table + 5] = bytes([3, 0, 2, 0])  # the image at (3, 2)
+for name, data in (('nogct', nogct), ('small', small), ('moved', moved)):
+    path = '%s/%s.gif' % (sys.argv[1], name)
+    open(path, 'wb').write(data)
+    shown = Image.open(path)
+    shown.load()
+    print(name, shown.mode, shown.size)
+    if name != 'moved':
+        open(path + '.rgb', 'wb').write(shown.convert('RGB').tobytes())
+open(sys.argv[1] + '/image.rgb', 'wb').write(im.convert('RGB').tobytes())
+)",
+                        {dir.path().string()}, out),
+              0)
+        << out;
+    EXPECT_EQ(out, "nogct L (10, 6)\nsmall P (10, 6)\nmoved P (13, 8)\n");
+    for (const char* name : {"nogct", "small"}) {
+        KitImage image;
+        const std::string path = dir.file(std::string(name) + ".gif");
+        ASSERT_TRUE(decode(kitDecodeGIF, readBytes(path), image)) << name << image.GetLastError();
+        EXPECT_EQ(topDownRgb(image), readBytes(path + ".rgb")) << name;
+    }
+    // The moved image keeps all its pixels at its place on the grown canvas.
+    KitImage moved;
+    ASSERT_TRUE(decode(kitDecodeGIF, readBytes(dir.file("moved.gif")), moved))
+        << moved.GetLastError();
+    ASSERT_EQ(moved.GetWidth(), 13u);
+    ASSERT_EQ(moved.GetHeight(), 8u);
+    const std::vector<uint8_t> whole = topDownRgb(moved), image = readBytes(dir.file("image.rgb"));
+    ASSERT_EQ(image.size(), 10u * 6 * 3);
+    for (size_t y = 0; y < 6; ++y) {
+        const auto row = whole.begin() + long(((y + 2) * 13 + 3) * 3);
+        EXPECT_TRUE(std::equal(row, row + 30, image.begin() + long(y * 30))) << y;
+    }
+}
+
 TEST(GifRead, DisposalRestoresWhatWasBeforeAFrame) {
     // A (restore to previous), then B and C with holes: C shows B through its holes, never A.
     KitImage a, b, c;

@@ -208,9 +208,10 @@ TEST(JpegRead, DamagedFilesFailWithText) {
         bytes[sof + 5] = uint8_t(width >> 8), bytes[sof + 6] = uint8_t(width);
         return bytes;
     };
-    // libjpeg only warns about bytes between markers; the decode fails with its text.
-    std::vector<uint8_t> extraneous = good;
-    extraneous.insert(extraneous.begin() + long(findMarker(good, 0xDA)), {0x12, 0x34});
+    // libjpeg only warns about a marker in the middle of the entropy-coded data; the decode
+    // fails with its text.
+    std::vector<uint8_t> stray = good;
+    stray.insert(stray.begin() + long(findMarker(good, 0xDA) + 200), {0xFF, 0xD5});
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -222,7 +223,7 @@ TEST(JpegRead, DamagedFilesFailWithText) {
         {"jpeg_truncated_data", {good.begin(), good.end() - 400}},
         {"jpeg_huge_size", withSize(65500, 65500)},
         {"jpeg_zero_width", withSize(0, 32)},
-        {"jpeg_extraneous_bytes_before_scan", extraneous},
+        {"jpeg_stray_marker_in_scan", stray},
     };
     for (const Case& c : cases) {
         KitImage image;
@@ -233,8 +234,69 @@ TEST(JpegRead, DamagedFilesFailWithText) {
     decode(kitDecodeJPG, cases[3].bytes, truncated);
     EXPECT_STREQ(truncated.GetLastError(), "JPEG: the file ends before the end of the picture");
     KitImage warned;
-    decode(kitDecodeJPG, extraneous, warned);
-    EXPECT_THAT(warned.GetLastError(), testing::HasSubstr("extraneous bytes before marker 0xda"));
+    decode(kitDecodeJPG, stray, warned);
+    EXPECT_THAT(warned.GetLastError(), testing::HasSubstr("Corrupt JPEG data"));
+}
+
+// Damaged metadata around whole pixel data: bytes before the start of the image, a damaged
+// EXIF block, an APP block whose length is short of its contents, FF 00 or stray bytes between
+// the markers. The picture is read, pixel for pixel as djpeg reads the undamaged file.
+TEST(JpegRead, DamagedMetadataAroundWholePixelsIsRead) {
+    TempDir dir;
+    const std::vector<uint8_t> good = validJpeg(40, 24);
+    writeBytes(dir.file("good.jpg"), good);
+    std::string out;
+    ASSERT_EQ(runCommand("djpeg -ppm -outfile '" + dir.file("good.ppm") + "' '" +
+                             dir.file("good.jpg") + "'",
+                         out),
+              0)
+        << out;
+    const std::vector<uint8_t> ppm = readBytes(dir.file("good.ppm"));
+    const std::string header = "P6\n40 24\n255\n";
+    ASSERT_EQ(ppm.size(), header.size() + 40 * 24 * 3);
+    ASSERT_TRUE(std::equal(header.begin(), header.end(), ppm.begin()));
+    const std::vector<uint8_t> expected(ppm.begin() + long(header.size()), ppm.end());
+
+    const auto insertedAt = [&](size_t at, std::vector<uint8_t> bytes) {
+        std::vector<uint8_t> file = good;
+        file.insert(file.begin() + long(at), bytes.begin(), bytes.end());
+        return file;
+    };
+    const size_t afterSoi = 2;
+    const size_t dqt = findMarker(good, 0xDB);
+    const size_t sos = findMarker(good, 0xDA);
+    ASSERT_GT(dqt, 0u);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"jpeg_bytes_before_soi",
+         insertedAt(0, {'M', 'I', 'M', 'E', 0xFF, 0x00, 0xFF, 0xD8, 0x00, '\n'})},
+        {"jpeg_damaged_exif",
+         insertedAt(afterSoi, {0xFF, 0xE1, 0x00, 0x16, 'E',  'x',  'i',  'f',  0,    0,   'I', 'I',
+                               42,   0,    0xF0, 0xFF, 0xFF, 0xFF, 0x13, 0x37, 0x13, 0x37})},
+        {"jpeg_app_block_shorter_than_its_contents",
+         insertedAt(afterSoi, {0xFF, 0xE1, 0x00, 0x08, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0,
+                               8, 0, 0, 0, 0x55, 0x66})},
+        {"jpeg_ff00_between_markers", insertedAt(dqt, {0xFF, 0x00})},
+        {"jpeg_extraneous_bytes_before_scan", insertedAt(sos, {0x12, 0x34})},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t type : {uint32_t(KIT_FORMAT_JPG), uint32_t(KIT_FORMAT_UNKNOWN)}) {
+            if (type == KIT_FORMAT_UNKNOWN && c.bytes[0] != 0xFF) {
+                // Probing takes for JPEG only what starts as one: other formats may carry a
+                // whole JPEG inside.
+                KitImage probed;
+                EXPECT_FALSE(probed.Decode(c.bytes.data(), c.bytes.size(), type)) << c.name;
+                continue;
+            }
+            KitImage image;
+            ASSERT_TRUE(image.Decode(c.bytes.data(), c.bytes.size(), type))
+                << c.name << ": " << image.GetLastError();
+            EXPECT_EQ(topDownRgb(image), expected) << c.name;
+        }
+    }
 }
 
 TEST(JpegRead, ProgressiveFilesOfTooManyScansFail) {

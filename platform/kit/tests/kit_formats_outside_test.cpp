@@ -2,6 +2,8 @@
 // netpbm read what we write and write what we read.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "KitImage.h"
 #include "support/codec_support.h"
 
@@ -25,7 +27,8 @@ if got != want:
 )";
 
 // Writes a 29 x 17 picture with PIL as argv[1] (format argv[2], options argv[3] as key=value
-// pairs) and its RGB bytes as argv[4].
+// pairs) and its RGB bytes as argv[4] (in mode LA, grey with alpha, the alpha bytes as
+// argv[4] + ".alpha").
 const char* kPilWrites = R"(
 import sys
 from PIL import Image
@@ -39,6 +42,12 @@ elif mode == 'P':
     im = im.quantize(16)
 elif mode == '1':
     im = im.convert('1')
+elif mode == 'LA':
+    im = im.convert('L')
+    alpha = Image.new('L', (w, h))
+    alpha.putdata([(x * 17 + y * 5) % 256 for y in range(h) for x in range(w)])
+    im.putalpha(alpha)
+    open(sys.argv[4] + '.alpha', 'wb').write(alpha.tobytes())
 opts = dict(kv.split('=') for kv in sys.argv[3].split(',') if kv)
 opts = {k: (int(v) if v.lstrip('-').isdigit() else v) for k, v in opts.items()}
 if sys.argv[2] == 'ICO':
@@ -52,7 +61,8 @@ std::vector<uint8_t> rgbaTopDown(const KitImage& image) {
     for (int32_t y = int32_t(image.GetHeight()) - 1; y >= 0; --y) {
         for (int32_t x = 0; x < int32_t(image.GetWidth()); ++x) {
             KitRGBQuad c = image.GetPixelColor(x, y, false);
-            out.insert(out.end(), {c.red, c.green, c.blue, image.AlphaGet(x, y)});
+            out.insert(out.end(), {c.red, c.green, c.blue,
+                                   image.AlphaIsValid() ? image.AlphaGet(x, y) : uint8_t(255)});
         }
     }
     return out;
@@ -138,6 +148,14 @@ TEST_P(PilWritesForUs, SamePixels) {
         ASSERT_TRUE(image.Load(path.c_str(), type)) << image.GetLastError();
         EXPECT_EQ(image.GetType(), c.format);
         EXPECT_EQ(maxDifference(topDownRgb(image), readBytes(dir.file("want.raw"))), 0);
+        if (std::string(c.mode) == "LA") {
+            ASSERT_TRUE(image.AlphaIsValid());
+            std::vector<uint8_t> alpha;
+            for (int32_t y = int32_t(image.GetHeight()) - 1; y >= 0; --y)
+                for (int32_t x = 0; x < int32_t(image.GetWidth()); ++x)
+                    alpha.push_back(image.AlphaGet(x, y));
+            EXPECT_EQ(alpha, readBytes(dir.file("want.raw.alpha")));
+        }
     }
 }
 
@@ -150,6 +168,11 @@ const PilWriteCase kPilWriteCases[] = {
     {"tga_rle_grey", KIT_FORMAT_TGA, "TGA", "compression=tga_rle", "L", "tga"},
     {"tga_rle_mapped", KIT_FORMAT_TGA, "TGA", "compression=tga_rle", "P", "tga"},
     {"tga_topdown", KIT_FORMAT_TGA, "TGA", "orientation=1", "RGB", "tga"},
+    {"tga_grey_alpha", KIT_FORMAT_TGA, "TGA", "", "LA", "tga"},
+    {"tga_grey_alpha_topdown", KIT_FORMAT_TGA, "TGA", "orientation=1", "LA", "tga"},
+    {"tga_rle_grey_alpha", KIT_FORMAT_TGA, "TGA", "compression=tga_rle", "LA", "tga"},
+    {"tga_rle_grey_alpha_topdown", KIT_FORMAT_TGA, "TGA", "compression=tga_rle,orientation=1",
+     "LA", "tga"},
     {"pcx_rgb", KIT_FORMAT_PCX, "PCX", "", "RGB", "pcx"},
     {"pcx_grey", KIT_FORMAT_PCX, "PCX", "", "L", "pcx"},
     {"pcx_mapped", KIT_FORMAT_PCX, "PCX", "", "P", "pcx"},
@@ -159,5 +182,80 @@ const PilWriteCase kPilWriteCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Formats, PilWritesForUs, ::testing::ValuesIn(kPilWriteCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Icon and cursor entries one pixel wide or high, of every depth, with their AND masks; an
+// entry without a mask; an entry whose directory size leaves out the mask rows' padding. Each
+// is compared with PIL's reading of the icon (PIL reads cursors without their masks, so a
+// cursor is compared with its icon twin).
+TEST(IconEntries, NarrowEntriesAndLooseMasksReadAsPilShowsThem) {
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(runPython(R"(
+import struct, sys
+from PIL import Image
+folder = sys.argv[1]
+def entry(w, h, bits, mask=True):
+    colours = (1 << bits) if bits <= 8 else 0
+    stride = ((w * bits + 31) // 32) * 4
+    table = b''.join(struct.pack('<4B', (i * 40) % 256, 90, 255 - (i * 40) % 256, 0) for i in range(colours))
+    pixels = bytearray()
+    for y in range(h):
+        row = bytearray(stride)
+        for x in range(w):
+            v = (x + y) % max(colours, 2)
+            if bits == 8: row[x] = v
+            elif bits == 4: row[x // 2] |= v << (4 if x % 2 == 0 else 0)
+            elif bits == 1: row[x // 8] |= v << (7 - x % 8)
+            else: row[x * bits // 8:x * bits // 8 + 3] = bytes([40 * y, 20 + x, 30])
+            if bits == 32: row[x * 4 + 3] = 100 if (x + y) % 3 == 0 else 255  # its own alpha
+        pixels += row
+    masks = bytearray()
+    for y in range(h if mask else 0):
+        row = bytearray(((w + 31) // 32) * 4)
+        row[0] = 0x80 if (y == 1 or (h == 1 and w > 1)) else 0
+        row[0] |= 0x20 if w > 2 else 0
+        masks += row
+    header = struct.pack('<IiiHHIIiiII', 40, w, 2 * h, 1, bits, 0, 0, 0, 0, 0, 0)
+    return header + table + bytes(pixels), bytes(masks)
+def icon(w, h, bits, kind=1, mask=True, stated=None):
+    colour, masks = entry(w, h, bits, mask)
+    data = colour + masks
+    size = len(data) if stated is None else len(colour) + stated
+    return struct.pack('<3H', 0, kind, 1) + struct.pack('<4B2H2I', w, h, 0, 0, 1, bits, size, 22) + data
+def rgba(path):
+    im = Image.open(path)
+    im.load()
+    return im.convert('RGBA').tobytes()
+names = []
+for bits in (1, 4, 8, 24, 32):
+    for w, h in ((1, 5), (5, 1)):
+        name = 'e%d_%dx%d' % (bits, w, h)
+        open('%s/%s.ico' % (folder, name), 'wb').write(icon(w, h, bits))
+        open('%s/%s.cur' % (folder, name), 'wb').write(icon(w, h, bits, kind=2))
+        open('%s/%s.rgba' % (folder, name), 'wb').write(rgba('%s/%s.ico' % (folder, name)))
+        names += [name + '.ico', name + '.cur']
+open(folder + '/nomask.ico', 'wb').write(icon(1, 5, 8, mask=False))
+open(folder + '/nomask.rgba', 'wb').write(rgba(folder + '/nomask.ico'))
+open(folder + '/understated.ico', 'wb').write(icon(1, 5, 8, stated=5))  # 1 byte a row, not 4
+open(folder + '/understated.rgba', 'wb').write(rgba(folder + '/e8_1x5.ico'))
+print(' '.join(names + ['nomask.ico', 'understated.ico']))
+)",
+                        {dir.path().string()}, out),
+              0)
+        << out;
+    std::istringstream names(out);
+    std::string name;
+    int count = 0;
+    while (names >> name) {
+        ++count;
+        const std::string stem = name.substr(0, name.size() - 4);
+        for (uint32_t type : {uint32_t(KIT_FORMAT_ICO), uint32_t(KIT_FORMAT_UNKNOWN)}) {
+            KitImage image;
+            ASSERT_TRUE(image.Load(dir.file(name).c_str(), type)) << name << image.GetLastError();
+            EXPECT_EQ(rgbaTopDown(image), readBytes(dir.file(stem + ".rgba"))) << name;
+        }
+    }
+    EXPECT_EQ(count, 22);
+}
 
 }  // namespace

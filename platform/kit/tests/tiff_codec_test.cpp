@@ -2,6 +2,7 @@
 // and writers (PIL, tifffile), the type-0 probe, damaged files.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "KitCodecs.h"
@@ -195,6 +196,36 @@ H, W = 13, 21
 y, x = np.mgrid[0:H, 0:W]
 rgb16 = np.stack([x * 3000 + 7, y * 5000 + 300, 65535 - x * y * 200], axis=-1).astype(np.uint16)
 rgb8 = (rgb16 >> 8).astype(np.uint8)
+
+# An uncompressed TIFF of 12-bit samples (H, W, S), packed first sample in the high bits, each
+# row ending on a byte; libtiff's tiffinfo must read it as 12 bits per sample.
+def write12(path, samples, photometric):
+    import struct, subprocess
+    h, w, s = samples.shape
+    data = bytearray()
+    for row in samples.reshape(h, w * s):
+        bits = 0
+        for v in row:
+            bits = (bits << 12) | int(v)
+        n = len(row) * 12
+        pad = (-n) % 8
+        data += (bits << pad).to_bytes((n + pad) // 8, 'big')
+    extra = 8 + len(data)
+    entries = [(256, 3, 1, w), (257, 3, 1, h),
+               (258, 3, s, 12 if s == 1 else extra), (259, 3, 1, 1), (262, 3, 1, photometric),
+               (273, 4, 1, 0), (277, 3, 1, s), (278, 3, 1, h), (279, 4, 1, len(data))]
+    tail = struct.pack('<%dH' % s, *([12] * s)) if s > 1 else b''
+    ifd = 8 + len(data) + len(tail)
+    out = struct.pack('<2sHI', b'II', 42, ifd) + bytes(data) + tail
+    out += struct.pack('<H', len(entries))
+    for tag, kind, count, value in entries:
+        value = 8 if tag == 273 else value
+        out += struct.pack('<HHI', tag, kind, count)
+        out += struct.pack('<HH', value, 0) if kind == 3 and count == 1 else struct.pack('<I', value)
+    out += struct.pack('<I', 0)
+    open(path, 'wb').write(out)
+    info = subprocess.run(['tiffinfo', path], capture_output=True, text=True)
+    assert 'Bits/Sample: 12' in info.stdout, info.stdout + info.stderr
 )";
     script += GetParam().make;
     script += "\nopen(sys.argv[2], 'wb').write(bytes(expected))\n";
@@ -250,12 +281,89 @@ expected = im.convert('RGB').tobytes())",
 im.save(sys.argv[1], compression='group4')
 expected = im.convert('RGB').tobytes())",
                         1, false},
+        OutsideTiffCase{"grey12", R"(write12(sys.argv[1], (rgb16[:, :, 1:2] >> 4), 1)
+expected = np.repeat(rgb8[:, :, 1:2], 3, axis=2).tobytes())",
+                        8, false},
+        OutsideTiffCase{"rgb36", R"(write12(sys.argv[1], rgb16 >> 4, 2)
+expected = rgb8.tobytes())",
+                        24, false},
+        OutsideTiffCase{"cmyk64",
+                        R"(c = np.stack([x * 3000, y * 5000, x * y * 200, 65535 - x * 3100], axis=-1).astype(np.uint16)
+tifffile.imwrite(sys.argv[1], c, photometric='separated')
+c8 = (c >> 8).astype(np.uint32)
+expected = ((255 - c8[:, :, 3:4]) * (255 - c8[:, :, :3]) // 255).astype(np.uint8).tobytes())",
+                        24, false},
         OutsideTiffCase{"pil_cmyk",
                         R"(c = np.zeros((H, W, 4), np.uint8); c[:, :7, 0] = 255; c[:, 7:14, 3] = 255
 Image.fromarray(c, 'CMYK').save(sys.argv[1])
 expected = np.where(np.repeat((x < 7)[:, :, None], 3, 2), [0, 255, 255], np.where(np.repeat((x < 14)[:, :, None], 3, 2), 0, 255)).astype(np.uint8).tobytes())",
                         24, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every Orientation value, in strips (the row reader) and in tiles (libtiff's RGBA reader):
+// the picture shows as the tag describes it, as numpy turns the stored array and as PIL shows
+// the file (its TIFF reader applies the tag).
+struct OrientationCase {
+    int orientation;
+    bool tiled;
+};
+
+class TiffOrientation : public ::testing::TestWithParam<OrientationCase> {};
+
+TEST_P(TiffOrientation, TurnsAndMirrorsAsTheTagSays) {
+    TempDir dir;
+    const char* script = R"(
+import sys
+import numpy as np
+import tifffile
+from PIL import Image
+o, tiled = int(sys.argv[3]), sys.argv[4] == '1'
+H, W = (32, 48) if tiled else (13, 21)
+y, x = np.mgrid[0:H, 0:W]
+a = np.stack([x * 5, y * 19, (x * y) % 256], axis=-1).astype(np.uint8)
+options = dict(tile=(16, 16)) if tiled else {}
+tifffile.imwrite(sys.argv[1], a, photometric='rgb', extratags=[(274, 'H', 1, o, False)], **options)
+shown = {1: a, 2: a[:, ::-1], 3: a[::-1, ::-1], 4: a[::-1], 5: a.transpose(1, 0, 2),
+         6: np.rot90(a, -1), 7: np.rot90(a, 1)[:, ::-1], 8: np.rot90(a, 1)}[o]
+pil = np.asarray(Image.open(sys.argv[1]).convert('RGB'))
+assert pil.shape == shown.shape and (pil == shown).all(), 'PIL shows it otherwise'
+open(sys.argv[2], 'wb').write(np.array(shown.shape[:2], np.uint32).tobytes())
+open(sys.argv[2], 'ab').write(np.ascontiguousarray(shown).tobytes())
+)";
+    const OrientationCase c = GetParam();
+    std::string out;
+    ASSERT_EQ(runPython(script,
+                        {dir.file("o.tif"), dir.file("o.rgb"), std::to_string(c.orientation),
+                         c.tiled ? "1" : "0"},
+                        out),
+              0)
+        << out;
+    const std::vector<uint8_t> shown = readBytes(dir.file("o.rgb"));
+    ASSERT_GE(shown.size(), 8u);
+    uint32_t size[2];
+    std::memcpy(size, shown.data(), 8);
+    KitImage image;
+    ASSERT_TRUE(decode(kitDecodeTIF, readBytes(dir.file("o.tif")), image)) << image.GetLastError();
+    EXPECT_EQ(image.GetHeight(), size[0]);
+    EXPECT_EQ(image.GetWidth(), size[1]);
+    EXPECT_EQ(topDownRgb(image), std::vector<uint8_t>(shown.begin() + 8, shown.end()));
+}
+
+std::vector<OrientationCase> orientationCases() {
+    std::vector<OrientationCase> cases;
+    for (bool tiled : {false, true}) {
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            cases.push_back({orientation, tiled});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, TiffOrientation, ::testing::ValuesIn(orientationCases()),
+                         [](const auto& info) {
+                             return std::string(info.param.tiled ? "tiled_" : "strips_") +
+                                    std::to_string(info.param.orientation);
+                         });
 
 TEST(TiffRead, DamagedFilesFailWithText) {
     struct Case {

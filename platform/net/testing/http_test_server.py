@@ -13,6 +13,11 @@ serves until it is killed:
   /chain/<n>          <n> redirects in a row (302 to /chain/<n-1>), then 100 bytes
   /redirect-nowhere   302 without a Location
   /slow               announces 100000 bytes and sends 10 every 50 ms
+  /nolength-bytes/<n> <n> bytes without Content-Length
+  /endless            a body without Content-Length that never ends, sent as fast as it goes
+  /redirect-endless   302 to /bytes/100 whose body never ends
+  /drip               announces 100000 bytes and sends one every 200 ms
+  /stall              announces 1000 bytes, sends 10 and then nothing for a minute
 """
 import http.server
 import os
@@ -83,6 +88,33 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.wfile.write(b"s" * 10)
                     self.wfile.flush()
                     time.sleep(0.05)
+            elif path.startswith("/nolength-bytes/"):
+                self.send_body(b"n" * int(path[len("/nolength-bytes/"):]), length=False)
+            elif path == "/endless" or path == "/redirect-endless":
+                if path == "/endless":
+                    self.send_response(200)
+                else:
+                    self.send_response(302)
+                    self.send_header("Location", "/bytes/100")
+                self.end_headers()
+                block = b"e" * 65536
+                while True:
+                    self.wfile.write(block)
+            elif path == "/drip":
+                self.send_response(200)
+                self.send_header("Content-Length", "100000")
+                self.end_headers()
+                for _ in range(100000):
+                    self.wfile.write(b"d")
+                    self.wfile.flush()
+                    time.sleep(0.2)
+            elif path == "/stall":
+                self.send_response(200)
+                self.send_header("Content-Length", "1000")
+                self.end_headers()
+                self.wfile.write(b"s" * 10)
+                self.wfile.flush()
+                time.sleep(60)
             else:
                 self.send_error(404)
         except (BrokenPipeError, ConnectionResetError):

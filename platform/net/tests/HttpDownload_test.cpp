@@ -171,3 +171,45 @@ TEST_F(HttpDownloadTest, AStalledTransferTimesOut) {
     run(download, server_->url("/slow"));
     EXPECT_EQ(download.error(), HttpDownload::kDownloadError);
 }
+
+TEST_F(HttpDownloadTest, TheBufferNeverGrowsPastTheCap) {
+    // Without a length the buffer grows as the body comes; it may not outgrow the cap.
+    const int64_t cap = 3000001;
+    HttpDownload download;
+    download.setSizeCap(cap);
+    run(download, server_->url("/nolength-bytes/3000000"));
+    EXPECT_EQ(download.error(), "");
+    EXPECT_EQ(download.data().size(), 3000000u);
+    EXPECT_LE(int64_t(download.data().capacity()), cap);
+}
+
+TEST_F(HttpDownloadTest, EndlessBodiesEndAtTheCap) {
+    // The body of a redirect counts too, though it is not kept.
+    for (const QString path : {"/endless", "/redirect-endless"}) {
+        HttpDownload download;
+        download.setSizeCap(4 << 20);
+        run(download, server_->url(path));
+        EXPECT_FALSE(download.running()) << path.toStdString();
+        EXPECT_EQ(download.error(), HttpDownload::kDownloadError) << path.toStdString();
+        EXPECT_TRUE(download.data().empty());
+    }
+}
+
+TEST_F(HttpDownloadTest, AServerThatGoesQuietHitsTheIdleTimeOut) {
+    HttpDownload download;
+    download.setIdleTimeout(300);
+    run(download, server_->url("/stall"));
+    EXPECT_FALSE(download.running());
+    EXPECT_EQ(download.error(), HttpDownload::kDownloadError);
+}
+
+TEST_F(HttpDownloadTest, AServerThatDripsHitsTheTransferTimeOut) {
+    // A byte every 200 ms is never idle for the 1 s allowed, but the whole transfer has 2 s.
+    HttpDownload download;
+    download.setTimeouts(10000, 2000);
+    download.setIdleTimeout(1000);
+    run(download, server_->url("/drip"));
+    EXPECT_FALSE(download.running());
+    EXPECT_EQ(download.error(), HttpDownload::kDownloadError);
+    EXPECT_GT(lastProgress_.first, 0) << "bytes came before the time ran out";
+}

@@ -1,19 +1,20 @@
 // GIF reader over giflib. A first pass over the records counts the images and notes their
 // layout (their compressed data is skipped, never expanded); a second decodes the selected
-// frame onto a canvas of the logical screen size. A frame that covers the screen with nothing
-// of the earlier frames showing through is decoded alone, keeping its palette (1, 4 or 8 bits
-// by its size) and transparent index; any other frame is drawn over the earlier ones as a
-// viewer shows it (KitGifAnimate.cpp). The frame's delay and disposal method and the file's loop
-// count and first comment are kept. A file of several still images that each carry their own
-// colour table is a true-colour picture split into parts of up to 256 colours: it reads as one
-// 24-bit frame.
+// frame onto a canvas of the logical screen size (widened to hold images that reach past it).
+// A frame that covers the screen with nothing of the earlier frames showing through is decoded
+// alone, keeping its palette (1, 4 or 8 bits by its size) and transparent index; any other
+// frame is drawn over the earlier ones as a viewer shows it (KitGifAnimate.cpp). The frame's
+// delay and disposal method and the file's loop count and first comment are kept. A file of
+// several still images that each carry their own colour table is a true-colour picture split
+// into parts of up to 256 colours: it reads as one 24-bit frame. Images without any colour
+// table show their indexes as a grey ramp.
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "KitCodecs.h"
-#include "KitGifWalk.h"
+#include "KitGifPixels.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ void noteImage(KitGifWalk& w) {
     info.left = d.Left, info.top = d.Top, info.width = d.Width, info.height = d.Height;
     info.disposal = w.hasControl ? w.control.DisposalMode : 0;
     info.trans = w.hasControl ? w.control.TransparentColor : -1;
-    info.tableHash = tableHash(d.ColorMap ? d.ColorMap : w.gif->SColorMap);
+    info.tableHash = tableHash(kitGifColourTable(w.gif));
     w.images.push_back(info);
 }
 
@@ -150,6 +151,22 @@ bool walkRecords(KitGifWalk& w) {
     }
 }
 
+// Images that reach past the logical screen (or a screen of no size) widen the canvas to hold
+// them, as common readers do, so that no pixel of theirs is lost; the canvas stays the screen
+// when the images would make it larger than a picture may be.
+void growScreenToImages(KitGifWalk& w) {
+    uint64_t width = w.screenWidth, height = w.screenHeight;
+    for (const KitGifImageInfo& i : w.images) {
+        width = std::max(width, uint64_t(std::max(0, i.left)) + uint64_t(std::max(0, i.width)));
+        height = std::max(height, uint64_t(std::max(0, i.top)) + uint64_t(std::max(0, i.height)));
+    }
+    if (width <= UINT32_MAX && height <= UINT32_MAX &&
+        KitImage::SizeIsSane(uint32_t(width), uint32_t(height), 8)) {
+        w.screenWidth = uint32_t(width);
+        w.screenHeight = uint32_t(height);
+    }
+}
+
 bool hasGifSignature(KitFile& file) {
     const int64_t start = file.Tell();
     char header[6];
@@ -173,6 +190,9 @@ bool runPass(KitFile& file, int64_t start, KitGifWalk& w) {
     w.gif = gif.get();
     w.screenWidth = uint32_t(std::max(0, gif->SWidth));
     w.screenHeight = uint32_t(std::max(0, gif->SHeight));
+    if (w.mode != KitGifMode::Scan) {
+        growScreenToImages(w);
+    }
     w.image.SetComment("");
     w.image.SetLoops(0);
     return walkRecords(w);
@@ -233,6 +253,7 @@ bool kitDecodeGIF(KitImage& image, KitFile& file) {
         image.SetLastError(scan.error);
         return false;
     }
+    growScreenToImages(scan);
     // Several still parts, each with its own colour table, make one true-colour picture.
     const bool trueColour = scan.count > 1 && scan.allStill;
     const int32_t frames = trueColour ? 1 : scan.count;

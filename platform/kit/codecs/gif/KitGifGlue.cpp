@@ -1,5 +1,5 @@
-// giflib's stream callbacks and error texts.
-#include "KitGifPrivate.h"
+// giflib's stream callbacks, error texts and the grey ramp of files without a colour table.
+#include "KitGifPixels.h"
 
 int kitGifRead(GifFileType* gif, GifByteType* buffer, int length) {
     if (length <= 0) {
@@ -34,4 +34,21 @@ void KitGifReaderCloser::operator()(GifFileType* gif) const {
 void KitGifWriterCloser::operator()(GifFileType* gif) const {
     int error = 0;
     EGifCloseFile(gif, &error);
+}
+
+const ColorMapObject* kitGifGreyRamp() {
+    static const ColorMapObject ramp = [] {
+        static GifColorType colours[256];
+        for (int i = 0; i < 256; ++i) {
+            const auto level = static_cast<GifByteType>(i);
+            colours[i] = GifColorType{level, level, level};
+        }
+        ColorMapObject map{};
+        map.ColorCount = 256;
+        map.BitsPerPixel = 8;
+        map.SortFlag = false;
+        map.Colors = colours;
+        return map;
+    }();
+    return &ramp;
 }

@@ -8,18 +8,18 @@
 
 #include "KitGifWalk.h"
 
-inline uint32_t kitGifScreenWidth(const GifFileType* gif) {
-    return gif->SWidth > 0 ? uint32_t(gif->SWidth) : uint32_t(gif->Image.Left + gif->Image.Width);
-}
+// A grey ramp (index i shows grey level i) for images without any colour table, as common
+// readers show them.
+const ColorMapObject* kitGifGreyRamp();
 
-inline uint32_t kitGifScreenHeight(const GifFileType* gif) {
-    return gif->SHeight > 0 ? uint32_t(gif->SHeight) : uint32_t(gif->Image.Top + gif->Image.Height);
-}
-
-// The image's own colour table, else the global one; null when neither is usable.
+// The image's own colour table, else the global one, else the grey ramp; null when the table
+// the file gives is not usable.
 inline const ColorMapObject* kitGifColourTable(const GifFileType* gif) {
     const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
-    return map && map->ColorCount > 0 && map->ColorCount <= 256 ? map : nullptr;
+    if (map == nullptr) {
+        return kitGifGreyRamp();
+    }
+    return map->ColorCount > 0 && map->ColorCount <= 256 ? map : nullptr;
 }
 
 inline void kitGifPutIndex(uint8_t* row, uint32_t x, uint32_t bpp, uint8_t index) {

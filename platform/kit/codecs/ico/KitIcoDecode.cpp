@@ -1,6 +1,9 @@
 // Icon and cursor reader: every directory entry is a frame. Bitmap-style entries of 1, 4, 8, 24
 // and 32 bits get their alpha plane from the AND mask (32 bits: from their own alpha, unless it
 // is empty); PNG entries go through the PNG codec. A cursor reads like an icon (no hotspot).
+// Writers are loose about the AND mask: a directory may give an entry's size without the mask
+// rows' padding (which matters most for narrow entries), or the mask may be left out (the entry
+// is then opaque). The colour bitmap must be whole, and a mask that is cut is refused.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -86,17 +89,29 @@ bool ownAlpha(KitImage& image, const uint8_t* pixels, uint64_t pixelStride) {
     return true;
 }
 
-bool decodeDibEntry(KitImage& image, Cursor in) {
+// The AND mask after the colour bitmap; `beyond` bytes of the file follow the entry's stated
+// end. False when what follows the bitmap is a cut mask.
+bool findMask(Cursor& in, size_t beyond, const Dib& d, const uint8_t*& mask) {
+    const uint64_t bytes = ico::stride(d.width, 1) * d.height;
+    const uint64_t left = in.left();
+    mask = nullptr;
+    if (left >= bytes || (left > 0 && left + beyond >= bytes)) {
+        // Whole in the entry, or begun in it and going on past the size the directory gives
+        // (a size counted without the rows' padding).
+        mask = in.here();
+    }
+    // No mask at all leaves the entry opaque; some 32-bit entries leave it out (or cut it).
+    return mask != nullptr || left == 0 || d.bits == 32;
+}
+
+bool decodeDibEntry(KitImage& image, Cursor in, size_t beyond) {
     Dib d;
     if (!parseDib(image, in, d))
         return false;
     const uint64_t xorStride = ico::stride(d.width, d.bits), andStride = ico::stride(d.width, 1);
     const uint8_t *table = nullptr, *pixels = nullptr, *mask = nullptr;
-    if (!in.take(size_t(d.colors) * 4, table) || !in.take(size_t(xorStride * d.height), pixels)) {
-        return kitcodec::fail(image, kFormat, "entry is truncated");
-    }
-    // Some 32-bit entries leave out the AND mask.
-    if (!in.take(size_t(andStride * d.height), mask) && d.bits != 32) {
+    if (!in.take(size_t(d.colors) * 4, table) || !in.take(size_t(xorStride * d.height), pixels) ||
+        !findMask(in, beyond, d, mask)) {
         return kitcodec::fail(image, kFormat, "entry is truncated");
     }
     if (d.bits <= 8) {
@@ -172,7 +187,8 @@ bool kitDecodeICO(KitImage& image, KitFile& file) {
     static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     const bool ok = std::memcmp(data, kPngSignature, 8) == 0
                         ? decodePngEntry(image, data, size_t(size))
-                        : decodeDibEntry(image, Cursor(data, size_t(size)));
+                        : decodeDibEntry(image, Cursor(data, size_t(size)),
+                                         bytes.size() - size_t(offset + size));
     image.SetNumFrames(int32_t(count));
     image.SetType(KIT_FORMAT_ICO);
     return ok;

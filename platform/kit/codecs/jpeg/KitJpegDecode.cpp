@@ -32,9 +32,29 @@ void chooseOutput(jpeg_decompress_struct& cinfo) {
     }
 }
 
+// How far into a file the start-of-image marker is looked for.
+constexpr size_t kSoiSearchBytes = 64 * 1024;
+
+// Bytes before the start-of-image marker (a transfer header, padding from another program)
+// are skipped: the file is read from its first FF D8 FF. A file without one is left as it is,
+// for libjpeg to refuse.
+void skipToStartOfImage(KitFile& file) {
+    const int64_t start = file.Tell();
+    std::vector<uint8_t> head(kSoiSearchBytes);
+    head.resize(file.Read(head.data(), 1, head.size()));
+    size_t at = 0;
+    while (at + 2 < head.size() &&
+           !(head[at] == 0xFF && head[at + 1] == 0xD8 && head[at + 2] == 0xFF)) {
+        ++at;
+    }
+    file.Seek(start + (at + 2 < head.size() ? int64_t(at) : 0), SEEK_SET);
+}
+
 // Guarded step: the header, up to the output size. False after a libjpeg error.
 bool readHeader(Decoder& d, KitFile& file) {
+    d.error.inHeader = false;
     if (setjmp(d.error.jump)) {
+        d.error.inHeader = false;
         return false;
     }
     jpeg_create_decompress(&d.cinfo);
@@ -43,7 +63,9 @@ bool readHeader(Decoder& d, KitFile& file) {
     d.cinfo.mem->max_memory_to_use = kJpegMaxMemory;
     kitJpegUseSource(&d.cinfo, d.source, file);
     jpeg_save_markers(&d.cinfo, JPEG_COM, 0xFFFF);
+    d.error.inHeader = true;
     jpeg_read_header(&d.cinfo, TRUE);
+    d.error.inHeader = false;
     chooseOutput(d.cinfo);
     jpeg_calc_output_dimensions(&d.cinfo);
     return true;
@@ -108,6 +130,7 @@ bool decode(Decoder& d, KitImage& image, KitFile& file) {
         image.SetLastError("JPEG: the file holds one image only");
         return false;
     }
+    skipToStartOfImage(file);
     if (!readHeader(d, file)) {
         image.SetLastError(kitJpegErrorText(d.error));
         return false;

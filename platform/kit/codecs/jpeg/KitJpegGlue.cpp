@@ -16,8 +16,10 @@ namespace {
 // Nothing is printed: errors and warnings become our error text.
 void outputMessage(j_common_ptr) {}
 
-// A warning while decoding (corrupt data, a premature end) fails the decode with its text:
-// libjpeg would go on and pass the damaged picture off as good. Trace messages are ignored.
+// A warning while decoding the pixels (corrupt data, a premature end) fails the decode with
+// its text: libjpeg would go on and pass the damaged picture off as good. A warning about the
+// markers before the first scan does not, unless the file ended there. Trace messages are
+// ignored.
 void emitMessage(j_common_ptr cinfo, int level) {
     if (level >= 0) {
         return;
@@ -29,6 +31,9 @@ void emitMessage(j_common_ptr cinfo, int level) {
     auto* error = reinterpret_cast<KitJpegError*>(cinfo->err);
     const auto* source =
         reinterpret_cast<const KitJpegSource*>(reinterpret_cast<j_decompress_ptr>(cinfo)->src);
+    if (error->inHeader && (source == nullptr || !source->truncated)) {
+        return;
+    }
     if (source != nullptr && source->truncated) {
         std::snprintf(error->message, sizeof error->message, "%s", kJpegTruncatedText);
     } else {
@@ -121,6 +126,7 @@ void kitJpegInitError(j_common_ptr cinfo, KitJpegError& error, jpeg_progress_mgr
     error.pub.emit_message = emitMessage;
     error.message[0] = '\0';
     error.scans = 0;
+    error.inHeader = false;
     std::memset(&progress, 0, sizeof progress);
     progress.progress_monitor = progressMonitor;
 }

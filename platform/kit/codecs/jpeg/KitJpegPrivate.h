@@ -20,6 +20,9 @@ struct KitJpegError {
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
     int scans;  // scans started so far (progressive files); capped against endless scan lists
+    // While the markers before the first scan are read, warnings (bytes between markers, a
+    // damaged APP block) are counted but do not fail the decode: they concern no pixel.
+    bool inHeader;
 };
 
 // Installs the error manager on `cinfo` (before jpeg_create_*) and a progress monitor that

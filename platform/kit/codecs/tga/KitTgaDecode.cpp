@@ -1,5 +1,6 @@
 // TGA reader: colour-mapped, true-colour and grey images, plain or run-length coded; 8, 15, 16,
-// 24 and 32 bits; colour maps of 15 to 32-bit entries; either origin. TGA files carry no
+// 24 and 32 bits, and grey with alpha (8 + 8 bits); colour maps of 15 to 32-bit entries; either
+// origin. TGA files carry no
 // signature, so every header field is checked against the file before anything is decoded.
 #include <algorithm>
 #include <string>
@@ -37,7 +38,7 @@ bool depthFits(const Header& h) {
         case tga::kTrueColor:
             return h.pixelBits == 15 || h.pixelBits == 16 || h.pixelBits == 24 || h.pixelBits == 32;
         case tga::kGrey:
-            return h.pixelBits == 8;
+            return h.pixelBits == 8 || h.pixelBits == 16;  // grey, or grey and alpha
         default:
             return false;
     }
@@ -136,6 +137,12 @@ bool readPixels(Cursor& in, const Header& h, std::vector<uint8_t>& pixels) {
     return true;
 }
 
+// Grey pixels of two bytes: the grey level, then the alpha when the descriptor counts alpha bits.
+bool greyAlpha(const Header& h) {
+    return h.baseType() == tga::kGrey && h.pixelBits == 16 &&
+           (h.descriptor & tga::kAttributeBits) != 0;
+}
+
 bool create(KitImage& image, const Header& h, const std::vector<KitRGBQuad>& map) {
     if (h.baseType() == tga::kMapped) {
         // Pixel value v names map entry v - mapFirst; the palette is indexed by v itself.
@@ -147,7 +154,8 @@ bool create(KitImage& image, const Header& h, const std::vector<KitRGBQuad>& map
                                        KIT_FORMAT_TGA);
     }
     if (h.baseType() == tga::kGrey) {
-        return image.Create(h.width, h.height, 8, KIT_FORMAT_TGA) != nullptr;
+        return image.Create(h.width, h.height, 8, KIT_FORMAT_TGA) != nullptr &&
+               (!greyAlpha(h) || image.AlphaCreate());
     }
     if (image.Create(h.width, h.height, 24, KIT_FORMAT_TGA) == nullptr)
         return false;
@@ -162,7 +170,9 @@ bool store(KitImage& image, const Header& h, const std::vector<uint8_t>& pixels,
     const bool topDown = (h.descriptor & tga::kTopDown) != 0;
     const bool mirrored = (h.descriptor & tga::kRightToLeft) != 0;
     const bool color = h.baseType() == tga::kTrueColor;
+    const bool alpha = greyAlpha(h);
     std::vector<uint8_t> row(size_t(h.width) * 4);
+    std::vector<uint8_t> alphaRow(alpha ? h.width : 0);
     for (uint32_t r = 0; r < h.height; ++r) {
         const uint8_t* src = &pixels[size_t(r) * h.width * size];
         for (uint32_t i = 0; i < h.width; ++i, src += size) {
@@ -174,6 +184,9 @@ bool store(KitImage& image, const Header& h, const std::vector<uint8_t>& pixels,
                 return false;
             } else {
                 row[x] = src[0];
+                if (alpha) {
+                    alphaRow[x] = src[1];
+                }
             }
         }
         const uint32_t topRow = topDown ? r : h.height - 1 - r;
@@ -181,6 +194,10 @@ bool store(KitImage& image, const Header& h, const std::vector<uint8_t>& pixels,
             kitcodec::putColorRow(image, topRow, row.data(), 4);
         } else {
             kitcodec::putIndexRow(image, topRow, row.data());
+        }
+        if (alpha) {
+            std::copy(alphaRow.begin(), alphaRow.end(),
+                      image.AlphaGetPointer(0, int32_t(kitcodec::bitmapRow(image, topRow))));
         }
     }
     return true;

@@ -69,6 +69,30 @@ bool samplesFitFile(const KitTiffLayout& l, const KitTiffStream& stream, KitImag
     return false;
 }
 
+// Turns and mirrors the picture read as stored (first row on top) so that it shows as the
+// Orientation tag says; each result matches the tag's description of where the stored first
+// row and first column lie.
+bool applyOrientation(KitImage& image, uint16_t orientation) {
+    switch (orientation) {
+        case ORIENTATION_TOPRIGHT:
+            return image.Mirror();
+        case ORIENTATION_BOTRIGHT:
+            return image.Mirror() && image.Flip();
+        case ORIENTATION_BOTLEFT:
+            return image.Flip();
+        case ORIENTATION_LEFTTOP:  // rows become columns: the transposed picture
+            return image.RotateRight() && image.Mirror();
+        case ORIENTATION_RIGHTTOP:
+            return image.RotateRight();
+        case ORIENTATION_RIGHTBOT:
+            return image.RotateLeft() && image.Mirror();
+        case ORIENTATION_LEFTBOT:
+            return image.RotateLeft();
+        default:  // top left: as stored
+            return true;
+    }
+}
+
 }  // namespace
 
 KitTiffLayout kitTiffReadLayout(TIFF* tif) {
@@ -88,6 +112,10 @@ KitTiffLayout kitTiffReadLayout(TIFF* tif) {
         l.firstExtraType = types[0];
     }
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &l.orientation);
+    if (l.orientation < ORIENTATION_TOPLEFT || l.orientation > ORIENTATION_LEFTBOT) {
+        l.orientation = ORIENTATION_TOPLEFT;
+    }
+    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &l.inkSet);
     l.tiled = TIFFIsTiled(tif) != 0;
     return l;
 }
@@ -107,7 +135,16 @@ bool kitDecodeTIF(KitImage& image, KitFile& file) {
     if (!selectPage(tif.get(), stream, image)) {
         return false;
     }
-    const KitTiffLayout layout = kitTiffReadLayout(tif.get());
+    KitTiffLayout layout = kitTiffReadLayout(tif.get());
+    const uint16_t orientation = layout.orientation;
+    // Read as stored, first row on top; the row reader reads a bottom-first file in its order.
+    layout.orientation = ORIENTATION_TOPLEFT;
+    const bool byRows = kitTiffIsCommonLayout(layout);
+    uint16_t remaining = orientation;
+    if (byRows && orientation == ORIENTATION_BOTLEFT) {
+        layout.orientation = ORIENTATION_BOTLEFT;
+        remaining = ORIENTATION_TOPLEFT;
+    }
     if (layout.width == 0 || layout.height == 0) {
         image.SetLastError("TIFF: bad picture size " + std::to_string(layout.width) + " x " +
                            std::to_string(layout.height));
@@ -116,13 +153,22 @@ bool kitDecodeTIF(KitImage& image, KitFile& file) {
     if (!samplesFitFile(layout, stream, image)) {
         return false;
     }
-    const bool ok = kitTiffIsCommonLayout(layout)
-                        ? kitTiffReadRows(tif.get(), stream, layout, image)
+    const bool ok = byRows ? kitTiffReadRows(tif.get(), stream, layout, image)
                         : kitTiffReadRgba(tif.get(), stream, layout, image);
     if (!ok) {
         return false;
     }
+    if (!applyOrientation(image, remaining)) {
+        image.SetLastError("TIFF: cannot turn the picture as its orientation says");
+        return false;
+    }
     keepResolution(tif.get(), image);
+    if (orientation >= ORIENTATION_LEFTTOP) {
+        // Turned a quarter: the stored rows' resolution is now the columns'.
+        const int32_t x = image.GetXDPI();
+        image.SetXDPI(image.GetYDPI());
+        image.SetYDPI(x);
+    }
     image.SetProgress(100);
     return true;
 }

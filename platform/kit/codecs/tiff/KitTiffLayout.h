@@ -17,15 +17,20 @@ struct KitTiffLayout {
     uint16_t compression = COMPRESSION_NONE;
     uint16_t extraSamples = 0;
     uint16_t firstExtraType = EXTRASAMPLE_UNSPECIFIED;
+    uint16_t inkSet = INKSET_CMYK;
+    // How the stored rows and columns lie in the picture (1 to 8). The readers are given 1
+    // (rows as stored, the first on top) or, the row reader only, 4 (the first at the bottom);
+    // the decoder turns and mirrors the picture for the rest.
     uint16_t orientation = ORIENTATION_TOPLEFT;
     bool tiled = false;
 };
 
 KitTiffLayout kitTiffReadLayout(TIFF* tif);
 
-// True when the directory is grey, palette or RGB(A) in strips with 1, 4, 8 (or 16) bits, with
-// its first row at the top or at the bottom, which kitTiffReadRows handles; everything else
-// goes through kitTiffReadRgba.
+// True when the directory is grey, palette or RGB(A) in strips with 1, 4, 8 (or 12 or 16) bits,
+// or 16-bit CMYK, which kitTiffReadRows handles (first row at the top or, for orientation 4,
+// at the bottom); everything else goes through kitTiffReadRgba (read with the first row on
+// top).
 bool kitTiffIsCommonLayout(const KitTiffLayout& layout);
 
 // Both create the bitmap in `image`, read the pixels and return false with the last-error

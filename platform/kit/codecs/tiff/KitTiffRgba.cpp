@@ -62,6 +62,9 @@ bool kitTiffReadRgba(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& l, K
         return false;
     }
     reader.begun = true;
+    // The rows as stored (top or bottom first, as the layout says); turns and mirrors are left
+    // to the decoder.
+    reader.img.orientation = l.orientation;
     reader.img.req_orientation = ORIENTATION_BOTLEFT;
     std::vector<uint32_t> raster(size_t{l.width} * kBandRows);
     for (uint32_t top = 0; top < l.height; top += kBandRows) {

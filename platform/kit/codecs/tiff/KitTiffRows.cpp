@@ -1,6 +1,7 @@
 // The common TIFF layouts read scanline by scanline: grey and palette images with 1, 4 or 8
-// bits keep their depth and palette (min-is-white as an inverted grey palette), 16-bit grey
-// keeps its high byte, RGB and RGBA with 8 or 16 bits become B, G, R with an alpha plane.
+// bits keep their depth and palette (min-is-white as an inverted grey palette), 12- and 16-bit
+// grey keep their high byte, RGB and RGBA with 8, 12 or 16 bits become B, G, R with an alpha
+// plane, and CMYK with 16 bits becomes B, G, R as libtiff turns 8-bit CMYK into RGB.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -13,11 +14,15 @@ bool isAlpha(const KitTiffLayout& l) {
     return l.extraSamples > 0 && l.firstExtraType != EXTRASAMPLE_ASSOCALPHA;
 }
 
+bool isColour(const KitTiffLayout& l) {
+    return l.photometric == PHOTOMETRIC_RGB || l.photometric == PHOTOMETRIC_SEPARATED;
+}
+
 uint32_t kitDepth(const KitTiffLayout& l) {
-    if (l.photometric == PHOTOMETRIC_RGB) {
+    if (isColour(l)) {
         return 24;
     }
-    return l.bitsPerSample == 16 ? 8 : l.bitsPerSample;
+    return l.bitsPerSample >= 12 ? 8 : l.bitsPerSample;
 }
 
 void setGreyPalette(KitImage& image, bool minIsWhite) {
@@ -60,25 +65,50 @@ uint8_t high16(const uint8_t* in, size_t index) {
     return static_cast<uint8_t>(v >> 8);
 }
 
+// High byte of the 12-bit sample `index` of a packed row (first sample in the high bits).
+uint8_t high12(const uint8_t* in, size_t index) {
+    const uint8_t* p = in + index * 3 / 2;
+    return index % 2 == 0 ? p[0] : static_cast<uint8_t>((p[0] << 4) | (p[1] >> 4));
+}
+
+// Sample `index` of the row as 8 bits (8-bit samples as they are, wider ones their high byte).
+uint8_t sampleOf(const uint8_t* in, const KitTiffLayout& l, size_t index) {
+    switch (l.bitsPerSample) {
+        case 16:
+            return high16(in, index);
+        case 12:
+            return high12(in, index);
+        default:
+            return in[index];
+    }
+}
+
 void convertRow(const uint8_t* in, const KitTiffLayout& l, KitImage& image, uint32_t row) {
     uint8_t* out = image.GetBits(row);
     const uint32_t width = l.width;
-    if (l.photometric != PHOTOMETRIC_RGB) {
-        if (l.bitsPerSample == 16) {
+    if (!isColour(l)) {
+        if (l.bitsPerSample >= 12) {
             for (uint32_t x = 0; x < width; ++x) {
-                out[x] = high16(in, x);
+                out[x] = sampleOf(in, l, x);
             }
         } else {
             std::memcpy(out, in, (size_t{width} * l.bitsPerSample + 7) / 8);
         }
         return;
     }
+    const bool cmyk = l.photometric == PHOTOMETRIC_SEPARATED;
     uint8_t* alpha = isAlpha(l) ? image.AlphaGetPointer(0, static_cast<int32_t>(row)) : nullptr;
     const size_t spp = l.samplesPerPixel;
     for (uint32_t x = 0; x < width; ++x) {
         uint8_t px[4] = {0, 0, 0, 255};
         for (size_t c = 0; c < std::min<size_t>(spp, 4); ++c) {
-            px[c] = l.bitsPerSample == 16 ? high16(in, x * spp + c) : in[x * spp + c];
+            px[c] = sampleOf(in, l, x * spp + c);
+        }
+        if (cmyk) {
+            const unsigned k = 255u - px[3];
+            for (int c = 0; c < 3; ++c) {
+                px[c] = static_cast<uint8_t>(k * (255u - px[c]) / 255u);
+            }
         }
         out[3 * x] = px[2], out[3 * x + 1] = px[1], out[3 * x + 2] = px[0];
         if (alpha) {
@@ -96,7 +126,7 @@ bool setupImage(TIFF* tif, const KitTiffLayout& l, KitImage& image) {
             image.SetLastError("TIFF: palette image without a colour map");
             return false;
         }
-    } else if (l.photometric != PHOTOMETRIC_RGB) {
+    } else if (!isColour(l)) {
         setGreyPalette(image, l.photometric == PHOTOMETRIC_MINISWHITE);
     }
     if (l.photometric == PHOTOMETRIC_RGB && isAlpha(l) && !image.AlphaCreate()) {
@@ -109,20 +139,24 @@ bool setupImage(TIFF* tif, const KitTiffLayout& l, KitImage& image) {
 }  // namespace
 
 bool kitTiffIsCommonLayout(const KitTiffLayout& l) {
-    if (l.tiled || l.compression == COMPRESSION_OJPEG ||
-        (l.orientation != ORIENTATION_TOPLEFT && l.orientation != ORIENTATION_BOTLEFT)) {
+    if (l.tiled || l.compression == COMPRESSION_OJPEG) {
         return false;
     }
     const uint16_t bps = l.bitsPerSample;
     switch (l.photometric) {
         case PHOTOMETRIC_MINISBLACK:
         case PHOTOMETRIC_MINISWHITE:
-            return l.samplesPerPixel == 1 && (bps == 1 || bps == 4 || bps == 8 || bps == 16);
+            return l.samplesPerPixel == 1 &&
+                   (bps == 1 || bps == 4 || bps == 8 || bps == 12 || bps == 16);
         case PHOTOMETRIC_PALETTE:
             return l.samplesPerPixel == 1 && (bps == 1 || bps == 4 || bps == 8);
         case PHOTOMETRIC_RGB:
-            return l.planar == PLANARCONFIG_CONTIG && (bps == 8 || bps == 16) &&
+            return l.planar == PLANARCONFIG_CONTIG && (bps == 8 || bps == 12 || bps == 16) &&
                    (l.samplesPerPixel == 3 || (l.samplesPerPixel == 4 && isAlpha(l)));
+        case PHOTOMETRIC_SEPARATED:
+            // 8-bit CMYK goes through libtiff's RGBA reader, which has no 16-bit CMYK.
+            return l.planar == PLANARCONFIG_CONTIG && bps == 16 && l.samplesPerPixel == 4 &&
+                   l.inkSet == INKSET_CMYK;
         default:
             return false;
     }
