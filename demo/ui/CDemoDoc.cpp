@@ -143,6 +143,8 @@ bool CDemoDoc::openImageFile(const std::string& path, int type) {
     }
     UpdateStatusBar();
     Refresh(HINT_NEW_IMAGE);
+    if (!image->GetNotice().empty())
+        showMessage(messageParent(), QString::fromStdString(image->GetNotice()));
     int count = image->GetNumFrames();
     if (count > 1) {
         DialogAnswer answer = dialogs().message(

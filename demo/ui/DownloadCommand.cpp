@@ -39,6 +39,7 @@ void CDemoApp::OnImageDownloadFromUrl() {
     const QString error =
         image->IsValid() ? QString() : QString::fromStdString(image->GetLastError());
     const int frames = image->GetNumFrames();
+    const QString notice = QString::fromStdString(image->GetNotice());
     doc->SetImage(std::move(image));
     doc->SetTitle(dialog.m_url);
     doc->Refresh(HINT_REDRAW);
@@ -47,6 +48,8 @@ void CDemoApp::OnImageDownloadFromUrl() {
         showMessage(mainWindow(), error);
         return;
     }
+    if (!notice.isEmpty())
+        showMessage(mainWindow(), notice);
     if (frames <= 1)
         return;
     const DialogAnswer answer = dialogs().message(

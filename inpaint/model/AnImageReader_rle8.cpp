@@ -69,6 +69,19 @@ void decodeRle8(const std::vector<unsigned char>& data, const BmpPalette& palett
     }
 }
 
+// Pixels any picture may have, whatever its data hold: a small picture costs nothing to hold
+// even when its items are missing.
+constexpr std::uint64_t kPixelsWithoutData = 65536;
+
+// The items can paint at most 255 pixels per 2 bytes; a picture larger than its data can paint
+// (and than the small allowance) is refused before it is allocated.
+bool pictureFitsData(const BmpHeader& h, std::size_t length) {
+    const auto width = static_cast<std::uint64_t>(h.width);
+    const auto rows = static_cast<std::uint64_t>(h.height < 0 ? -std::int64_t{h.height} : h.height);
+    const std::uint64_t pixels = width * rows;
+    return pixels <= kPixelsWithoutData || pixels <= std::uint64_t{length} / 2 * 255;
+}
+
 }  // namespace
 
 AnImage* AnImageReader::readBitmapPaletteRLE8(const char* path) {
@@ -79,6 +92,10 @@ AnImage* AnImageReader::readBitmapPaletteRLE8(const char* path) {
         !bmpGeometryValid(h) || !readBmpPalette(in, h, palette) || h.dataOffset > in.size()) {
         return nullptr;
     }
+    const std::size_t length = encodedLength(h, in.size());
+    if (!pictureFitsData(h, length)) {
+        return nullptr;
+    }
     // Rows are taken bottom row first whatever the sign of the height.
     std::unique_ptr<AnImage> image(makePaletteImage(h, palette));
     if (!image) {
@@ -86,7 +103,7 @@ AnImage* AnImageReader::readBitmapPaletteRLE8(const char* path) {
     }
     std::vector<unsigned char> data;
     try {
-        data.resize(encodedLength(h, in.size()));
+        data.resize(length);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

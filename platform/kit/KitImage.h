@@ -81,6 +81,7 @@ struct KitImageInfo {
     int32_t loops = 0;                                      // animation loop count, 0 for endless
     std::string comment;                                    // file comment (GIF, JPEG, PNG text)
     std::string lastError;
+    std::string notice;  // what the decoder left out of a file it read, for the user; else empty
     uint8_t alphaMax = 255;            // opacity applied to the alpha plane: a * alphaMax / 255
     bool alphaPaletteEnabled = false;  // the palette's alpha values are in use
     RawScanState rawScan;
@@ -191,6 +192,8 @@ class KitImage {
     void SetComment(std::string comment) { info_.comment = std::move(comment); }
     const char* GetLastError() const { return info_.lastError.c_str(); }
     void SetLastError(std::string text) { info_.lastError = std::move(text); }
+    const std::string& GetNotice() const { return info_.notice; }
+    void SetNotice(std::string text) { info_.notice = std::move(text); }
 
     // Progress 0-100, read by other threads while a long operation runs.
     int GetProgress() const { return progress_.load(); }

@@ -114,6 +114,7 @@ bool KitImage::decodeFormat(KitFile& file, uint32_t imageType) {
     fresh.CopyInfo(*this);
     fresh.SetEscape(GetEscape());
     fresh.SetLastError("");
+    fresh.SetNotice("");
     // A decoded picture starts fully opaque; palette alphas read from the file enable
     // themselves (below).
     fresh.AlphaSetMax(255);

@@ -114,6 +114,29 @@ TEST_F(DemoDocumentTest, ThreeTiffPagesOpenAsThreeDocuments) {
     EXPECT_EQ(app_.findByTitle("x.tif (3)")->image->GetWidth(), 4u);
 }
 
+// An icon whose directory lists 300 entries (all naming one small bitmap): the first 256 are
+// offered, and the user is told that the rest are left out.
+TEST_F(DemoDocumentTest, IconDirectoryOfHundredsOffersTheFirst256AndSaysSo) {
+    std::vector<uint8_t> one;
+    ASSERT_TRUE(makeTestImage(6, 4)->Encode(one, KIT_FORMAT_ICO));
+    const uint32_t count = 300, directory = 6 + 16 * count;
+    std::vector<uint8_t> bytes(one.begin(), one.begin() + 6);
+    bytes[4] = uint8_t(count), bytes[5] = uint8_t(count >> 8);
+    for (uint32_t i = 0; i < count; ++i) {
+        bytes.insert(bytes.end(), one.begin() + 6, one.begin() + 18);
+        bytes.insert(bytes.end(), {uint8_t(directory), uint8_t(directory >> 8), 0, 0});
+    }
+    bytes.insert(bytes.end(), one.begin() + 22, one.end());
+    const fs::path path = app_.folder() / "many.ico";
+    synthetic::writeFile(path, std::string(bytes.begin(), bytes.end()));
+    dialogs_.queueAnswer(DialogAnswer::Ok);       // the notice
+    dialogs_.queueAnswer(DialogAnswer::Cancel);   // "Read all?"
+    ASSERT_NE(app_.open(path), nullptr) << dialogs_.messageTexts().join("|").toStdString();
+    EXPECT_TRUE(dialogs_.messageTexts().contains(
+        "ICO: the file lists 300 images; only the first 256 are read"));
+    EXPECT_TRUE(dialogs_.messageTexts().contains("File with 256 images. Read all?"));
+}
+
 TEST_F(DemoDocumentTest, FailedSaveAsReportsAndLeavesTheTargetAlone) {
     CDemoDoc* doc = app_.adopt(makeTestImage(8, 8));
     for (const char* name : {"x.nbx", "x.wbm", "noextension"}) {

@@ -1,7 +1,7 @@
-// libFuzzer target: the library's JPEG reader (header, colour and grey decodes).
+// libFuzzer target: the library's JPEG reader (header, colour and grey decodes). Its warnings
+// go to standard error like every report of the sanitizers.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 
 #include "AnImage.h"
@@ -9,8 +9,6 @@
 #include "FuzzFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = std::freopen("/dev/null", "w", stderr) != nullptr;  // warnings
-    (void)quiet;
     const std::string path = fuzzfile::write(data, size, "input.jpg");
     AnImageReader reader;
     std::unique_ptr<AnImage> image(reader.readImage(path.c_str()));

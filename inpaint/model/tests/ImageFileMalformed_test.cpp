@@ -96,6 +96,21 @@ std::vector<Case> bmpCases() {
     mutate("rle8_file_size_past_end", rle, 2, 0x7FFFFFFFu, true);
     mutate("rle8_data_offset_past_end", rle, 10, 0x7FFFFFFFu);
     mutate("rle8_huge_area", rle, 18, 0x08000000u);
+    // 20000 x 20000 (400 MB) from a few items: 255 pixels per 2 bytes at most.
+    Bytes promising = rle;
+    put32(promising, 18, 20000);
+    put32(promising, 22, 20000);
+    cases.push_back({"rle8_header_promises_more_than_the_data_hold", promising, false});
+    // 300 x 300 needs at least 706 bytes of items: 700 bytes are too few, 706 are enough.
+    for (std::size_t items : {700, 706}) {
+        Bytes sized = Bytes(rle.begin(), rle.begin() + 1078);
+        put32(sized, 2, 0);
+        put32(sized, 18, 300);
+        put32(sized, 22, 300);
+        sized.resize(1078 + items, 0);
+        cases.push_back({items == 700 ? "rle8_items_too_few" : "rle8_items_just_enough", sized,
+                         items == 706});
+    }
     Bytes cut = rle;
     cut.resize(1078 + 3);  // items cut in the middle
     cases.push_back({"rle8_items_cut", cut, true});

@@ -7,6 +7,7 @@
 
 #include "KitCodecs.h"
 #include "KitImage.h"
+#include "support/KitHostileFiles.h"
 #include "support/KitMetafileBytes.h"
 #include "support/codec_support.h"
 
@@ -179,6 +180,56 @@ TEST_P(FormatDamage, FailsCleanlyOrDecodesWhatIsSound) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, FormatDamage, ::testing::ValuesIn(kDamages),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Small files that ask for far more work or memory than their bytes justify are refused from
+// their headers (or, for the icon directory, read as far as a bounded part), with a text.
+TEST(FormatDamage, HostileFilesAreRefusedFromWhatTheirBytesCanHold) {
+    for (const kittest::HostileFile& f : kittest::hostileFiles()) {
+        EXPECT_LT(f.bytes.size(), 100'000u) << f.name;
+        for (uint32_t type : {f.format, uint32_t(KIT_FORMAT_UNKNOWN)}) {
+            KitImage image;
+            const bool decoded = image.Decode(f.bytes.data(), f.bytes.size(), type);
+            EXPECT_EQ(decoded, !f.refused) << f.name << " as " << type;
+            const std::string text = decoded ? image.GetNotice() : image.GetLastError();
+            if (type == f.format && !(decoded && f.text.empty())) {
+                EXPECT_NE(text.find(f.text), std::string::npos) << f.name << ": " << text;
+            }
+        }
+    }
+}
+
+// A WMF's canvas comes from its frame, scaled down to what its records may cost: an empty
+// picture in a frame of 32767 inches gets 2048 x 2048 pixels at most, a square one.
+TEST(FormatDamage, EmptyWmfInAHugeFrameGetsABoundedCanvas) {
+    for (const kittest::HostileFile& f : kittest::hostileFiles()) {
+        if (f.format != KIT_FORMAT_WMF || f.refused)
+            continue;
+        KitImage image;
+        ASSERT_TRUE(image.Decode(f.bytes.data(), f.bytes.size(), f.format)) << f.name;
+        EXPECT_LE(uint64_t(image.GetWidth()) * image.GetHeight(), uint64_t{2048} * 2048);
+        EXPECT_GE(image.GetWidth(), 2000u);
+        EXPECT_EQ(image.GetWidth(), image.GetHeight());
+    }
+}
+
+// An icon directory is read as far as its first 256 entries, and the image says so.
+TEST(FormatDamage, IconDirectoryOfThousandsOffersTheFirstEntries) {
+    for (const kittest::HostileFile& f : kittest::hostileFiles()) {
+        if (f.format != KIT_FORMAT_ICO)
+            continue;
+        KitImage image;
+        ASSERT_TRUE(image.Decode(f.bytes.data(), f.bytes.size(), KIT_FORMAT_ICO));
+        EXPECT_EQ(image.GetNumFrames(), 256);
+        image.SetFrame(255);
+        EXPECT_TRUE(image.Decode(f.bytes.data(), f.bytes.size(), KIT_FORMAT_ICO));
+        image.SetFrame(256);
+        EXPECT_FALSE(image.Decode(f.bytes.data(), f.bytes.size(), KIT_FORMAT_ICO));
+    }
+    KitImage few;
+    const std::vector<uint8_t> one = encoded(KIT_FORMAT_ICO, 24);
+    ASSERT_TRUE(few.Decode(one.data(), one.size(), KIT_FORMAT_ICO));
+    EXPECT_EQ(few.GetNotice(), "");
+}
 
 // Random damage to good files of every new codec.
 TEST(FormatDamage, RandomBytesFailCleanly) {

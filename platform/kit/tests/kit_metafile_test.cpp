@@ -1,6 +1,6 @@
 // WMF (through libwmf) and EMF (our own player): small files made by a record writer; known
-// points show the drawn colours and the rest stays white. Damaged EMF records stop the player
-// without harm, and writing a metafile fails with a text.
+// points show the drawn colours and the rest stays white. Damaged or truncated EMF files are
+// refused, and writing a metafile fails with a text.
 #include <gtest/gtest.h>
 
 #include "KitImage.h"
@@ -137,7 +137,7 @@ TEST(Emf, SixteenBitPolygonWithWindingAndStockBrush) {
     expectColours(image, {{25, 25, 0, 0, 0}, {5, 5, 255, 255, 255}});
 }
 
-TEST(Emf, DamagedRecordsStopThePlayerAndKeepWhatWasDrawn) {
+TEST(Emf, DamagedRecordsAndAMissingEndRecordAreRefused) {
     std::vector<uint8_t> good = emfPicture(false);
     const size_t firstRecord = 88;
     struct Damage {
@@ -145,8 +145,9 @@ TEST(Emf, DamagedRecordsStopThePlayerAndKeepWhatWasDrawn) {
         size_t at;
         uint32_t size;
     };
-    // The rectangle record follows the header, brush and two selections (88 + 20 + 12 + 12).
-    const size_t rectangle = firstRecord + 20 + 12 + 12;
+    // The rectangle record follows the header, brush and two selections (88 + 24 + 12 + 12).
+    const size_t rectangle = firstRecord + 24 + 12 + 12;
+    ASSERT_EQ(good[rectangle], 43);
     const Damage damages[] = {{"short", rectangle + 4, 4},
                               {"unaligned", rectangle + 4, 26},
                               {"past_the_end", rectangle + 4, 0x7FFFFFF0}};
@@ -155,8 +156,13 @@ TEST(Emf, DamagedRecordsStopThePlayerAndKeepWhatWasDrawn) {
         for (int i = 0; i < 4; ++i)
             bytes[d.at + i] = uint8_t(d.size >> (8 * i));
         KitImage image;
-        ASSERT_TRUE(image.Decode(bytes.data(), bytes.size(), KIT_FORMAT_WMF)) << d.name;
-        expectColours(image, {{20, 20, 255, 255, 255}});  // nothing after the damage is drawn
+        EXPECT_FALSE(image.Decode(bytes.data(), bytes.size(), KIT_FORMAT_WMF)) << d.name;
+        EXPECT_STREQ(image.GetLastError(), "EMF: the file is truncated or a record is damaged");
+    }
+    // Cut anywhere before its end record, the file is refused.
+    for (size_t size : {good.size() - 20, good.size() - 8, firstRecord + 20}) {
+        KitImage image;
+        EXPECT_FALSE(image.Decode(good.data(), size, KIT_FORMAT_WMF)) << size;
     }
     // Object indices beyond the header's count are ignored.
     EmfBytes emf(0, 0, 9, 9, 1);

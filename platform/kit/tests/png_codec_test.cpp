@@ -277,6 +277,39 @@ TEST(PngRead, DamagedFilesFailWithText) {
     }
 }
 
+// A chunk whose length is over the limit is refused from its head, before libpng reads or
+// allocates it (libpng 1.6's own limit only warns, then allocates the whole length).
+TEST(PngRead, ChunksOverTheLimitAreRefusedFromTheirHead) {
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "iCCP", "abCd"}) {
+        const std::vector<uint8_t> bytes = kittest::pngChunkClaiming(type, 0x7FFFFFF0u);
+        ASSERT_EQ(bytes.size(), 41u);
+        KitImage image;
+        EXPECT_FALSE(decode(kitDecodePNG, bytes, image)) << type;
+        EXPECT_EQ(std::string(image.GetLastError()),
+                  std::string("PNG: the ") + type + " chunk of 2147483632 bytes is larger than " +
+                      "8388608 bytes")
+            << type;
+    }
+    // Pixel data may come in chunks of any length (libpng streams them): a long one is only
+    // short of bytes.
+    KitImage image;
+    EXPECT_FALSE(decode(kitDecodePNG, kittest::pngChunkClaiming("IDAT", 0x7FFFFFF0u), image));
+    EXPECT_EQ(std::string(image.GetLastError()).find("larger than"), std::string::npos);
+}
+
+// A small compressed text that inflates far past the limit is dropped; the picture stays.
+TEST(PngRead, CompressedTextBombsAreDroppedAndThePictureRead) {
+    for (const char* type : {"zTXt", "iTXt"}) {
+        const std::vector<uint8_t> bytes = kittest::pngCompressedTextBomb(type, 64u << 20);
+        EXPECT_LT(bytes.size(), 100'000u);
+        KitImage image;
+        ASSERT_TRUE(decode(kitDecodePNG, bytes, image)) << type << image.GetLastError();
+        EXPECT_EQ(image.GetWidth(), 1u);
+        EXPECT_EQ(image.GetPixelIndex(0, 0), 0x80);
+        EXPECT_EQ(image.GetComment(), "") << type;
+    }
+}
+
 TEST(PngRead, ChangedBytesWithValidCrcsNeverCrash) {
     KitImage source;
     fillPattern(source, 40, 24, 24, false);

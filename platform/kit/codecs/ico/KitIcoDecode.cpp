@@ -164,12 +164,13 @@ bool kitDecodeICO(KitImage& image, KitFile& file) {
         kitcodec::le16(head + 4) == 0) {
         return kitcodec::fail(image, kFormat, "not an icon or cursor file");
     }
-    const uint32_t count = kitcodec::le16(head + 4);
+    const uint32_t listed = kitcodec::le16(head + 4);
+    const uint32_t count = std::min(listed, ico::kMaxEntries);
     std::vector<uint8_t> bytes(head, head + sizeof head), rest;
     if (!kitcodec::readRest(file, rest))
         return kitcodec::fail(image, kFormat, "cannot read the file");
     bytes.insert(bytes.end(), rest.begin(), rest.end());
-    const uint64_t directoryEnd = ico::kHeaderSize + uint64_t(count) * ico::kEntrySize;
+    const uint64_t directoryEnd = ico::kHeaderSize + uint64_t(listed) * ico::kEntrySize;
     if (directoryEnd > bytes.size())
         return kitcodec::fail(image, kFormat, "directory is truncated");
     image.SetNumFrames(int32_t(count));
@@ -191,5 +192,9 @@ bool kitDecodeICO(KitImage& image, KitFile& file) {
                                          bytes.size() - size_t(offset + size));
     image.SetNumFrames(int32_t(count));
     image.SetType(KIT_FORMAT_ICO);
+    if (listed > count) {
+        image.SetNotice("ICO: the file lists " + std::to_string(listed) +
+                        " images; only the first " + std::to_string(count) + " are read");
+    }
     return ok;
 }

@@ -10,6 +10,7 @@
 
 #include "KitCodecs.h"
 #include "KitJp2Private.h"
+#include "codecs/common/KitCodecBytes.h"
 
 namespace {
 
@@ -48,6 +49,118 @@ bool headerFits(KitImage& image, const opj_image_t* header) {
             return jp2::fail(
                 image, "component of " + std::to_string(comp.prec) + " bits is not supported", "");
         }
+    }
+    return true;
+}
+
+// Decoded samples (of 1 or 2 bytes each) a file may ask for whatever its size, and per byte of
+// the file beyond that: a codestream that promises a far larger picture than its bytes can code
+// is refused before the library allocates its 32-bit planes for it.
+constexpr uint64_t kSampleBytesWithoutData = uint64_t{16} << 20;
+constexpr uint64_t kSampleBytesPerFileByte = 256;
+// Each tile has at least one tile-part: a 12-byte SOT marker segment and a 2-byte SOD marker.
+constexpr uint64_t kBytesPerTile = 14;
+
+// The palette a JP2 header box maps its indices through (the library applies it after
+// decoding, allocating one plane per column): columns and bytes per entry.
+struct Palette {
+    uint32_t columns = 0;
+    uint32_t sampleBytes = 1;
+};
+
+// Walks the boxes of the JP2 file at `file`'s position: the palette (pclr) counts only with a
+// component mapping (cmap) box beside it in the JP2 header box, as the library applies it only
+// then. Leaves the position where it was.
+Palette paletteOf(KitFile& file) {
+    Palette palette;
+    const int64_t start = file.Tell();
+    const int64_t size = file.Size();
+    if (start < 0 || size < start)
+        return palette;
+    bool mapped = false;
+    Palette found;
+    // Top-level boxes, then (inside jp2h) its sub-boxes.
+    int64_t at = start, end = size;
+    bool inside = false;
+    while (at + 8 <= end) {
+        uint8_t head[16] = {};
+        if (!file.Seek(at, SEEK_SET) || !file.ReadExact(head, 8))
+            break;
+        uint64_t length = kitcodec::be32(head);
+        uint64_t headLength = 8;
+        if (length == 1) {
+            if (!file.ReadExact(head + 8, 8))
+                break;
+            length = (uint64_t(kitcodec::be32(head + 8)) << 32) | kitcodec::be32(head + 12);
+            headLength = 16;
+        } else if (length == 0) {
+            length = uint64_t(end - at);
+        }
+        if (length < headLength || length > uint64_t(end - at))
+            break;
+        const std::string type(reinterpret_cast<const char*>(head + 4), 4);
+        if (!inside && type == "jp2h") {
+            inside = true;
+            end = at + int64_t(length);
+            at += int64_t(headLength);
+            continue;
+        }
+        if (!inside && type == "jp2c")
+            break;  // the codestream follows the header box
+        if (inside && type == "cmap")
+            mapped = true;
+        uint8_t entry[3 + 255] = {};
+        if (inside && type == "pclr" && length >= headLength + 3 &&
+            file.ReadExact(entry, size_t(std::min<uint64_t>(length - headLength, sizeof entry)))) {
+            found.columns = entry[2];
+            for (uint32_t c = 0; c < found.columns && 3 + c < sizeof entry; ++c) {
+                const uint32_t bits = (entry[3 + c] & 0x7Fu) + 1;
+                found.sampleBytes = std::max(found.sampleBytes, bits > 8 ? 2u : 1u);
+            }
+        }
+        at += int64_t(length);
+    }
+    file.Seek(start, SEEK_SET);
+    if (mapped)
+        palette = found;
+    return palette;
+}
+
+// Before anything is decoded: the components after the palette, the samples against the kit's
+// limits and against what the file's bytes can code, and the tiles against the file's size.
+bool workFits(KitImage& image, opj_codec_t* codec, const opj_image_t* header,
+              const Palette& palette, int64_t fileBytes) {
+    if (palette.columns > 4) {
+        return jp2::fail(image,
+                         "a palette of " + std::to_string(palette.columns) +
+                             " components is not supported",
+                         "");
+    }
+    const uint64_t pixels = uint64_t(header->x1 - header->x0) * (header->y1 - header->y0);
+    uint64_t sampleBytes = palette.columns * pixels * palette.sampleBytes;
+    uint64_t librarySamples = palette.columns * pixels;
+    for (OPJ_UINT32 c = 0; c < header->numcomps; ++c) {
+        const opj_image_comp_t& comp = header->comps[c];
+        const uint64_t samples = (uint64_t(header->x1 - header->x0) + comp.dx - 1) / comp.dx *
+                                 ((uint64_t(header->y1 - header->y0) + comp.dy - 1) / comp.dy);
+        sampleBytes += samples * (comp.prec > 8 ? 2 : 1);
+        librarySamples += samples;
+    }
+    const uint64_t bytes = uint64_t(std::max<int64_t>(fileBytes, 0));
+    if (librarySamples * sizeof(OPJ_INT32) > KitImage::kMaxBytes ||
+        sampleBytes > std::max(kSampleBytesWithoutData, bytes * kSampleBytesPerFileByte)) {
+        return jp2::fail(image,
+                         "the file is too short for a picture of " +
+                             std::to_string(header->x1 - header->x0) + " x " +
+                             std::to_string(header->y1 - header->y0) + " pixels",
+                         "");
+    }
+    opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
+    const uint64_t tiles = info != nullptr ? uint64_t(info->tw) * info->th : 0;
+    opj_destroy_cstr_info(&info);
+    if (tiles * kBytesPerTile > bytes) {
+        return jp2::fail(image, "the file is too short for " + std::to_string(tiles) + " tiles",
+                         "");
     }
     return true;
 }
@@ -121,6 +234,7 @@ bool kitDecodeJP2(KitImage& image, KitFile& file) {
     OPJ_CODEC_FORMAT format = OPJ_CODEC_UNKNOWN;
     if (!codecOf(file, format))
         return jp2::fail(image, "not a JPEG-2000 file", "");
+    const Palette palette = format == OPJ_CODEC_JP2 ? paletteOf(file) : Palette{};
     std::string message;
     jp2::Codec codec(opj_create_decompress(format));
     jp2::StreamTarget target{&file, file.Tell()};
@@ -137,7 +251,8 @@ bool kitDecodeJP2(KitImage& image, KitFile& file) {
         return jp2::fail(image, "cannot read the header", message);
     }
     jp2::Image img(raw);
-    if (!headerFits(image, img.get()))
+    if (!headerFits(image, img.get()) ||
+        !workFits(image, codec.get(), img.get(), palette, file.Size() - target.start))
         return false;
     if (!opj_decode(codec.get(), stream.get(), img.get()) ||
         !opj_end_decompress(codec.get(), stream.get())) {

@@ -16,7 +16,7 @@ namespace {
 constexpr size_t kSignatureBytes = 8;
 // Ancillary chunks kept, and the largest chunk (or decompressed text or profile) accepted.
 constexpr png_uint_32 kMaxAncillaryChunks = 256;
-constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{8} << 20;
+constexpr uint32_t kMaxChunkBytes = uint32_t{8} << 20;
 // Deflate never expands a byte into more than 1032 (a 258-byte match in two bits).
 constexpr uint64_t kMaxDeflateRatio = 1032;
 
@@ -304,6 +304,7 @@ bool kitDecodePNG(KitImage& image, KitFile& file) {
     }
     Reader r;
     r.io.file = &file;
+    r.io.chunkLimit = kMaxChunkBytes;
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r.io, kitPngError, kitPngWarning);
     r.info = r.png ? png_create_info_struct(r.png) : nullptr;
     if (!r.info) {

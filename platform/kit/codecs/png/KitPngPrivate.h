@@ -2,8 +2,14 @@
 // that called it, with the text kept for our error message; warnings are dropped. Reads and
 // writes go through a KitFile. No function between a setjmp and libpng holds an object with a
 // destructor, so the jump skips nothing.
+//
+// Reading follows the chunk stream that passes through the read callback: a chunk whose length
+// is over `chunkLimit` (pixel data excepted) is refused as soon as its 8-byte head has been read,
+// before libpng allocates anything for it. libpng's own chunk limit only warns and then
+// allocates the whole length anyway.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <png.h>
@@ -13,6 +19,12 @@
 struct KitPngIO {
     KitFile* file;
     char message[200];
+    // Reading only: largest chunk other than pixel data (0: no limit), and where the read
+    // callback stands in the chunk stream (the signature is read before libpng starts).
+    uint32_t chunkLimit;
+    uint64_t chunkLeft;  // data and CRC bytes of the current chunk still to come
+    uint32_t headHave;   // bytes of the next chunk head seen so far
+    png_byte head[8];
 };
 
 // Error and warning handlers for png_create_*_struct (error pointer: the KitPngIO).

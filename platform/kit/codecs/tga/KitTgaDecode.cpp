@@ -61,7 +61,9 @@ bool headerFits(const Header& h, uint64_t fileSize) {
         return false;
     }
     uint64_t need = tga::kHeaderSize + h.idLength + h.mapBytes();
-    need += h.rle() ? 2 : uint64_t(h.width) * h.height * h.pixelBytes();
+    const uint64_t pixels = uint64_t(h.width) * h.height;
+    // A run-length packet (a count byte and at least one value) covers at most 128 pixels.
+    need += h.rle() ? (pixels + 127) / 128 * (1 + h.pixelBytes()) : pixels * h.pixelBytes();
     return need <= fileSize;
 }
 

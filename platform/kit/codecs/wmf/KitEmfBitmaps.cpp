@@ -3,9 +3,11 @@
 // white for those raster operations).
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "KitEmfPlayer.h"
+#include "KitWmfPrivate.h"
 
 namespace wmf {
 
@@ -23,12 +25,20 @@ int32_t s32(const uint8_t* p) {
 }
 
 // The packed bitmap (info header and colour table, then the bits) a record points at.
-bool recordBitmap(const uint8_t* record, size_t length, uint32_t offBmi, uint32_t cbBmi,
-                  uint32_t offBits, uint32_t cbBits, KitImage& dib) {
-    if (cbBmi == 0 || offBmi > length || cbBmi > length - offBmi || offBits > length ||
+bool recordBitmap(Canvas& canvas, const uint8_t* record, size_t length, uint32_t offBmi,
+                  uint32_t cbBmi, uint32_t offBits, uint32_t cbBits, KitImage& dib) {
+    if (cbBmi < 12 || offBmi > length || cbBmi > length - offBmi || offBits > length ||
         cbBits > length - offBits) {
         return false;
     }
+    // The bitmap's own size (an info header's or a core header's) is paid for before it is
+    // decoded: a run-length bitmap may be far larger than its bytes.
+    const uint8_t* info = record + offBmi;
+    const bool core = kitcodec::le32(info) == 12;
+    const int64_t width = core ? kitcodec::le16(info + 4) : int64_t(s32(info + 4));
+    const int64_t height = core ? kitcodec::le16(info + 6) : int64_t(s32(info + 8));
+    if (!canvas.charge(uint64_t(std::abs(width)) * uint64_t(std::abs(height))))
+        return false;
     std::vector<uint8_t> packed(record + offBmi, record + offBmi + cbBmi);
     packed.insert(packed.end(), record + offBits, record + offBits + cbBits);
     return dib.CreateFromHANDLE(packed.data(), packed.size());
@@ -39,7 +49,7 @@ bool recordBitmap(const uint8_t* record, size_t length, uint32_t offBmi, uint32_
 void EmfPlayer::bitmapRecord(uint32_t type, const uint8_t* r, size_t length) {
     KitImage dib;
     if (type == kStretchRecord && length >= kStretchSize) {
-        if (recordBitmap(r, length, kitcodec::le32(r + 48), kitcodec::le32(r + 52),
+        if (recordBitmap(canvas_, r, length, kitcodec::le32(r + 48), kitcodec::le32(r + 52),
                          kitcodec::le32(r + 56), kitcodec::le32(r + 60), dib)) {
             drawBitmap(dib, s32(r + 24), s32(r + 28), s32(r + 72), s32(r + 76), s32(r + 32),
                        s32(r + 36), s32(r + 40), s32(r + 44));
@@ -59,7 +69,7 @@ void EmfPlayer::bitmapRecord(uint32_t type, const uint8_t* r, size_t length) {
         canvas_.fillPolygons({{a, {b.x, a.y}, b, {a.x, b.y}}}, true, color);
         return;
     }
-    if (recordBitmap(r, length, kitcodec::le32(r + 84), cbBmi, kitcodec::le32(r + 92),
+    if (recordBitmap(canvas_, r, length, kitcodec::le32(r + 84), cbBmi, kitcodec::le32(r + 92),
                      kitcodec::le32(r + 96), dib)) {
         drawBitmap(dib, x, y, cx, cy, s32(r + 44), s32(r + 48), cx, cy);
     }
@@ -77,6 +87,12 @@ void EmfPlayer::drawBitmap(const KitImage& dib, double x, double y, double cx, d
     const double top = std::max(0.0, std::min(a.y, b.y)),
                  bottom = std::min(double(canvas_.height()), std::max(a.y, b.y));
     const auto height = int64_t(dib.GetHeight());
+    // Only the destination pixels over the canvas are visited, and they are paid for first.
+    if (right <= left || bottom <= top ||
+        !canvas_.charge(uint64_t(std::ceil(right) - std::floor(left)) *
+                        uint64_t(std::ceil(bottom) - std::floor(top)) * kBitmapPixelWork)) {
+        return;
+    }
     for (int64_t py = int64_t(std::floor(top)); py < int64_t(std::ceil(bottom)); ++py) {
         const double v = (py + 0.5 - a.y) / (b.y - a.y);
         const auto row = int64_t(std::floor(sy + v * scy));

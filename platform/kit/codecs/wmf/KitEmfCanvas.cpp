@@ -24,12 +24,29 @@ struct Crossing {
 
 }  // namespace
 
-Canvas::Canvas(uint32_t width, uint32_t height)
-    : width_(width), height_(height), pixels_(size_t(width) * height, Rgb{255, 255, 255}) {}
+Canvas::Canvas(KitImage& image, uint64_t budget)
+    : width_(image.GetWidth()),
+      height_(image.GetHeight()),
+      stride_(image.GetEffWidth()),
+      top_(image.GetBits(image.GetHeight() - 1)),
+      budget_(budget) {
+    for (uint32_t y = 0; y < height_; ++y)
+        std::fill_n(row(y), size_t(width_) * 3, uint8_t{255});
+}
+
+bool Canvas::charge(uint64_t units) {
+    if (exhausted_ || units > budget_) {
+        exhausted_ = true;
+        return false;
+    }
+    budget_ -= units;
+    return true;
+}
 
 void Canvas::set(int64_t x, int64_t y, Rgb color) {
     if (x >= 0 && y >= 0 && x < int64_t(width_) && y < int64_t(height_)) {
-        pixels_[size_t(y) * width_ + size_t(x)] = color;
+        uint8_t* p = row(uint32_t(y)) + size_t(x) * 3;
+        p[0] = color.blue, p[1] = color.green, p[2] = color.red;
     }
 }
 
@@ -45,6 +62,12 @@ void Canvas::fillPolygons(const std::vector<std::vector<PointF>>& polygons, bool
         return;  // no points
     const int64_t firstRow = whole(std::floor(top), 0, double(height_));
     const int64_t lastRow = whole(std::ceil(bottom), -1, double(height_) - 1);
+    size_t edges = 0;
+    for (const auto& polygon : polygons)
+        edges += polygon.size();
+    // Every row over the canvas tests every edge; the pixels are paid for as they are filled.
+    if (lastRow < firstRow || !charge(uint64_t(lastRow - firstRow + 1) * (edges + 1)))
+        return;
     std::vector<Crossing> crossings;
     for (int64_t row = firstRow; row <= lastRow; ++row) {
         const double y = double(row) + 0.5;
@@ -69,8 +92,13 @@ void Canvas::fillPolygons(const std::vector<std::vector<PointF>>& polygons, bool
             // Pixels whose centres lie in [x0, x1).
             const int64_t from = whole(std::ceil(crossings[i].x - 0.5), 0, double(width_));
             const int64_t to = whole(std::ceil(crossings[i + 1].x - 0.5), 0, double(width_)) - 1;
-            for (int64_t x = from; x <= to; ++x)
-                pixels_[size_t(row) * width_ + size_t(x)] = color;
+            if (to < from)
+                continue;
+            if (!charge(uint64_t(to - from + 1)))
+                return;
+            uint8_t* p = this->row(uint32_t(row)) + size_t(from) * 3;
+            for (int64_t x = from; x <= to; ++x, p += 3)
+                p[0] = color.blue, p[1] = color.green, p[2] = color.red;
         }
     }
 }
@@ -109,6 +137,8 @@ void Canvas::line(PointF a, PointF b, Rgb color) {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double steps = std::max(std::fabs(dx), std::fabs(dy));
     const int64_t count = int64_t(std::ceil(std::min(steps, 1e6)));
+    if (!charge(uint64_t(count) + 1))
+        return;
     for (int64_t i = 0; i <= count; ++i) {
         const double t = count == 0 ? 0 : double(i) / double(count);
         set(int64_t(std::floor(a.x + dx * t)), int64_t(std::floor(a.y + dy * t)), color);
@@ -120,15 +150,20 @@ void Canvas::strokePath(const std::vector<PointF>& path, bool closed, double wid
     if (n == 0)
         return;
     const size_t segments = closed ? n : n - 1;
-    for (size_t i = 0; i < segments; ++i) {
+    const double half = width / 2;
+    for (size_t i = 0; i < segments && !exhausted_; ++i) {
         const PointF a = path[i], b = path[(i + 1) % n];
         if (width <= 1.5) {
             line(a, b, color);
             continue;
         }
+        // Segments that stay off the canvas draw nothing.
+        if (std::max(a.x, b.x) + half < 0 || std::min(a.x, b.x) - half > double(width_) ||
+            std::max(a.y, b.y) + half < 0 || std::min(a.y, b.y) - half > double(height_)) {
+            continue;
+        }
         // A wide segment is a filled quadrilateral with a square at each end.
         const double length = std::hypot(b.x - a.x, b.y - a.y);
-        const double half = width / 2;
         const double nx = length > 0 ? -(b.y - a.y) / length * half : half;
         const double ny = length > 0 ? (b.x - a.x) / length * half : 0;
         fillPolygons({{{a.x + nx, a.y + ny},

@@ -1,11 +1,13 @@
-// The drawing surface of the EMF player: a top-down RGB picture on white with a scanline
-// polygon filler and one-pixel or wide lines. Coordinates are output pixels as doubles; pixel
-// (x, y) covers [x, x + 1) × [y, y + 1).
+// The drawing surface of the EMF player: a 24-bit picture on white, addressed top row first,
+// with a scanline polygon filler and one-pixel or wide lines. Coordinates are output pixels as
+// doubles; pixel (x, y) covers [x, x + 1) × [y, y + 1).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "KitImage.h"
 
 namespace wmf {
 
@@ -18,13 +20,23 @@ struct Rgb {
     uint8_t red = 0, green = 0, blue = 0;
 };
 
+// Draws into a 24-bit image, which it first paints white. Every drawing call is charged to a
+// work budget (scanline crossings, pixels written, line steps) before or while it is done; once
+// the budget is spent, further drawing is skipped and exhausted() says so.
 class Canvas {
   public:
-    Canvas(uint32_t width, uint32_t height);
+    Canvas(KitImage& image, uint64_t budget);
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }
-    Rgb at(uint32_t x, uint32_t y) const { return pixels_[size_t(y) * width_ + x]; }
+    Rgb at(uint32_t x, uint32_t y) const {
+        const uint8_t* p = row(y) + size_t(x) * 3;
+        return Rgb{p[2], p[1], p[0]};
+    }
     void set(int64_t x, int64_t y, Rgb color);
+
+    // Charges `units` of work; false (and exhausted from then on) when the budget cannot pay.
+    bool charge(uint64_t units);
+    bool exhausted() const { return exhausted_; }
 
     // Fills the pixels whose centres lie inside the polygons (winding: nonzero rule, else
     // even-odd).
@@ -34,9 +46,13 @@ class Canvas {
 
   private:
     void line(PointF a, PointF b, Rgb color);
+    uint8_t* row(uint32_t y) const { return top_ - ptrdiff_t(y) * ptrdiff_t(stride_); }
     uint32_t width_;
     uint32_t height_;
-    std::vector<Rgb> pixels_;
+    size_t stride_;
+    uint8_t* top_;  // the top row (the image is stored bottom row first)
+    uint64_t budget_;
+    bool exhausted_ = false;
 };
 
 // Curve helpers: points along an ellipse in the box, and a flattened cubic Bézier.

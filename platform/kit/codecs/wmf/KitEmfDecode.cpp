@@ -1,6 +1,7 @@
 // EMF decoding: the header gives the picture's box in device pixels (or, when that is empty, its
 // frame in hundredths of a millimetre) and the reference device's resolution; the records are
-// played onto a white canvas of that size, scaled down to at most 8192 pixels a side.
+// played onto a white canvas of that size, scaled down to at most 8192 pixels a side, within a
+// bound on the drawing work.
 #include <algorithm>
 #include <cmath>
 
@@ -55,19 +56,16 @@ bool playEmf(KitImage& image, const uint8_t* data, size_t size) {
     if (!KitImage::SizeIsSane(outWidth, outHeight, 24)) {
         return kitcodec::fail(image, "EMF", "image size is out of range");
     }
-    Canvas canvas(outWidth, outHeight);
-    EmfPlayer player(canvas, frame, std::min<uint32_t>(kitcodec::le16(data + 56), kMaxHandles));
-    player.run(data, size);
     if (image.Create(outWidth, outHeight, 24, KIT_FORMAT_WMF) == nullptr)
         return false;
-    for (uint32_t y = 0; y < outHeight; ++y) {
-        uint8_t* row = image.GetBits(outHeight - 1 - y);
-        for (uint32_t x = 0; x < outWidth; ++x) {
-            const Rgb c = canvas.at(x, y);
-            row[3 * x] = c.blue;
-            row[3 * x + 1] = c.green;
-            row[3 * x + 2] = c.red;
-        }
+    Canvas canvas(image, kMaxDrawingWork);
+    EmfPlayer player(canvas, frame, std::min<uint32_t>(kitcodec::le16(data + 56), kMaxHandles));
+    if (!player.run(data, size)) {
+        image.Destroy();
+        return kitcodec::fail(image, "EMF",
+                              canvas.exhausted()
+                                  ? "the picture needs too much drawing work"
+                                  : "the file is truncated or a record is damaged");
     }
     return true;
 }

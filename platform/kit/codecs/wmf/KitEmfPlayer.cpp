@@ -1,6 +1,7 @@
 // EMF player of our own: walks the records and draws the ones a picture needs on the canvas;
 // other records are skipped. A record shorter than 8 bytes, of a size that is not a multiple
-// of 4, or reaching past the end stops the player; what was drawn stays.
+// of 4, or reaching past the end, like a file without its end record, is damage: the picture
+// is refused.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -55,6 +56,8 @@ enum Record : uint32_t {
 };
 
 constexpr uint32_t kStockObject = 0x80000000;
+// Work charged for walking one record, whatever it draws.
+constexpr uint64_t kRecordWork = 16;
 constexpr uint32_t kMaxSavedStates = 4096;
 
 int32_t s32(const uint8_t* p) {
@@ -67,16 +70,21 @@ Rgb colorRef(uint32_t value) {
 
 }  // namespace
 
-void EmfPlayer::run(const uint8_t* data, size_t size) {
+bool EmfPlayer::run(const uint8_t* data, size_t size) {
     for (size_t at = 0; at + 8 <= size;) {
         const uint32_t type = kitcodec::le32(data + at), length = kitcodec::le32(data + at + 4);
         if (length < 8 || length % 4 != 0 || length > size - at)
-            return;
+            return false;
         if (type == kEof)
-            return;
+            return true;
+        if (!canvas_.charge(kRecordWork))
+            return false;
         play(type, Cursor(data + at + 8, length - 8), data + at, length);
+        if (canvas_.exhausted())
+            return false;
         at += length;
     }
+    return false;
 }
 
 // `count` points of 32 or 16 bits each from the cursor, as output pixels.

@@ -18,8 +18,9 @@ class EmfPlayer {
     EmfPlayer(Canvas& canvas, const Frame& frame, uint32_t handles)
         : canvas_(canvas), frame_(frame), objects_(handles) {}
 
-    // Plays the records until the end record or a record that does not fit.
-    void run(const uint8_t* data, size_t size);
+    // Plays the records until the end record; false when a record does not fit before it (a
+    // truncated or damaged file) or the canvas's work budget ran out.
+    bool run(const uint8_t* data, size_t size);
 
   private:
     void play(uint32_t type, kitcodec::Cursor body, const uint8_t* record, size_t length);

@@ -1,6 +1,8 @@
 // WMF through libwmf: played at 96 dpi (a placeable file at its own units per inch, which libwmf
 // takes from its header) into libwmf's true-colour drawing surface, then copied into a 24-bit
-// image. libwmf keeps state that is not safe to share, so its calls run one at a time.
+// image. The canvas comes from the picture's frame, scaled down to the longest side and to the
+// work its records may cost. libwmf keeps state that is not safe to share, so its calls run one
+// at a time.
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
 
@@ -131,6 +133,32 @@ void placedBox(wmfAPI* api, wmfD_Rect& box) {
                         float(header.Bottom - header.Top) * points};
 }
 
+// Records after the header: each may draw over the whole canvas.
+uint64_t countRecords(const uint8_t* data, size_t size) {
+    size_t at = (kitcodec::le32(data) == kPlaceableKey ? 22 : 0) + 18;
+    uint64_t count = 0;
+    while (at + 6 <= size) {
+        const uint64_t bytes = uint64_t(kitcodec::le32(data + at)) * 2;
+        if (bytes < 6 || bytes > size - at || kitcodec::le16(data + at + 4) == 0)
+            break;
+        ++count;
+        at += size_t(bytes);
+    }
+    return count;
+}
+
+// The canvas scaled down (keeping its shape) so that its pixels, each paid for by libwmf's
+// drawing surface and the copy out of it, and every record drawn over all of them, stay within
+// the work bound.
+void boundWork(unsigned& width, unsigned& height, uint64_t records) {
+    const double work = double(width) * double(height) * double(kWmfPixelWork + records);
+    if (work <= double(kMaxWmfWork))
+        return;
+    const double scale = std::sqrt(double(kMaxWmfWork) / work);
+    width = std::max(1u, unsigned(std::floor(width * scale)));
+    height = std::max(1u, unsigned(std::floor(height * scale)));
+}
+
 }  // namespace
 
 bool playWmf(KitImage& image, const uint8_t* data, size_t size) {
@@ -163,6 +191,7 @@ bool playWmf(KitImage& image, const uint8_t* data, size_t size) {
     const double scale = std::min(1.0, double(kMaxSide) / std::max(width, height));
     width = std::max(1u, unsigned(std::lround(width * scale)));
     height = std::max(1u, unsigned(std::lround(height * scale)));
+    boundWork(width, height, countRecords(data, size));
     // The drawing comes back as PNG bytes in a memory stream, so that libwmf frees its own
     // drawing surface.
     wmf_gd_t* device = WMF_GD_GetData(player.api);

@@ -11,6 +11,15 @@ namespace wmf {
 
 // A picture is scaled down so that its longer side has at most this many pixels.
 constexpr uint32_t kMaxSide = 8192;
+// Drawing work one EMF may cost, in units of about one pixel written or one scanline crossing
+// tested (a bitmap pixel drawn costs kBitmapPixelWork): some eight times the largest canvas.
+constexpr uint64_t kMaxDrawingWork = uint64_t{1} << 29;
+constexpr uint64_t kBitmapPixelWork = 16;
+// A WMF's canvas is bounded by pixels x (records + kWmfPixelWork) <= kMaxWmfWork: libwmf's
+// drawing surface and the copy out of it cost about a thousand pixel writes per pixel, and each
+// record may draw over every pixel. An empty picture gets at most 2048 x 2048 pixels.
+constexpr uint64_t kWmfPixelWork = 1024;
+constexpr uint64_t kMaxWmfWork = uint64_t{1} << 32;
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr uint32_t kEmfSignature = 0x464D4520;  // " EMF"
 

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <string>
+
 namespace kittest {
 
 namespace {
@@ -72,6 +74,59 @@ std::vector<uint8_t> pngPromisingHugePicture(uint32_t width, uint32_t height) {
     putBe32(png, 0x10000);
     png.insert(png.end(), {'I', 'D', 'A', 'T'});
     fixPngCrcs(png);
+    return png;
+}
+
+namespace {
+
+const std::vector<uint8_t> kPngStart = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+void appendPngChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
+    putBe32(png, uint32_t(data.size()));
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    putBe32(png, uint32_t(crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4), data.data(),
+                                uInt(data.size()))));
+}
+
+const std::vector<uint8_t> kGreyPixelHeader = {0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0};
+
+}  // namespace
+
+std::vector<uint8_t> pngChunkClaiming(const char* type, uint32_t claimed) {
+    std::vector<uint8_t> png = kPngStart;
+    appendPngChunk(png, "IHDR", kGreyPixelHeader);
+    putBe32(png, claimed);
+    png.insert(png.end(), type, type + 4);
+    return png;
+}
+
+std::vector<uint8_t> pngCompressedTextBomb(const char* type, size_t textBytes) {
+    const std::string text(textBytes, 'a');
+    uLongf packedSize = compressBound(uLong(text.size()));
+    std::vector<uint8_t> packed(packedSize);
+    compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(text.data()),
+              uLong(text.size()), 9);
+    packed.resize(packedSize);
+    const std::string keyword = "Comment";
+    std::vector<uint8_t> chunk(keyword.begin(), keyword.end());
+    // zTXt: NUL, method; iTXt: NUL, compressed flag, method, empty language and translation.
+    if (std::string(type) == "iTXt") {
+        chunk.insert(chunk.end(), {0, 1, 0, 0, 0});
+    } else {
+        chunk.insert(chunk.end(), {0, 0});
+    }
+    chunk.insert(chunk.end(), packed.begin(), packed.end());
+    std::vector<uint8_t> png = kPngStart;
+    appendPngChunk(png, "IHDR", kGreyPixelHeader);
+    appendPngChunk(png, type, chunk);
+    const uint8_t row[2] = {0, 0x80};  // filter byte, one grey sample
+    uLongf idatSize = compressBound(2);
+    std::vector<uint8_t> idat(idatSize);
+    compress2(idat.data(), &idatSize, row, 2, 9);
+    idat.resize(idatSize);
+    appendPngChunk(png, "IDAT", idat);
+    appendPngChunk(png, "IEND", {});
     return png;
 }
 

@@ -2,6 +2,7 @@
 // PNG chunk checksums, and small files whose headers promise far more than they hold.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,13 @@ void fixPngCrcs(std::vector<uint8_t>& png);
 // 41 bytes: signature, a header for a `width` x `height` interlaced RGBA picture and the start
 // of a data chunk.
 std::vector<uint8_t> pngPromisingHugePicture(uint32_t width, uint32_t height);
+
+// 41 bytes: signature, the header of a 1 x 1 grey picture and the head of a `type` chunk that
+// claims `claimed` bytes.
+std::vector<uint8_t> pngChunkClaiming(const char* type, uint32_t claimed);
+// A whole 1 x 1 grey PNG whose compressed `type` chunk (zTXt or iTXt, keyword "Comment") holds
+// `textBytes` letters, a text far larger than its chunk.
+std::vector<uint8_t> pngCompressedTextBomb(const char* type, size_t textBytes);
 
 // A GIF89a of a `screen` x `screen` white canvas and `frames` black one-pixel images in the
 // top left corner, each to be replaced by what was there before it (disposal method 3).

@@ -1,0 +1,190 @@
+#include "KitHostileFiles.h"
+
+#include <algorithm>
+
+#include "KitDamagedFiles.h"
+#include "KitImage.h"
+#include "KitMetafileBytes.h"
+
+namespace kittest {
+
+namespace {
+
+void setBe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b.at(at + size_t(i)) = uint8_t(v >> (24 - 8 * i));
+}
+
+void putBe32(std::vector<uint8_t>& b, uint32_t v) {
+    b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+}
+
+std::vector<uint8_t> encodedPattern(uint32_t format, uint32_t bpp, bool grey, bool alpha) {
+    KitImage image;
+    image.Create(23, 11, bpp);
+    for (uint32_t y = 0; y < 11; ++y)
+        for (uint32_t x = 0; x < 23; ++x) {
+            const auto v = uint8_t(x * 11 + y * 7);
+            image.SetPixelColor(int32_t(x), int32_t(y),
+                                grey ? KitRGBQuad{v, v, v, 0} : KitRGBQuad{v, uint8_t(255 - v), 9, 0});
+        }
+    if (alpha) {
+        image.AlphaCreate();
+        image.AlphaSet(1, 1, 7);
+    }
+    std::vector<uint8_t> bytes;
+    image.Encode(bytes, format);
+    return bytes;
+}
+
+// Offset of the codestream's SIZ marker segment (FF 51) in a JP2 file or bare codestream.
+size_t sizMarker(const std::vector<uint8_t>& b) {
+    for (size_t i = 0; i + 1 < b.size(); ++i)
+        if (b[i] == 0xFF && b[i + 1] == 0x4F && i + 3 < b.size() && b[i + 2] == 0xFF &&
+            b[i + 3] == 0x51)
+            return i + 2;
+    return 0;
+}
+
+// Sets the picture and tile size of the codestream's SIZ segment (and the JP2 ihdr box).
+void resizeJpeg2000(std::vector<uint8_t>& b, uint32_t width, uint32_t height) {
+    const size_t siz = sizMarker(b);
+    setBe32(b, siz + 6, width);
+    setBe32(b, siz + 10, height);
+    setBe32(b, siz + 22, width);
+    setBe32(b, siz + 26, height);
+    for (size_t i = 0; i + 16 < siz; ++i)
+        if (b[i + 4] == 'i' && b[i + 5] == 'h' && b[i + 6] == 'd' && b[i + 7] == 'r') {
+            setBe32(b, i + 8, height);
+            setBe32(b, i + 12, width);
+        }
+}
+
+// A grey JP2 whose header box gains a palette of `columns` 8-bit columns and two entries, and
+// the component mapping that sends the one component through every column.
+std::vector<uint8_t> jp2WithPalette(uint32_t columns, uint32_t side) {
+    std::vector<uint8_t> b = encodedPattern(KIT_FORMAT_JP2, 8, true, false);
+    resizeJpeg2000(b, side, side);
+    std::vector<uint8_t> boxes;
+    putBe32(boxes, 8 + 3 + columns + 2 * columns);
+    boxes.insert(boxes.end(), {'p', 'c', 'l', 'r', 0, 2, uint8_t(columns)});
+    boxes.insert(boxes.end(), columns, 7);                  // 8 bits, unsigned
+    for (uint32_t entry = 0; entry < 2; ++entry)
+        for (uint32_t c = 0; c < columns; ++c)
+            boxes.push_back(uint8_t(entry * 200 + c));
+    putBe32(boxes, 8 + 4 * columns);
+    boxes.insert(boxes.end(), {'c', 'm', 'a', 'p'});
+    for (uint32_t c = 0; c < columns; ++c)
+        boxes.insert(boxes.end(), {0, 0, 1, uint8_t(c)});  // component 0 through column c
+    for (size_t at = 0; at + 8 <= b.size();) {
+        const uint32_t length = (uint32_t(b[at]) << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) |
+                                b[at + 3];
+        if (b[at + 4] == 'j' && b[at + 5] == 'p' && b[at + 6] == '2' && b[at + 7] == 'h') {
+            b.insert(b.begin() + long(at + length), boxes.begin(), boxes.end());
+            setBe32(b, at, length + uint32_t(boxes.size()));
+            break;
+        }
+        if (length < 8)
+            break;
+        at += length;
+    }
+    return b;
+}
+
+std::vector<uint8_t> emfFullCanvasRectangles(int count) {
+    EmfBytes emf(0, 0, 8191, 8191, 1);
+    for (int i = 0; i < count; ++i)
+        emf.record(43, {0, 0, 8191, 8191});
+    return emf.finish();
+}
+
+std::vector<uint8_t> emfWidePenPolyline(int points) {
+    EmfBytes emf(0, 0, 8191, 8191, 2);
+    emf.record(38, {1, 0, 100000, 0, 0x0000FF}).record(37, {1});  // a red pen 100000 wide
+    std::vector<uint8_t> body(16, 0);
+    auto put32 = [&](uint32_t v) {
+        body.insert(body.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    };
+    put32(uint32_t(points));
+    for (int i = 0; i < points; ++i) {
+        put32(uint32_t((i % 2) * 8191));
+        put32(uint32_t((i / 2 % 2) * 8191));
+    }
+    emf.raw(4, body);
+    return emf.finish();
+}
+
+std::vector<uint8_t> emfStretchedPixels(int count) {
+    EmfBytes emf(0, 0, 8191, 8191, 1);
+    const std::vector<uint8_t> dib = packedDib24(1, 1, {200, 30, 40});
+    std::vector<uint8_t> body(16, 0);  // bounds
+    auto put32 = [&](uint32_t v) {
+        body.insert(body.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    };
+    // Destination, source, bitmap places (record offsets), usage, operation, destination size.
+    for (uint32_t v : {0u, 0u, 0u, 0u, 1u, 1u, 80u, 40u, 120u, uint32_t(dib.size() - 40), 0u,
+                       0x00CC0020u, 8192u, 8192u})
+        put32(v);
+    body.insert(body.end(), dib.begin(), dib.end());
+    for (int i = 0; i < count; ++i)
+        emf.raw(81, body);
+    return emf.finish();
+}
+
+std::vector<uint8_t> iconOfEntries(uint32_t count) {
+    std::vector<uint8_t> one = encodedPattern(KIT_FORMAT_ICO, 24, false, false);
+    const size_t directory = 6 + 16 * size_t(count);
+    std::vector<uint8_t> b(one.begin(), one.begin() + 6);
+    b[4] = uint8_t(count), b[5] = uint8_t(count >> 8);
+    for (uint32_t i = 0; i < count; ++i) {
+        b.insert(b.end(), one.begin() + 6, one.begin() + 22);
+        const auto at = b.size() - 4;
+        for (int k = 0; k < 4; ++k)
+            b[at + size_t(k)] = uint8_t(directory >> (8 * k));
+    }
+    b.insert(b.end(), one.begin() + 22, one.end());
+    return b;
+}
+
+}  // namespace
+
+std::vector<HostileFile> hostileFiles() {
+    std::vector<HostileFile> files;
+    for (const char* type : {"tEXt", "zTXt", "iTXt"}) {
+        files.push_back({std::string("png_") + type + "_claims_2_gb", KIT_FORMAT_PNG,
+                         pngChunkClaiming(type, 0x7FFFFFF0u), true, "chunk of 2147483632 bytes"});
+    }
+    std::vector<uint8_t> jpc = encodedPattern(KIT_FORMAT_JPC, 24, false, true);
+    resizeJpeg2000(jpc, 13000, 13000);
+    files.push_back({"jpc_claims_13000_x_13000_x_4", KIT_FORMAT_JPC, jpc, true,
+                     "too short for a picture of 13000 x 13000"});
+    files.push_back({"jp2_palette_of_255_components", KIT_FORMAT_JP2, jp2WithPalette(255, 2048),
+                     true, "palette of 255 components"});
+    files.push_back({"jp2_palette_of_3_components_too_large", KIT_FORMAT_JP2,
+                     jp2WithPalette(3, 12000), true, "too short for a picture of 12000 x 12000"});
+    files.push_back({"emf_full_canvas_rectangles", KIT_FORMAT_WMF, emfFullCanvasRectangles(400),
+                     true, "too much drawing"});
+    files.push_back({"emf_wide_pen_polyline", KIT_FORMAT_WMF, emfWidePenPolyline(900), true,
+                     "too much drawing"});
+    files.push_back({"emf_stretched_pixels", KIT_FORMAT_WMF, emfStretchedPixels(300), true,
+                     "too much drawing"});
+    std::vector<uint8_t> cut = EmfBytes(0, 0, 99, 99, 1).record(43, {0, 0, 50, 50}).finish();
+    cut.resize(cut.size() - 20);  // without its end record
+    files.push_back({"emf_without_end_record", KIT_FORMAT_WMF, cut, true, "truncated"});
+    // TGA: run-length true colour of 12000 x 14000 pixels from one 2-byte packet.
+    std::vector<uint8_t> tga = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xE0, 0x2E, 0xB0, 0x36, 24, 0,
+                                0x80, 0};
+    files.push_back({"tga_rle_header_of_20_bytes", KIT_FORMAT_TGA, tga, true, "TGA"});
+    // A placeable WMF of 66 bytes that draws nothing in a frame of 32767 inches.
+    files.push_back({"wmf_empty_picture_of_66_bytes", KIT_FORMAT_WMF,
+                     WmfBytes(true, 32767, 32767, 1, 0)
+                         .record(0x020B, {0, 0})
+                         .record(0x020C, {32767, 32767})
+                         .finish(),
+                     false, ""});
+    files.push_back({"ico_of_4000_entries", KIT_FORMAT_ICO, iconOfEntries(4000), false,
+                     "the file lists 4000 images; only the first 256 are read"});
+    return files;
+}
+
+}  // namespace kittest
