@@ -25,12 +25,14 @@ class AosLinePasses {
           g(blockSize),
           u(blockSize),
           i0(blockSize),
-          x(blockSize) {}
+          x(blockSize),
+          rowSums(static_cast<std::size_t>(std::max(width, height))) {}
 
     // out(x, y) = the solution of row y; d the diffusivity plane, work the values, ref the
     // reference plane (read with a fidelity term only).
     void rowPass(const Plane& d, const Plane& work, const Plane& ref, const AosCoefficients<T>& k,
                  Plane& out) {
+        std::fill(rowSums.begin(), rowSums.end(), k.m);
         const int b = rowBlock<T>();
         for (int y0 = 0; y0 < height; y0 += b) {
             const int n = std::min(b, height - y0);
@@ -51,6 +53,7 @@ class AosLinePasses {
     // out(x, y) += the solution of column x.
     void columnPass(const Plane& d, const Plane& work, const Plane& ref,
                     const AosCoefficients<T>& k, Plane& out) {
+        std::fill(rowSums.begin(), rowSums.end(), k.m);
         for (int c = 0; c < width; ++c) {
             solveLine(columnSolver, height, d.columns[c], work.columns[c], ref.columns[c], k, x.data());
             T* o = out.columns[c];
@@ -61,11 +64,11 @@ class AosLinePasses {
     }
 
   private:
-    static void solveLine(Solver& s, int n, const T* g, const T* u, const T* i0,
-                          const AosCoefficients<T>& k, T* result) {
+    void solveLine(Solver& s, int n, const T* g, const T* u, const T* i0,
+                   const AosCoefficients<T>& k, T* result) {
         auto* m = s.getA();
-        fillAosLine<Lanes>(n, g, u, i0, k, m->a->data, m->d->data, m->c->data, s.getB()->data);
-        s.solve();
+        fillAosLine<Lanes>(n, g, u, i0, k, m->a->data, m->c->data, s.getB()->data);
+        s.solveByRowSums(rowSums.data());
         const T* sol = s.getX()->data;
         std::copy(sol, sol + n, result);
     }
@@ -79,4 +82,5 @@ class AosLinePasses {
     std::vector<T> u;
     std::vector<T> i0;
     std::vector<T> x;
+    std::vector<T> rowSums;  // every row of a line system sums to m
 };

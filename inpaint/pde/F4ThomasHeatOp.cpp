@@ -9,16 +9,16 @@
 
 namespace {
 
-// The same line matrix in every lane.
-void loadHeatLine(F4ThomasLS& s, int n, float t) {
+// The same line matrix in every lane; rowSums receives the four-lane row sums.
+void loadHeatLine(F4ThomasLS& s, int n, float t, Float4Vector& rowSums) {
     FloatVector super(std::max(n - 1, 0));
-    FloatVector diag(n);
+    FloatVector sums(n);
     FloatVector sub(std::max(n - 1, 0));
-    fillHeatLine(n, t, super.data, diag.data, sub.data);
+    fillHeatLine(n, t, super.data, sums.data, sub.data);
     F4TriDiagonalMatrix* m = s.getA();
     for (int i = 0; i < n; ++i) {
         for (int l = 0; l < 4; ++l) {
-            m->d->data[4 * i + l] = diag.data[i];
+            rowSums.data[4 * i + l] = sums.data[i];
             if (i + 1 < n) {
                 m->a->data[4 * i + l] = super.data[i];
                 m->c->data[4 * i + l] = sub.data[i];
@@ -27,9 +27,9 @@ void loadHeatLine(F4ThomasLS& s, int n, float t) {
     }
 }
 
-void solveInto(F4ThomasLS& s, int n, const float* b, float* result) {
+void solveInto(F4ThomasLS& s, const Float4Vector& rowSums, int n, const float* b, float* result) {
     std::memcpy(s.getB()->data, b, sizeof(float) * 4 * static_cast<std::size_t>(n));
-    s.computeLR_forward();
+    s.computeLR_forward(rowSums.data);
     s.backwardSubstitution();
     std::memcpy(result, s.getX()->data, sizeof(float) * 4 * static_cast<std::size_t>(n));
 }
@@ -44,22 +44,27 @@ FImage* F4ThomasHeatOp::filter(FImage* in, FImage* out) {
     }
     width = in->width;
     height = in->height;
+    if (width <= 0 || height <= 0) {
+        return out;  // an empty plane has no line to solve
+    }
     F4ThomasLS rowSolver(4, width);
     F4ThomasLS columnSolver(4, height);
     rowSolver.setReciprocal(reciprocal);
     columnSolver.setReciprocal(reciprocal);
-    loadHeatLine(rowSolver, width, dt);
-    loadHeatLine(columnSolver, height, dt);
+    Float4Vector rowSums(width);
+    Float4Vector columnSums(height);
+    loadHeatLine(rowSolver, width, dt, rowSums);
+    loadHeatLine(columnSolver, height, dt, columnSums);
     FourLaneSchedule schedule(1, std::max(width, height));
     // The first row pass reads in; everything else runs in place in out.
     FImage* inputs[1] = {in};
     for (int k = 0; k < iterations; ++k) {
         schedule.rows(inputs, *out, false, [&](const float* const* b, float* result) {
-            solveInto(rowSolver, width, b[0], result);
+            solveInto(rowSolver, rowSums, width, b[0], result);
         });
         inputs[0] = out;
         schedule.columns(inputs, *out, false, [&](const float* const* b, float* result) {
-            solveInto(columnSolver, height, b[0], result);
+            solveInto(columnSolver, columnSums, height, b[0], result);
         });
     }
     return out;

@@ -19,7 +19,8 @@ class FourLaneAosPasses {
           height(height),
           rowSolver(4, width),
           columnSolver(4, height),
-          schedule(3, width > height ? width : height) {}
+          schedule(3, width > height ? width : height),
+          rowSums(width > height ? width : height) {}
 
     void setReciprocal(F4ThomasLS::Reciprocal r) {
         rowSolver.setReciprocal(r);
@@ -40,11 +41,14 @@ class FourLaneAosPasses {
     void pass(F4ThomasLS& s, int n, FImage& d, FImage& work, FImage& ref,
               const AosCoefficients<float>& k, FImage& out, bool rows) {
         FImage* inputs[3] = {&d, &work, k.fidelity ? &ref : nullptr};
+        for (int i = 0; i < 4 * n; ++i) {
+            rowSums.data[i] = k.m;  // every row of a line system sums to m
+        }
         const auto solve = [&](const float* const* in, float* result) {
             F4TriDiagonalMatrix* m = s.getA();
-            fillAosLine<Lanes>(n, in[0], in[1], in[2], k, m->a->data, m->d->data, m->c->data,
+            fillAosLine<Lanes>(n, in[0], in[1], in[2], k, m->a->data, m->c->data,
                                s.getB()->data);
-            s.computeLR_forward();
+            s.computeLR_forward(rowSums.data);
             s.backwardSubstitution();
             std::memcpy(result, s.getX()->data, sizeof(float) * 4 * static_cast<std::size_t>(n));
         };
@@ -60,4 +64,5 @@ class FourLaneAosPasses {
     F4ThomasLS rowSolver;
     F4ThomasLS columnSolver;
     FourLaneSchedule schedule;
+    Float4Vector rowSums;
 };

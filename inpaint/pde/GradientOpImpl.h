@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "AnImage.h"
+#include "MaskFit.h"
 
 template <class Root, class Plane, class T>
 class GradientOpImpl : public Root {
@@ -19,6 +20,9 @@ class GradientOpImpl : public Root {
         const int h = in->height;
         if (out == nullptr) {
             out = new Plane(w, h);
+        }
+        if (w <= 0 || h <= 0) {
+            return out;  // an empty plane has no border to clear
         }
         if (mode >= 0 && mode <= 3) {
             for (int x = 1; x < w - 1; ++x) {
@@ -38,6 +42,9 @@ class GradientOpImpl : public Root {
     // Five-point Laplacian of in at the listed pixels (the mask's, or those of setMask when
     // mask is null); the other samples of out keep their values.
     Plane* selectedFilter(AnImage* mask, Plane* in, Plane* out) override {
+        if (!maskFits(mask, *in)) {
+            return out;  // its pixel list would reach outside the plane
+        }
         if (out == nullptr) {
             out = in->copy();
         }

@@ -28,6 +28,9 @@ class ThomasHeatOpImpl : public Root {
         }
         width = in->width;
         height = in->height;
+        if (width <= 0 || height <= 0) {
+            return out;  // an empty plane has no line to solve
+        }
         // The matrix is the same for every line: decomposed once per line length.
         const HeatLineSolver rowSolver(width, dt);
         const HeatLineSolver columnSolver(height, dt);
@@ -64,13 +67,13 @@ class ThomasHeatOpImpl : public Root {
         HeatLineSolver(int n, T t)
             : n(n),
               super(static_cast<std::size_t>(std::max(n - 1, 0)) + 1),
-              diag(static_cast<std::size_t>(n)),
+              rowSums(static_cast<std::size_t>(n)),
               sub(super.size()),
-              alpha(diag.size()),
+              alpha(rowSums.size()),
               m(super.size()) {
-            fillHeatLine(n, t, super.data(), diag.data(), sub.data());
-            thomas_steps::decompose(n, super.data(), diag.data(), sub.data(), alpha.data(),
-                                    m.data());
+            fillHeatLine(n, t, super.data(), rowSums.data(), sub.data());
+            thomas_steps::decomposeByRowSums(n, super.data(), rowSums.data(), sub.data(),
+                                             alpha.data(), m.data());
         }
         // Solves for b = line and writes the solution over it.
         void solve(T* line) const {
@@ -80,7 +83,7 @@ class ThomasHeatOpImpl : public Root {
 
       private:
         int n;
-        std::vector<T> super, diag, sub, alpha, m;
+        std::vector<T> super, rowSums, sub, alpha, m;
     };
 
     void rowPass(const Plane& from, Plane& to, const HeatLineSolver& s, T* block) {
