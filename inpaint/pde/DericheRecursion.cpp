@@ -112,23 +112,27 @@ namespace {
 // One line: x holds the n values extended by m on each side (length n + 2m). The causal
 // recursion runs on x minus its first value, the anti-causal one on x minus its last; the two
 // values times the gains are added back. The recursions start settled on the values `from`
-// and `to` (the line's own end values leave them at rest).
+// and `to` (the line's own end values leave them at rest). d: scratch of n + 2m values.
 void line(const DericheTerms& c, const double* x, int n, int m, double from, double to,
-          double* P, double* Q, double* result) {
+          double* P, double* Q, double* d, double* result) {
     const int L = n + 2 * m;
     const double left = x[m], right = x[m + n - 1];
     for (int k = 0; k < 4; ++k) {
         P[k] = (from - left) * c.causalGain;
         Q[L - 1 - k] = (to - right) * c.antiCausalGain;
     }
-    auto dl = [&](int k) { return x[k] - left; };
-    auto dr = [&](int k) { return x[k] - right; };
+    for (int k = 0; k < L; ++k) {
+        d[k] = x[k] - left;
+    }
     for (int k = 4; k < L; ++k) {
-        P[k] = c.p0 * dl(k) + c.p1 * dl(k - 1) + c.p2 * dl(k - 2) + c.p3 * dl(k - 3) -
+        P[k] = c.p0 * d[k] + c.p1 * d[k - 1] + c.p2 * d[k - 2] + c.p3 * d[k - 3] -
                (c.q1 * P[k - 1] + c.q2 * P[k - 2] + c.q3 * P[k - 3] + c.q4 * P[k - 4]);
     }
+    for (int k = 0; k < L; ++k) {
+        d[k] = x[k] - right;
+    }
     for (int k = L - 5; k >= 0; --k) {
-        Q[k] = c.r1 * dr(k + 1) + c.r2 * dr(k + 2) + c.r3 * dr(k + 3) + c.r4 * dr(k + 4) -
+        Q[k] = c.r1 * d[k + 1] + c.r2 * d[k + 2] + c.r3 * d[k + 3] + c.r4 * d[k + 4] -
                (c.qa1 * Q[k + 1] + c.qa2 * Q[k + 2] + c.qa3 * Q[k + 3] + c.qa4 * Q[k + 4]);
     }
     const double settled = left * c.causalGain + right * c.antiCausalGain;
@@ -164,23 +168,29 @@ void rowPass(const DericheTerms& c, const RImage& in, int m, RImage& R) {
             d[y] = xk[y] - end[y];
         }
     };
+    std::vector<double> settled(static_cast<size_t>(H));
+    for (int y = 0; y < H; ++y) {
+        settled[static_cast<size_t>(y)] = first[y] * c.causalGain + last[y] * c.antiCausalGain;
+    }
     std::fill(ring.begin(), ring.end(), 0.0);
     for (int k = 1; k < 4; ++k) {
         difference(k, first);
     }
     for (int k = 4; k < L; ++k) {
-        difference(k, first);
-        const double *x0 = dslot(k), *x1 = dslot(k - 1), *x2 = dslot(k - 2), *x3 = dslot(k - 3);
+        const double* xk = x(k);
+        double* x0 = dslot(k);
+        const double *x1 = dslot(k - 1), *x2 = dslot(k - 2), *x3 = dslot(k - 3);
         const double *P1 = slot(k - 1), *P2 = slot(k - 2), *P3 = slot(k - 3);
         double* P = slot(k);  // also P(k - 4), read before it is overwritten
         for (int y = 0; y < H; ++y) {
+            x0[y] = xk[y] - first[y];
             P[y] = c.p0 * x0[y] + c.p1 * x1[y] + c.p2 * x2[y] + c.p3 * x3[y] -
                    (c.q1 * P1[y] + c.q2 * P2[y] + c.q3 * P3[y] + c.q4 * P[y]);
         }
         if (k - m >= 0 && k - m < W) {
             double* r = R.columns[k - m];
             for (int y = 0; y < H; ++y) {
-                r[y] = P[y] + (first[y] * c.causalGain + last[y] * c.antiCausalGain);
+                r[y] = P[y] + settled[static_cast<size_t>(y)];
             }
         }
     }
@@ -189,11 +199,13 @@ void rowPass(const DericheTerms& c, const RImage& in, int m, RImage& R) {
         difference(k, last);
     }
     for (int k = L - 5; k >= 0; --k) {
-        difference(k + 1, last);
-        const double *x1 = dslot(k + 1), *x2 = dslot(k + 2), *x3 = dslot(k + 3), *x4 = dslot(k + 4);
+        const double* xk = x(k + 1);
+        double* x1 = dslot(k + 1);
+        const double *x2 = dslot(k + 2), *x3 = dslot(k + 3), *x4 = dslot(k + 4);
         const double *Q1 = slot(k + 1), *Q2 = slot(k + 2), *Q3 = slot(k + 3);
         double* Q = slot(k);  // also Q(k + 4)
         for (int y = 0; y < H; ++y) {
+            x1[y] = xk[y] - last[y];
             Q[y] = c.r1 * x1[y] + c.r2 * x2[y] + c.r3 * x3[y] + c.r4 * x4[y] -
                    (c.qa1 * Q1[y] + c.qa2 * Q2[y] + c.qa3 * Q3[y] + c.qa4 * Q[y]);
         }
@@ -221,14 +233,14 @@ RImage* filter(const DericheTerms& rows, const DericheTerms& columns, double sig
     RImage R(W, H);
     rowPass(rows, *in, m, R);
     const int L = H + 2 * m;
-    std::vector<double> x(L), P(L), Q(L), r(H);
+    std::vector<double> x(L), P(L), Q(L), d(L), r(H);
     for (int c = 0; c < W; ++c) {
         std::copy(R.columns[c], R.columns[c] + H, x.begin() + m);
         extend(x.data(), H, m);
         // As the row pass left them, the column's recursions start settled on the end
         // samples of in's column.
         line(columns, x.data(), H, m, in->columns[c][0], in->columns[c][H - 1], P.data(),
-             Q.data(), r.data());
+             Q.data(), d.data(), r.data());
         double* dst = out->columns[c];
         for (int j = 0; j < H; ++j) {
             dst[j] = std::clamp(r[j], 0.0, 255.0);
