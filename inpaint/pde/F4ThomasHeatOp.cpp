@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "FloatVector.h"
 #include "FourLaneSchedule.h"
 #include "HeatLine.h"
+#include "LineSlots.h"
 
 namespace {
 
@@ -47,24 +50,48 @@ FImage* F4ThomasHeatOp::filter(FImage* in, FImage* out) {
     if (width <= 0 || height <= 0) {
         return out;  // an empty plane has no line to solve
     }
-    F4ThomasLS rowSolver(4, width);
-    F4ThomasLS columnSolver(4, height);
-    rowSolver.setReciprocal(reciprocal);
-    columnSolver.setReciprocal(reciprocal);
+    // The lines are shared among the worker threads in stretches of whole groups of four;
+    // each slot has its own solvers and schedule.
+    struct Slot {
+        Slot(int width, int height)
+            : row(4, width), column(4, height), schedule(1, std::max(width, height)) {}
+        F4ThomasLS row;
+        F4ThomasLS column;
+        FourLaneSchedule schedule;
+    };
+    const int rowSlots = lineSlots((height + 3) / 4);
+    const int columnSlots = lineSlots((width + 3) / 4);
     Float4Vector rowSums(width);
     Float4Vector columnSums(height);
-    loadHeatLine(rowSolver, width, dt, rowSums);
-    loadHeatLine(columnSolver, height, dt, columnSums);
-    FourLaneSchedule schedule(1, std::max(width, height));
+    std::vector<std::unique_ptr<Slot>> slots;
+    for (int s = 0; s < std::max(rowSlots, columnSlots); ++s) {
+        slots.push_back(std::make_unique<Slot>(width, height));
+        slots.back()->row.setReciprocal(reciprocal);
+        slots.back()->column.setReciprocal(reciprocal);
+        loadHeatLine(slots.back()->row, width, dt, rowSums);
+        loadHeatLine(slots.back()->column, height, dt, columnSums);
+    }
     // The first row pass reads in; everything else runs in place in out.
     FImage* inputs[1] = {in};
     for (int k = 0; k < iterations; ++k) {
-        schedule.rows(inputs, *out, false, [&](const float* const* b, float* result) {
-            solveInto(rowSolver, rowSums, width, b[0], result);
+        forEachLineSlot(rowSlots, height, 4, [&](int slot, int begin, int end) {
+            Slot& s = *slots[static_cast<std::size_t>(slot)];
+            s.schedule.rows(
+                inputs, *out, false,
+                [&](const float* const* b, float* result) {
+                    solveInto(s.row, rowSums, width, b[0], result);
+                },
+                begin, end);
         });
         inputs[0] = out;
-        schedule.columns(inputs, *out, false, [&](const float* const* b, float* result) {
-            solveInto(columnSolver, columnSums, height, b[0], result);
+        forEachLineSlot(columnSlots, width, 4, [&](int slot, int begin, int end) {
+            Slot& s = *slots[static_cast<std::size_t>(slot)];
+            s.schedule.columns(
+                inputs, *out, false,
+                [&](const float* const* b, float* result) {
+                    solveInto(s.column, columnSums, height, b[0], result);
+                },
+                begin, end);
         });
     }
     return out;
