@@ -3,10 +3,12 @@
 // any other mode leaves the interior of out as it was. The border of out becomes 0.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "AnImage.h"
+#include "LineSlots.h"
 #include "MaskFit.h"
 
 template <class Root, class Plane, class T>
@@ -25,9 +27,12 @@ class GradientOpImpl : public Root {
             return out;  // an empty plane has no border to clear
         }
         if (mode >= 0 && mode <= 3) {
-            for (int x = 1; x < w - 1; ++x) {
-                measureColumn(*in, x, out->columns[x]);
-            }
+            // Each column of out depends on in alone: the columns are shared among the workers.
+            forEachLineSlot(lineSlots(w), w, 1, [&](int, int begin, int end) {
+                for (int x = std::max(begin, 1); x < std::min(end, w - 1); ++x) {
+                    measureColumn(*in, x, out->columns[x]);
+                }
+            });
         }
         for (int x = 0; x < w; ++x) {
             out->columns[x][0] = T(0);
