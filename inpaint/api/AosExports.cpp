@@ -12,14 +12,49 @@
 
 namespace {
 
-// The factory's operator, or null when the model has none or a parameter is unusable (not
-// finite as a float, or a negative step): then the call does nothing at all.
+// Whether the operator of `model` can run on these parameters: each finite as a float, a
+// step of 0 or more, and the quantities the schemes derive from them finite too (the line
+// coupling c = 4 step, and with a fidelity weight c / (1 + weight step); the heat step
+// sigma^2 / 2; the squared contrast of the Perona-Malik models). The lower-edge-sensitive
+// model 6 takes its contrast as a factor of its diffusivity, which a negative contrast turns
+// negative (backward diffusion): it needs a contrast of 0 or more.
+bool usableParameters(int model, float step, float sigma, float contrast) {
+    if (!std::isfinite(step) || !std::isfinite(sigma) || !std::isfinite(contrast) ||
+        step < 0.0f) {
+        return false;
+    }
+    const float m = 2.0f;
+    const float c = m * (m * step);
+    if (!std::isfinite(c) || !std::isfinite(sigma * sigma * 0.5f)) {
+        return false;
+    }
+    switch (model) {
+        case 3:
+        case 4:
+        case 5:
+            return std::isfinite(contrast * contrast);
+        case 6:
+            return std::isfinite(contrast * contrast) && contrast >= 0.0f;
+        case 8: {
+            if (!(contrast > 0.0f)) {
+                return true;  // no fidelity term
+            }
+            const float invF = 1.0f / contrast;
+            return std::isfinite(m * step * m * invF * (1.0f / (invF + step)));
+        }
+        default:
+            return true;
+    }
+}
+
+// The factory's operator, or null when the model has none or the parameters are unusable:
+// then the call does nothing at all.
 std::unique_ptr<AnImageOp> aosOperator(FFastRestorationFactory& factory, int model, int iterations,
                                        double step, double sigma, double contrast) {
     const float s = static_cast<float>(step);
     const float g = static_cast<float>(sigma);
     const float c = static_cast<float>(contrast);
-    if (!std::isfinite(s) || !std::isfinite(g) || !std::isfinite(c) || s < 0.0f) {
+    if (!usableParameters(model, s, g, c)) {
         return nullptr;
     }
     return std::unique_ptr<AnImageOp>(factory.createModel(model, iterations, s, g, c));

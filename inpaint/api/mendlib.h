@@ -2,7 +2,9 @@
  * buffer pointer: height rows of width pixels, row 0 first; one grey byte per pixel when
  * channels is 1, else three bytes red, green, blue (any other channels value counts as 3).
  * Each call copies the pixels, runs one operator, prints its trace on standard output and
- * writes the result back over the caller's buffer. Nothing is returned. */
+ * writes the result back over the caller's buffer. Nothing is returned. The time a call
+ * takes grows linearly with its iteration count: every iteration is a full pass over the
+ * image (a count near INT_MAX runs for days). */
 #ifndef MENDLIB_H
 #define MENDLIB_H
 
@@ -14,7 +16,9 @@ extern "C" {
 
 /* Semi-implicit AOS restoration of the single-precision factory's model 3 to 8 (step, sigma
  * and contrast as the model reads them); any other model, a parameter that is not finite as a
- * float or a negative step does nothing. Colour is restored channel by channel. */
+ * float, a negative step, a step, sigma or contrast so large that the quantities the model
+ * derives from them (4 step, sigma^2 / 2, contrast^2) overflow a float, and a negative
+ * contrast for model 6 do nothing. Colour is restored channel by channel. */
 MENDLIB_EXPORT void doAOSDataRestoration(unsigned char** data, int width, int height,
                                          int channels, int model, int iterations, double step,
                                          double sigma, double contrast);

@@ -4,8 +4,13 @@
 
 namespace {
 
+// The packed estimate refined by one Newton step, x (2 - v x): the estimate alone is biased,
+// and over many solves the bias adds up (a flat plane darkens).
 struct ApproximateReciprocal {
-    __m128 operator()(__m128 v) const { return _mm_rcp_ps(v); }
+    __m128 operator()(__m128 v) const {
+        const __m128 x = _mm_rcp_ps(v);
+        return _mm_mul_ps(x, _mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(v, x)));
+    }
 };
 
 struct ExactReciprocal {
@@ -31,6 +36,30 @@ void forwardPass(int n, const float* aStart, const float* d, const float* cStart
         _mm_store_ps(alpha + k, al);
         _mm_store_ps(y + k, yv);
     }
+}
+
+// The decomposition by row sums (ThomasSteps.h) and the forward substitution in one sweep:
+// e = r[0]; alpha[i] = e - a[i]; mult = c[i] / alpha[i]; e = r[i+1] - mult e;
+// y[i+1] = b[i+1] - mult y[i]; the last pivot is e.
+template <class Rcp>
+void forwardPassByRowSums(int n, const float* aStart, const float* r, const float* cStart,
+                          const float* b, float* alpha, float* y, Rcp rcp) {
+    __m128 e = _mm_load_ps(r);
+    __m128 yv = _mm_load_ps(b);
+    _mm_store_ps(y, yv);
+    for (int i = 0; i + 1 < n; ++i) {
+        const int k = 4 * i;
+        _mm_prefetch(reinterpret_cast<const char*>(b + k + 8), _MM_HINT_T1);
+        _mm_prefetch(reinterpret_cast<const char*>(aStart + k + 8), _MM_HINT_T1);
+        // a[i] and c[i] are element i + 1 counted from the base pointers.
+        const __m128 al = _mm_sub_ps(e, _mm_load_ps(aStart + k + 4));
+        _mm_store_ps(alpha + k, al);
+        const __m128 mult = _mm_mul_ps(_mm_load_ps(cStart + k + 4), rcp(al));
+        e = _mm_sub_ps(_mm_load_ps(r + k + 4), _mm_mul_ps(mult, e));
+        yv = _mm_sub_ps(_mm_load_ps(b + k + 4), _mm_mul_ps(mult, yv));
+        _mm_store_ps(y + k + 4, yv);
+    }
+    _mm_store_ps(alpha + 4 * (n - 1), e);
 }
 
 template <class Rcp>
@@ -85,6 +114,16 @@ void F4ThomasLS::computeLR_forward() {
     } else {
         forwardPass(n, A->a->start, A->d->data, A->c->start, b->data, alpha->data, y->data,
                     ApproximateReciprocal{});
+    }
+}
+
+void F4ThomasLS::computeLR_forward(const float* rowSums) {
+    if (reciprocal == Reciprocal::exact) {
+        forwardPassByRowSums(n, A->a->start, rowSums, A->c->start, b->data, alpha->data, y->data,
+                             ExactReciprocal{});
+    } else {
+        forwardPassByRowSums(n, A->a->start, rowSums, A->c->start, b->data, alpha->data, y->data,
+                             ApproximateReciprocal{});
     }
 }
 

@@ -1,7 +1,7 @@
 // Four Thomas solves at once with packed SSE arithmetic, one system per lane. The caller fills
 // A and b, then runs computeLR_forward() and backwardSubstitution(); the four solutions are
-// then in x. The pivots are inverted with the fast approximate reciprocal (relative error at
-// most 1.5 * 2^-12, no refinement), so results differ from FThomasLS in the last dozen bits.
+// then in x. The pivots are inverted with the fast approximate reciprocal refined by one Newton
+// step, so results differ from FThomasLS in the last few bits.
 // A lane that holds no system (all zero) fills with infinities or NaNs and disturbs no other.
 #pragma once
 
@@ -25,6 +25,10 @@ class F4ThomasLS : public AbsF4TriDiagonalLS {
 
     // Decomposition and forward substitution in one pass (alpha and y).
     void computeLR_forward();
+    // The same with the diagonal given by the four-lane row sums r (> 0, 4n floats) and the
+    // couplings of A (<= 0): pivots carried as their excess over the coupling, so none cancels
+    // (ThomasSteps.h). A's diagonal is not read.
+    void computeLR_forward(const float* rowSums);
     void backwardSubstitution();
 
     void setReciprocal(Reciprocal r) { reciprocal = r; }

@@ -38,6 +38,14 @@ bool FThomasLS::solve() {
     return true;
 }
 
+bool FThomasLS::solveByRowSums(const float* rowSums) {
+    const float* a = A->a->data;
+    thomas_steps::decomposeByRowSums(n, a, rowSums, A->c->data, alpha->data, m->data);
+    thomas_steps::forward(n, m->data, b->data, y->data);
+    thomas_steps::backward(n, a, alpha->data, y->data, x->data);
+    return true;
+}
+
 void FThomasLS::output() {
     output(stdout);
 }

@@ -16,6 +16,10 @@ class FThomasLS : public AbsFTriDiagonalLS {
     // Decomposition, forward and backward pass; always true.
     bool solve() override;
     using AbsFTriDiagonalLS::solve;
+    // Solves with the diagonal given by the row sums r (n values > 0) and the couplings of A
+    // (<= 0) instead of A's diagonal: no pivot cancels, whatever the size of the couplings
+    // (ThomasSteps.h). Always true.
+    bool solveByRowSums(const float* rowSums);
     void output() override;
     void output(FILE* f) override;
 

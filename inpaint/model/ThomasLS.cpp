@@ -42,6 +42,13 @@ void ThomasLS::backwardSubstitution() {
     thomas_steps::backward(n, A->a->data, alpha->data, y->data, x->data);
 }
 
+bool ThomasLS::solveByRowSums(const double* rowSums) {
+    thomas_steps::decomposeByRowSums(n, A->a->data, rowSums, A->c->data, alpha->data, m->data);
+    forwardSubstitution();
+    backwardSubstitution();
+    return true;
+}
+
 bool ThomasLS::solve() {
     computeLRdecomposition();
     forwardSubstitution();

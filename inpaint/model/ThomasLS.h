@@ -16,6 +16,10 @@ class ThomasLS : public AbsTriDiagonalLS {
     // The three steps; always true (a zero pivot gives infinities or NaNs, unreported).
     bool solve() override;
     using AbsTriDiagonalLS::solve;
+    // Solves with the diagonal given by the row sums r (n values > 0) and the couplings of A
+    // (<= 0) instead of A's diagonal: no pivot cancels, whatever the size of the couplings
+    // (ThomasSteps.h). Always true.
+    bool solveByRowSums(const double* rowSums);
     void output() override;
     void output(FILE* f) override;
 

@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "ByteImage.h"
+#include "MaskFit.h"
 #include "PlainRows.h"
 #include "RGBImage.h"
 
@@ -121,6 +122,9 @@ void DTransportFMM::fillSelected(AnImage* dst, int x, int y) {
 // The march runs over every mask pixel, border pixels included, and its budget allows all n
 // of them: the last cell of the march is filled like the others.
 AnImage* DTransportFMM::selectedFilter(AnImage* mask, AnImage* src, AnImage* dst) {
+    if (!maskFits(mask, *src)) {
+        return dst;  // its pixel list would reach outside the image
+    }
     if (dst == nullptr) {
         dst = copyOf(src);
     }
@@ -128,7 +132,11 @@ AnImage* DTransportFMM::selectedFilter(AnImage* mask, AnImage* src, AnImage* dst
     // A plain colour image is read and written in its bytes, as its accessors do.
     colourBytes = plainColourBytes(dst);
     colourWidth = dst->width;
-    auto d = std::make_unique<DomainOfAction>(mask, true);
+    // Without a mask image the list installed with setMask (empty unless one was) is marched.
+    auto d = mask != nullptr
+                 ? std::make_unique<DomainOfAction>(mask, true)
+                 : std::make_unique<DomainOfAction>(src->width, src->height, maskCount, maskX.get(),
+                                                    maskY.get());
     const int n = d->cellCount;
     startMarch(std::move(d), n + 1, true);
     for (int i = 0; i < n; ++i) {

@@ -1,5 +1,7 @@
 #include "IMultiImageOp.h"
 
+#include "MaskFit.h"
+
 template <class Grey, class Colour>
 AnImage* IMultiImageOp::runConverted(AR3ChannelConverter* converter, AnImage* src, AnImage* dst,
                                      Grey grey, Colour colour) {
@@ -28,6 +30,9 @@ AnImage* IMultiImageOp::filter(AR3ChannelConverter* converter, AnImage* src, AnI
 
 AnImage* IMultiImageOp::selectedFilter(AR3ChannelConverter* converter, AnImage* mask, AnImage* src,
                                        AnImage* dst) {
+    if (!maskFits(mask, *src)) {
+        return dst;  // its pixel list would reach outside the image
+    }
     return runConverted(
         converter, src, dst, [&](AnImage* d) { return selectedFilter(mask, src, d); },
         [&](Real3CImage* in, Real3CImage* out) {

@@ -13,6 +13,7 @@
 
 #include "AnImageOp.h"
 #include "ListParameters.h"
+#include "MaskFit.h"
 
 template <class Planes>
 class MultiImageOpImpl : public AnImageOp {
@@ -39,6 +40,9 @@ class MultiImageOpImpl : public AnImageOp {
             });
     }
     AnImage* selectedFilter(AnImage* mask, AnImage* src, AnImage* dst) override {
+        if (!maskFits(mask, *src)) {
+            return dst;  // its pixel list would reach outside the image
+        }
         return run(
             src, dst, [&](AnImage* d) { return greySelectedFilter(mask, src, d); },
             [&](Planes* in) {

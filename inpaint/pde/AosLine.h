@@ -9,8 +9,10 @@
 //     U       3    2    3    n-4  n-5
 // Row i: diagonal m + c (gL + gU), -c gL before it, -c gU after it, right-hand side u(P). The
 // ends reflect: row 0 has no entry before it and its diagonal is m + c gU; row n-1 has none
-// after it and its diagonal is m + c gL. Every row then sums to m where g is constant, so a
-// flat line stays flat.
+// after it and its diagonal is m + c gL. Every row then sums to m, so a flat line stays flat.
+// The diagonal is never formed: the solvers take the row sums (all m) with the couplings and
+// carry each pivot as its excess over its coupling (ThomasSteps.h), so m is not lost beside
+// c (gL + gU) however large the step or the diffusivity.
 //
 // With a fidelity term (weight f, reference I0) c is m^2 tau / (1 + f tau) and the
 // right-hand side ((1/f) u(P) + tau I0(P)) / (1/f + tau).
@@ -53,18 +55,18 @@ inline LinePositions linePositions(int i, int n) {
 }
 
 // g, u, i0: the line's diffusivities, values and reference values (i0 read only with a
-// fidelity term). Writes the n-1 values above the diagonal into super, the n diagonal values
-// into diag, the n-1 values below it into sub and the right-hand side into b.
+// fidelity term). Writes the n-1 values above the diagonal into super, the n-1 values below it
+// into sub and the right-hand side into b.
 template <class L, class S>
 void fillAosLine(int n, const S* g, const S* u, const S* i0, const AosCoefficients<S>& coeffs,
-                 S* super, S* diag, S* sub, S* b) {
+                 S* super, S* sub, S* b) {
     using V = typename L::V;
     const V half = L::all(S(0.5));
     const struct {
-        V m, c, invF, tau, scale;
+        V c, invF, tau, scale;
         bool fidelity;
-    } k{L::all(coeffs.m),   L::all(coeffs.c),     L::all(coeffs.invF),
-        L::all(coeffs.tau), L::all(coeffs.scale), coeffs.fidelity};
+    } k{L::all(coeffs.c), L::all(coeffs.invF), L::all(coeffs.tau), L::all(coeffs.scale),
+        coeffs.fidelity};
     const auto rhs = [&](int p) {
         const V up = L::load(u, p);
         if (!k.fidelity) {
@@ -73,13 +75,6 @@ void fillAosLine(int n, const S* g, const S* u, const S* i0, const AosCoefficien
         return L::mul(L::add(L::mul(k.invF, up), L::mul(k.tau, L::load(i0, p))), k.scale);
     };
     const auto entry = [&](int i, V gL, V gU) {
-        V sum = L::add(gL, gU);
-        if (i == 0) {
-            sum = gU;
-        } else if (i == n - 1) {
-            sum = gL;
-        }
-        L::store(diag, i, L::add(k.m, L::mul(k.c, sum)));
         if (i <= n - 2) {
             L::store(super, i, L::neg(L::mul(k.c, gU)));
         }

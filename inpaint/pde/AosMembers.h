@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "AosDiffusivities.h"
+#include "LineSlots.h"
 
 template <class Base>
 class AosPeronaOpImpl : public Base {
@@ -43,9 +44,11 @@ class AosPerona1OpImpl : public Base {
         }
         auto* p = this->gradientPlane;
         const T l2 = this->lambda2;
-        for (int x = 0; x < p->width; ++x) {
-            aos_diffusivity::perona1InPlace(p->columns[x], p->height, l2);
-        }
+        forEachLineSlot(lineSlots(p->width), p->width, 1, [&](int, int begin, int end) {
+            for (int x = begin; x < end; ++x) {
+                aos_diffusivity::perona1InPlace(p->columns[x], p->height, l2);
+            }
+        });
     }
 };
 

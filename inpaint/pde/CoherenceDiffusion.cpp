@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "MaskFit.h"
+
 namespace coherence {
 
 Tensor diffusionTensor(double J11, double J12, double J22, double alpha, double C, double floor,
@@ -20,7 +22,12 @@ Tensor diffusionTensor(double J11, double J12, double J22, double alpha, double 
 
 namespace {
 
-double clampTo(double v, double ceiling) {
+// max(v, 0) then min(that, ceiling); a result that is not a number (a parameter that is not
+// one) keeps the value `before`, as in the grey explicit schemes.
+double clampTo(double v, double ceiling, double before) {
+    if (std::isnan(v)) {
+        return before;
+    }
     return std::min(std::max(v, 0.0), ceiling);
 }
 
@@ -129,7 +136,7 @@ double CoherenceEnhancementDiff::update(int x, int y) {
             s += computeA(x, y, i, j) * work->columns[x + i][y + j];
         }
     }
-    return clampTo(work->columns[x][y] + dt * s, ceiling);
+    return clampTo(work->columns[x][y] + dt * s, ceiling, work->columns[x][y]);
 }
 
 void CoherenceEnhancementDiff::operations(RImage& out) {
@@ -166,6 +173,9 @@ RImage* CoherenceEnhancementDiff::filter(RImage* in, RImage* out) {
 }
 
 RImage* CoherenceEnhancementDiff::selectedFilter(AnImage* mask, RImage* in, RImage* out) {
+    if (!maskFits(mask, *in)) {
+        return out;  // its pixel list would reach outside the plane
+    }
     if (mask == nullptr) {
         return out != nullptr ? out : in->copy();
     }
@@ -252,7 +262,7 @@ void CoherenceEnhancementDiff55::divergence() {
 
 double CoherenceEnhancementDiff55::step(int x, int y) const {
     return clampTo(work->columns[x][y] + dt * (divY->columns[x][y] + divX->columns[x][y]),
-                   kScaledCeiling);
+                   kScaledCeiling, work->columns[x][y]);
 }
 
 void CoherenceEnhancementDiff55::operations(RImage& out) {
@@ -309,6 +319,9 @@ RImage* CoherenceEnhancementDiff55::filter(RImage* in, RImage* out) {
 }
 
 RImage* CoherenceEnhancementDiff55::selectedFilter(AnImage* mask, RImage* in, RImage* out) {
+    if (!maskFits(mask, *in)) {
+        return out;  // its pixel list would reach outside the plane
+    }
     if (mask == nullptr) {
         return out != nullptr ? out : in->copy();
     }

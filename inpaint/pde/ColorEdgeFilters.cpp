@@ -34,7 +34,7 @@ void ColorShockFilter::step(Real3CImage& out, Real3CImage& work, const StepPixel
         double** o = out.channels[c]->columns;
         forEachPixel(pixels, [&](int x, int y) {
             const double v = o[x][y] - dt * (1 - g(edges->columns[x][y])) * shock.flow(w, x, y);
-            o[x][y] = clampTo(v, 255.0);
+            o[x][y] = clampTo(v, 255.0, o[x][y]);
         });
     }
 }
@@ -71,7 +71,7 @@ void ColorShapiroFilter::step(Real3CImage& out, Real3CImage& work, const StepPix
         RImage& w = *work.channels[c];
         double** o = out.channels[c]->columns;
         forEachPixel(pixels, [&](int x, int y) {
-            o[x][y] = clampTo(o[x][y] + dt * operation(w, x, y), 255.0);
+            o[x][y] = clampTo(o[x][y] + dt * operation(w, x, y), 255.0, o[x][y]);
         });
     }
 }
@@ -97,7 +97,7 @@ void SelectiveDericheFilter::step(Real3CImage& out, Real3CImage& work, const Ste
         RImage& w = *work.channels[c];
         double** o = out.channels[c]->columns;
         forEachPixel(pixels, [&](int x, int y) {
-            o[x][y] = clampTo(o[x][y] + dt * operation(w, c, x, y), 255.0);
+            o[x][y] = clampTo(o[x][y] + dt * operation(w, c, x, y), 255.0, o[x][y]);
         });
     }
 }
@@ -125,7 +125,7 @@ void CombinedDericheFilter::step(Real3CImage& out, Real3CImage& work, const Step
         RImage& w = *work.channels[c];
         double** o = out.channels[c]->columns;
         forEachPixel(pixels, [&](int x, int y) {
-            o[x][y] = clampTo(o[x][y] + operation(w, c, x, y), 255.0);
+            o[x][y] = clampTo(o[x][y] + operation(w, c, x, y), 255.0, o[x][y]);
         });
     }
 }

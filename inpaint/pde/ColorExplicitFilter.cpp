@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "MaskFit.h"
+
 namespace color_scheme {
 
 Metric::Metric(const Real3CImage& I, int x, int y) {
@@ -39,6 +41,9 @@ Real3CImage* RColorExplicitFilter::filter(Real3CImage* in, Real3CImage* out) {
 
 Real3CImage* RColorExplicitFilter::selectedFilter(AnImage* mask, Real3CImage* in,
                                                   Real3CImage* out) {
+    if (!maskFits(mask, *in)) {
+        return out;  // its pixel list would reach outside the plane
+    }
     if (mask == nullptr) {
         return out != nullptr ? out : in->copy();
     }

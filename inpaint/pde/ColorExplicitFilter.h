@@ -45,9 +45,9 @@ namespace color_scheme {
 
 constexpr double kEps = static_cast<double>(1e-8f);
 
-// min(v, hi) then max(that, 0).
-inline double clampTo(double v, double hi) {
-    return std::max(std::min(v, hi), 0.0);
+// min(v, hi) then max(that, 0); not a number keeps `before` (explicit_scheme::clampStep).
+inline double clampTo(double v, double hi, double before) {
+    return explicit_scheme::clampStep(v, hi, before);
 }
 
 // The colour metric of the image surface at (x, y): g11 = 1 + sum Ix^2, g12 = sum Ix Iy,

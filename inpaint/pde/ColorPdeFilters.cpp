@@ -46,7 +46,7 @@ void ColorBeltramiFilter::step(Real3CImage& out, Real3CImage& work, const StepPi
     for (int c = 0; c < 3; ++c) {
         double** o = out.channels[c]->columns;
         forEachPixel(pixels, [&](int x, int y) {
-            o[x][y] = clampTo(o[x][y] + dt * operation(work, c, x, y), 255.0);
+            o[x][y] = clampTo(o[x][y] + dt * operation(work, c, x, y), 255.0, o[x][y]);
         });
     }
 }
@@ -130,7 +130,7 @@ void TVColorBeltramiFilter::step(Real3CImage& out, Real3CImage& w, const StepPix
     for (int c = 0; c < 3; ++c) {
         double** o = out.channels[c]->columns;
         forEachPixel(pixels, [&](int x, int y) {
-            o[x][y] = clampTo(o[x][y] + dt * operation(w, c, x, y), 255.0);
+            o[x][y] = clampTo(o[x][y] + dt * operation(w, c, x, y), 255.0, o[x][y]);
         });
     }
 }
@@ -162,7 +162,7 @@ void TangColorIsotropicFilter::step(Real3CImage& out, Real3CImage& work, const S
         for (int c = 0; c < 3; ++c) {
             RImage& w = *work.channels[c];
             double& o = out.channels[c]->columns[x][y];
-            o = clampTo(o + dt * (beltrami.flow(w, x, y) + source * w.columns[x][y]), 255.0);
+            o = clampTo(o + dt * (beltrami.flow(w, x, y) + source * w.columns[x][y]), 255.0, o);
         }
     });
 }
@@ -238,7 +238,7 @@ void TangColorAnisotropicFilter::step(Real3CImage& out, Real3CImage& work,
         for (int c = 0; c < 3; ++c) {
             double& o = out.channels[c]->columns[x][y];
             const double div = xFlux->channels[c]->dfX_0(x, y) + yFlux->channels[c]->dfY_0(x, y);
-            o = clampTo(o + dt * div + source * work.channels[c]->columns[x][y], 1.0);
+            o = clampTo(o + dt * div + source * work.channels[c]->columns[x][y], 1.0, o);
         }
     });
 }

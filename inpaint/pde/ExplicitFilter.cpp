@@ -4,6 +4,8 @@
 #include <numeric>
 #include <vector>
 
+#include "MaskFit.h"
+
 namespace {
 
 // While it lives, a list installed out of column order is replaced by a sorted copy, so that
@@ -53,6 +55,9 @@ RImage* RExplicitFilter::filter(RImage* in, RImage* out) {
 }
 
 RImage* RExplicitFilter::selectedFilter(AnImage* mask, RImage* in, RImage* out) {
+    if (!maskFits(mask, *in)) {
+        return out;  // its pixel list would reach outside the plane
+    }
     return explicit_scheme::withMask(*this, mask, [&] { return run(in, out, true); });
 }
 

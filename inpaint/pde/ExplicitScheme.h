@@ -15,12 +15,18 @@
 
 namespace explicit_scheme {
 
-// min(v, 255) then max(that, 0); a step result that is not a number keeps the value `before`.
-inline double greyClamp(double v, double before) {
+// min(v, ceiling) then max(that, 0); a step result that is not a number (a parameter that
+// is not one) keeps the value `before`.
+inline double clampStep(double v, double ceiling, double before) {
     if (std::isnan(v)) {
         return before;
     }
-    return std::max(std::min(v, 255.0), 0.0);
+    return std::max(std::min(v, ceiling), 0.0);
+}
+
+// The same into the grey range.
+inline double greyClamp(double v, double before) {
+    return clampStep(v, 255.0, before);
 }
 
 enum class Clamp { Grey, None };

@@ -30,11 +30,17 @@ class FourLaneSchedule {
     // added). out may be one of the inputs.
     template <class Solve>
     void rows(FImage* const* inputs, FImage& out, bool add, Solve solve) {
+        rows(inputs, out, add, solve, 0, out.height);
+    }
+    // The same for rows begin .. end-1 only (begin a multiple of 4).
+    template <class Solve>
+    void rows(FImage* const* inputs, FImage& out, bool add, Solve solve, int begin, int end) {
         const int h = out.height;
         const int h4 = 4 * (h / 4);
-        int y0 = 0;
-        while (y0 < h4) {
-            const int groups = std::min(kBlockGroups, (h4 - y0) / 4);
+        const int groupEnd = std::min(h4, 4 * (end / 4));
+        int y0 = begin;
+        while (y0 < groupEnd) {
+            const int groups = std::min(kBlockGroups, (groupEnd - y0) / 4);
             float* bufs[kBlockGroups];
             for (int j = 0; j < inputCount; ++j) {
                 if (inputs[j] != nullptr) {
@@ -51,7 +57,7 @@ class FourLaneSchedule {
             lane_blocks::scatterRowGroups(out, y0, groups, bufs, add);
             y0 += 4 * groups;
         }
-        for (int y = h4; y < h; ++y) {
+        for (int y = std::max(h4, begin); y < end; ++y) {
             for (int j = 0; j < inputCount; ++j) {
                 if (inputs[j] != nullptr) {
                     lane_blocks::gatherRow(*inputs[j], y, in(j, 0));
@@ -64,9 +70,14 @@ class FourLaneSchedule {
 
     template <class Solve>
     void columns(FImage* const* inputs, FImage& out, bool add, Solve solve) {
+        columns(inputs, out, add, solve, 0, out.width);
+    }
+    // The same for columns begin .. end-1 only (begin a multiple of 4).
+    template <class Solve>
+    void columns(FImage* const* inputs, FImage& out, bool add, Solve solve, int begin, int end) {
         const int w = out.width;
         const int w4 = 4 * (w / 4);
-        for (int x0 = 0; x0 < w4; x0 += 4) {
+        for (int x0 = begin; x0 + 4 <= std::min(w4, end); x0 += 4) {
             for (int j = 0; j < inputCount; ++j) {
                 if (inputs[j] != nullptr) {
                     lane_blocks::gatherColumns(*inputs[j], x0, in(j, 0));
@@ -75,7 +86,7 @@ class FourLaneSchedule {
             solveGroup(inputs, 0, solve);
             lane_blocks::scatterColumns(out, x0, result(0), add);
         }
-        for (int x = w4; x < w; ++x) {
+        for (int x = std::max(w4, begin); x < end; ++x) {
             for (int j = 0; j < inputCount; ++j) {
                 if (inputs[j] != nullptr) {
                     lane_blocks::gatherColumn(*inputs[j], x, in(j, 0));

@@ -3,10 +3,13 @@
 // any other mode leaves the interior of out as it was. The border of out becomes 0.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "AnImage.h"
+#include "LineSlots.h"
+#include "MaskFit.h"
 
 template <class Root, class Plane, class T>
 class GradientOpImpl : public Root {
@@ -20,10 +23,16 @@ class GradientOpImpl : public Root {
         if (out == nullptr) {
             out = new Plane(w, h);
         }
+        if (w <= 0 || h <= 0) {
+            return out;  // an empty plane has no border to clear
+        }
         if (mode >= 0 && mode <= 3) {
-            for (int x = 1; x < w - 1; ++x) {
-                measureColumn(*in, x, out->columns[x]);
-            }
+            // Each column of out depends on in alone: the columns are shared among the workers.
+            forEachLineSlot(lineSlots(w), w, 1, [&](int, int begin, int end) {
+                for (int x = std::max(begin, 1); x < std::min(end, w - 1); ++x) {
+                    measureColumn(*in, x, out->columns[x]);
+                }
+            });
         }
         for (int x = 0; x < w; ++x) {
             out->columns[x][0] = T(0);
@@ -38,6 +47,9 @@ class GradientOpImpl : public Root {
     // Five-point Laplacian of in at the listed pixels (the mask's, or those of setMask when
     // mask is null); the other samples of out keep their values.
     Plane* selectedFilter(AnImage* mask, Plane* in, Plane* out) override {
+        if (!maskFits(mask, *in)) {
+            return out;  // its pixel list would reach outside the plane
+        }
         if (out == nullptr) {
             out = in->copy();
         }

@@ -4,6 +4,7 @@
 
 #include "ByteImage.h"
 #include "FlowFilters.h"
+#include "MaskFit.h"
 #include "OneStepInpainters.h"
 #include "PlaneBytes.h"
 
@@ -15,8 +16,19 @@ struct ListScope {
     ~ListScope() { op.unloadMask(); }
 };
 
+// The list constructors' settings. A null list gives the defaults: no iteration, and the
+// second setting of the inpainting factory's operators (kernel 1, the fast inpainters,
+// variant 1).
 int firstInt(ListParameters* p) {
-    return p->primaryParameter(0).asInt();
+    return p != nullptr ? p->primaryParameter(0).asInt() : 0;
+}
+
+int secondInt(ListParameters* p) {
+    return p != nullptr ? p->secondaryParameter(0).asInt() : 1;
+}
+
+bool secondBool(ListParameters* p) {
+    return p != nullptr ? p->secondaryParameter(0).asBool() : true;
 }
 
 }  // namespace
@@ -37,7 +49,7 @@ OliveiraInpainting::OliveiraInpainting(int iterations, int kernel)
 OliveiraInpainting::OliveiraInpainting(ListParameters* parameters)
     : AnInpaintingOp(parameters),
       iterations(firstInt(parameters)),
-      kernel(parameters->secondaryParameter(0).asInt()) {}
+      kernel(secondInt(parameters)) {}
 
 AnImage* OliveiraInpainting::filter(AnImage*, AnImage*) {
     return nullptr;
@@ -46,6 +58,9 @@ AnImage* OliveiraInpainting::filter(AnImage*, AnImage*) {
 void OliveiraInpainting::report(FILE*) {}
 
 AnImage* OliveiraInpainting::selectedFilter(AnImage* mask, AnImage* src, AnImage* dst) {
+    if (!maskFits(mask, *src)) {
+        return dst;  // its pixel list would reach outside the image
+    }
     std::unique_ptr<AnImage> made;
     if (dst == nullptr) {
         made.reset(copyImage(*src));
@@ -101,8 +116,8 @@ AnImage* MultiResolutionInpainting::filter(AnImage*, AnImage*) {
 void MultiResolutionInpainting::report(FILE*) {}
 
 AnImage* MultiResolutionInpainting::selectedFilter(AnImage* mask, AnImage* src, AnImage* dst) {
-    if (levels < 0) {
-        return nullptr;
+    if (levels < 0 || !maskFits(mask, *src)) {
+        return levels < 0 ? nullptr : dst;
     }
     // The coarsest level keeps at least one pixel in each direction.
     int top = 0;
@@ -111,6 +126,11 @@ AnImage* MultiResolutionInpainting::selectedFilter(AnImage* mask, AnImage* src, 
         ++top;
     }
     std::unique_ptr<AnImage> previous;
+    if (mask == nullptr) {
+        // Nothing to inpaint: the source unchanged, as every inpainting operator gives it.
+        top = -1;
+        previous.reset(src->copy());
+    }
     for (int level = top; level >= 0; --level) {
         std::unique_ptr<AnImage> staged(stagedFilter(level, mask, src, previous.get()));
         previous.reset(staged ? staged->copy() : nullptr);
@@ -160,6 +180,9 @@ void PlanePassInpainting::listedStep(AbsRImageFilter& f, RImage& in, RImage& wor
 }
 
 AnImage* PlanePassInpainting::selectedFilter(AnImage* mask, AnImage* src, AnImage* dst) {
+    if (!maskFits(mask, *src)) {
+        return dst;  // its pixel list would reach outside the image
+    }
     std::unique_ptr<AnImage> made;
     if (dst == nullptr) {
         made.reset(copyImage(*src));
@@ -239,7 +262,7 @@ TVInpainting::TVInpainting(int iterations, bool fast)
 
 TVInpainting::TVInpainting(ListParameters* p)
     : RepeatedStepInpainting(p, firstInt(p),
-                             new RTVInpainter(0.2, p->secondaryParameter(0).asBool())) {}
+                             new RTVInpainter(0.2, secondBool(p))) {}
 
 namespace {
 
@@ -268,17 +291,17 @@ CDDInpainting::CDDInpainting(int iterations, bool fast)
     : RepeatedStepInpainting(nullptr, iterations, cddInpainter(fast)) {}
 
 CDDInpainting::CDDInpainting(ListParameters* p)
-    : RepeatedStepInpainting(p, firstInt(p), cddInpainter(p->secondaryParameter(0).asBool())) {}
+    : RepeatedStepInpainting(p, firstInt(p), cddInpainter(secondBool(p))) {}
 
 EulerElasticaInpainting::EulerElasticaInpainting(int iterations, bool fast)
     : RepeatedStepInpainting(nullptr, iterations, elasticaInpainter(fast)) {}
 
 EulerElasticaInpainting::EulerElasticaInpainting(ListParameters* p)
     : RepeatedStepInpainting(p, firstInt(p),
-                             elasticaInpainter(p->secondaryParameter(0).asBool())) {}
+                             elasticaInpainter(secondBool(p))) {}
 
 AxiomaticMRInpainting::AxiomaticMRInpainting(int iterations, int variant)
     : RepeatedStepInpainting(nullptr, iterations, axiomaticInpainter(variant)) {}
 
 AxiomaticMRInpainting::AxiomaticMRInpainting(ListParameters* p)
-    : RepeatedStepInpainting(p, firstInt(p), axiomaticInpainter(p->secondaryParameter(0).asInt())) {}
+    : RepeatedStepInpainting(p, firstInt(p), axiomaticInpainter(secondInt(p))) {}

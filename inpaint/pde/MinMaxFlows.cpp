@@ -6,7 +6,7 @@
 #include "ImageFlows.h"
 
 RMinMaxBinaryFlow::RMinMaxBinaryFlow(int iterations, double dt, double threshold, int radius)
-    : RExplicitFilter(iterations, dt), threshold(threshold), radius(radius) {}
+    : RExplicitFilter(iterations, dt), threshold(threshold), radius(std::max(radius, 0)) {}
 
 double RMinMaxBinaryFlow::average(RImage& I, int x, int y) {
     const int r = radius;

@@ -6,9 +6,11 @@
 
 #include "ExplicitFilter.h"
 
-enum VariantMinMaxFlow { ClassicMinMaxFlow = 0, RofMinMaxFlow = 1, BeltramiMinMaxFlow = 2 };
+// Of fixed underlying type, so that any int is a value of it; the grey flow treats every value
+// but 1 and 2 as 0.
+enum VariantMinMaxFlow : int { ClassicMinMaxFlow = 0, RofMinMaxFlow = 1, BeltramiMinMaxFlow = 2 };
 
-// One fixed threshold.
+// One fixed threshold. A negative radius is taken as 0 (a window of one pixel).
 class RMinMaxBinaryFlow : public RExplicitFilter {
   public:
     RMinMaxBinaryFlow(int iterations, double dt, double threshold, int radius);

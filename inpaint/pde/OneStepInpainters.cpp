@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "MaskFit.h"
 #include "StencilOperators.h"
 
 namespace {
@@ -27,6 +28,9 @@ RImage* ROneStepInpainter::filter(RImage*, RImage*) {
 }
 
 RImage* ROneStepInpainter::selectedFilter(AnImage* mask, RImage* in, RImage* out) {
+    if (!maskFits(mask, *in)) {
+        return out;  // its pixel list would reach outside the plane
+    }
     std::unique_ptr<RImage> made;
     if (out == nullptr) {
         made.reset(in->copy());

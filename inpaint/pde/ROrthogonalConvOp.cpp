@@ -1,5 +1,7 @@
 #include "ROrthogonalConvOp.h"
 
+#include "MaskFit.h"
+
 ROrthogonalConvOp::ROrthogonalConvOp(double hw, const double* ht, double vw, const double* vt)
     : ROrthogonalConvOp(3, hw, ht, 3, vw, vt) {}
 
@@ -22,6 +24,9 @@ RImage* ROrthogonalConvOp::filter(RImage* in, RImage* out) {
 }
 
 RImage* ROrthogonalConvOp::selectedFilter(AnImage* mask, RImage* in, RImage* out) {
+    if (!maskFits(mask, *in)) {
+        return out;  // its pixel list would reach outside the plane
+    }
     if (mask == nullptr) {
         if (out == nullptr) {
             out = in->copy();

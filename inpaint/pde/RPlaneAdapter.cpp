@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "MaskFit.h"
 #include "PlaneBytes.h"
 #include "R3SepCImageFilter.h"
 
@@ -43,6 +44,9 @@ AnImage* RPlaneAdapter::filter(AnImage* src, AnImage* dst) {
 }
 
 AnImage* RPlaneAdapter::selectedFilter(AnImage* mask, AnImage* src, AnImage* dst) {
+    if (!maskFits(mask, *src)) {
+        return dst;  // its pixel list would reach outside the image
+    }
     return runImage(mask, src, dst);
 }
 
@@ -87,6 +91,9 @@ AnImage* RPlaneAdapter::filter(AR3ChannelConverter* converter, AnImage* src, AnI
 
 AnImage* RPlaneAdapter::selectedFilter(AR3ChannelConverter* converter, AnImage* mask, AnImage* src,
                                        AnImage* dst) {
+    if (!maskFits(mask, *src)) {
+        return dst;  // its pixel list would reach outside the image
+    }
     return runConverted(converter, mask, src, dst);
 }
 

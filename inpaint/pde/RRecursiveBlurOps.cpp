@@ -46,7 +46,7 @@ void RRecursive2dBlurOp::computeAll() {
 
 void RRecursive2dBlurOp::computeNormalisation() {
     normalisation = deriche::evenSum(coefficients, sigma);
-    coefficients.scaleAmplitudes(normalisation);
+    coefficients.scaleAmplitudes(normalisation, sigma);
 }
 
 void RRecursive2dBlurOp::computeCausalFilter() {
@@ -54,7 +54,7 @@ void RRecursive2dBlurOp::computeCausalFilter() {
 }
 
 void RRecursive2dBlurOp::computeNonCausalFilter() {
-    deriche::antiCausal(coefficients, true);
+    deriche::antiCausal(coefficients, sigma, true);
 }
 
 RImage* RRecursive2dBlurOp::filter(RImage* in, RImage* out) {
@@ -94,24 +94,36 @@ void RSimpleRecursive2dBlurOp::computeCausalFilter() {
     decay = std::exp(-alpha);
     decay2 = std::exp(-2 * alpha);
     k = (1 - decay) * (1 - decay) / (1 + 2 * alpha * decay - decay2);
+    // k (1 + (alpha - 1) e) / (1 - e)^2 and k ((alpha + 1) e - e^2) / (1 - e)^2, with k's
+    // (1 - e)^2 cancelled: they add up to 1.
+    causalGain = (1 + (alpha - 1) * decay) / (1 + 2 * alpha * decay - decay2);
+    antiCausalGain = ((alpha + 1) * decay - decay2) / (1 + 2 * alpha * decay - decay2);
 }
 
 template <class Read>
 void RSimpleRecursive2dBlurOp::line(int n, Read x, double* y1, double* y2) const {
     const double e = decay, e2 = decay2;
-    auto at = [n](const double* y, int i) { return y[std::clamp(i, 0, n - 1)]; };
+    const double left = x(0), right = x(n - 1);
+    double before = 0.0, twoBefore = 0.0;  // Y1(i-1) and Y1(i-2) less their rest value
     for (int i = 0; i < n; ++i) {
-        y1[i] =
-            k * (x(i) + (alpha - 1) * e * x(i - 1)) + 2 * e * at(y1, i - 1) - e2 * at(y1, i - 2);
+        const double v = k * ((x(i) - left) + (alpha - 1) * e * (x(i - 1) - left)) +
+                         2 * e * before - e2 * twoBefore;
+        twoBefore = before;
+        before = v;
+        y1[i] = v + left * causalGain;
     }
+    double after = 0.0, twoAfter = 0.0;  // Y2(i) and Y2(i+1) less their rest value
     for (int i = n; i >= 1; --i) {
-        y2[i - 1] =
-            k * ((alpha + 1) * e * x(i) - e2 * x(i + 1)) + 2 * e * at(y2, i) - e2 * at(y2, i + 1);
+        const double v = k * ((alpha + 1) * e * (x(i) - right) - e2 * (x(i + 1) - right)) +
+                         2 * e * after - e2 * twoAfter;
+        twoAfter = after;
+        after = v;
+        y2[i - 1] = v + right * antiCausalGain;
     }
 }
 
 RImage* RSimpleRecursive2dBlurOp::filter(RImage* in, RImage* out) {
-    if (!positive(alpha)) {
+    if (!positive(alpha) || !std::isfinite(causalGain) || !std::isfinite(antiCausalGain)) {
         return deriche::clampedCopy(in, out);
     }
     if (out == nullptr) {
@@ -126,7 +138,7 @@ RImage* RSimpleRecursive2dBlurOp::filter(RImage* in, RImage* out) {
     std::vector<double> src(n), y1(n), y2(n);
     for (int y = 0; y < H; ++y) {
         for (int i = 0; i < W; ++i) {
-            src[i] = y1[i] = y2[i] = in->columns[i][y];
+            src[i] = in->columns[i][y];
         }
         line(
             W, [&](int i) { return src[std::clamp(i, 0, W - 1)]; }, y1.data(), y2.data());
@@ -136,8 +148,6 @@ RImage* RSimpleRecursive2dBlurOp::filter(RImage* in, RImage* out) {
     }
     for (int c = 0; c < W; ++c) {
         const double* col = R.columns[c];
-        std::copy(in->columns[c], in->columns[c] + H, y1.begin());
-        std::copy(in->columns[c], in->columns[c] + H, y2.begin());
         line(
             H, [&](int j) { return col[std::clamp(j, 0, H - 1)]; }, y1.data(), y2.data());
         for (int j = 0; j < H; ++j) {

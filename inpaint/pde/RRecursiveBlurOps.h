@@ -51,8 +51,9 @@ class RSimpleRecursive2dBlurOp : public AbsRImageFilter {
     virtual void computeNonCausalFilter() {}
 
   private:
-    // Causal plus anti-causal pass along one line of n values read by x(i) (i clamped);
-    // y1, y2 hold the starting values and receive the two recursions.
+    // Causal and anti-causal pass along one line of n values read by x(i) (i clamped) into y1
+    // and y2. Each recursion starts settled on the line's end sample it comes from: it runs on
+    // the line minus that sample from rest, and the sample times its gain is added back.
     template <class Read>
     void line(int n, Read x, double* y1, double* y2) const;
 
@@ -60,6 +61,8 @@ class RSimpleRecursive2dBlurOp : public AbsRImageFilter {
     double k = 0.0;
     double decay = 0.0;
     double decay2 = 0.0;
+    double causalGain = 0.0;      // what each recursion settles to on a constant line of 1
+    double antiCausalGain = 0.0;
 };
 
 // Shared by the operators without a masked variant.

@@ -45,7 +45,7 @@ void RRecursive4dIIROp::computeAll() {
 
 void RRecursive4dIIROp::computeNormalisation(int d) {
     normalisation = deriche::evenSum(set[d], sigma);
-    set[d].scaleAmplitudes(normalisation);
+    set[d].scaleAmplitudes(normalisation, sigma);
 }
 
 void RRecursive4dIIROp::computeCausalFilter(int d) {
@@ -53,7 +53,7 @@ void RRecursive4dIIROp::computeCausalFilter(int d) {
 }
 
 void RRecursive4dIIROp::computeNonCausalFilter(int d) {
-    deriche::antiCausal(set[d], symmetric[d]);
+    deriche::antiCausal(set[d], sigma, symmetric[d]);
 }
 
 RImage* RRecursive4dIIROp::filter(RImage* in, RImage* out) {
@@ -104,7 +104,7 @@ void RGradientIIROp::computeBlurringNormalisation(int d) {
 void RGradientIIROp::computeGradientNormalisation(int d) {
     // The odd response over all integers: sum n h(n) = 2 sum_{n >= 1} n h(n).
     normalisation = -2.0 * deriche::momentSum(set[d], sigma, 1);
-    set[d].scaleAmplitudes(normalisation);
+    set[d].scaleAmplitudes(normalisation, sigma);
 }
 
 void RGradientIIROp::report(FILE* stream) {
@@ -134,7 +134,7 @@ void RGradient2_IIROp::computeBlurringNormalisation(int d) {
 void RGradient2_IIROp::computeGradient2Normalisation(int d) {
     // S = -2 sum over all integers of n^2 h(n) = -4 sum_{n >= 1} n^2 h(n).
     normalisation = -4.0 * deriche::momentSum(set[d], sigma, 2);
-    set[d].scaleAmplitudes(normalisation);
+    set[d].scaleAmplitudes(normalisation, sigma);
 }
 
 void RGradient2_IIROp::report(FILE* stream) {

@@ -185,6 +185,9 @@ void RRedBlackWvltOp::bwdTransform(int n) {
 }
 
 RImage* RRedBlackWvltOp::filter(RImage* in, RImage* out) {
+    if (in->width <= 0 || in->height <= 0) {
+        return out != nullptr ? out : in->copy();  // an empty plane has no level to transform
+    }
     if (!forwardOnly && out == nullptr) {
         out = in->copy();
     }

@@ -31,9 +31,10 @@ void RSplitPeronaOp::solveLine(ThomasLS& solver, int n, double t, double* result
     AosCoefficients<double> k{1.0, t, false, 0.0, 0.0, 0.0};
     auto* m = solver.getA();
     fillAosLine<ScalarLanes<double>>(n, diffusivities.data(), values.data(),
-                                     static_cast<const double*>(nullptr), k, m->a->data, m->d->data,
+                                     static_cast<const double*>(nullptr), k, m->a->data,
                                      m->c->data, solver.getB()->data);
-    solver.solve();
+    rowSums.assign(static_cast<size_t>(n), 1.0);
+    solver.solveByRowSums(rowSums.data());
     std::copy(solver.getX()->data, solver.getX()->data + n, result);
 }
 

@@ -42,7 +42,7 @@ class RSplitPeronaOp : public AbsRImageFilter {
 
   private:
     void solveLine(ThomasLS& solver, int n, double t, double* result);
-    std::vector<double> values, diffusivities, solution;
+    std::vector<double> values, diffusivities, solution, rowSums;
 };
 
 class RThomasPeronaOp : public RSplitPeronaOp {

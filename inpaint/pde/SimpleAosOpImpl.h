@@ -14,6 +14,7 @@
 
 #include "AnImage.h"
 #include "AosLine.h"
+#include "LineSlots.h"
 
 template <class Traits>
 class SimpleAosOpImpl : public Traits::Root {
@@ -115,13 +116,17 @@ class SimpleAosOpImpl : public Traits::Root {
 
   protected:
     // Replaces each gradient measure in gradientPlane by the diffusivity g there.
+    // Each value depends on its own pixel only: the columns are shared among the workers.
     virtual void diffusivity() {
-        for (int x = 0; x < gradientPlane->width; ++x) {
-            T* col = gradientPlane->columns[x];
-            for (int y = 0; y < gradientPlane->height; ++y) {
-                col[y] = g(x, y);
+        const int w = gradientPlane->width;
+        forEachLineSlot(lineSlots(w), w, 1, [&](int, int begin, int end) {
+            for (int x = begin; x < end; ++x) {
+                T* col = gradientPlane->columns[x];
+                for (int y = 0; y < gradientPlane->height; ++y) {
+                    col[y] = g(x, y);
+                }
             }
-        }
+        });
     }
     // c = m (m tau) of the line systems; no fidelity term.
     virtual AosCoefficients<T> coefficients() {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ExplicitScheme.h"
+#include "MaskFit.h"
 
 namespace {
 
@@ -42,6 +43,9 @@ RImage* RStencilOp::filter(RImage* in, RImage* out) {
 }
 
 RImage* RStencilOp::selectedFilter(AnImage* mask, RImage* in, RImage* out) {
+    if (!maskFits(mask, *in)) {
+        return out;  // its pixel list would reach outside the plane
+    }
     if (out == nullptr) {
         out = in->copy();
     }
@@ -117,6 +121,9 @@ RImage* RSharpenOp::filter(RImage* in, RImage* out) {
 }
 
 RImage* RSharpenOp::selectedFilter(AnImage* mask, RImage* in, RImage* out) {
+    if (!maskFits(mask, *in)) {
+        return out;  // its pixel list would reach outside the plane
+    }
     return explicit_scheme::withMask(*this, mask, [&] { return run(in, out, true); });
 }
 

@@ -11,6 +11,7 @@
 
 #include "AnImage.h"
 #include "HeatLine.h"
+#include "LineSlots.h"
 #include "RowBlocks.h"
 #include "ThomasSteps.h"
 
@@ -28,17 +29,29 @@ class ThomasHeatOpImpl : public Root {
         }
         width = in->width;
         height = in->height;
+        if (width <= 0 || height <= 0) {
+            return out;  // an empty plane has no line to solve
+        }
         // The matrix is the same for every line: decomposed once per line length.
         const HeatLineSolver rowSolver(width, dt);
         const HeatLineSolver columnSolver(height, dt);
-        std::vector<T> block(static_cast<std::size_t>(rowBlock<T>()) *
-                             static_cast<std::size_t>(width));
+        // Lines are shared among the worker threads; each row slot has its own block.
+        const int b = rowBlock<T>();
+        const int rowSlots = lineSlots((height + b - 1) / b);
+        std::vector<std::vector<T>> blocks(
+            static_cast<std::size_t>(rowSlots),
+            std::vector<T>(static_cast<std::size_t>(b) * static_cast<std::size_t>(width)));
         const Plane* source = in;
         for (int k = 0; k < iterations; ++k) {
-            rowPass(*source, *out, rowSolver, block.data());
-            for (int x = 0; x < width; ++x) {
-                columnSolver.solve(out->columns[x]);
-            }
+            forEachLineSlot(rowSlots, height, b, [&](int slot, int begin, int end) {
+                rowPass(*source, *out, rowSolver, begin, end,
+                        blocks[static_cast<std::size_t>(slot)].data());
+            });
+            forEachLineSlot(lineSlots(width), width, 1, [&](int, int begin, int end) {
+                for (int x = begin; x < end; ++x) {
+                    columnSolver.solve(out->columns[x]);
+                }
+            });
             source = out;
         }
         return out;
@@ -64,13 +77,13 @@ class ThomasHeatOpImpl : public Root {
         HeatLineSolver(int n, T t)
             : n(n),
               super(static_cast<std::size_t>(std::max(n - 1, 0)) + 1),
-              diag(static_cast<std::size_t>(n)),
+              rowSums(static_cast<std::size_t>(n)),
               sub(super.size()),
-              alpha(diag.size()),
+              alpha(rowSums.size()),
               m(super.size()) {
-            fillHeatLine(n, t, super.data(), diag.data(), sub.data());
-            thomas_steps::decompose(n, super.data(), diag.data(), sub.data(), alpha.data(),
-                                    m.data());
+            fillHeatLine(n, t, super.data(), rowSums.data(), sub.data());
+            thomas_steps::decomposeByRowSums(n, super.data(), rowSums.data(), sub.data(),
+                                             alpha.data(), m.data());
         }
         // Solves for b = line and writes the solution over it.
         void solve(T* line) const {
@@ -80,13 +93,15 @@ class ThomasHeatOpImpl : public Root {
 
       private:
         int n;
-        std::vector<T> super, diag, sub, alpha, m;
+        std::vector<T> super, rowSums, sub, alpha, m;
     };
 
-    void rowPass(const Plane& from, Plane& to, const HeatLineSolver& s, T* block) {
+    // Rows begin .. end-1 (begin a multiple of the block height).
+    void rowPass(const Plane& from, Plane& to, const HeatLineSolver& s, int begin, int end,
+                 T* block) {
         const int b = rowBlock<T>();
-        for (int y0 = 0; y0 < height; y0 += b) {
-            const int rows = std::min(b, height - y0);
+        for (int y0 = begin; y0 < end; y0 += b) {
+            const int rows = std::min(b, end - y0);
             gatherRows(from, y0, rows, block);
             for (int r = 0; r < rows; ++r) {
                 s.solve(block + static_cast<std::size_t>(r) * width);

@@ -19,7 +19,7 @@ std::unique_ptr<RImage> impulse(int w, int h, double v) {
 }
 
 // Response of op to the bright pixel alone: the filtered impulse image minus the filtered
-// ground (the recursions start from the border samples, which bends the ground there).
+// ground.
 template <class Op>
 std::unique_ptr<RImage> response(Op&& op, int n, double v) {
     auto in = impulse(n, n, v);
@@ -96,13 +96,40 @@ TEST(RecursiveBlur, LineResponseFollowsScipyGaussianToFiveTenThousandths) {
     }
 }
 
-TEST(RecursiveBlur, ExponentialSmootherLiftsTheEndsOfAConstantRow) {
-    // Along the middle row the column pass has settled, so the row pass's ends show.
-    RImage flat(40, 40, 100.0);
-    std::unique_ptr<RImage> out(RSimpleRecursive2dBlurOp(1.0).filter(&flat, nullptr));
-    EXPECT_NEAR(out->columns[0][20], 122, 1.0);
-    EXPECT_NEAR(out->columns[39][20], 137, 1.0);
-    EXPECT_NEAR(out->columns[20][20], 100, 1e-4);
+// A blur averages: a flat picture has nothing to average, up to its borders, however wide the
+// blur.
+TEST(RecursiveBlur, FlatPlanesStayFlat) {
+    RImage flat(40, 30, 100.0);
+    auto expectFlat = [&](RImage* out, const std::string& what) {
+        std::unique_ptr<RImage> owned(out);
+        double worst = 0;
+        for (long i = 0; i < out->sampleCount(); ++i)
+            worst = std::max(worst, std::fabs(out->data[i] - 100.0));
+        EXPECT_LT(worst, 1e-6) << what;
+    };
+    for (double sigma : {0.5, 2.0, 8.0, 64.0, 1e3, 1e4}) {
+        const std::string s = " sigma " + std::to_string(sigma);
+        expectFlat(RRecursive2dBlurOp(sigma).filter(&flat, nullptr), "2d" + s);
+        expectFlat(RRecursive4dBlurOp(sigma).filter(&flat, nullptr), "4d" + s);
+        expectFlat(RBlurringIIROp(sigma).filter(&flat, nullptr), "IIR" + s);
+    }
+    for (double alpha : {0.05, 0.3, 1.0, 5.0})
+        expectFlat(RSimpleRecursive2dBlurOp(alpha).filter(&flat, nullptr),
+                   "exponential alpha " + std::to_string(alpha));
+}
+
+// Beyond what double precision can hold of the recursion, the blur leaves in clamped, as it
+// does below one sample.
+TEST(RecursiveBlur, HugeSigmaLeavesTheInputClamped) {
+    auto in = planeOf(9, 9, [](int x, int y) { return x * 40.0 - y * 20.0; });
+    for (double huge : {1e6, 1e9}) {
+        std::unique_ptr<RImage> a(RRecursive4dBlurOp(huge).filter(in.get(), nullptr));
+        std::unique_ptr<RImage> b(RBlurringIIROp(huge).filter(in.get(), nullptr));
+        for (long i = 0; i < in->sampleCount(); ++i) {
+            EXPECT_EQ(a->data[i], std::clamp(in->data[i], 0.0, 255.0)) << huge;
+            EXPECT_EQ(b->data[i], std::clamp(in->data[i], 0.0, 255.0)) << huge;
+        }
+    }
 }
 
 TEST(RecursiveBlur, NonPositiveParametersClampOnly) {
@@ -206,7 +233,8 @@ TEST(RecursiveFilters, ColumnPassStartsFromTheInput) {
     auto ramp = planeOf(200, 60, [](int x, int) { return 2.0 * x + 50; });
     std::unique_ptr<RImage> slope(RGradientIIROp(0, 2.0).filter(ramp.get(), nullptr));
     EXPECT_NEAR(slope->columns[100][30], 2.055, 0.01);
-    EXPECT_GT(slope->columns[100][0], slope->columns[100][30] + 1.0);
+    // The recursions start settled on in's end samples (50 + 2x), not on the row result's.
+    EXPECT_GT(slope->columns[100][0], slope->columns[100][30] + 0.5);
 }
 
 TEST(RecursiveIIR, SecondDerivativeMoment) {
