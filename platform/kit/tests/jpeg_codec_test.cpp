@@ -212,6 +212,15 @@ TEST(JpegRead, DamagedFilesFailWithText) {
     // fails with its text.
     std::vector<uint8_t> stray = good;
     stray.insert(stray.begin() + long(findMarker(good, 0xDA) + 200), {0xFF, 0xD5});
+    // A file whose start-of-image marker is damaged, with a whole thumbnail in its EXIF block:
+    // the thumbnail is not the picture.
+    const std::vector<uint8_t> thumbnail = validJpeg(16, 8);
+    std::vector<uint8_t> lostStart = {0x00, 0x00, 0xFF, 0xE1};
+    const size_t exifLength = 2 + 6 + thumbnail.size();
+    lostStart.insert(lostStart.end(), {uint8_t(exifLength >> 8), uint8_t(exifLength), 'E', 'x',
+                                       'i', 'f', 0, 0});
+    lostStart.insert(lostStart.end(), thumbnail.begin(), thumbnail.end());
+    lostStart.insert(lostStart.end(), good.begin() + 2, good.end());
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -224,6 +233,7 @@ TEST(JpegRead, DamagedFilesFailWithText) {
         {"jpeg_huge_size", withSize(65500, 65500)},
         {"jpeg_zero_width", withSize(0, 32)},
         {"jpeg_stray_marker_in_scan", stray},
+        {"jpeg_damaged_start_before_a_thumbnail", lostStart},
     };
     for (const Case& c : cases) {
         KitImage image;

@@ -35,9 +35,24 @@ void chooseOutput(jpeg_decompress_struct& cinfo) {
 // How far into a file the start-of-image marker is looked for.
 constexpr size_t kSoiSearchBytes = 64 * 1024;
 
+// True when the start-of-image marker at `at` lies within an APP block or a comment that
+// begins before it: then the file is a JPEG whose own start is damaged, and the marker is that
+// of a thumbnail in its metadata, which must not be passed off as the picture.
+bool insideMetadataBlock(const std::vector<uint8_t>& head, size_t at) {
+    for (size_t p = 0; p + 4 <= at; ++p) {
+        const uint8_t marker = head[p + 1];
+        const size_t length = (size_t(head[p + 2]) << 8) | head[p + 3];
+        if (head[p] == 0xFF && ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE) &&
+            p + 2 + length > at) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Bytes before the start-of-image marker (a transfer header, padding from another program)
-// are skipped: the file is read from its first FF D8 FF. A file without one is left as it is,
-// for libjpeg to refuse.
+// are skipped: the file is read from its first FF D8 FF. A file without one, or whose first
+// one lies within metadata, is left as it is, for libjpeg to refuse.
 void skipToStartOfImage(KitFile& file) {
     const int64_t start = file.Tell();
     std::vector<uint8_t> head(kSoiSearchBytes);
@@ -47,7 +62,8 @@ void skipToStartOfImage(KitFile& file) {
            !(head[at] == 0xFF && head[at + 1] == 0xD8 && head[at + 2] == 0xFF)) {
         ++at;
     }
-    file.Seek(start + (at + 2 < head.size() ? int64_t(at) : 0), SEEK_SET);
+    const bool found = at + 2 < head.size() && !insideMetadataBlock(head, at);
+    file.Seek(start + (found ? int64_t(at) : 0), SEEK_SET);
 }
 
 // Guarded step: the header, up to the output size. False after a libjpeg error.
