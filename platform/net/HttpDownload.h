@@ -24,7 +24,9 @@ class HttpDownload : public QObject {
     static constexpr int kMaxRedirects = 10;
     static constexpr int64_t kDefaultSizeCap = int64_t(512) << 20;  // bytes
     static constexpr int kDefaultConnectTimeoutMs = 30000;
-    static constexpr int kDefaultTransferTimeoutMs = 60000;  // the whole download
+    // The whole download: long enough for the size cap over a slow line (512 MB at about
+    // 5 Mbit/s), short enough that a server dripping a byte now and then ends.
+    static constexpr int kDefaultTransferTimeoutMs = 15 * 60 * 1000;
     static constexpr int kDefaultIdleTimeoutMs = 30000;      // no byte for that long
     // The most that Qt buffers for a reply before it stops reading from the network.
     static constexpr int64_t kReadBufferBytes = int64_t(1) << 20;
