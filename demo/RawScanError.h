@@ -35,7 +35,8 @@ inline bool isDamagedRawScanText(const std::string& text) {
 }
 
 // What a long step needs from its caller: whether to stop (tested once per row) and where to
-// report progress (0 to 100). Both may be left empty.
+// report progress (0 to 100). Both may be left empty. Steps split by rows call both from
+// several worker threads at once, so they must be safe to call concurrently.
 struct RawScanHooks {
     std::function<bool()> escaped;
     std::function<void(int)> progress;

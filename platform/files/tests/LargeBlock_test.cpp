@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "LargeBlock.h"
 
@@ -77,6 +78,39 @@ TEST(LargeBlock, ABlockHeldAcrossThreadsStaysItsHolders) {
     }).join();
     kept[kFrame / 2 - 1] = 9;
     EXPECT_EQ(kept[0], 7);
+}
+
+// Threads taking and returning blocks at once never share one: each finds the bytes it wrote.
+TEST(LargeBlock, ThreadsNeverHoldTheSameBlock) {
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 300;
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &mismatches] {
+            for (int round = 0; round < kRounds; ++round) {
+                // Sizes close enough that the pool hands the same blocks to every thread.
+                const std::size_t bytes = (std::size_t{5} << 20) + std::size_t(round % 3) * 4096;
+                auto* p = static_cast<unsigned char*>(allocateLargeBlock(bytes));
+                ASSERT_NE(p, nullptr);
+                const auto mark = static_cast<unsigned char>(t * 31 + round % 31 + 1);
+                for (std::size_t i = 0; i < bytes; i += 4096) {
+                    p[i] = mark;
+                }
+                std::this_thread::yield();
+                for (std::size_t i = 0; i < bytes; i += 4096) {
+                    mismatches[std::size_t(t)] += p[i] != mark;
+                }
+                freeLargeBlock(p);
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(mismatches[std::size_t(t)], 0) << "thread " << t;
+    }
 }
 
 }  // namespace
