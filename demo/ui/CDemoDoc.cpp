@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <cctype>
 #include <filesystem>
+#include <map>
 
 #include "CDemoApp.h"
 #include "CDemoView.h"
@@ -33,12 +34,12 @@ QString couldNotLoad(const std::string& half, const std::string& reason) {
     return text;
 }
 
-// The reload copy ("vs.tmp" or "ir.tmp") a raw-scan image left in its scan folder.
-void removeReloadCopy(const KitImage* image) {
-    if (image == nullptr || image->GetRawScan().stemPath.empty())
-        return;
-    std::error_code ec;
-    std::filesystem::remove(image->GetRawScan().stemPath + ".tmp", ec);
+// The reload copies ("vs.tmp", "ir.tmp") of the open raw scans, each with the number of
+// documents that hold it: the same scan may be open twice, and its copy serves until the last
+// of them closes.
+std::map<std::string, int>& reloadCopyHolders() {
+    static std::map<std::string, int> holders;
+    return holders;
 }
 
 }  // namespace
@@ -56,9 +57,7 @@ CDemoDoc::~CDemoDoc() {
     if (workerThread_.joinable())
         workerThread_.join();
     workerRunning_ = false;
-    // The reload copy serves only while the scan is open.
-    if (isRawScan)
-        removeReloadCopy(image.get());
+    releaseReloadCopy();
     // The sample buffers are shared by every copy of the image and freed with the last.
     image.reset();
     if (linkedDoc) {
@@ -69,6 +68,28 @@ CDemoDoc::~CDemoDoc() {
     }
     for (auto& snapshot : undoImages)
         snapshot.reset();
+}
+
+void CDemoDoc::holdReloadCopy() {
+    if (!reloadCopy_.empty() || !image || image->GetRawScan().stemPath.empty())
+        return;
+    reloadCopy_ = image->GetRawScan().stemPath + ".tmp";
+    ++reloadCopyHolders()[reloadCopy_];
+}
+
+void CDemoDoc::releaseReloadCopy() {
+    if (reloadCopy_.empty())
+        return;
+    auto& holders = reloadCopyHolders();
+    const auto held = holders.find(reloadCopy_);
+    if (held != holders.end() && --held->second > 0)
+        return;
+    if (held != holders.end())
+        holders.erase(held);
+    // The reload copy serves only while the scan is open.
+    std::error_code ec;
+    std::filesystem::remove(reloadCopy_, ec);
+    reloadCopy_.clear();
 }
 
 int CDemoDoc::TypeFromExtension(const std::string& extension) {
@@ -194,6 +215,7 @@ bool CDemoDoc::openRawScan(const std::string& path) {
     image = std::make_unique<KitImage>(infrared.c_str(), 16u);
     CDemoDoc* second = this;
     if (image->IsValid()) {
+        holdReloadCopy();
         TouchImage();
         SetTitle(QString::fromStdString(infrared));
         CDocTemplate* docTemplate = GetDocTemplate();
@@ -226,6 +248,7 @@ bool CDemoDoc::openRawScan(const std::string& path) {
         return false;  // the framework closes this document, which closes the second
     }
     second->SetImage(std::move(picture));
+    second->holdReloadCopy();
     StopStopwatch();
     for (CDemoDoc* doc : {this, second}) {
         if (!doc->HasImage())

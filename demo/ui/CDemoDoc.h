@@ -132,6 +132,10 @@ class CDemoDoc : public CDocument {
     void RunImageCommandThread();
     void pollWorker();
     void finishWorker();
+    // The raw-scan image's reload copy is held while this document is open; the last holder
+    // of a copy removes it.
+    void holdReloadCopy();
+    void releaseReloadCopy();
 
     std::thread workerThread_;
     bool workerRunning_ = false;
@@ -141,4 +145,5 @@ class CDemoDoc : public CDocument {
     std::chrono::steady_clock::time_point stopwatchStart_;
     std::atomic<float> elapsedSeconds{0.0f};
     unsigned imageRevision_ = 0;
+    std::string reloadCopy_;  // the ".tmp" copy held, or empty
 };

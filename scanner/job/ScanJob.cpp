@@ -221,7 +221,11 @@ int ScanJobReport::code() const {
     return failures_.empty() ? 0 : 1;
 }
 
-int fsRunScanJob(const ScanParameters& parameters, CThreadJob* job, ScanJobReport* report) {
+namespace {
+
+// fsRunScanJob; `deviceFailed` tells whether a command of a pass failed at the scanner.
+int runScanJob(const ScanParameters& parameters, CThreadJob* job, ScanJobReport* report,
+               bool& deviceFailed) {
     ScanJobContext context{parameters, job, report, {}, false, {}, 0};
     const std::string problem = scanParametersProblem(parameters);
     if (!problem.empty()) {
@@ -242,7 +246,15 @@ int fsRunScanJob(const ScanParameters& parameters, CThreadJob* job, ScanJobRepor
     logged(fsExtendedInquiry(page));
     logged(fsControlLed(0));
     context.notify(SP_DONE, 1);
+    deviceFailed = context.deviceFailed;
     return context.failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int fsRunScanJob(const ScanParameters& parameters, CThreadJob* job, ScanJobReport* report) {
+    bool deviceFailed = false;
+    return runScanJob(parameters, job, report, deviceFailed);
 }
 
 int fsRunCalibration(const ScanParameters& dialog, CThreadJob* job, ScanJobReport* report) {
@@ -252,7 +264,11 @@ int fsRunCalibration(const ScanParameters& dialog, CThreadJob* job, ScanJobRepor
     for (int dpi : {500, 1000, 2000, 4000}) {
         fsSetScanOptions(p, {1, 0, 0, 0, 0, 0}, dpi, kCompositionCalibration, 14, 0, 1,
                          dialog.medium);
-        code |= fsRunScanJob(p, job, report);
+        bool deviceFailed = false;
+        code |= runScanJob(p, job, report, deviceFailed);
+        // The scanner's failure ends Calibrate IR: the other resolutions would fail the same way.
+        if (deviceFailed)
+            break;
     }
     return code;
 }

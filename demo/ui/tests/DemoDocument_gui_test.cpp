@@ -341,6 +341,25 @@ TEST_F(DemoPairTest, ClosingTheScanRemovesItsReloadCopies) {
     EXPECT_TRUE(fs::exists(files.folder / "vs.raw"));
 }
 
+TEST_F(DemoPairTest, AScanOpenTwiceKeepsItsReloadCopiesUntilTheLastCloses) {
+    const auto files = writePair(true);
+    CDemoDoc* first = app_.open(files.descriptor);
+    ASSERT_NE(first, nullptr);
+    CDemoDoc* second = app_.open(files.descriptor);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    app_.frame().runCommand(viewOf(first), ID_FILE_CLOSE);
+    pumpEvents();
+    EXPECT_EQ(app_.documents().size(), 2u) << "the second pair stays open";
+    EXPECT_TRUE(fs::exists(files.folder / "vs.tmp")) << "the open pair reloads from it";
+    EXPECT_TRUE(fs::exists(files.folder / "ir.tmp"));
+    app_.frame().runCommand(viewOf(second), ID_FILE_CLOSE);
+    pumpEvents();
+    EXPECT_TRUE(app_.documents().empty());
+    EXPECT_FALSE(fs::exists(files.folder / "vs.tmp"));
+    EXPECT_FALSE(fs::exists(files.folder / "ir.tmp"));
+}
+
 TEST_F(DemoPairTest, ASlowCommandShowsProgressBlocksThePairAndClosingIsQuick) {
     const auto files = writePair(true);
     CDemoDoc* infrared = app_.open(files.descriptor);

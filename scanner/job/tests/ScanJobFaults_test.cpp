@@ -172,6 +172,20 @@ TEST_F(ScanJobFaultTest, WithoutAHolderTheJobStopsAtTheFirstFrameAndSaysSo) {
     EXPECT_EQ(target_.posted().back().code, SP_DONE);
 }
 
+// Calibrate IR without a holder: its first run's SCAN is refused, and the other resolutions
+// are not tried, so the user reads the scanner's answer once.
+TEST_F(ScanJobFaultTest, WithoutAHolderCalibrationStopsAtItsFirstRunAndSaysSoOnce) {
+    scanner_->setHolder(scsi::HolderType::None, 0);
+    NotifyOnlyJob job;
+    EXPECT_TRUE(job.Start(&target_, WM_SCAN_PROGRESS));
+    job.Join();
+    EXPECT_EQ(fsRunCalibration(parameters({1, 0, 0, 0, 0, 0}, true), &job, &report_), 1);
+    ASSERT_EQ(report_.failures().size(), 1u);
+    EXPECT_TRUE(anyFailureHas(report_, "(no film holder is loaded). The scan stopped there."));
+    EXPECT_EQ(commandsWith(kScan).size(), 1u);
+    EXPECT_FALSE(fs::exists(out_ / "Cal" / "Cal1000"));
+}
+
 // A calibration run that fails keeps the calibration scan made before it, whole.
 TEST_F(ScanJobFaultTest, AFailedCalibrationRunKeepsThePreviousCalibrationScan) {
     calibrate(500);
