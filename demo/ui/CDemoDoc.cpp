@@ -35,9 +35,21 @@ CDemoDoc::~CDemoDoc() {
     progressTimer_.stop();
     if (image)
         image->SetEscape(1);
+    for (KitImage* picture : jobImages_)
+        picture->SetEscape(1);
     if (workerThread_.joinable())
         workerThread_.join();
+    // The partner's worker may be using this document's image (a pipeline or a save of the
+    // pair): stop it and wait before the image goes.
+    if (linkedDoc && linkedDoc->workerThread_.joinable()) {
+        for (KitImage* picture : linkedDoc->jobImages_)
+            picture->SetEscape(1);
+        if (image)
+            image->SetEscape(1);
+        linkedDoc->workerThread_.join();
+    }
     workerRunning_ = false;
+    jobDone_ = nullptr;  // nobody is left to take the result (the pictures it holds go too)
     // The sample buffers are shared by every copy of the image and freed with the last.
     image.reset();
     if (linkedDoc) {
@@ -80,6 +92,7 @@ bool CDemoDoc::OnNewDocument() {
 void CDemoDoc::SetImage(std::unique_ptr<KitImage> newImage) {
     image = std::move(newImage);
     TouchImage();
+    MarkSaved();
 }
 
 QString CDemoDoc::NextImageTitle(const QString& format) {
@@ -113,8 +126,17 @@ bool CDemoDoc::OnOpenDocument(const QString& qpath) {
 
 bool CDemoDoc::openImageFile(const std::string& path, int type) {
     image = std::make_unique<KitImage>(path.c_str(), static_cast<uint32_t>(type));
+    if (!image->IsValid() && type != 0) {
+        // The extension may lie (a JPEG named ".png"): the content decides before failing.
+        auto probed = std::make_unique<KitImage>(path.c_str(), 0u);
+        if (probed->IsValid()) {
+            image = std::move(probed);
+            type = static_cast<int>(image->GetType());
+        }
+    }
     StopStopwatch();
     TouchImage();
+    MarkSaved();
     if (!image->IsValid()) {
         showMessage(messageParent(), QString::fromStdString(image->GetLastError()));
         image.reset();
@@ -163,7 +185,7 @@ void CDemoDoc::openFurtherFrames(const std::string& path, int type, int count) {
     }
 }
 
-bool CDemoDoc::openRawScan(const std::string& path) {
+bool CDemoDoc::openRawScanNow(const std::string& path) {
     isRawScan = 1;
     rawScanRole = 2;
     const std::string folder = path.substr(0, path.size() - 4);
@@ -172,6 +194,7 @@ bool CDemoDoc::openRawScan(const std::string& path) {
     CDemoDoc* second = this;
     if (image->IsValid()) {
         TouchImage();
+        MarkSaved();
         SetTitle(QString::fromStdString(infrared));
         CDocTemplate* docTemplate = GetDocTemplate();
         second = docTemplate ? dynamic_cast<CDemoDoc*>(docTemplate->OpenDocumentFile(QString()))
@@ -199,18 +222,7 @@ bool CDemoDoc::openRawScan(const std::string& path) {
     }
     second->SetImage(std::move(picture));
     StopStopwatch();
-    for (CDemoDoc* doc : {this, second}) {
-        if (!doc->HasImage())
-            continue;
-        doc->UpdateStatusBar();
-        doc->Refresh(HINT_NEW_IMAGE);
-    }
-    if (!g_bBatchMode) {
-        // "Defaults..." of the visible document, when the raw-scan commands are present.
-        if (const CommandMap::Entry* entry = second->commands().find(32921))
-            if (entry->handler)
-                entry->handler();
-    }
+    showOpenedPair(second);
     return true;
 }
 
@@ -271,11 +283,17 @@ bool CDemoDoc::DoSave(const QString& path, bool replace) {
     if (replace) {
         SetPathName(name);
         SetTitle(QFileInfo(name).fileName());
-        SetModifiedFlag(false);
+        MarkSaved();
         if (CDemoApp* app = theApp())
             app->recentFiles.add(name.toStdString());
     }
     return true;
+}
+
+bool CDemoDoc::SaveModified() {
+    if (isRawScan)
+        return true;
+    return CDocument::SaveModified();
 }
 
 void CDemoDoc::UpdateStatusBar() {
