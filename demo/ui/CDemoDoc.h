@@ -3,6 +3,7 @@
 // A raw scan opens as two linked documents (visible and infrared) that live and die together.
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QTimer>
 #include <array>
@@ -87,6 +88,10 @@ class CDemoDoc : public CDocument {
     // Asks the running job (an open or a save, not an image command) of this document or of
     // its partner to stop (Escape); true when one was running.
     bool CancelWork();
+    // A picture of the image made beforehand (on the worker) for the first view to take
+    // instead of converting the image on the user-interface thread.
+    void SetPreparedPicture(QImage picture);
+    bool TakePreparedPicture(QImage& picture);
     // The document is still being opened on the worker.
     bool IsOpening() const { return opening_; }
 
@@ -148,8 +153,12 @@ class CDemoDoc : public CDocument {
     void addCommands();
     bool openRawScan(const std::string& path);
     bool openRawScanNow(const std::string& path);
-    void finishRawScanOpen(const std::string& path, std::unique_ptr<KitImage> infrared,
-                           std::unique_ptr<KitImage> visible, const std::string& error);
+    struct LoadedHalf {
+        std::unique_ptr<KitImage> image;
+        QImage picture;
+    };
+    void finishRawScanOpen(const std::string& path, LoadedHalf infrared, LoadedHalf visible,
+                           const std::string& error);
     void showOpenedPair(CDemoDoc* second);
     void imageReplaced();
     void updateModified();
@@ -179,4 +188,6 @@ class CDemoDoc : public CDocument {
     std::function<void(const std::string&)> jobDone_;
     std::vector<KitImage*> jobImages_;
     bool opening_ = false;
+    QImage preparedPicture_;
+    const KitImage* preparedSource_ = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "CommandIds.h"
 #include "DialogSeam.h"
 #include "KitImageNBX.h"
+#include "KitQImage.h"
 #include "RawScanError.h"
 
 namespace {
@@ -19,6 +20,10 @@ namespace {
 struct RawScanHalves {
     std::unique_ptr<KitImage> infrared;
     std::unique_ptr<KitImage> visible;
+    // The views' pictures, made on the worker too: converting a 4000-dpi picture takes
+    // seconds that the window must not wait.
+    QImage infraredPicture;
+    QImage visiblePicture;
 };
 
 // An empty raw-scan image that the decoder fills from the half's description `path`.
@@ -51,23 +56,30 @@ bool CDemoDoc::openRawScan(const std::string& path) {
     setPane(0, QString("Opening %1 ...").arg(QString::fromStdString(path)));
     KitImage* infrared = halves->infrared.get();
     KitImage* visible = halves->visible.get();
-    auto work = [infrared, visible] {
+    RawScanHalves* out = halves.get();
+    auto work = [infrared, visible, out] {
         // A missing infrared half makes an unpaired visible document; a stop ends both.
         if (!nbxDecode(*infrared) && infrared->GetEscape() > 0)
             throw RawScanError(kNbxCancelled);
+        if (infrared->IsValid())
+            out->infraredPicture = kitToQImage(*infrared);
         infrared->SetProgress(100);
         if (!nbxDecode(*visible))
             throw RawScanError(visible->GetEscape() > 0 ? kNbxCancelled : kNbxOpenError);
+        out->visiblePicture = kitToQImage(*visible);
     };
     auto done = [this, path, halves](const std::string& error) {
-        finishRawScanOpen(path, std::move(halves->infrared), std::move(halves->visible), error);
+        finishRawScanOpen(path, {std::move(halves->infrared), std::move(halves->infraredPicture)},
+                          {std::move(halves->visible), std::move(halves->visiblePicture)}, error);
     };
     opening_ = true;
     return StartJob(work, done, {infrared, visible});
 }
 
-void CDemoDoc::finishRawScanOpen(const std::string& path, std::unique_ptr<KitImage> infrared,
-                                 std::unique_ptr<KitImage> visible, const std::string& error) {
+void CDemoDoc::finishRawScanOpen(const std::string& path, LoadedHalf infraredHalf,
+                                 LoadedHalf visibleHalf, const std::string& error) {
+    std::unique_ptr<KitImage>& infrared = infraredHalf.image;
+    std::unique_ptr<KitImage>& visible = visibleHalf.image;
     opening_ = false;
     StopStopwatch();
     if (error == kNbxCancelled) {
@@ -81,6 +93,7 @@ void CDemoDoc::finishRawScanOpen(const std::string& path, std::unique_ptr<KitIma
         image = std::move(infrared);
         TouchImage();
         MarkSaved();
+        SetPreparedPicture(std::move(infraredHalf.picture));
         SetTitle(QString::fromStdString(folder + "/ir.txt"));
         CDocTemplate* docTemplate = GetDocTemplate();
         second = docTemplate ? dynamic_cast<CDemoDoc*>(docTemplate->OpenDocumentFile(QString()))
@@ -102,6 +115,7 @@ void CDemoDoc::finishRawScanOpen(const std::string& path, std::unique_ptr<KitIma
         return;
     }
     second->SetImage(std::move(visible));
+    second->SetPreparedPicture(std::move(visibleHalf.picture));
     second->elapsedSeconds.store(elapsedSeconds.load());
     setPane(0, QString());
     showOpenedPair(second);
@@ -133,4 +147,17 @@ void CDemoDoc::showOpenedPair(CDemoDoc* second) {
             if (entry->handler)
                 entry->handler();
     }
+}
+
+void CDemoDoc::SetPreparedPicture(QImage picture) {
+    preparedPicture_ = std::move(picture);
+    preparedSource_ = image.get();
+}
+
+bool CDemoDoc::TakePreparedPicture(QImage& picture) {
+    if (preparedPicture_.isNull() || preparedSource_ != image.get())
+        return false;
+    picture = std::move(preparedPicture_);
+    preparedPicture_ = QImage();
+    return true;
 }

@@ -136,7 +136,8 @@ void CDemoView::rebuildPicture(bool force) {
         return;  // the worker is changing the image: keep the last picture
     if (!force && pictureRevision_ == doc->ImageRevision() && pictureSource_ == doc->image.get())
         return;
-    picture_ = doc->HasImage() ? kitToQImage(*doc->image) : QImage();
+    if (!doc->TakePreparedPicture(picture_))
+        picture_ = doc->HasImage() ? kitToQImage(*doc->image) : QImage();
     reduced_.clear();
     pictureRevision_ = doc->ImageRevision();
     pictureSource_ = doc->image.get();

@@ -80,10 +80,17 @@ TEST(RawScanOpen4000dpi, TheWindowKeepsPaintingWhileTheScanOpens) {
         }
         ASSERT_LT(clock.elapsed(), 600000) << "the open never ended";
     }
+    const qint64 opened = clock.elapsed();
     ticker.stop();
     qint64 longest = turns.empty() ? 0 : turns.front() - returned;
+    qint64 longestAt = returned;
     for (size_t i = 1; i < turns.size(); ++i)
-        longest = std::max(longest, turns[i] - turns[i - 1]);
+        if (turns[i] - turns[i - 1] > longest) {
+            longest = turns[i] - turns[i - 1];
+            longestAt = turns[i - 1];
+        }
+    std::cout << "the longest pause began " << longestAt << " ms after the start; the pair was "
+              << "shown after " << opened << " ms\n";
     std::cout << "4000-dpi open: " << clock.elapsed() << " ms, " << turns.size()
               << " turns of the loop, longest pause " << longest << " ms, open returned after "
               << returned << " ms, " << paintsWhileOpening << " paints of the status pane, progress "
