@@ -33,6 +33,13 @@ inline std::string damagedRawScanText(const std::string& rawPath, long held, lon
 inline bool isDamagedRawScanText(const std::string& text) {
     return text.rfind(kNbxDamagedPrefix, 0) == 0;
 }
+// "Could not load <half>", with the reason on a second line when the half is a damaged scan.
+inline std::string couldNotLoadText(const std::string& half, const std::string& reason) {
+    std::string text = "Could not load " + half;
+    if (isDamagedRawScanText(reason))
+        text += "\n" + reason;
+    return text;
+}
 
 // What a long step needs from its caller: whether to stop (tested once per row) and where to
 // report progress (0 to 100). Both may be left empty. Steps split by rows call both from

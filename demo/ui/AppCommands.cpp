@@ -4,7 +4,6 @@
 
 #include "CDemoApp.h"
 #include "CommandIds.h"
-#include "DemoFileCommands.h"
 #include "DemoResources.h"
 #include "DialogSeam.h"
 #include "DlgAbout.h"
@@ -19,7 +18,8 @@ void CDemoApp::addCommands() {
     map.on(ID_APP_ABOUT, [this] { OnAppAbout(); });
     map.on(ID_IMAGE_CREATE_FROM_ARRAY, [this] { OnImageCreateFromArray(); });
     map.on(ID_IMAGE_DOWNLOAD_FROM_URL, [this] { OnImageDownloadFromUrl(); });
-    addDemoFileCommands(map);
+    map.on(ID_IMAGE_SAVE_MULTIPAGE_TIFF, [this] { OnImageSaveMultiPageTiff(); });
+    map.on(ID_IMAGE_SAVE_ANIMATED_GIF, [this] { OnImageSaveAnimatedGif(); });
     for (int i = 0; i < RecentFileList::kSize; ++i) {
         map.on(
             ID_FILE_MRU_FIRST + i,

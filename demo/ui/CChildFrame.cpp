@@ -2,11 +2,17 @@
 
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QStyle>
 
 #include "CDocument.h"
 #include "CView.h"
 
-CChildFrame::CChildFrame(QWidget* parent) : QMdiSubWindow(parent) {}
+CChildFrame::CChildFrame(QWidget* parent) : QMdiSubWindow(parent) {
+    // Small pictures still get a window whose caption and three buttons can be read.
+    const int bar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const int caption = fontMetrics().horizontalAdvance(QString(12, QLatin1Char('x')));
+    setMinimumSize(caption + 4 * bar, 3 * bar);
+}
 
 void CChildFrame::setView(CView* view) {
     view_ = view;

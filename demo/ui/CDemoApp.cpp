@@ -11,6 +11,7 @@
 #include "CMainFrame.h"
 #include "CommandIds.h"
 #include "DialogSeam.h"
+#include "DlgHistogramBar.h"
 #include "FileDialogs.h"
 #include "KitImageNBX.h"
 
@@ -62,6 +63,13 @@ bool CDemoApp::InitInstance(const QStringList& arguments) {
                 if (mainFrame_)
                     mainFrame_->updateCommands();
             });
+            // Every change of the image, whichever way it came, refreshes the commands'
+            // states and the histogram bar.
+            QObject::connect(doc, &CDemoDoc::imageChanged, doc, [this, doc] {
+                if (mainFrame_)
+                    mainFrame_->updateCommands();
+                histogramNewImage(*doc);
+            });
             return doc;
         },
         [] { return new CDemoView; });
@@ -72,6 +80,10 @@ bool CDemoApp::InitInstance(const QStringList& arguments) {
             return;
         mainFrame_->updateMenuBar();
         mainFrame_->updateCommands();
+        // With the last document gone its type, size and time leave the status bar.
+        if (docTemplate_->documents().empty())
+            for (int pane : {2, 3, 4})
+                mainFrame_->setPaneText(pane, QString());
     });
     readTextToolSettings(profile_, textInfo);
     jpegQuality = profile_.getInt("Options", "JpegQuality", 90);
@@ -129,7 +141,18 @@ void CDemoApp::OnFileOpen() {
         OpenDocumentFile(path);
 }
 
+bool CDemoApp::SaveAllModified() {
+    if (!docTemplate_)
+        return true;
+    // A copy: saving changes titles, not the list, but a document may close its partner.
+    const std::vector<CDocument*> documents = docTemplate_->documents();
+    for (CDocument* document : documents)
+        if (docTemplate_->contains(document) && !document->SaveModified())
+            return false;
+    return true;
+}
+
 void CDemoApp::OnWindowCloseAll() {
-    if (docTemplate_)
+    if (docTemplate_ && SaveAllModified())
         docTemplate_->CloseAllDocuments();
 }

@@ -45,12 +45,18 @@ class CDemoApp : public CommandTarget {
     // Writes the text-tool and JPEG settings into the profile and saves it.
     void writeProfileSettings();
 
+    // Asks about every modified document in turn; false when the user cancels.
+    bool SaveAllModified();
     void OnFileOpen();
     void OnWindowCloseAll();
     void OnAppAbout();
     // Loads built-in image `resource` (see DemoResources) as a new document.
     void loadResourceImage(int commandId);
     void OnImageCreateFromArray();
+    // "Demo Save MultiPageTIFF" and "Demo Save Animated GIF": multipage.tif and ani.gif in
+    // the current folder (DemoFileCommands.cpp).
+    void OnImageSaveMultiPageTiff();
+    void OnImageSaveAnimatedGif();
     // "Download from URL ..." (DownloadCommand.cpp).
     void OnImageDownloadFromUrl();
     // "Batch Conversion...": the batch dialog, modally (the main frame's and the documents'

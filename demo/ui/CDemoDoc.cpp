@@ -26,12 +26,8 @@ QWidget* messageParent() {
     return theApp() ? theApp()->mainWindow() : nullptr;
 }
 
-// "Could not load <half>", with the reason when the half is a damaged scan.
 QString couldNotLoad(const std::string& half, const std::string& reason) {
-    QString text = QString("Could not load %1").arg(QString::fromStdString(half));
-    if (isDamagedRawScanText(reason))
-        text += "\n" + QString::fromStdString(reason);
-    return text;
+    return QString::fromStdString(couldNotLoadText(half, reason));
 }
 
 // The reload copies ("vs.tmp", "ir.tmp") of the open raw scans, each with the number of
@@ -54,10 +50,22 @@ CDemoDoc::~CDemoDoc() {
     progressTimer_.stop();
     if (image)
         image->SetEscape(1);
+    for (KitImage* picture : jobImages_)
+        picture->SetEscape(1);
     if (workerThread_.joinable())
         workerThread_.join();
+    // The partner's worker may be using this document's image (a pipeline or a save of the
+    // pair): stop it and wait before the image goes.
+    if (linkedDoc && linkedDoc->workerThread_.joinable()) {
+        for (KitImage* picture : linkedDoc->jobImages_)
+            picture->SetEscape(1);
+        if (image)
+            image->SetEscape(1);
+        linkedDoc->workerThread_.join();
+    }
     workerRunning_ = false;
     releaseReloadCopy();
+    jobDone_ = nullptr;  // nobody is left to take the result (the pictures it holds go too)
     // The sample buffers are shared by every copy of the image and freed with the last.
     image.reset();
     if (linkedDoc) {
@@ -122,6 +130,7 @@ bool CDemoDoc::OnNewDocument() {
 void CDemoDoc::SetImage(std::unique_ptr<KitImage> newImage) {
     image = std::move(newImage);
     TouchImage();
+    MarkSaved();
 }
 
 QString CDemoDoc::NextImageTitle(const QString& format) {
@@ -155,8 +164,17 @@ bool CDemoDoc::OnOpenDocument(const QString& qpath) {
 
 bool CDemoDoc::openImageFile(const std::string& path, int type) {
     image = std::make_unique<KitImage>(path.c_str(), static_cast<uint32_t>(type));
+    if (!image->IsValid() && type != 0) {
+        // The extension may lie (a JPEG named ".png"): the content decides before failing.
+        auto probed = std::make_unique<KitImage>(path.c_str(), 0u);
+        if (probed->IsValid()) {
+            image = std::move(probed);
+            type = static_cast<int>(image->GetType());
+        }
+    }
     StopStopwatch();
     TouchImage();
+    MarkSaved();
     if (!image->IsValid()) {
         showMessage(messageParent(), QString::fromStdString(image->GetLastError()));
         image.reset();
@@ -207,7 +225,7 @@ void CDemoDoc::openFurtherFrames(const std::string& path, int type, int count) {
     }
 }
 
-bool CDemoDoc::openRawScan(const std::string& path) {
+bool CDemoDoc::openRawScanNow(const std::string& path) {
     isRawScan = 1;
     rawScanRole = 2;
     const std::string folder = path.substr(0, path.size() - 4);
@@ -217,6 +235,7 @@ bool CDemoDoc::openRawScan(const std::string& path) {
     if (image->IsValid()) {
         holdReloadCopy();
         TouchImage();
+        MarkSaved();
         SetTitle(QString::fromStdString(infrared));
         CDocTemplate* docTemplate = GetDocTemplate();
         second = docTemplate ? dynamic_cast<CDemoDoc*>(docTemplate->OpenDocumentFile(QString()))
@@ -250,18 +269,7 @@ bool CDemoDoc::openRawScan(const std::string& path) {
     second->SetImage(std::move(picture));
     second->holdReloadCopy();
     StopStopwatch();
-    for (CDemoDoc* doc : {this, second}) {
-        if (!doc->HasImage())
-            continue;
-        doc->UpdateStatusBar();
-        doc->Refresh(HINT_NEW_IMAGE);
-    }
-    if (!g_bBatchMode) {
-        // "Defaults..." of the visible document, when the raw-scan commands are present.
-        if (const CommandMap::Entry* entry = second->commands().find(32921))
-            if (entry->handler)
-                entry->handler();
-    }
+    showOpenedPair(second);
     return true;
 }
 
@@ -322,11 +330,17 @@ bool CDemoDoc::DoSave(const QString& path, bool replace) {
     if (replace) {
         SetPathName(name);
         SetTitle(QFileInfo(name).fileName());
-        SetModifiedFlag(false);
+        MarkSaved();
         if (CDemoApp* app = theApp())
             app->recentFiles.add(name.toStdString());
     }
     return true;
+}
+
+bool CDemoDoc::SaveModified() {
+    if (isRawScan)
+        return true;
+    return CDocument::SaveModified();
 }
 
 void CDemoDoc::UpdateStatusBar() {

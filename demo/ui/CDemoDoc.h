@@ -3,11 +3,13 @@
 // A raw scan opens as two linked documents (visible and infrared) that live and die together.
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QTimer>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "codecs/jpeg/KitImageJPG.h"
 
 class CDemoView;
+struct NbxSaveReport;
 
 // Set while the batch conversion opens raw scans: no "Defaults..." after opening.
 extern bool g_bBatchMode;
@@ -39,8 +42,10 @@ class CDemoDoc : public CDocument {
     bool OnOpenDocument(const QString& path) override;
     bool OnSaveDocument(const QString& path) override;
     bool DoSave(const QString& path, bool replace = true) override;
+    // Raw scans keep their own save rule (Save 48-bits Tiff): they are never asked about.
+    bool SaveModified() override;
 
-    // Takes `newImage` (may be null) as the document's image.
+    // Takes `newImage` (may be null) as the document's image, as it stands unmodified.
     void SetImage(std::unique_ptr<KitImage> newImage);
     KitImage* GetImage() const { return image.get(); }
     bool HasImage() const { return image && image->IsValid(); }
@@ -74,13 +79,32 @@ class CDemoDoc : public CDocument {
     bool RefuseWhileBusy();
     // The text a worker command ended with ("" when it ended normally).
     const std::string& WorkerError() const { return workerError_; }
+    // Runs `work` on the worker (busy meanwhile, like an image command). `images` are the
+    // pictures the work fills: their progress is shown and Escape or closing the document
+    // sets their escape value. `done` runs on the user-interface thread with "" or the text
+    // the work threw; it is not called when the document is destroyed first.
+    bool StartJob(std::function<void()> work, std::function<void(const std::string&)> done,
+                  std::vector<KitImage*> images);
+    // Asks the running job (an open or a save, not an image command) of this document or of
+    // its partner to stop (Escape); true when one was running.
+    bool CancelWork();
+    // A picture of the image made beforehand (on the worker) for the first view to take
+    // instead of converting the image on the user-interface thread.
+    void SetPreparedPicture(QImage picture);
+    bool TakePreparedPicture(QImage& picture);
+    // The document is still being opened on the worker.
+    bool IsOpening() const { return opening_; }
 
     CDemoView* firstDemoView() const;
     // Redraws all views with the hint; hint 1025 announces a new image (size).
     void Refresh(long hint);
     // Counts changes of the image's pixels; the views rebuild their picture when it moves.
     unsigned ImageRevision() const { return imageRevision_; }
-    void TouchImage() { ++imageRevision_; }
+    // The image changed (a command, a tool, a pipeline): a new state, the document is
+    // modified unless it is a raw scan, and the commands and histogram follow.
+    void TouchImage();
+    // The current image is the one in the document's file.
+    void MarkSaved();
 
     // Raw-scan commands on a linked pair (NbxCommands.cpp): the dialogs' values go into the
     // images, the pipelines run on the worker. The Run functions throw the step's error text.
@@ -91,6 +115,8 @@ class CDemoDoc : public CDocument {
     void OnNbxSave48BitsTiff();
     // "Batch Conversion..." of the NBX menu: the application's command.
     void OnNbxBatchConversion();
+    // What Save 48-bits Tiff does once its files are written: delete, open next, close.
+    void finishNbxSave(int options, const NbxSaveReport& report);
     void RunNbxDefaults();
     void RunNbxScratchDust();
     void RunNbxInpaint();
@@ -122,10 +148,22 @@ class CDemoDoc : public CDocument {
   signals:
     // A worker started or ended: commands' enabled states may have changed.
     void busyChanged();
+    // The image changed or was replaced (undo, redo).
+    void imageChanged();
 
   private:
     void addCommands();
     bool openRawScan(const std::string& path);
+    bool openRawScanNow(const std::string& path);
+    struct LoadedHalf {
+        std::unique_ptr<KitImage> image;
+        QImage picture;
+    };
+    void finishRawScanOpen(const std::string& path, LoadedHalf infrared, LoadedHalf visible,
+                           const std::string& error);
+    void showOpenedPair(CDemoDoc* second);
+    void imageReplaced();
+    void updateModified();
     bool openImageFile(const std::string& path, int type);
     void openFurtherFrames(const std::string& path, int type, int count);
     void applyZoom(float newZoom, const char* format);
@@ -146,4 +184,17 @@ class CDemoDoc : public CDocument {
     std::atomic<float> elapsedSeconds{0.0f};
     unsigned imageRevision_ = 0;
     std::string reloadCopy_;  // the ".tmp" copy held, or empty
+    // Image states: every change makes a new one; the undo copies keep theirs, so that
+    // undoing back to the saved state makes the document unmodified again.
+    unsigned stateCounter_ = 0;
+    unsigned currentState_ = 0;
+    unsigned savedState_ = 0;
+    std::array<unsigned, kUndoLevels> undoStates_{};
+    // The running job (StartJob); empty for an image command.
+    std::function<void()> jobWork_;
+    std::function<void(const std::string&)> jobDone_;
+    std::vector<KitImage*> jobImages_;
+    bool opening_ = false;
+    QImage preparedPicture_;
+    const KitImage* preparedSource_ = nullptr;
 };

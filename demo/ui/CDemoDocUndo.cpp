@@ -7,8 +7,10 @@
 void CDemoDoc::SubmitUndo() {
     if (undoLevel > kUndoLevels - 1) {
         undoImages[0].reset();
-        for (int i = 1; i < kUndoLevels; ++i)
+        for (int i = 1; i < kUndoLevels; ++i) {
             undoImages[i - 1] = std::move(undoImages[i]);
+            undoStates_[i - 1] = undoStates_[i];
+        }
         undoImages[kUndoLevels - 1].reset();
         undoLevel = kUndoLevels - 1;
     }
@@ -18,6 +20,7 @@ void CDemoDoc::SubmitUndo() {
         auto copy = std::make_unique<KitImage>(0u);
         *copy = *image;
         undoImages[undoLevel] = std::move(copy);
+        undoStates_[undoLevel] = currentState_;
         ++undoLevel;
     }
 }
@@ -27,7 +30,8 @@ void CDemoDoc::Undo() {
         return;
     --undoLevel;
     std::swap(image, undoImages[undoLevel]);
-    TouchImage();
+    std::swap(currentState_, undoStates_[undoLevel]);
+    imageReplaced();
     Refresh(HINT_NEW_IMAGE);
     UpdateStatusBar();
 }
@@ -36,10 +40,31 @@ void CDemoDoc::Redo() {
     if (undoLevel >= kUndoLevels || !undoImages[undoLevel])
         return;
     std::swap(image, undoImages[undoLevel]);
+    std::swap(currentState_, undoStates_[undoLevel]);
     ++undoLevel;
-    TouchImage();
+    imageReplaced();
     Refresh(HINT_NEW_IMAGE);
     UpdateStatusBar();
+}
+
+void CDemoDoc::TouchImage() {
+    currentState_ = ++stateCounter_;
+    imageReplaced();
+}
+
+void CDemoDoc::MarkSaved() {
+    savedState_ = currentState_;
+    updateModified();
+}
+
+void CDemoDoc::imageReplaced() {
+    ++imageRevision_;
+    updateModified();
+    emit imageChanged();
+}
+
+void CDemoDoc::updateModified() {
+    SetModifiedFlag(isRawScan == 0 && currentState_ != savedState_);
 }
 
 void CDemoDoc::applyZoom(float newZoom, const char* format) {

@@ -1,5 +1,7 @@
 // The worker thread of the document. The worker changes the image; the user-interface
 // thread polls its progress every 333 ms and joins it when it has ended.
+#include <QApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include "CDemoApp.h"
@@ -29,10 +31,22 @@ bool CDemoDoc::StartImageCommand(int id, const std::array<int, 5>& params) {
         return false;
     commandId = id;
     commandParams = params;
-    image->SetProgress(0);
-    image->SetEscape(0);
     if (command->takesSnapshot)
         SubmitUndo();
+    return StartJob({}, {}, {image.get()});
+}
+
+bool CDemoDoc::StartJob(std::function<void()> work, std::function<void(const std::string&)> done,
+                        std::vector<KitImage*> images) {
+    if (IsBusy())
+        return false;
+    jobWork_ = std::move(work);
+    jobDone_ = std::move(done);
+    jobImages_ = std::move(images);
+    for (KitImage* picture : jobImages_) {
+        picture->SetProgress(0);
+        picture->SetEscape(0);
+    }
     workerError_.clear();
     workerDone_.store(false);
     workerRunning_ = true;
@@ -45,10 +59,22 @@ bool CDemoDoc::StartImageCommand(int id, const std::array<int, 5>& params) {
     return true;
 }
 
+bool CDemoDoc::CancelWork() {
+    CDemoDoc* owner = workerRunning_ ? this : linkedDoc;
+    // Image commands stop only when the document closes; opens and saves stop on request.
+    if (owner == nullptr || !owner->workerRunning_ || !owner->jobWork_)
+        return false;
+    for (KitImage* picture : owner->jobImages_)
+        picture->SetEscape(1);
+    return true;
+}
+
 void CDemoDoc::RunImageCommandThread() {
-    const WorkerCommand* command = findWorkerCommand(commandId);
+    const WorkerCommand* command = jobWork_ ? nullptr : findWorkerCommand(commandId);
     try {
-        if (command && command->run)
+        if (jobWork_)
+            jobWork_();
+        else if (command && command->run)
             command->run(*this);
     } catch (const std::exception& error) {
         workerError_ = error.what();
@@ -56,8 +82,8 @@ void CDemoDoc::RunImageCommandThread() {
         workerError_ = text;
     }
     StopStopwatch();
-    if (image)
-        image->SetProgress(100);
+    for (KitImage* picture : jobImages_)
+        picture->SetProgress(100);
     workerDone_.store(true);
     // Finish on the user-interface thread now rather than at the next progress tick.
     QMetaObject::invokeMethod(this, &CDemoDoc::pollWorker, Qt::QueuedConnection);
@@ -68,8 +94,13 @@ void CDemoDoc::pollWorker() {
         finishWorker();
         return;
     }
+    int percent = 0;
+    for (KitImage* picture : jobImages_)
+        percent += picture->GetProgress();
+    if (!jobImages_.empty())
+        percent /= int(jobImages_.size());
     if (CDemoView* view = firstDemoView())
-        view->OnViewProgress(image ? image->GetProgress() : 0);
+        view->OnViewProgress(percent);
 }
 
 void CDemoDoc::finishWorker() {
@@ -79,8 +110,24 @@ void CDemoDoc::finishWorker() {
     if (workerThread_.joinable())
         workerThread_.join();
     workerRunning_ = false;
+    jobImages_.clear();
+    jobWork_ = nullptr;
     if (CDemoView* view = firstDemoView())
         view->OnViewProgress(100);
+    if (jobDone_) {
+        // The job finishes itself and may close this document: it runs from the event loop,
+        // outside this document's own timer and queued calls, and not once it is gone.
+        QPointer<CDemoDoc> self(this);
+        QTimer::singleShot(0, qApp, [self, done = std::move(jobDone_), error = workerError_] {
+            if (self)
+                done(error);
+        });
+        jobDone_ = nullptr;
+        emit busyChanged();
+        if (linkedDoc)
+            emit linkedDoc->busyChanged();
+        return;
+    }
     QTimer::singleShot(111, this, [this] {
         TouchImage();
         if (CDemoView* view = firstDemoView())

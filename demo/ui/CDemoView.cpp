@@ -136,7 +136,8 @@ void CDemoView::rebuildPicture(bool force) {
         return;  // the worker is changing the image: keep the last picture
     if (!force && pictureRevision_ == doc->ImageRevision() && pictureSource_ == doc->image.get())
         return;
-    picture_ = doc->HasImage() ? kitToQImage(*doc->image) : QImage();
+    if (!doc->TakePreparedPicture(picture_))
+        picture_ = doc->HasImage() ? kitToQImage(*doc->image) : QImage();
     reduced_.clear();
     pictureRevision_ = doc->ImageRevision();
     pictureSource_ = doc->image.get();
@@ -204,6 +205,15 @@ void CDemoView::fitFrameToImage() {
     const int extraHeight = frame->height() - height();
     frame->resize(std::min(availableWidth, total_.width()) + extraWidth + 4,
                   std::min(availableHeight, total_.height()) + extraHeight + 4);
+    // Never past the workspace: a frame near its edge (or one held at its minimum size) is
+    // made to fit and moved in; the view scrolls what does not fit.
+    const QSize room = area->viewport()->size();
+    frame->resize(std::min(frame->width(), std::max(room.width(), frame->minimumWidth())),
+                  std::min(frame->height(), std::max(room.height(), frame->minimumHeight())));
+    const int x = std::max(0, std::min(frame->x(), room.width() - frame->width()));
+    const int y = std::max(0, std::min(frame->y(), room.height() - frame->height()));
+    if (x != frame->x() || y != frame->y())
+        frame->move(x, y);
 }
 
 void CDemoView::OnActivateView(bool) {
@@ -363,6 +373,10 @@ void CDemoView::onAntsTick() {
 void CDemoView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         CMainFrame* frame = theApp() ? theApp()->mainFrame() : nullptr;
+        // Escape stops a running open or save of the document (or of its partner).
+        CDemoDoc* doc = GetDocument();
+        if (doc && doc->CancelWork() && frame)
+            frame->setPaneText(0, "Stopping...");
         if (frame && frame->isFullScreenMode())
             postCommand(ID_VIEW_FULLSCREEN);
     }

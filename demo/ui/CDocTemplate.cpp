@@ -48,7 +48,7 @@ CChildFrame* CDocTemplate::CreateNewFrame(CDocument* document) {
     frame->setView(view);
     document->AddView(view);
     if (!document->GetTitle().isEmpty())
-        frame->setWindowTitle(document->GetTitle());
+        setFrameTitle(frame, document->GetTitle());
     if (area_) {
         // Each new window a caption lower and further right than the last, as in a cascade.
         // (Closed windows have left the area already.)
@@ -63,7 +63,7 @@ CChildFrame* CDocTemplate::CreateNewFrame(CDocument* document) {
 void CDocTemplate::InitialUpdateFrame(CChildFrame* frame, bool makeVisible) {
     if (CView* view = frame->view()) {
         if (CDocument* document = view->GetDocument())
-            frame->setWindowTitle(document->GetTitle());
+            setFrameTitle(frame, document->GetTitle());
         view->OnInitialUpdate();
     }
     if (makeVisible) {

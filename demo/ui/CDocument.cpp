@@ -1,5 +1,6 @@
 #include "CDocument.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -7,6 +8,24 @@
 #include "CDocTemplate.h"
 #include "CView.h"
 #include "DialogSeam.h"
+
+QString documentCaption(const QString& title) {
+    const qsizetype start = title.indexOf('/');
+    if (start < 0)
+        return title;
+    const QFileInfo file(title.mid(start));
+    QString name = file.fileName();
+    if (name == "ir.txt" || name == "vs.txt")
+        name = file.dir().dirName() + "/" + name;
+    return title.left(start) + name;
+}
+
+void setFrameTitle(CChildFrame* frame, const QString& title) {
+    if (frame == nullptr)
+        return;
+    frame->setWindowTitle(documentCaption(title));
+    frame->setToolTip(title);
+}
 
 CDocument::CDocument() = default;
 
@@ -18,8 +37,7 @@ CDocument::~CDocument() {
 void CDocument::SetTitle(const QString& title) {
     title_ = title;
     for (CView* view : views_)
-        if (CChildFrame* frame = view->GetParentFrame())
-            frame->setWindowTitle(title);
+        setFrameTitle(view->GetParentFrame(), title);
 }
 
 void CDocument::SetPathName(const QString& path) {

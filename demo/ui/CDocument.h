@@ -8,8 +8,16 @@
 
 #include "CommandRouting.h"
 
+class CChildFrame;
 class CDocTemplate;
 class CView;
+
+// The caption of a document's window: its title with a path in it shortened to the file's
+// name (a raw scan's "ir.txt" or "vs.txt" keeps its folder's name), so that cascaded windows
+// can be told apart. The whole title is the window's tool tip.
+QString documentCaption(const QString& title);
+// Gives `frame` the caption and tool tip of `title`.
+void setFrameTitle(CChildFrame* frame, const QString& title);
 
 class CDocument : public QObject, public CommandTarget {
     Q_OBJECT

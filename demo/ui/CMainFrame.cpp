@@ -175,6 +175,10 @@ void CMainFrame::openDroppedFiles(const QList<QUrl>& urls) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!app_.SaveAllModified()) {
+        event->ignore();
+        return;
+    }
     if (!settingsWritten_) {
         writeSettings();
         settingsWritten_ = true;

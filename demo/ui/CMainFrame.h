@@ -47,6 +47,10 @@ class CMainFrame : public QMainWindow, public CommandTarget {
     static constexpr int kPaneCount = 8;
 
     QMenu* contextMenu() const;
+    // The Window menu of the document menus; the list of open windows is filled each time
+    // it opens.
+    QMenu* windowMenu() const;
+    void fillWindowList();
     bool isFullScreenMode() const { return fullScreen_; }
     // Shows the document menu while documents are open, else the default menu.
     void updateMenuBar();
@@ -61,6 +65,8 @@ class CMainFrame : public QMainWindow, public CommandTarget {
     void OnFileAcquire();
     void OnFileCapture();
     void OnEditPaste();
+    // Paste is enabled only while the clipboard holds a picture.
+    void OnUpdateEditPaste(CmdUI& ui);
 
     // The floating histogram bar (MainFrameBars.cpp), hidden until View > Histogram.
     DlgHistogramBar* histogramBar() const { return histogramBar_; }
@@ -100,6 +106,8 @@ class CMainFrame : public QMainWindow, public CommandTarget {
     std::vector<QMenu*> defaultMenus_;
     std::vector<QMenu*> documentMenus_;
     StyledMenu* contextMenu_ = nullptr;
+    StyledMenu* windowMenu_ = nullptr;
+    std::vector<QAction*> windowListActions_;
     bool documentMenuShown_ = false;
     bool fullScreen_ = false;
     bool settingsWritten_ = false;

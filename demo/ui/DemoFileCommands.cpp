@@ -2,11 +2,10 @@
 
 #include <memory>
 
+#include "CDemoApp.h"
 #include "CommandIds.h"
-#include "CommandRouting.h"
 #include "DemoResources.h"
 #include "DialogSeam.h"
-#include "ImageCommandSupport.h"
 #include "KitImage.h"
 #include "codecs/gif/KitImageGIF.h"
 
@@ -87,15 +86,14 @@ std::string saveDemoAnimatedGif(const std::string& path) {
     return {};
 }
 
-void addDemoFileCommands(CommandMap& map) {
-    map.on(ID_IMAGE_SAVE_MULTIPAGE_TIFF, [] {
-        const std::string error = saveDemoMultiPageTiff("multipage.tif");
-        showMessage(commandParent(), error.empty() ? QString("file mulipage.tif saved to disk")
-                                                   : QString::fromStdString(error));
-    });
-    map.on(ID_IMAGE_SAVE_ANIMATED_GIF, [] {
-        const std::string error = saveDemoAnimatedGif("ani.gif");
-        showMessage(commandParent(), error.empty() ? QString("file ani.gif saved to disk")
-                                                   : QString::fromStdString(error));
-    });
+void CDemoApp::OnImageSaveMultiPageTiff() {
+    const std::string error = saveDemoMultiPageTiff("multipage.tif");
+    showMessage(mainWindow(), error.empty() ? QString("file mulipage.tif saved to disk")
+                                            : QString::fromStdString(error));
+}
+
+void CDemoApp::OnImageSaveAnimatedGif() {
+    const std::string error = saveDemoAnimatedGif("ani.gif");
+    showMessage(mainWindow(), error.empty() ? QString("file ani.gif saved to disk")
+                                            : QString::fromStdString(error));
 }

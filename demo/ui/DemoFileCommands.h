@@ -4,11 +4,7 @@
 
 #include <string>
 
-class CommandMap;
-
 // Writes multipage.tif (pages TIF, GIF, JPEG); "" on success, else the text to show.
 std::string saveDemoMultiPageTiff(const std::string& path);
 // Writes ani.gif (seven frames, comment "demo", 3 loops, disposal 2); "" or the error text.
 std::string saveDemoAnimatedGif(const std::string& path);
-
-void addDemoFileCommands(CommandMap& map);

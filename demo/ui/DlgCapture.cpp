@@ -1,9 +1,12 @@
 #include "DlgCapture.h"
 
 #include <QApplication>
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QListWidget>
 #include <QVBoxLayout>
+
+#include "DemoResources.h"
+#include "IconButton.h"
 
 DlgCapture::DlgCapture(QWidget* parent) : QDialog(parent), list_(new QListWidget(this)) {
     setWindowTitle("Capture");
@@ -18,12 +21,21 @@ DlgCapture::DlgCapture(QWidget* parent) : QDialog(parent), list_(new QListWidget
         new QListWidgetItem(w->windowTitle().left(kMaxTitle), list_);
     }
     list_->setCurrentRow(0);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // OK and Cancel are the program's icon buttons, as in every other dialog.
+    auto* ok = new IconButton(programIcon(155), "OK", this);
+    ok->setObjectName("ok");
+    ok->setDefault(true);
+    auto* cancel = new IconButton(programIcon(154), "Cancel", this);
+    cancel->setObjectName("cancel");
+    connect(ok, &QPushButton::clicked, this, &DlgCapture::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_);
-    layout->addWidget(buttons);
+    layout->addLayout(row);
 }
 
 void DlgCapture::accept() {

@@ -78,9 +78,15 @@ void addEditCommands(CDemoDoc& doc) {
         });
     map.on(
         ID_FILE_SAVE_AS, [d] { d->DoSave(QString(), true); }, imageIdle);
+    // Save writes the document's own file in its own format (Save As when it has none); raw
+    // scans are saved with Save 48-bits Tiff.
     map.on(
-        ID_FILE_SAVE, [d] { d->DoSave(d->GetPathName(), true); },
-        [](CmdUI& ui) { ui.Enable(false); });
+        ID_FILE_SAVE,
+        [d] {
+            if (!d->isRawScan && d->HasImage() && !d->RefuseWhileBusy())
+                d->DoSave(d->GetPathName(), true);
+        },
+        [d](CmdUI& ui) { ui.Enable(!d->IsBusy() && d->HasImage() && !d->isRawScan); });
     map.on(ID_FILE_CLOSE, [d] {
         if (d->SaveModified())
             d->OnCloseDocument();

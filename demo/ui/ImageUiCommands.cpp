@@ -177,6 +177,15 @@ bool hasAlpha(const CDemoDoc& doc) {
     return doc.image->AlphaIsValid();
 }
 
+bool hasAlphaPalette(const CDemoDoc& doc) {
+    return doc.image->AlphaPaletteIsValid();
+}
+
+// Strip needs something to strip: an alpha channel or a palette with alphas.
+bool hasAnyAlpha(const CDemoDoc& doc) {
+    return hasAlpha(doc) || hasAlphaPalette(doc);
+}
+
 }  // namespace
 
 const std::vector<ImageUiCommand>& imageUiCommands() {
@@ -187,8 +196,8 @@ const std::vector<ImageUiCommand>& imageUiCommands() {
         {ID_ALPHA_REMOVE, "Remove", alphaRemove, hasAlpha},
         {ID_ALPHA_OPACITY, "Opacity...", alphaOpacity, nullptr},
         {ID_ALPHA_INVERT, "Invert", alphaInvert, hasAlpha},
-        {ID_ALPHA_PALETTE_TOGGLE, "Toggle Alpha Palette ", alphaPaletteToggle, hasPalette},
-        {ID_ALPHA_STRIP, "Strip", alphaStrip, nullptr},
+        {ID_ALPHA_PALETTE_TOGGLE, "Toggle Alpha Palette ", alphaPaletteToggle, hasAlphaPalette},
+        {ID_ALPHA_STRIP, "Strip", alphaStrip, hasAnyAlpha},
         {ID_ALPHA_SPLIT, "Split", alphaSplit, hasAlpha},
         {ID_ALPHA_CREATE_FROM_LIGHTNESS, "Create from lightness", alphaFromLightness, nullptr},
         {ID_IMAGE_SPLIT_RGB, "Split to RGB", split<ID_IMAGE_SPLIT_RGB>, nullptr},

@@ -72,8 +72,7 @@ void CMainFrame::addAcquireCommands() {
     map.on(ID_IMAGE_ACQUIRE, [this] { OnFileAcquire(); });
     map.on(ID_IMAGE_CAPTURE, [this] { OnFileCapture(); });
     map.on(
-        ID_EDIT_PASTE, [this] { OnEditPaste(); },
-        [](CmdUI& ui) { ui.Enable(clipboardHoldsImage()); });
+        ID_EDIT_PASTE, [this] { OnEditPaste(); }, [this](CmdUI& ui) { OnUpdateEditPaste(ui); });
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         connect(clipboard, &QClipboard::dataChanged, this, [this] { updateCommands(); });
 }
@@ -88,6 +87,10 @@ void CMainFrame::OnFileSelectSource() {
 
 void CMainFrame::OnFileAcquire() {
     acquisition_->OnFileAcquire();
+}
+
+void CMainFrame::OnUpdateEditPaste(CmdUI& ui) {
+    ui.Enable(clipboardHoldsImage());
 }
 
 void CMainFrame::OnEditPaste() {

@@ -1,6 +1,8 @@
 // The menus of the main window: menu 128 while no document is open, menu 129 while
 // documents are open, and the view's context menu 142. Item 0 is a separator.
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QMenuBar>
 
 #include "CMainFrame.h"
@@ -140,11 +142,12 @@ void CMainFrame::createMenus() {
     addSubmenus(filters, imageFilterSubmenus());
     fillMenu(filters, filterCommandItems());
     documentMenus_.push_back(filters);
-    documentMenus_.push_back(
-        makeMenu("&Window",
-                 {ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE, 0,
-                  ID_WINDOW_CLOSEALL, ID_WINDOW_DUPLICATE},
-                 this));
+    windowMenu_ = makeMenu("&Window",
+                           {ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ,
+                            ID_WINDOW_ARRANGE, 0, ID_WINDOW_CLOSEALL, ID_WINDOW_DUPLICATE},
+                           this);
+    connect(windowMenu_, &QMenu::aboutToShow, this, &CMainFrame::fillWindowList);
+    documentMenus_.push_back(windowMenu_);
     documentMenus_.push_back(makeMenu("&Help", {ID_APP_ABOUT}, this));
 
     // Menu 142: the view's context menu.
@@ -169,4 +172,39 @@ void CMainFrame::updateMenuBar() {
 
 QMenu* CMainFrame::contextMenu() const {
     return contextMenu_;
+}
+
+void CMainFrame::fillWindowList() {
+    // The open document windows after the commands, numbered, the active one checked; the
+    // tool tip and status tip hold the whole title.
+    for (QAction* entry : windowListActions_) {
+        windowMenu_->removeAction(entry);
+        entry->deleteLater();
+    }
+    windowListActions_.clear();
+    const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList(QMdiArea::CreationOrder);
+    int number = 0;
+    for (QMdiSubWindow* window : windows) {
+        if (window->isHidden())
+            continue;
+        if (number == 0)
+            windowListActions_.push_back(windowMenu_->addSeparator());
+        ++number;
+        const QString key = number < 10 ? QString("&%1 ").arg(number) : QString("%1 ").arg(number);
+        QAction* entry = windowMenu_->addAction(key + window->windowTitle());
+        entry->setCheckable(true);
+        entry->setChecked(window == mdiArea_->activeSubWindow());
+        entry->setToolTip(window->toolTip());
+        entry->setStatusTip(window->toolTip());
+        QPointer<QMdiSubWindow> target(window);
+        connect(entry, &QAction::triggered, this, [this, target] {
+            if (target)
+                mdiArea_->setActiveSubWindow(target);
+        });
+        windowListActions_.push_back(entry);
+    }
+}
+
+QMenu* CMainFrame::windowMenu() const {
+    return windowMenu_;
 }

@@ -5,10 +5,12 @@
 
 #include "CDemoApp.h"
 #include "CDemoDoc.h"
+#include "CMainFrame.h"
 #include "DialogSeam.h"
 #include "DlgNBXSaveTiff.h"
 #include "KitImage.h"
 #include "NbxPair.h"
+#include "RawScanError.h"
 #include "RawScanLoad.h"
 #include "RawScanSave.h"
 #include "ScanFolder.h"
@@ -35,6 +37,12 @@ void deleteScanAfterConfirmation(const std::filesystem::path& folder) {
         nbxShowError(QString::fromStdString(deletion.report));
 }
 
+void setSaveStatus(const QString& text) {
+    if (CDemoApp* app = theApp())
+        if (CMainFrame* frame = app->mainFrame())
+            frame->setPaneText(0, text);
+}
+
 }  // namespace
 
 void CDemoDoc::OnNbxSave48BitsTiff() {
@@ -50,13 +58,49 @@ void CDemoDoc::OnNbxSave48BitsTiff() {
     KitImage* infrared = pair.infraredImage();
     if (visible == nullptr)
         return;
-    const NbxSaveReport report =
-        saveRawScanTiffs(options & ~kNbxDeleteFiles, visible->GetRawScan(),
-                         infrared ? &infrared->GetRawScan() : nullptr, systemRawScanClock());
+    // The files are written on the worker, one after the other; Escape or closing the scan
+    // stops before the next one. Deleting, opening the next scan and closing follow here.
+    auto report = std::make_shared<NbxSaveReport>();
+    auto work = [options, visible, infrared, report] {
+        const RawScanState* irState = infrared ? &infrared->GetRawScan() : nullptr;
+        for (const int part : {int(kNbxSaveImage), int(kNbxSaveIrImage)}) {
+            if (visible->GetEscape() > 0)
+                throw RawScanError(kNbxCancelled);
+            const NbxSaveReport one = saveRawScanTiffs(options & part, visible->GetRawScan(),
+                                                       irState, systemRawScanClock());
+            report->ok = report->ok && one.ok;
+            report->written.insert(report->written.end(), one.written.begin(),
+                                   one.written.end());
+            report->messages.insert(report->messages.end(), one.messages.begin(),
+                                    one.messages.end());
+            visible->SetProgress(part == kNbxSaveImage ? 50 : 100);
+        }
+        if (options & kNbxLoadNext)
+            report->nextScan = nextRawScanDescriptor(rawScanFolder(visible->GetRawScan()));
+    };
+    auto done = [this, options, report](const std::string& error) {
+        if (!error.empty()) {
+            if (error != kNbxCancelled)
+                nbxShowError(QString::fromStdString(error));
+            setSaveStatus(error == kNbxCancelled ? "Cancelled" : "");
+            return;
+        }
+        setSaveStatus(QString());
+        finishNbxSave(options, *report);
+    };
+    setSaveStatus("Saving 48-bits Tiff...");
+    StartJob(work, done, {visible});
+}
+
+void CDemoDoc::finishNbxSave(int options, const NbxSaveReport& report) {
     if (!report.ok) {
         nbxShowError(joined(report.messages));
         return;
     }
+    const NbxPair pair = nbxPairOf(*this);
+    KitImage* visible = pair.visibleImage();
+    if (visible == nullptr)
+        return;
     const std::filesystem::path folder = rawScanFolder(visible->GetRawScan());
     if (options & kNbxDeleteFiles)
         deleteScanAfterConfirmation(folder);

@@ -20,6 +20,7 @@
 #include "CommandIds.h"
 #include "DemoTestApp.h"
 #include "DlgAbout.h"
+#include "ImageCommandIds.h"
 #include "IconButton.h"
 #include "IniProfile.h"
 #include "ScriptedDialogs.h"
@@ -196,15 +197,19 @@ TEST_F(DemoAppTest, ARelativePathOpensAndIsRememberedAsAFullPath) {
         << "the recent-file list opens it from any folder";
 }
 
-TEST_F(DemoAppTest, CloseAllClosesEveryDocumentWithoutAsking) {
+TEST_F(DemoAppTest, CloseAllClosesEveryDocumentAskingOnlyAboutModifiedOnes) {
     DemoTestApp app(folder_);
     CDemoDoc* doc = app.adopt(makeTestImage(5, 5));
-    doc->SetModifiedFlag(true);
+    app.frame().runCommand(viewOf(doc), ID_IMAGE_NEGATIVE);
+    ASSERT_TRUE(waitUntil([doc] { return !doc->WorkerRunning(); }));
+    pumpEvents(150);
     app.adopt(makeTestImage(5, 5));
+    dialogs_.queueAnswer(DialogAnswer::No);
     app.frame().runCommand(nullptr, ID_WINDOW_CLOSEALL);
     pumpEvents();
     EXPECT_TRUE(app.documents().empty());
-    EXPECT_TRUE(dialogs_.messages().empty());
+    ASSERT_EQ(dialogs_.messages().size(), 1u) << "only the modified document is asked about";
+    EXPECT_EQ(dialogs_.messages()[0].text, "Save changes to Test 1?");
 }
 
 TEST_F(DemoAppTest, CommandsWithoutHandlerAreDisabledAndNewWindowAddsAView) {
@@ -212,7 +217,7 @@ TEST_F(DemoAppTest, CommandsWithoutHandlerAreDisabledAndNewWindowAddsAView) {
     CDemoDoc* doc = app.adopt(makeTestImage(5, 5));
     app.frame().updateCommands();
     EXPECT_FALSE(app.frame().action(ID_EDIT_CUT)->isEnabled());
-    EXPECT_FALSE(app.frame().action(ID_FILE_SAVE)->isEnabled());
+    EXPECT_TRUE(app.frame().action(ID_FILE_SAVE)->isEnabled()) << "Save as it has no file";
     EXPECT_TRUE(app.frame().action(ID_FILE_SAVE_AS)->isEnabled());
     EXPECT_TRUE(app.frame().action(ID_TOOLS_MOVE)->isChecked());
     app.frame().runCommand(viewOf(doc), ID_WINDOW_NEW);
@@ -236,7 +241,11 @@ TEST_F(DemoAppTest, ScreenshotOfTheMainWindowWithARawPair) {
     DemoTestApp app(folder_, {QString::fromStdString(files.descriptor.string())});
     app.frame().resize(1000, 700);
     pumpEvents();
-    ASSERT_EQ(app.documents().size(), 2u);
+    // The pair opens on the worker.
+    ASSERT_TRUE(waitUntil([&] {
+        return app.documents().size() == 2u && !app.documents()[0]->IsOpening();
+    }));
+    pumpEvents(50);
     // As the pair opens: each window fitted to its picture.
     app.frame().grab().save(QString::fromStdString(
         (artefactsFolder() / "demo_main_window_raw_pair_opened.png").string()));

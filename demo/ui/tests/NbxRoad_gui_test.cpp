@@ -65,6 +65,8 @@ class NbxRoadTest : public ::testing::Test {
             ModalAnswers::click("ok")(dialog);
         });
         app_.frame().runCommand(viewOf(visible), ID_NBX_SAVE_TIFF48);  // closes the pair
+        // The files are written on the worker; the pair closes when they are.
+        waitUntil([this] { return app_.documents().empty(); }, 120000);
         pumpEvents(20);
         ASSERT_EQ(app_.documents().size(), 0u) << "Close Current closes the pair";
     }

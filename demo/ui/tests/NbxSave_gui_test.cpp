@@ -76,6 +76,15 @@ class NbxSaveTest : public ::testing::Test {
             ModalAnswers::click("ok")(dialog);
         });
         app_.frame().runCommand(viewOf(doc), ID_NBX_SAVE_TIFF48);
+        // The files are written on the worker; the next scan opens on its own worker.
+        waitUntil(
+            [this] {
+                for (CDemoDoc* d : app_.documents())
+                    if (d->IsBusy() || d->IsOpening())
+                        return false;
+                return true;
+            },
+            60000);
         pumpEvents(20);
     }
 

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <algorithm>
 #include <atomic>
 
 #include "CDemoDoc.h"
@@ -78,7 +79,18 @@ CDemoDoc* DemoTestApp::open(const std::filesystem::path& path) {
     auto* doc =
         static_cast<CDemoDoc*>(app_->OpenDocumentFile(QString::fromStdString(path.string())));
     pumpEvents();
-    return doc;
+    // A raw scan opens on the document's worker: wait until it is shown (or has failed).
+    waitUntil(
+        [this] {
+            for (CDemoDoc* d : documents())
+                if (d->IsOpening())
+                    return false;
+            return true;
+        },
+        120000);
+    pumpEvents();
+    const std::vector<CDemoDoc*> open = documents();
+    return std::find(open.begin(), open.end(), doc) != open.end() ? doc : nullptr;
 }
 
 CDemoDoc* DemoTestApp::adopt(std::unique_ptr<KitImage> image) {

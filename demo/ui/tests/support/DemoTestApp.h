@@ -33,6 +33,8 @@ class DemoTestApp {
 
     std::vector<CDemoDoc*> documents() const;
     CDemoDoc* findByTitle(const QString& title) const;
+    // Opens `path` and waits until every document being opened is shown; null when the
+    // document did not open (or closed itself after a failed raw-scan load).
     CDemoDoc* open(const std::filesystem::path& path);
     // A new document holding `image`.
     CDemoDoc* adopt(std::unique_ptr<KitImage> image);

@@ -1,0 +1,162 @@
+// Raw scans open and save on the document's worker: the open returns before the halves are
+// decoded, the status bar shows the progress and then the time the opening took, Escape or
+// closing the window stops the decode, the visible half opens beside the infrared one, and
+// Save 48-bits Tiff writes its files while the window stays usable.
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QCheckBox>
+#include <QPainter>
+#include <QTest>
+
+#include "CChildFrame.h"
+#include "CDemoApp.h"
+#include "CDemoDoc.h"
+#include "CDemoView.h"
+#include "CMainFrame.h"
+#include "CommandIds.h"
+#include "DemoTestApp.h"
+#include "DlgNBXSaveTiff.h"
+#include "RawScanSave.h"
+#include "ScriptedDialogs.h"
+#include "SyntheticScan.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RawScanOpenTest : public ::testing::Test {
+  protected:
+    void SetUp() override { app_.app().startFolder = app_.folder().string(); }
+
+    // A scan of w x h pixels (as loaded) with a bright film area in its infrared pass.
+    synthetic::ScanFiles writeScan(int number, int w, int h) {
+        vis_ = synthetic::Picture(w, h, 3, 6000);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                vis_.at(x, y, 0) = uint16_t(40 * x % 16000);
+        ir_ = synthetic::Picture(w, h, 1, 12000);
+        return synthetic::writeScan(
+            {app_.folder(), "Roll", number, 2000, false, &vis_, &ir_, &ir_});
+    }
+    // Starts the open as File > Open does and returns at once.
+    CDemoDoc* startOpen(const fs::path& descriptor) {
+        return static_cast<CDemoDoc*>(
+            app_.app().OpenDocumentFile(QString::fromStdString(descriptor.string())));
+    }
+    bool anyOpening() {
+        for (CDemoDoc* d : app_.documents())
+            if (d->IsOpening() || d->IsBusy())
+                return true;
+        return false;
+    }
+    void save(const char* name) {
+        EXPECT_TRUE(app_.frame().grab().save(
+            QString::fromStdString((artefactsFolder() / name).string())));
+    }
+
+    ScriptedDialogs dialogs_;
+    DemoTestApp app_;
+    synthetic::Picture vis_, ir_;
+};
+
+TEST_F(RawScanOpenTest, TheOpenReturnsAtOnceAndThePairOpensBesideEachOther) {
+    const auto files = writeScan(1, 300, 200);
+    CDemoDoc* doc = startOpen(files.descriptor);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->IsOpening()) << "the halves are decoded on the worker";
+    EXPECT_TRUE(doc->IsBusy());
+    EXPECT_FALSE(doc->HasImage());
+    app_.frame().updateCommands();
+    EXPECT_FALSE(app_.frame().action(ID_FILE_SAVE_AS)->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !anyOpening(); }, 60000));
+    pumpEvents(50);
+
+    ASSERT_EQ(app_.documents().size(), 2u);
+    CDemoDoc* infrared = doc;
+    CDemoDoc* visible = infrared->linkedDoc;
+    ASSERT_NE(visible, nullptr);
+    EXPECT_EQ(infrared->GetTitle().toStdString(), files.infraredTxt.string());
+    EXPECT_EQ(visible->GetTitle(),
+              "IMAGE of " + QString::fromStdString(files.descriptor.string()));
+    EXPECT_EQ(visible->image->GetWidth(), 300u);
+    EXPECT_EQ(infrared->image->GetWidth(), 300u);
+
+    // The time the opening took, not 0.
+    EXPECT_GT(visible->ElapsedSeconds(), 0.0f);
+    visible->UpdateStatusBar();
+    EXPECT_EQ(app_.frame().paneText(2),
+              QString::asprintf("Time (s): %.3f", double(visible->ElapsedSeconds())));
+    EXPECT_NE(app_.frame().paneText(2), "Time (s): 0.000");
+
+    // Beside each other, not on top: the two windows do not overlap.
+    const QRect a = viewOf(infrared)->GetParentFrame()->geometry();
+    const QRect b = viewOf(visible)->GetParentFrame()->geometry();
+    EXPECT_FALSE(a.intersects(b)) << a.x() << "," << a.y() << " " << a.width() << "x"
+                                  << a.height() << " / " << b.x() << "," << b.y() << " "
+                                  << b.width() << "x" << b.height();
+    EXPECT_EQ(viewOf(visible)->GetParentFrame()->windowTitle(), "IMAGE of Roll1.nbx");
+    EXPECT_EQ(viewOf(infrared)->GetParentFrame()->windowTitle(), "Roll1/ir.txt");
+    save("demo_pair_beside.png");
+    app_.frame().runCommand(nullptr, ID_WINDOW_CASCADE);
+    pumpEvents(50);
+    save("demo_pair_cascaded.png");
+}
+
+TEST_F(RawScanOpenTest, EscapeStopsTheOpenAndNothingIsLeft) {
+    const auto files = writeScan(2, 1500, 2200);
+    CDemoDoc* doc = startOpen(files.descriptor);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->IsOpening());
+    QTest::keyClick(viewOf(doc), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return app_.documents().empty(); }, 60000));
+    EXPECT_TRUE(dialogs_.messages().empty()) << "a stop is not an error";
+    EXPECT_EQ(app_.frame().paneText(0), "Cancelled");
+    EXPECT_EQ(app_.frame().paneText(4), "");
+    // The same scan opens normally afterwards.
+    CDemoDoc* again = app_.open(files.descriptor);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(app_.documents().size(), 2u);
+}
+
+TEST_F(RawScanOpenTest, ClosingTheWindowStopsTheOpen) {
+    const auto files = writeScan(3, 1500, 2200);
+    CDemoDoc* doc = startOpen(files.descriptor);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->IsOpening());
+    viewOf(doc)->GetParentFrame()->close();
+    pumpEvents();
+    EXPECT_TRUE(app_.documents().empty());
+    pumpEvents(100);  // a late result of the stopped worker finds no document
+    EXPECT_TRUE(app_.documents().empty());
+    EXPECT_TRUE(dialogs_.messages().empty());
+}
+
+TEST_F(RawScanOpenTest, SaveRunsOnTheWorkerAndLoadNextOpensTheNextScan) {
+    const auto files = writeScan(12, 400, 300);
+    const auto next = writeScan(13, 400, 300);
+    CDemoDoc* infrared = app_.open(files.descriptor);
+    ASSERT_NE(infrared, nullptr);
+    app_.modals().queue([](QDialog& dialog) {
+        auto& save = static_cast<DlgNBXSaveTiff&>(dialog);
+        for (int bit = 1; bit <= 16; bit <<= 1)
+            save.box(bit)->setChecked(
+                (bit & (kNbxSaveImage | kNbxCloseCurrent | kNbxLoadNext)) != 0);
+        ModalAnswers::click("ok")(dialog);
+    });
+    app_.frame().runCommand(viewOf(infrared), ID_NBX_SAVE_TIFF48);
+    EXPECT_TRUE(infrared->IsBusy()) << "the files are written on the worker";
+    EXPECT_EQ(app_.frame().paneText(0), "Saving 48-bits Tiff...");
+    ASSERT_TRUE(waitUntil([&] { return !anyOpening() && app_.documents().size() == 2u &&
+                                       app_.findByTitle("IMAGE of " +
+                                                        QString::fromStdString(
+                                                            next.descriptor.string())); },
+                          60000));
+    EXPECT_TRUE(fs::exists(files.folder.string() + ".tif"));
+    EXPECT_EQ(app_.findByTitle("IMAGE of " + QString::fromStdString(files.descriptor.string())),
+              nullptr)
+        << "the saved scan is closed";
+    EXPECT_TRUE(dialogs_.messages().empty());
+}
+
+}  // namespace
