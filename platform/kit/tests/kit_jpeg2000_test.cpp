@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "KitImage.h"
 #include "support/codec_support.h"
@@ -87,6 +88,27 @@ TEST(Jpeg2000, TheReferenceDecoderReadsOurFiles) {
         ASSERT_TRUE(back.Load(dir.file("out.ppm").c_str(), KIT_FORMAT_PNM));
         EXPECT_EQ(maxDifference(picture, back), 0) << extension;
     }
+}
+
+// A photograph of 18 MB of samples coded by the reference encoder at 400:1 is a real, if coarse,
+// file: it opens, and reads as the reference decoder reads it.
+TEST(Jpeg2000, HighlyCompressedPhotographsOpen) {
+    TempDir dir;
+    const std::string ppm = dir.file("in.ppm"), jp2 = dir.file("coarse.jp2"),
+                      ref = dir.file("ref.ppm");
+    ASSERT_TRUE(smoothPicture(3000, 2000).Save(ppm.c_str(), KIT_FORMAT_PNM));
+    std::string output;
+    ASSERT_EQ(runCommand("opj_compress -r 400 -i '" + ppm + "' -o '" + jp2 + "'", output), 0)
+        << output;
+    // The file codes more than 256 samples per byte.
+    ASSERT_GT(3000u * 2000u * 3u, std::filesystem::file_size(jp2) * 256);
+    ASSERT_EQ(runCommand("opj_decompress -i '" + jp2 + "' -o '" + ref + "'", output), 0) << output;
+    KitImage back, expected;
+    ASSERT_TRUE(back.Load(jp2.c_str(), KIT_FORMAT_UNKNOWN)) << back.GetLastError();
+    ASSERT_TRUE(expected.Load(ref.c_str(), KIT_FORMAT_UNKNOWN)) << expected.GetLastError();
+    EXPECT_EQ(back.GetWidth(), 3000u);
+    EXPECT_EQ(back.GetHeight(), 2000u);
+    EXPECT_EQ(maxDifference(expected, back), 0);
 }
 
 TEST(Jpeg2000, WeReadTheReferenceEncoderAndItsPgx) {

@@ -277,8 +277,9 @@ TEST(PngRead, DamagedFilesFailWithText) {
     }
 }
 
-// A chunk whose length is over the limit is refused from its head, before libpng reads or
-// allocates it (libpng 1.6's own limit only warns, then allocates the whole length).
+// A chunk whose length is over the limit and past the end of the file is refused from its head,
+// before libpng reads or allocates it (libpng 1.6's own limit only warns, then allocates the
+// whole length).
 TEST(PngRead, ChunksOverTheLimitAreRefusedFromTheirHead) {
     for (const char* type : {"tEXt", "zTXt", "iTXt", "iCCP", "abCd"}) {
         const std::vector<uint8_t> bytes = kittest::pngChunkClaiming(type, 0x7FFFFFF0u);
@@ -286,15 +287,35 @@ TEST(PngRead, ChunksOverTheLimitAreRefusedFromTheirHead) {
         KitImage image;
         EXPECT_FALSE(decode(kitDecodePNG, bytes, image)) << type;
         EXPECT_EQ(std::string(image.GetLastError()),
-                  std::string("PNG: the ") + type + " chunk of 2147483632 bytes is larger than " +
-                      "8388608 bytes")
+                  std::string("PNG: the ") + type +
+                      " chunk of 2147483632 bytes runs past the end of the file")
             << type;
     }
     // Pixel data may come in chunks of any length (libpng streams them): a long one is only
     // short of bytes.
     KitImage image;
     EXPECT_FALSE(decode(kitDecodePNG, kittest::pngChunkClaiming("IDAT", 0x7FFFFFF0u), image));
-    EXPECT_EQ(std::string(image.GetLastError()).find("larger than"), std::string::npos);
+    EXPECT_EQ(std::string(image.GetLastError()).find("runs past the end"), std::string::npos);
+}
+
+// A text chunk over the limit that the file really holds (as a bloated XMP packet may be) costs
+// only the file's own size: the picture is read.
+TEST(PngRead, LongChunksTheFileHoldsAreRead) {
+    std::vector<uint8_t> text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+    text.resize(text.size() + (9u << 20), 'a');
+    for (const char* type : {"tEXt", "abCd"}) {
+        KitImage image;
+        ASSERT_TRUE(decode(kitDecodePNG, kittest::pngWithChunk(type, text), image))
+            << type << image.GetLastError();
+        EXPECT_EQ(image.GetWidth(), 1u);
+        EXPECT_EQ(image.GetPixelIndex(0, 0), 0x80);
+    }
+    // One byte short of its claim: refused from its head.
+    std::vector<uint8_t> shortOne = kittest::pngWithChunk("tEXt", text);
+    shortOne.resize(8 + 25 + 8 + text.size() + 3);
+    KitImage image;
+    EXPECT_FALSE(decode(kitDecodePNG, shortOne, image));
+    EXPECT_NE(std::string(image.GetLastError()).find("runs past the end"), std::string::npos);
 }
 
 // A small compressed text that inflates far past the limit is dropped; the picture stays.

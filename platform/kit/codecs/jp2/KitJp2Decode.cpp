@@ -55,9 +55,13 @@ bool headerFits(KitImage& image, const opj_image_t* header) {
 
 // Decoded samples (of 1 or 2 bytes each) a file may ask for whatever its size, and per byte of
 // the file beyond that: a codestream that promises a far larger picture than its bytes can code
-// is refused before the library allocates its 32-bit planes for it.
-constexpr uint64_t kSampleBytesWithoutData = uint64_t{16} << 20;
-constexpr uint64_t kSampleBytesPerFileByte = 256;
+// is refused before the library allocates its 32-bit planes for it. The library holds 4 bytes
+// and the kit 1 per sample, so a file of 100 KB stays within about 512 MB; 1024 samples per
+// byte is 0.023 bits per colour pixel, below the coarsest layers real photographs are coded at,
+// and flat pages of up to 64 MB of samples (a grey page of 8.5 x 11 in at 600 dpi) open from
+// a few bytes.
+constexpr uint64_t kSampleBytesWithoutData = uint64_t{64} << 20;
+constexpr uint64_t kSampleBytesPerFileByte = 1024;
 // Each tile has at least one tile-part: a 12-byte SOT marker segment and a 2-byte SOD marker.
 constexpr uint64_t kBytesPerTile = 14;
 

@@ -33,15 +33,20 @@ void watchChunks(png_structp png, KitPngIO& io, const png_byte* data, size_t len
         const uint32_t size = png_get_uint_32(io.head);
         const png_byte* type = io.head + 4;
         const bool pixels = std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "fdAT", 4) == 0;
-        if (size > io.chunkLimit && !pixels) {
+        // A long chunk that the file really holds costs no more than the file (libpng warns
+        // and reads it); one that claims more than the rest of the file is refused.
+        const int64_t fileSize = io.file->Size(), at = io.file->Tell();
+        const bool held = fileSize >= 0 && at >= 0 && fileSize >= at &&
+                          uint64_t(size) + 4 <= uint64_t(fileSize - at) + length;
+        if (size > io.chunkLimit && !pixels && !held) {
             // No object with a destructor lives here: the jump below skips this frame.
             char name[5] = {};
             for (int i = 0; i < 4; ++i) {
                 name[i] = std::isalpha(type[i]) ? char(type[i]) : '?';
             }
             std::snprintf(io.message, sizeof io.message,
-                          "the %s chunk of %u bytes is larger than %u bytes", name, unsigned(size),
-                          unsigned(io.chunkLimit));
+                          "the %s chunk of %u bytes runs past the end of the file", name,
+                          unsigned(size));
             png_longjmp(png, 1);
         }
         io.chunkLeft = uint64_t(size) + 4;  // the data and the CRC

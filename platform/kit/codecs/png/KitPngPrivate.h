@@ -4,9 +4,9 @@
 // destructor, so the jump skips nothing.
 //
 // Reading follows the chunk stream that passes through the read callback: a chunk whose length
-// is over `chunkLimit` (pixel data excepted) is refused as soon as its 8-byte head has been read,
-// before libpng allocates anything for it. libpng's own chunk limit only warns and then
-// allocates the whole length anyway.
+// is over `chunkLimit` (pixel data excepted) and more than the rest of the file holds is refused
+// as soon as its 8-byte head has been read, before libpng allocates anything for it. libpng's
+// own chunk limit only warns and then allocates the whole length anyway.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +19,9 @@
 struct KitPngIO {
     KitFile* file;
     char message[200];
-    // Reading only: largest chunk other than pixel data (0: no limit), and where the read
-    // callback stands in the chunk stream (the signature is read before libpng starts).
+    // Reading only: longest chunk other than pixel data taken without asking whether the file
+    // holds it (0: no limit), and where the read callback stands in the chunk stream (the
+    // signature is read before libpng starts).
     uint32_t chunkLimit;
     uint64_t chunkLeft;  // data and CRC bytes of the current chunk still to come
     uint32_t headHave;   // bytes of the next chunk head seen so far

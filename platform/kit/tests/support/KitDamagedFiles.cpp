@@ -117,9 +117,13 @@ std::vector<uint8_t> pngCompressedTextBomb(const char* type, size_t textBytes) {
         chunk.insert(chunk.end(), {0, 0});
     }
     chunk.insert(chunk.end(), packed.begin(), packed.end());
+    return pngWithChunk(type, chunk);
+}
+
+std::vector<uint8_t> pngWithChunk(const char* type, const std::vector<uint8_t>& data) {
     std::vector<uint8_t> png = kPngStart;
     appendPngChunk(png, "IHDR", kGreyPixelHeader);
-    appendPngChunk(png, type, chunk);
+    appendPngChunk(png, type, data);
     const uint8_t row[2] = {0, 0x80};  // filter byte, one grey sample
     uLongf idatSize = compressBound(2);
     std::vector<uint8_t> idat(idatSize);

@@ -33,6 +33,8 @@ std::vector<uint8_t> pngChunkClaiming(const char* type, uint32_t claimed);
 // A whole 1 x 1 grey PNG whose compressed `type` chunk (zTXt or iTXt, keyword "Comment") holds
 // `textBytes` letters, a text far larger than its chunk.
 std::vector<uint8_t> pngCompressedTextBomb(const char* type, size_t textBytes);
+// A 1 x 1 grey picture (sample 0x80) with a `type` chunk holding `data` before its pixels.
+std::vector<uint8_t> pngWithChunk(const char* type, const std::vector<uint8_t>& data);
 
 // A GIF89a of a `screen` x `screen` white canvas and `frames` black one-pixel images in the
 // top left corner, each to be replaced by what was there before it (disposal method 3).
