@@ -40,6 +40,22 @@ bool pictureBox(const uint8_t* h, Frame& frame, double& width, double& height) {
     return width >= 1 && height >= 1;
 }
 
+constexpr uint32_t kEndRecord = 14;  // EMR_EOF
+
+// Whether the records, each at least 8 bytes, a multiple of 4 long and inside the file, reach
+// an end record: a truncated or damaged file is refused before its canvas is allocated.
+bool recordsReachTheEnd(const uint8_t* data, size_t size) {
+    for (size_t at = 0; at + 8 <= size;) {
+        const uint32_t type = kitcodec::le32(data + at), length = kitcodec::le32(data + at + 4);
+        if (length < 8 || length % 4 != 0 || length > size - at)
+            return false;
+        if (type == kEndRecord)
+            return true;
+        at += length;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool playEmf(KitImage& image, const uint8_t* data, size_t size) {
@@ -56,6 +72,8 @@ bool playEmf(KitImage& image, const uint8_t* data, size_t size) {
     if (!KitImage::SizeIsSane(outWidth, outHeight, 24)) {
         return kitcodec::fail(image, "EMF", "image size is out of range");
     }
+    if (!recordsReachTheEnd(data, size))
+        return kitcodec::fail(image, "EMF", "the file is truncated or a record is damaged");
     if (image.Create(outWidth, outHeight, 24, KIT_FORMAT_WMF) == nullptr)
         return false;
     Canvas canvas(image, kMaxDrawingWork);
