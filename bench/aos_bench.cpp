@@ -12,6 +12,7 @@
 #include "F4SimpleAosOp.h"
 #include "FAosMembers.h"
 #include "mendlib.h"
+#include "PageFaults.h"
 
 namespace {
 
@@ -44,10 +45,12 @@ template <class Op>
 void oneStep(benchmark::State& state, Op& op) {
     FImage in(frame());
     FImage out(kWidth, kHeight);
+    MinorFaults faults;
     for (auto _ : state) {
         op.filter(&in, &out);
         benchmark::DoNotOptimize(out.data);
     }
+    faults.report(state);
     state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
 }
 
@@ -87,13 +90,15 @@ void BM_doAOSDataRestoration(benchmark::State& state) {
                 rgb[(std::size_t(y) * kWidth + x) * 3 + c] =
                     static_cast<unsigned char>(frameValue((x + 7 * c) % kWidth, y));
     std::vector<unsigned char> buffer(rgb.size());
+    MinorFaults faults;
     for (auto _ : state) {
-        state.PauseTiming();
+        faults.pause(state);
         buffer = rgb;
-        state.ResumeTiming();
+        faults.resume(state);
         unsigned char* p = buffer.data();
         doAOSDataRestoration(&p, kWidth, kHeight, 3, model, 1, 0.25, 1.0, 4.0);
     }
+    faults.report(state);
     state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight * 3);
 }
 

@@ -15,6 +15,7 @@
 #include "CommandIds.h"
 #include "KitImage.h"
 #include "KitQImage.h"
+#include "PageFaults.h"
 
 namespace {
 
@@ -44,10 +45,12 @@ const KitImage& picture() {
 
 void BM_KitToQImage(benchmark::State& state) {
     const KitImage& image = picture();
+    MinorFaults faults;
     for (auto _ : state) {
         QImage converted = kitToQImage(image);
         benchmark::DoNotOptimize(converted.constBits());
     }
+    faults.report(state);
     state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
 }
 BENCHMARK(BM_KitToQImage)->Unit(benchmark::kMillisecond);
@@ -55,6 +58,7 @@ BENCHMARK(BM_KitToQImage)->Unit(benchmark::kMillisecond);
 // The reduced copies a smooth repaint at 1/16 builds once per new picture.
 void BM_ReducedCopies(benchmark::State& state) {
     const QImage full = kitToQImage(picture());
+    MinorFaults faults;
     for (auto _ : state) {
         QImage level = full;
         for (int i = 0; i < 4; ++i)
@@ -62,6 +66,7 @@ void BM_ReducedCopies(benchmark::State& state) {
                                  Qt::SmoothTransformation);
         benchmark::DoNotOptimize(level.constBits());
     }
+    faults.report(state);
     state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
 }
 BENCHMARK(BM_ReducedCopies)->Unit(benchmark::kMillisecond);
@@ -82,10 +87,12 @@ void BM_Repaint(benchmark::State& state) {
     view->OnUpdate(nullptr, HINT_NEW_IMAGE);
     view->setScrollPosition(QPoint(view->totalSize().width() / 3, view->totalSize().height() / 3));
     QImage target(view->viewport()->size(), QImage::Format_RGB32);
+    MinorFaults faults;
     for (auto _ : state) {
         view->viewport()->render(&target);
         benchmark::DoNotOptimize(target.constBits());
     }
+    faults.report(state);
     state.SetItemsProcessed(int64_t(state.iterations()) * target.width() * target.height());
     // DEMO_BENCH_FRAMES=<folder> keeps the last frame of each run, to look at.
     if (const char* folder = std::getenv("DEMO_BENCH_FRAMES"))

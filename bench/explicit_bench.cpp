@@ -10,6 +10,7 @@
 #include "BeltramiFilters.h"
 #include "LysakerFilters.h"
 #include "MinMaxFlows.h"
+#include "PageFaults.h"
 #include "PeronaFilters.h"
 #include "TVFilters.h"
 
@@ -39,9 +40,11 @@ void runSteps(benchmark::State& state, const std::function<AbsRImageFilter*()>& 
     std::unique_ptr<AbsRImageFilter> filter(make());
     RImage in(plane());
     RImage out(plane());
+    MinorFaults faults;
     for (auto _ : state) {
         benchmark::DoNotOptimize(filter->filter(&in, &out));
     }
+    faults.report(state);
     state.SetItemsProcessed(state.iterations() * kSteps * std::int64_t(kSide) * kSide);
 }
 

@@ -19,6 +19,7 @@
 #include "ByteImage.h"
 #include "DamagedFrames.h"
 #include "DTransportFMM.h"
+#include "PageFaults.h"
 #include "RGBImage.h"
 #include "SelectiveValueOp.h"
 
@@ -81,18 +82,20 @@ void BM_TransportInpaint(benchmark::State& state) {
     RGBImage dst(kWidth, kHeight);
     const size_t bytes = static_cast<size_t>(kWidth) * kHeight * 3;
     double peakBytes = 0;
+    MinorFaults faults;
     for (auto _ : state) {
-        state.PauseTiming();
+        faults.pause(state);
         std::memcpy(dst.getData(), f.image->getData(), bytes);
         resetPeak();
         const long before = statusKb("VmRSS:");
-        state.ResumeTiming();
+        faults.resume(state);
         DTransportFMM op(true, true);
         benchmark::DoNotOptimize(op.selectedFilter(f.mask.get(), f.image.get(), &dst));
-        state.PauseTiming();
+        faults.pause(state);
         peakBytes = std::max(peakBytes, 1024.0 * (statusKb("VmHWM:") - before));
-        state.ResumeTiming();
+        faults.resume(state);
     }
+    faults.report(state);
     state.counters["masked_px"] = static_cast<double>(f.masked);
     state.counters["masked_px_per_s"] = benchmark::Counter(
         static_cast<double>(f.masked), benchmark::Counter::kIsIterationInvariantRate);
@@ -102,11 +105,13 @@ void BM_TransportInpaint(benchmark::State& state) {
 // The viewer's call with a NULL destination: includes the copy of the frame.
 void BM_TransportInpaintNewImage(benchmark::State& state) {
     DamagedFrame& f = frame(static_cast<int>(state.range(0)));
+    MinorFaults faults;
     for (auto _ : state) {
         DTransportFMM op(true, true);
         std::unique_ptr<AnImage> out(op.selectedFilter(f.mask.get(), f.image.get(), nullptr));
         benchmark::DoNotOptimize(out.get());
     }
+    faults.report(state);
     state.counters["masked_px_per_s"] = benchmark::Counter(
         static_cast<double>(f.masked), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -118,8 +123,9 @@ void BM_ViewerInpaintSequence(benchmark::State& state) {
     RGBImage painted(kWidth, kHeight);
     const size_t bytes = static_cast<size_t>(kWidth) * kHeight * 3;
     const unsigned char* m = f.mask->getData();
+    MinorFaults faults;
     for (auto _ : state) {
-        state.PauseTiming();
+        faults.pause(state);
         std::memcpy(painted.getData(), f.image->getData(), bytes);
         unsigned char* q = painted.getData();
         for (size_t i = 0; i < static_cast<size_t>(kWidth) * kHeight; ++i) {
@@ -127,7 +133,7 @@ void BM_ViewerInpaintSequence(benchmark::State& state) {
                 q[3 * i] = 255;
             }
         }
-        state.ResumeTiming();
+        faults.resume(state);
         SelectiveValueOp select(255, 0, 0, 255);
         std::unique_ptr<AnImage> mask(select.filter(&painted, nullptr));
         painted.replace(255, 0, 0, 0, 0, 0);
@@ -135,6 +141,7 @@ void BM_ViewerInpaintSequence(benchmark::State& state) {
         std::unique_ptr<AnImage> out(op.selectedFilter(mask.get(), &painted, nullptr));
         benchmark::DoNotOptimize(out.get());
     }
+    faults.report(state);
     state.counters["masked_px_per_s"] = benchmark::Counter(
         static_cast<double>(f.masked), benchmark::Counter::kIsIterationInvariantRate);
 }

@@ -20,6 +20,7 @@
 
 #include "DamagedFrames.h"
 #include "InpaintingFactory.h"
+#include "PageFaults.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ void BM_InpaintingModel(benchmark::State& state) {
     DamagedFrame& f = frame(index);
     std::unique_ptr<AnImage> out;
     double seconds = 0;
+    MinorFaults faults;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         InpaintingFactory factory;
@@ -94,6 +96,7 @@ void BM_InpaintingModel(benchmark::State& state) {
         benchmark::DoNotOptimize(out.get());
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    faults.report(state);
     state.SetLabel(std::string(InpaintingFactory::model[model]) + " | " + kFrames[index].name);
     state.counters["seconds"] = seconds / static_cast<double>(state.iterations());
     state.counters["masked_px"] = static_cast<double>(f.masked);

@@ -15,6 +15,7 @@
 
 #include "CDemoApp.h"
 #include "DlgNBXBatchConversion.h"
+#include "PageFaults.h"
 #include "RawScanFiles.h"
 
 namespace fs = std::filesystem;
@@ -80,6 +81,7 @@ void BM_BatchConversionOf4000DpiFrame(benchmark::State& state) {
     int longestCode = 0;
     double total = 0;
     std::array<double, 9> perCode{};
+    MinorFaults faults;
     for (auto _ : state) {
         for (int code = kBatchOpen; code <= kBatchSave; ++code) {
             dialog.state().pushStep({code, 1, descriptor.string(), 0});
@@ -100,6 +102,7 @@ void BM_BatchConversionOf4000DpiFrame(benchmark::State& state) {
             break;
         }
     }
+    faults.report(state);
     const double perFrame = total / double(std::max<int64_t>(1, state.iterations()));
     state.counters["frames_per_min"] = 60.0 / perFrame;
     state.counters["frame_s"] = perFrame;

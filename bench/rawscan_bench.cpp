@@ -1,13 +1,12 @@
 // The raw-scan road on a generated frame at 1000, 2000 and 4000 dpi (at 4000 dpi 5904 lines of
 // 4000 pixels, visible and infrared, about 1% of the pixels dust and scratches): load,
 // "Defaults", detection, inpainting, crop and the 48-bit TIFF. Reports seconds per step and the
-// peak resident memory.
+// peak resident memory and the minor page faults of the whole road and of its loading.
 //
 // With RAWSCAN_BENCH_DIR set, the frames are written there ("<dir>/<dpi>/Bench_01/...") and
 // kept with their TIFFs, so that other tools can run on the same files and the TIFFs can be
 // compared between builds; a frame already there is used again.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "KitImageNBX.h"
+#include "PageFaults.h"
 #include "RawInpaint.h"
 #include "RawScanFiles.h"
 
@@ -128,12 +128,6 @@ std::array<int32_t, 8> shiftsAt(int32_t dpi) {
     }
 }
 
-double peakResidentMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 class Stopwatch {
   public:
     double lap() {
@@ -163,11 +157,14 @@ void BM_RawScanRoad(benchmark::State& state) {
     }
     KitImageNBX::Register();
     const double beforeMiB = peakResidentMiB();
+    MinorFaults faults;
     for (auto _ : state) {
         Stopwatch watch;
+        const long faultsBefore = minorFaultsSoFar();
         KitImage ir((folder / "ir.txt").c_str(), KIT_FORMAT_NBX);
         KitImage vis((folder / "vs.txt").c_str(), KIT_FORMAT_NBX);
         const double load = watch.lap();
+        state.counters["load_minor_faults"] = double(minorFaultsSoFar() - faultsBefore);
         for (KitImage* image : {&ir, &vis}) {
             RawScanState& s = image->GetRawScan();
             s.shifts = shiftsAt(gDpi);
@@ -212,6 +209,7 @@ void BM_RawScanRoad(benchmark::State& state) {
         state.counters["tiff_s"] = save;
         state.counters["total_s"] = load + defaults + detect + inpaint + crop + save;
     }
+    faults.report(state);
     state.counters["peak_MiB"] = peakResidentMiB();
     state.counters["generator_peak_MiB"] = beforeMiB;
     state.SetItemsProcessed(state.iterations() * int64_t(gLines) * gPixelsPerLine);

@@ -12,14 +12,15 @@
 #include "Aspi.h"
 #include "AspiDevice.h"
 #include "EmulatedScanner.h"
-#include "ScanParameters.h"
-#include "ScanPassGeometry.h"
-#include "ScsiTargetRegistry.h"
-#include "Scsicmd.h"
 #include "fsCommands.h"
 #include "fsExecute.h"
 #include "fsLog.h"
 #include "fsStartup.h"
+#include "PageFaults.h"
+#include "ScanParameters.h"
+#include "ScanPassGeometry.h"
+#include "Scsicmd.h"
+#include "ScsiTargetRegistry.h"
 
 namespace fs = std::filesystem;
 
@@ -108,6 +109,7 @@ void passOverRoute(benchmark::State& state, bool named) {
     }
     std::vector<uint8_t> buffer;
     long long bytes = 0;
+    MinorFaults faults;
     for (auto _ : state) {
         const long long got = visiblePass(buffer);
         if (got < 0) {
@@ -116,6 +118,7 @@ void passOverRoute(benchmark::State& state, bool named) {
         }
         bytes += got;
     }
+    faults.report(state);
     state.SetBytesProcessed(bytes);
 }
 

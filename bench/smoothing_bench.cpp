@@ -8,6 +8,7 @@
 
 #include "CoherenceDiffusion.h"
 #include "ColorPdeFilters.h"
+#include "PageFaults.h"
 #include "RRecursiveBlurOps.h"
 
 namespace {
@@ -42,9 +43,11 @@ void BM_Recursive4dBlur(benchmark::State& state) {
     RRecursive4dBlurOp op(double(state.range(0)));
     RImage in(plane());
     RImage out(kSide, kSide);
+    MinorFaults faults;
     for (auto _ : state) {
         benchmark::DoNotOptimize(op.filter(&in, &out));
     }
+    faults.report(state);
     pixelsPerSecond(state);
 }
 BENCHMARK(BM_Recursive4dBlur)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
@@ -57,9 +60,11 @@ void BM_ColorBeltramiStep(benchmark::State& state) {
                 in.channels[c]->columns[x][y] = texture(x, y, c);
     Real3CImage out(in);
     ColorBeltramiFilter op(1, 0.1);
+    MinorFaults faults;
     for (auto _ : state) {
         benchmark::DoNotOptimize(op.filter(&in, &out));
     }
+    faults.report(state);
     pixelsPerSecond(state);
 }
 BENCHMARK(BM_ColorBeltramiStep)->Unit(benchmark::kMillisecond);
@@ -68,10 +73,12 @@ void BM_Coherence55Step(benchmark::State& state) {
     RImage in(plane());
     RImage out(kSide, kSide);
     CoherenceEnhancementDiff55 op(1, 0.25, 0.5, 10.0, 0.001, 1.0);
+    MinorFaults faults;
     for (auto _ : state) {
         out.set(in);
         benchmark::DoNotOptimize(op.filter(&in, &out));
     }
+    faults.report(state);
     pixelsPerSecond(state);
 }
 BENCHMARK(BM_Coherence55Step)->Unit(benchmark::kMillisecond);

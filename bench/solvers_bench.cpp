@@ -4,6 +4,7 @@
 
 #include "F4ThomasLS.h"
 #include "FThomasLS.h"
+#include "PageFaults.h"
 
 namespace {
 
@@ -26,10 +27,12 @@ void BM_FThomasLS(benchmark::State& state) {
             solver.getA()->c->data[i] = offDiagonal(i + 1);
         }
     }
+    MinorFaults faults;
     for (auto _ : state) {
         solver.solve();
         benchmark::DoNotOptimize(solver.getX()->data);
     }
+    faults.report(state);
     state.SetItemsProcessed(state.iterations() * n);
 }
 
@@ -46,11 +49,13 @@ void BM_F4ThomasLS(benchmark::State& state) {
             }
         }
     }
+    MinorFaults faults;
     for (auto _ : state) {
         solver.computeLR_forward();
         solver.backwardSubstitution();
         benchmark::DoNotOptimize(solver.getX()->data);
     }
+    faults.report(state);
     state.SetItemsProcessed(state.iterations() * 4 * n);
 }
 
