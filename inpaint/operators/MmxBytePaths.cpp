@@ -54,9 +54,10 @@ inline V withRight(V cur, V next) {
 }  // namespace avx2
 #pragma GCC pop_options
 
-// Outputs from this size up are written past the caches: they do not fit in them, and a
-// store that misses the caches would first read the line it writes.
-constexpr std::size_t kStreamFrom = std::size_t{8} << 20;
+// Outputs from this size up are written past the caches. Streaming a 4000-dpi frame (23.6 MB)
+// measured slower than ordinary stores on a processor whose last-level cache holds it, so only
+// outputs far larger than such caches stream.
+constexpr std::size_t kStreamFrom = std::size_t{1} << 30;
 
 // Interior rows [1, height - 1) of one pass with the kernels of one instruction set.
 template <bool Dilate, bool Stream>

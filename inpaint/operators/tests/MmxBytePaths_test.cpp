@@ -140,8 +140,7 @@ TEST(MmxBytePaths, LineMorphologyMatchesReferenceForEveryWidth) {
     }
 }
 
-// Frames larger than the caches are written past them, from the first aligned column of each
-// row: an odd width puts every row at another alignment.
+// A frame of millions of pixels whose odd width puts every row at another alignment.
 TEST(MmxBytePaths, LargeFramesMatchTheReference) {
     const int w = 4099;
     const int h = 2050;
