@@ -1,5 +1,6 @@
 // Byte operators on a 4000 dpi grey frame (5904 x 4000): packed (SSE2) against plain path.
-// Throughput is reported as frame bytes per second.
+// Throughput is reported as frame bytes per second, with the minor page faults of the timed
+// work; bench/byteops_outside.py compares them with OpenCV and numpy in the same run.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include "FadeInOp.h"
 #include "MmxDilatationOp.h"
 #include "MmxErosionOp.h"
+#include "PageFaults.h"
 
 namespace {
 
@@ -26,7 +28,8 @@ std::unique_ptr<ByteImage> frame(unsigned seed) {
     return image;
 }
 
-void setBytes(benchmark::State& state) {
+void setBytes(benchmark::State& state, const MinorFaults& faults) {
+    faults.report(state);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight);
 }
 
@@ -34,33 +37,36 @@ void BM_Binarization(benchmark::State& state) {
     auto src = frame(1);
     ByteImage dst(kWidth, kHeight);
     BinarizationOp op(static_cast<int>(state.range(0)), 128);
+    MinorFaults faults;
     for (auto _ : state) {
         benchmark::DoNotOptimize(op.filter(src.get(), &dst));
         benchmark::ClobberMemory();
     }
-    setBytes(state);
+    setBytes(state, faults);
 }
 
 void BM_Fade(benchmark::State& state) {
     auto src = frame(2);
     auto dst = frame(3);
     FadeInOp op(static_cast<int>(state.range(0)), 64);
+    MinorFaults faults;
     for (auto _ : state) {
         benchmark::DoNotOptimize(op.filter(src.get(), dst.get()));
         benchmark::ClobberMemory();
     }
-    setBytes(state);
+    setBytes(state, faults);
 }
 
 // A plain copy of the frame into a new image, as the operators make their results.
 void BM_FrameCopy(benchmark::State& state) {
     auto src = frame(5);
+    MinorFaults faults;
     for (auto _ : state) {
         std::unique_ptr<AnImage> copy(src->copy());
         benchmark::DoNotOptimize(copy->getData());
         benchmark::ClobberMemory();
     }
-    setBytes(state);
+    setBytes(state, faults);
 }
 
 template <class Op>
@@ -68,11 +74,12 @@ void BM_Morphology(benchmark::State& state) {
     auto src = frame(4);
     ByteImage dst(kWidth, kHeight);
     Op op(static_cast<OrientationType>(state.range(1)), 1, static_cast<int>(state.range(0)));
+    MinorFaults faults;
     for (auto _ : state) {
         benchmark::DoNotOptimize(op.singleFilter(src.get(), &dst));
         benchmark::ClobberMemory();
     }
-    setBytes(state);
+    setBytes(state, faults);
 }
 
 // Argument 0: 1 = packed path, 0 = plain path; argument 1: orientation (4 cross, 3 horizontal).

@@ -1,12 +1,15 @@
 // The kit's filters, channel splits and FFT on a 5904 x 4000 24-bit frame (a 4000 dpi scan).
 // Run on one pinned core: taskset -c 2 build/dev/bench/kit_filters_bench
-// bench/kit_filters_outside.py times OpenCV and numpy on the same frame for comparison.
+// bench/kit_filters_outside.py times OpenCV and numpy on the same frame and, given this
+// binary, compares them with it in the same run. Each reports the minor page faults of its
+// timed work.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>
 
 #include "KitImage.h"
+#include "PageFaults.h"
 
 namespace {
 
@@ -45,12 +48,15 @@ const KitImage& greyFrame() {
 
 template <class Fn>
 void runOn(benchmark::State& state, const KitImage& source, Fn&& fn) {
+    MinorFaults faults;
     for (auto _ : state) {
-        state.PauseTiming();
+        faults.pause(state);
         KitImage image(source);
-        state.ResumeTiming();
+        faults.resume(state);
         benchmark::DoNotOptimize(fn(image));
+        image.Destroy();  // timed, as the outside tools free their results in their times
     }
+    faults.report(state);
 }
 
 void BM_Median3(benchmark::State& s) { runOn(s, frame(), [](KitImage& i) { return i.Median(3); }); }
@@ -68,25 +74,31 @@ void BM_Filter5x5(benchmark::State& s) {
 void BM_Erode2(benchmark::State& s) { runOn(s, frame(), [](KitImage& i) { return i.Erode(2); }); }
 
 void BM_SplitYUV(benchmark::State& s) {
+    MinorFaults faults;
     for (auto _ : s) {
         KitImage y, u, v;
         benchmark::DoNotOptimize(frame().Split(2, &y, &u, &v));
     }
+    faults.report(s);
 }
 
 void BM_SplitHSL(benchmark::State& s) {
+    MinorFaults faults;
     for (auto _ : s) {
         KitImage h, l, v;
         benchmark::DoNotOptimize(frame().Split(1, &h, &l, &v));
     }
+    faults.report(s);
 }
 
 void BM_FFT2Grey(benchmark::State& s) {
     const bool pad = s.range(0) != 0;
+    MinorFaults faults;
     for (auto _ : s) {
         KitImage re, im, self;
         benchmark::DoNotOptimize(self.FFT2(&greyFrame(), nullptr, &re, &im, 1, pad, false));
     }
+    faults.report(s);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The kit's geometry, tone-depth and quantiser operations on a 5904 x 4000 24-bit frame.
 // Run pinned to one core (taskset -c 2 build/dev/bench/kit_geometry_bench); the script
-// bench/kit_geometry_outside.py times OpenCV and PIL on the same frame.
+// bench/kit_geometry_outside.py times OpenCV and PIL on the same frame and, given this binary,
+// compares them with it in the same run. Each reports the minor page faults of its timed work.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "CColorQuantizer.h"
 #include "KitImage.h"
+#include "PageFaults.h"
 
 namespace {
 
@@ -38,16 +40,19 @@ const KitImage& frame() {
 
 template <class Op>
 void run(benchmark::State& state, Op&& op) {
+    MinorFaults faults;
     for (auto _ : state) {
-        state.PauseTiming();
+        faults.pause(state);
         KitImage image(frame());
-        state.ResumeTiming();
+        faults.resume(state);
         if (!op(image)) {
             state.SkipWithError(image.GetLastError());
             break;
         }
         benchmark::DoNotOptimize(image.GetBits(0));
+        image.Destroy();  // timed, as the outside tools free their results in their times
     }
+    faults.report(state);
     state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
 }
 

@@ -1,6 +1,12 @@
 #!/usr/bin/python3
-"""Times OpenCV and PIL on the frame of kit_geometry_bench, on one thread (run it pinned:
-taskset -c 2 /usr/bin/python3 bench/kit_geometry_outside.py)."""
+"""Times OpenCV and PIL on the frame of kit_geometry_bench, on one thread.
+
+/usr/bin/python3 bench/kit_geometry_outside.py [BENCH [CORE [ROUNDS]]]
+Without BENCH: their times alone (run it pinned: taskset -c 2 ...). With BENCH
+(build/dev/bench/kit_geometry_bench): ours and theirs alternating on core CORE (default 2),
+ROUNDS rounds (default 3), with the ratios their time / ours and our minor page faults.
+"""
+import sys
 import time
 
 import cv2
@@ -39,19 +45,30 @@ def main():
     m[1, 2] += nh / 2.0 - centre[1]
     small = (W * 7 // 10, H * 7 // 10)
     large = (W * 3 // 2, H * 3 // 2)
+    its = "/iterations:3/real_time"
     rows = [
-        ("Rotate2 12.345 bilinear (cv2.warpAffine)",
+        ("Rotate2 12.345 bilinear (cv2.warpAffine)", "Rotate2Bilinear" + its,
          lambda: cv2.warpAffine(a, m, (nw, nh), flags=cv2.INTER_LINEAR, borderValue=(255, 255, 255))),
-        ("Rotate2 12.345 bicubic (cv2.warpAffine)",
+        ("Rotate2 12.345 bicubic (cv2.warpAffine)", "Rotate2Bicubic" + its,
          lambda: cv2.warpAffine(a, m, (nw, nh), flags=cv2.INTER_CUBIC, borderValue=(255, 255, 255))),
-        ("Resample2 x0.7 bilinear averaging (PIL)", lambda: img.resize(small, Image.BILINEAR)),
-        ("Resample2 x0.7 Lanczos (PIL)", lambda: img.resize(small, Image.LANCZOS)),
-        ("Resample2 x1.5 bicubic (cv2.resize)", lambda: cv2.resize(a, large, interpolation=cv2.INTER_CUBIC)),
-        ("RotateRight (cv2.rotate)", lambda: cv2.rotate(a, cv2.ROTATE_90_CLOCKWISE)),
-        ("DecreaseBpp 8, quantiser, diffusion (PIL)",
+        ("Resample2 x0.7 bilinear averaging (PIL)", "Resample2ShrinkBilinear" + its,
+         lambda: img.resize(small, Image.BILINEAR)),
+        ("Resample2 x0.7 Lanczos (PIL)", "Resample2ShrinkLanczos" + its,
+         lambda: img.resize(small, Image.LANCZOS)),
+        ("Resample2 x1.5 bicubic (cv2.resize)", "Resample2GrowBicubic" + its,
+         lambda: cv2.resize(a, large, interpolation=cv2.INTER_CUBIC)),
+        ("RotateRight (cv2.rotate)", "RotateRight" + its,
+         lambda: cv2.rotate(a, cv2.ROTATE_90_CLOCKWISE)),
+        ("DecreaseBpp 8, quantiser, diffusion (PIL)", "DecreaseBppQuantizedDiffused" + its,
          lambda: img.quantize(256, method=Image.Quantize.FASTOCTREE, dither=Image.Dither.FLOYDSTEINBERG)),
     ]
-    for name, fn in rows:
+    if len(sys.argv) > 1:
+        sys.path.insert(0, __file__.rpartition("/")[0] or ".")
+        from outside_alternate import compare
+        compare(sys.argv[1], rows, core=int(sys.argv[2]) if len(sys.argv) > 2 else 2,
+                rounds=int(sys.argv[3]) if len(sys.argv) > 3 else 3)
+        return
+    for name, _, fn in rows:
         print(f"{name:48s} {best(fn):8.0f} ms")
 
 

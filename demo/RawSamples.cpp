@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "KitQuarterTurn.h"
 #include "RegularFile.h"
 #include "RowBands.h"
 
@@ -60,41 +61,22 @@ int32_t readRawSamples(const std::filesystem::path& path, uint16_t* samples, int
 
 namespace {
 
-// One tile of the quarter turn: old rows [r0, r1), old columns [c0, c1). Each new row is
-// written forward in memory while the old rows are read down a column; the tile keeps both in
-// the first-level cache.
-template <int32_t Channels>
-void turnTile(const uint16_t* samples, uint16_t* out, int32_t width, int32_t height, int32_t r0,
-              int32_t r1, int32_t c0, int32_t c1, int shift) {
-    const size_t oldStride = size_t(width) * Channels;
-    for (int32_t c = c0; c < c1; ++c) {
-        const uint16_t* from = samples + size_t(r1 - 1) * oldStride + size_t(c) * Channels;
-        uint16_t* to = out + (size_t(c) * size_t(height) + size_t(height - r1)) * Channels;
-        for (int32_t r = r1 - 1; r >= r0; --r, from -= oldStride, to += Channels) {
-            for (int32_t k = 0; k < Channels; ++k) {
-                to[k] = static_cast<uint16_t>(from[k] << shift);
-            }
-        }
-    }
-}
-
 template <int32_t Channels>
 void turn(const uint16_t* samples, uint16_t* out, int32_t width, int32_t height, int shift,
           const RawScanHooks* hooks) {
-    constexpr int32_t kTile = 64;
+    using kitturn::kTile;
     // Each band of tile columns writes its own new rows.
     const size_t tiles = (size_t(width) + kTile - 1) / kTile;
+    const auto stride = static_cast<std::ptrdiff_t>(width) * Channels;
     forEachBand(tiles, 1, [&](size_t begin, size_t end) {
         for (size_t tile = begin; tile < end; ++tile) {
             if (hooks != nullptr) {
                 hooks->checkEscape();
             }
             const auto c0 = static_cast<int32_t>(tile * kTile);
-            const int32_t c1 = std::min(width, c0 + kTile);
-            for (int32_t r0 = 0; r0 < height; r0 += kTile) {
-                turnTile<Channels>(samples, out, width, height, r0, std::min(height, r0 + kTile),
-                                   c0, c1, shift);
-            }
+            kitturn::turnColumns<uint16_t, Channels>(samples, stride, Channels, out,
+                                                     size_t(height) * Channels, height, c0,
+                                                     std::min(width, c0 + kTile), shift);
         }
     });
 }

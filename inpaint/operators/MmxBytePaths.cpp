@@ -1,8 +1,6 @@
 #include "MmxBytePaths.h"
 
-#include <emmintrin.h>
-
-#include <algorithm>
+#include <immintrin.h>
 
 namespace mmxpaths {
 
@@ -10,63 +8,70 @@ namespace {
 
 constexpr std::size_t kLanes = 16;
 
-__m128i load(const unsigned char* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-void store(unsigned char* p, __m128i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
-
 unsigned char fadeByte(unsigned char s, unsigned char d, int level) {
     return static_cast<unsigned char>((d * 128 + level * (s - d)) >> 7);
 }
 
-template <bool Dilate>
-unsigned char pick(unsigned char a, unsigned char b) {
-    return Dilate ? std::max(a, b) : std::min(a, b);
-}
+// The morphology rows with 16-byte vectors (SSE2, every x86-64 processor).
+namespace sse2 {
+using V = __m128i;
+constexpr int kLanes = 16;
+inline V load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+inline void store(unsigned char* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+inline void stream(unsigned char* p, V v) { _mm_stream_si128(reinterpret_cast<V*>(p), v); }
+inline V largest(V a, V b) { return _mm_max_epu8(a, b); }
+inline V smallest(V a, V b) { return _mm_min_epu8(a, b); }
+inline V broadcast(unsigned char b) { return _mm_set1_epi8(static_cast<char>(b)); }
+inline V saturatingAdd(V a, V b) { return _mm_adds_epu8(a, b); }
+inline V equalBytes(V a, V b) { return _mm_cmpeq_epi8(a, b); }
+inline V withLeft(V prev, V cur) { return _mm_or_si128(_mm_slli_si128(cur, 1), _mm_srli_si128(prev, 15)); }
+inline V withRight(V cur, V next) { return _mm_or_si128(_mm_srli_si128(cur, 1), _mm_slli_si128(next, 15)); }
+#include "MmxPackedLoops.h"
+}  // namespace sse2
 
-template <bool Dilate>
-__m128i pick(__m128i a, __m128i b) {
-    return Dilate ? _mm_max_epu8(a, b) : _mm_min_epu8(a, b);
+// The same rows with 32-byte vectors, compiled for AVX2 and run only where the processor has it.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+using V = __m256i;
+constexpr int kLanes = 32;
+inline V load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+inline void store(unsigned char* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+inline void stream(unsigned char* p, V v) { _mm256_stream_si256(reinterpret_cast<V*>(p), v); }
+inline V largest(V a, V b) { return _mm256_max_epu8(a, b); }
+inline V smallest(V a, V b) { return _mm256_min_epu8(a, b); }
+inline V broadcast(unsigned char b) { return _mm256_set1_epi8(static_cast<char>(b)); }
+inline V saturatingAdd(V a, V b) { return _mm256_adds_epu8(a, b); }
+inline V equalBytes(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
+// alignr shifts within each 16-byte half; the permute supplies the byte that crosses a half.
+inline V withLeft(V prev, V cur) {
+    return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 15);
 }
-
-// One interior row; off[k] is the byte offset of element pixel k from the centre. Count and
-// the operation are compile-time constants so the group loop has no branches.
-template <bool Dilate, int Count>
-void morphRow(const unsigned char* row, unsigned char* out, int width, const std::ptrdiff_t* off) {
-    int x = 1;
-    // A group reads columns x - 1 .. x + 16, all inside the row while x + 16 <= width - 1.
-    for (; x + static_cast<int>(kLanes) <= width - 1; x += kLanes) {
-        const unsigned char* at = row + x;
-        __m128i v = load(at + off[0]);
-        for (int k = 1; k < Count; ++k) {
-            v = pick<Dilate>(v, load(at + off[k]));
-        }
-        store(out + x, v);
-    }
-    for (; x <= width - 2; ++x) {
-        const unsigned char* at = row + x;
-        unsigned char v = at[off[0]];
-        for (int k = 1; k < Count; ++k) {
-            v = pick<Dilate>(v, at[off[k]]);
-        }
-        out[x] = v;
-    }
+inline V withRight(V cur, V next) {
+    return _mm256_alignr_epi8(_mm256_permute2x128_si256(cur, next, 0x21), cur, 1);
 }
+#include "MmxPackedLoops.h"
+}  // namespace avx2
+#pragma GCC pop_options
 
-template <bool Dilate, int Count>
-void morphRows(const unsigned char* src, unsigned char* dst, int width, int height,
-               const LineElement& e) {
-    std::ptrdiff_t off[5];
-    for (int k = 0; k < Count; ++k) {
-        off[k] = static_cast<std::ptrdiff_t>(e.dy[k]) * width + e.dx[k];
-    }
-    const std::size_t stride = static_cast<std::size_t>(width);
-    for (int y = 1; y <= height - 2; ++y) {
-        const std::size_t start = stride * static_cast<std::size_t>(y);
-        morphRow<Dilate, Count>(src + start, dst + start, width, off);
+// Outputs from this size up are written past the caches. Streaming a 4000-dpi frame (23.6 MB)
+// measured slower than ordinary stores on a processor whose last-level cache holds it, so only
+// outputs far larger than such caches stream.
+constexpr std::size_t kStreamFrom = std::size_t{1} << 30;
+
+// Interior rows [1, height - 1) of one pass with the kernels of one instruction set.
+template <bool Dilate, bool Stream>
+void morphRows(PackedWidth packed, const unsigned char* src, unsigned char* dst, int width,
+               int height, const LineElement& e) {
+    const int y0 = 1;
+    const int y1 = height - 1;
+    if (e.count == 5) {
+        packed == PackedWidth::Avx2 ? avx2::crossRows<Dilate, Stream>(src, dst, width, y0, y1)
+                                    : sse2::crossRows<Dilate, Stream>(src, dst, width, y0, y1);
+    } else if (packed == PackedWidth::Avx2) {
+        avx2::lineRows<Dilate, Stream>(src, dst, width, y0, y1, e.dx, e.dy);
+    } else {
+        sse2::lineRows<Dilate, Stream>(src, dst, width, y0, y1, e.dx, e.dy);
     }
 }
 
@@ -74,16 +79,22 @@ void morphRows(const unsigned char* src, unsigned char* dst, int width, int heig
 
 void binarize(const unsigned char* src, unsigned char* dst, std::size_t n,
               unsigned char threshold) {
-    // Adding 255 - threshold saturates to 0xFF exactly when the byte reaches the threshold.
-    const __m128i lift = _mm_set1_epi8(static_cast<char>(255 - threshold));
-    const __m128i full = _mm_set1_epi8(static_cast<char>(0xFF));
-    std::size_t i = 0;
-    for (; i + kLanes <= n; i += kLanes) {
-        const __m128i sum = _mm_adds_epu8(load(src + i), lift);
-        store(dst + i, _mm_cmpeq_epi8(sum, full));
+    binarize(src, dst, n, threshold,
+             packedWidthAvailable(PackedWidth::Avx2) ? PackedWidth::Avx2 : PackedWidth::Sse2);
+}
+
+void binarize(const unsigned char* src, unsigned char* dst, std::size_t n, unsigned char threshold,
+              PackedWidth packed) {
+    if (!packedWidthAvailable(packed)) {
+        return;
     }
-    for (; i < n; ++i) {
-        dst[i] = src[i] < threshold ? 0 : 255;
+    if (n >= kStreamFrom) {
+        packed == PackedWidth::Avx2 ? avx2::binarizeBytes<true>(src, dst, n, threshold)
+                                    : sse2::binarizeBytes<true>(src, dst, n, threshold);
+        _mm_sfence();  // the streamed bytes are in memory before anyone reads them
+    } else {
+        packed == PackedWidth::Avx2 ? avx2::binarizeBytes<false>(src, dst, n, threshold)
+                                    : sse2::binarizeBytes<false>(src, dst, n, threshold);
     }
 }
 
@@ -93,8 +104,8 @@ void fade(const unsigned char* src, unsigned char* dst, std::size_t n, int level
     const __m128i zero = _mm_setzero_si128();
     std::size_t i = 0;
     for (; i + kLanes <= n; i += kLanes) {
-        const __m128i s = load(src + i);
-        const __m128i d = load(dst + i);
+        const __m128i s = sse2::load(src + i);
+        const __m128i d = sse2::load(dst + i);
         __m128i out[2];
         for (int half = 0; half < 2; ++half) {
             const __m128i s16 = half ? _mm_unpackhi_epi8(s, zero) : _mm_unpacklo_epi8(s, zero);
@@ -102,25 +113,42 @@ void fade(const unsigned char* src, unsigned char* dst, std::size_t n, int level
             const __m128i prod = _mm_mullo_epi16(_mm_sub_epi16(s16, d16), lv);
             out[half] = _mm_srli_epi16(_mm_add_epi16(prod, _mm_slli_epi16(d16, 7)), 7);
         }
-        store(dst + i, _mm_packus_epi16(out[0], out[1]));
+        sse2::store(dst + i, _mm_packus_epi16(out[0], out[1]));
     }
     for (; i < n; ++i) {
         dst[i] = fadeByte(src[i], dst[i], level);
     }
 }
 
+bool packedWidthAvailable(PackedWidth packed) {
+    if (packed == PackedWidth::Sse2) {
+        return true;
+    }
+    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    return avx2;
+}
+
 void lineMorphology(const unsigned char* src, unsigned char* dst, int width, int height,
                     int orientation, bool dilate) {
-    if (orientation < 0 || orientation > 4 || width < 3 || height < 3) {
+    const PackedWidth widest =
+        packedWidthAvailable(PackedWidth::Avx2) ? PackedWidth::Avx2 : PackedWidth::Sse2;
+    lineMorphology(src, dst, width, height, orientation, dilate, widest);
+}
+
+void lineMorphology(const unsigned char* src, unsigned char* dst, int width, int height,
+                    int orientation, bool dilate, PackedWidth packed) {
+    if (orientation < 0 || orientation > 4 || width < 3 || height < 3 ||
+        !packedWidthAvailable(packed)) {
         return;
     }
     const LineElement& e = kLineElements[orientation];
-    if (e.count == 5) {
-        dilate ? morphRows<true, 5>(src, dst, width, height, e)
-               : morphRows<false, 5>(src, dst, width, height, e);
+    if (static_cast<std::size_t>(width) * static_cast<std::size_t>(height) >= kStreamFrom) {
+        dilate ? morphRows<true, true>(packed, src, dst, width, height, e)
+               : morphRows<false, true>(packed, src, dst, width, height, e);
+        _mm_sfence();  // the streamed bytes are in memory before anyone reads them
     } else {
-        dilate ? morphRows<true, 3>(src, dst, width, height, e)
-               : morphRows<false, 3>(src, dst, width, height, e);
+        dilate ? morphRows<true, false>(packed, src, dst, width, height, e)
+               : morphRows<false, false>(packed, src, dst, width, height, e);
     }
 }
 

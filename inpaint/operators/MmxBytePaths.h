@@ -1,4 +1,4 @@
-// Packed (SSE2) loops behind the "MMX" byte operators. They work on raw pixel buffers and
+// Packed (SSE2, and AVX2 where the processor has it) loops behind the "MMX" byte operators. They work on raw pixel buffers and
 // write byte for byte what the operators' plain per-pixel paths write.
 #pragma once
 
@@ -33,5 +33,16 @@ void fade(const unsigned char* src, unsigned char* dst, std::size_t n, int level
 // src over the element. Border bytes of dst and other orientations are left untouched.
 void lineMorphology(const unsigned char* src, unsigned char* dst, int width, int height,
                     int orientation, bool dilate);
+
+// The vector width of a packed loop: 16 bytes (SSE2) or 32 bytes (AVX2). binarize and
+// lineMorphology take the widest the processor has; all widths write the same bytes.
+enum class PackedWidth { Sse2, Avx2 };
+bool packedWidthAvailable(PackedWidth packed);
+// binarize and lineMorphology with the given width; they write nothing when the processor
+// lacks it.
+void binarize(const unsigned char* src, unsigned char* dst, std::size_t n, unsigned char threshold,
+              PackedWidth packed);
+void lineMorphology(const unsigned char* src, unsigned char* dst, int width, int height,
+                    int orientation, bool dilate, PackedWidth packed);
 
 }  // namespace mmxpaths

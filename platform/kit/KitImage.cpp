@@ -1,9 +1,8 @@
 #include "KitImage.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
-
-#include <sys/mman.h>
 
 namespace {
 
@@ -60,39 +59,26 @@ void KitImage::copyBitmap(const KitImage& src, bool copyPixels, bool copySelecti
     palette_ = src.palette_;
     if (copyPixels) {
         bits_ = src.bits_;
-    } else {
-        bits_.assign(src.bits_.size(), 0);
+    } else if (!bits_.allocate(src.bits_.size(), true)) {
+        throw std::bad_alloc();
     }
     selection_ = copySelection ? src.selection_ : std::vector<uint8_t>();
     selectionBox_ = copySelection ? src.selectionBox_ : KitRect();
     alpha_ = copyAlpha ? src.alpha_ : std::vector<uint8_t>();
 }
 
-namespace {
-
-// Asks the kernel for 2 MB pages under a large pixel block before it is first written: a
-// 70 MB scan then takes a few dozen page faults instead of seventeen thousand.
-void adviseLargePages(uint8_t* data, size_t size) {
-#if defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kLarge = uintptr_t{2} << 20;
-    if (data == nullptr || size < 2 * kLarge) {
-        return;
-    }
-    const auto start = reinterpret_cast<uintptr_t>(data);
-    const uintptr_t first = (start + kLarge - 1) & ~(kLarge - 1);
-    const uintptr_t last = (start + size) & ~(kLarge - 1);
-    if (last > first) {
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
-#else
-    (void)data;
-    (void)size;
-#endif
+uint8_t* KitImage::Create(uint32_t width, uint32_t height, uint32_t bpp, uint32_t imageType) {
+    return createBitmap(width, height, bpp, imageType, true);
 }
 
-}  // namespace
+uint8_t* KitImage::CreateForOverwrite(uint32_t width, uint32_t height, uint32_t bpp) {
+    return createBitmap(width, height, bpp, KIT_FORMAT_UNKNOWN, false);
+}
 
-uint8_t* KitImage::Create(uint32_t width, uint32_t height, uint32_t bpp, uint32_t imageType) {
+// Large blocks take 2 MB pages before their first write (LargeBlock.h): a 70 MB scan then
+// takes a few dozen page faults instead of seventeen thousand.
+uint8_t* KitImage::createBitmap(uint32_t width, uint32_t height, uint32_t bpp, uint32_t imageType,
+                                bool zeroed) {
     if (!validDepth(bpp)) {
         SetLastError("cannot create image: unsupported bit depth " + std::to_string(bpp));
         return nullptr;
@@ -104,16 +90,15 @@ uint8_t* KitImage::Create(uint32_t width, uint32_t height, uint32_t bpp, uint32_
     }
     Destroy();
     uint32_t rowBytes = paddedRowBytes(width, bpp);
-    try {
-        const size_t size = static_cast<size_t>(rowBytes) * height;
-        std::vector<uint8_t>().swap(bits_);
-        bits_.reserve(size);
-        adviseLargePages(bits_.data(), size);
-        bits_.assign(size, 0);
-    } catch (const std::bad_alloc&) {
-        bits_.clear();
+    if (!bits_.allocate(static_cast<size_t>(rowBytes) * height, zeroed)) {
         SetLastError("cannot create image: not enough memory");
         return nullptr;
+    }
+    const size_t used = (static_cast<size_t>(width) * bpp + 7) / 8;
+    if (!zeroed && used < rowBytes) {
+        for (uint32_t y = 0; y < height; ++y) {
+            std::memset(bits_.data() + static_cast<size_t>(y) * rowBytes + used, 0, rowBytes - used);
+        }
     }
     width_ = width;
     height_ = height;
@@ -130,7 +115,6 @@ uint8_t* KitImage::Create(uint32_t width, uint32_t height, uint32_t bpp, uint32_
 
 void KitImage::Destroy() {
     bits_.clear();
-    bits_.shrink_to_fit();
     palette_.clear();
     alpha_.clear();
     alpha_.shrink_to_fit();

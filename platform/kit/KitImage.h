@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "KitFile.h"
+#include "KitPixelBlock.h"
 #include "KitTextInfo.h"
 #include "RawScanState.h"
 
@@ -110,6 +111,9 @@ class KitImage {
     // Allocates a zeroed bitmap (1, 4, 8 or 24 bits); a grey palette below 24 bits. Returns the
     // pixel block, or null with the last-error text set when the size is refused.
     uint8_t* Create(uint32_t width, uint32_t height, uint32_t bpp, uint32_t imageType = 0);
+    // As Create, for a result whose every pixel is written next: only the padding at the end
+    // of each row is zeroed, so the block is not written twice.
+    uint8_t* CreateForOverwrite(uint32_t width, uint32_t height, uint32_t bpp);
     // Frees pixels, palette, alpha and selection; the information record stays.
     void Destroy();
     bool IsValid() const { return !bits_.empty(); }
@@ -368,6 +372,8 @@ class KitImage {
     // Takes the bitmap of `fresh` (its pixels, palette and size); this image's alpha plane
     // and selection stay when asked, else they come from `fresh`. The record stays.
     void adoptBitmap(KitImage& fresh, bool keepAlpha, bool keepSelection);
+    uint8_t* createBitmap(uint32_t width, uint32_t height, uint32_t bpp, uint32_t imageType,
+                          bool zeroed);
     void copyBitmap(const KitImage& src, bool copyPixels, bool copySelection, bool copyAlpha);
     bool decodeFormat(KitFile& file, uint32_t imageType);
     bool probeFormats(KitFile& file);
@@ -376,7 +382,7 @@ class KitImage {
     uint32_t height_ = 0;
     uint32_t bpp_ = 0;
     uint32_t effWidth_ = 0;
-    std::vector<uint8_t> bits_;
+    KitPixelBlock bits_;
     std::vector<KitRGBQuad> palette_;
     std::vector<uint8_t> alpha_;
     std::vector<uint8_t> selection_;

@@ -9,6 +9,7 @@
 #include "KitImage.h"
 #include "KitOps.h"
 #include "KitPixelRows.h"
+#include "RowBands.h"
 
 namespace {
 
@@ -220,23 +221,29 @@ bool KitImage::Split(int32_t colorSpace, KitImage* c0, KitImage* c1, KitImage* c
     std::array<KitImage, 4> fresh;
     const kitops::Planes p = kitops::planesOf(*this);
     for (size_t c = 0; c < 4; ++c) {
-        if (targets[c] != nullptr && fresh[c].Create(p.width, p.height, 8) == nullptr) {
+        if (targets[c] != nullptr && fresh[c].CreateForOverwrite(p.width, p.height, 8) == nullptr) {
             return kitops::fail(self, fresh[c].GetLastError());
         }
     }
-    // Channels nobody asked for go to a scratch row.
-    std::vector<uint8_t> scratch(4 * static_cast<size_t>(p.width));
-    kitops::RowProgress progress(self, p.height);
+    kitops::BandProgress progress(self, p.height);
     const Splitter split(colorSpace);
-    for (uint32_t y = 0; y < p.height; ++y) {
-        if (!progress.step(y)) {
-            return false;
+    forEachBand(p.height, kitops::kMinBandRows, [&](size_t begin, size_t end) {
+        // Channels nobody asked for go to a scratch row of the band.
+        std::vector<uint8_t> scratch(4 * static_cast<size_t>(p.width));
+        for (size_t y = begin; y < end; ++y) {
+            if (!progress.step()) {
+                return;
+            }
+            const auto row = static_cast<uint32_t>(y);
+            std::array<uint8_t*, 4> out{};
+            for (size_t c = 0; c < 4; ++c) {
+                out[c] = targets[c] != nullptr ? fresh[c].GetBits(row) : scratch.data() + c * p.width;
+            }
+            split.row(p.row(row), p.channels, p.width, out);
         }
-        std::array<uint8_t*, 4> out{};
-        for (size_t c = 0; c < 4; ++c) {
-            out[c] = targets[c] != nullptr ? fresh[c].GetBits(y) : scratch.data() + c * p.width;
-        }
-        split.row(p.row(y), p.channels, p.width, out);
+    });
+    if (!progress.finish()) {
+        return false;
     }
     for (size_t c = 0; c < 4; ++c) {
         if (targets[c] != nullptr) {

@@ -7,6 +7,7 @@
 #include "KitOps.h"
 #include "KitPaletteMatch.h"
 #include "KitStandardPalettes.h"
+#include "RowBands.h"
 
 namespace {
 
@@ -47,6 +48,27 @@ bool mapToPalette(KitImage& self, KitImage& fresh, const kitops::PaletteMatch& m
                   bool diffusion) {
     const uint32_t w = self.GetWidth();
     const uint32_t h = self.GetHeight();
+    if (!diffusion) {
+        // Rows do not depend on each other: bands of rows over the worker threads.
+        kitops::BandProgress bands(self, h);
+        forEachBand(h, kitops::kMinBandRows, [&](size_t first, size_t end) {
+            std::vector<uint8_t> rgb(static_cast<size_t>(w) * 3);
+            for (size_t n = first; n < end; ++n) {
+                if (!bands.step()) {
+                    return;
+                }
+                const auto y = static_cast<uint32_t>(h - 1 - n);
+                rowColors(self, y, rgb.data());
+                uint8_t* out = fresh.GetBits(y);
+                uint8_t last = 0;
+                for (uint32_t x = 0; x < w; ++x) {
+                    last = match.nearest(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2], last);
+                    putIndex(fresh, out, x, y, last);
+                }
+            }
+        });
+        return bands.finish();
+    }
     std::vector<uint8_t> rgb(static_cast<size_t>(w) * 3);
     // Errors times 16 for this row and the next, one pixel of margin on each side.
     std::vector<int32_t> here((w + 2) * 3, 0), below((w + 2) * 3, 0);
@@ -60,11 +82,6 @@ bool mapToPalette(KitImage& self, KitImage& fresh, const kitops::PaletteMatch& m
         uint8_t* out = fresh.GetBits(y);
         uint8_t last = 0;
         for (uint32_t x = 0; x < w; ++x) {
-            if (!diffusion) {
-                last = match.nearest(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2], last);
-                putIndex(fresh, out, x, y, last);
-                continue;
-            }
             int32_t* e = &here[(x + 1) * 3];
             uint8_t v[3];
             for (int c = 0; c < 3; ++c) {

@@ -54,8 +54,9 @@ bool runWindow(KitImage& self, int32_t size, Adopt&& adopt, Fn&& fn) {
     const kitops::Planes p = kitops::planesOf(self);
     const Window w = windowOf(size);
     KitImage fresh;
+    // Each band copies the row function with the scratch that fn owns.
     if (!kitops::forEachWindowRow(self, p, w.first, w.last, w.first, w.last, fresh,
-                                  [&](const uint8_t* const* rows, uint8_t* out) {
+                                  [fn, &p, w](const uint8_t* const* rows, uint8_t* out) mutable {
                                       fn(rows, out, p.width * p.channels, p.channels, w);
                                   })) {
         return false;
@@ -83,7 +84,7 @@ bool runDirect(KitImage& self, int32_t size, Adopt&& adopt, Fn&& fn) {
     const Window w = windowOf(size);
     KitImage fresh;
     if (!kitops::forEachDirectWindowRow(self, p, w.first, w.last, fresh,
-                                        [&](const uint8_t* const* rows, uint8_t* out) {
+                                        [fn, &p, w](const uint8_t* const* rows, uint8_t* out) mutable {
                                             fn(rows, out, p.width * p.channels, p.channels, w);
                                         })) {
         return false;
@@ -201,11 +202,11 @@ bool extremeFilter(KitImage& self, int32_t size, Extreme kind, const char* name,
     if (size == 1) {
         return true;  // a window of one pixel changes nothing
     }
-    std::vector<uint8_t> scratch;
     // Separable: the extremes down the window's rows, then along its columns.
-    std::vector<uint8_t> lo, hi;
-    return runDirect(self, size, adopt, [&](const uint8_t* const* rows, uint8_t* __restrict out,
-                                            size_t n, uint32_t ch, Window w) {
+    using Bytes = std::vector<uint8_t>;
+    return runDirect(self, size, adopt, [&, scratch = Bytes(), lo = Bytes(), hi = Bytes()](
+                                            const uint8_t* const* rows, uint8_t* __restrict out,
+                                            size_t n, uint32_t ch, Window w) mutable {
         const size_t before = static_cast<size_t>(-w.first) * ch;
         const size_t after = static_cast<size_t>(w.last) * ch;
         const size_t span = n + before + after;
@@ -298,10 +299,10 @@ bool KitImage::Filter(const int32_t* kernel, int32_t size, int32_t divisor, int3
     // Sums whose range fits 16 bits take the faster accumulator (wrapping arithmetic ends
     // inside the range).
     const bool narrow = highest - lowest <= UINT16_MAX;
-    std::vector<uint16_t> acc16;
-    std::vector<uint32_t> acc32;
     return runWindow(*this, size, [this](KitImage& fresh) { adoptBitmap(fresh, true, true); },
-                     [&](const uint8_t* const* rows, uint8_t* out, size_t n, uint32_t ch, Window w) {
+                     [&, acc16 = std::vector<uint16_t>(), acc32 = std::vector<uint32_t>()](
+                         const uint8_t* const* rows, uint8_t* out, size_t n, uint32_t ch,
+                         Window w) mutable {
                          if (narrow) {
                              correlateRow(rows, kernel, size, w.first, ch, n, acc16, table.data(), lowest, out);
                          } else {
@@ -342,14 +343,17 @@ bool KitImage::Median(int32_t size) {
     }
     const auto adopt = [this](KitImage& fresh) { adoptBitmap(fresh, true, true); };
     if (size == 3) {
-        std::vector<uint8_t> sorted;
-        return runDirect(*this, 3, adopt, [&](const uint8_t* const* rows, uint8_t* out, size_t n,
-                                              uint32_t ch, Window) { median3x3(rows, n, ch, sorted, out); });
+        return runDirect(*this, 3, adopt,
+                         [sorted = std::vector<uint8_t>()](const uint8_t* const* rows, uint8_t* out,
+                                                           size_t n, uint32_t ch, Window) mutable {
+                             median3x3(rows, n, ch, sorted, out);
+                         });
     }
-    std::vector<const uint8_t*> taps(static_cast<size_t>(size) * size);
-    std::vector<uint8_t> values(taps.size());
-    return runWindow(*this, size, adopt, [&](const uint8_t* const* rows, uint8_t* out,
-                                                      size_t n, uint32_t ch, Window w) {
+    const size_t tapCount = static_cast<size_t>(size) * size;
+    return runWindow(*this, size, adopt,
+                     [size, taps = std::vector<const uint8_t*>(tapCount),
+                      values = std::vector<uint8_t>(tapCount)](const uint8_t* const* rows, uint8_t* out,
+                                                               size_t n, uint32_t ch, Window w) mutable {
         size_t t = 0;
         for (int32_t j = 0; j < size; ++j) {
             for (int32_t dx = w.first; dx <= w.last; ++dx) {

@@ -7,6 +7,7 @@
 
 #include "KitImage.h"
 #include "KitWarp.h"
+#include "RowBands.h"
 
 namespace {
 
@@ -171,41 +172,41 @@ void sumRows(const uint8_t* const* rows, const int32_t* w, int32_t n, size_t len
 }
 
 // Resamples `src` (c channels) into `out` rows of `outStride` bytes: along rows first, rounded
-// to bytes, then along columns. Rows resampled along x are kept in a ring just large enough
-// for the taps of one output row.
-bool separable(const Planes& src, const AxisTaps& tx, const AxisTaps& ty, uint32_t outW,
-               uint32_t outH, uint8_t* out, size_t outStride, kitops::RowProgress& progress,
-               uint64_t progressBase) {
+// to bytes, then along columns. Bands of output rows run on the worker threads; each keeps the
+// rows it resampled along x in a ring just large enough for the taps of one output row.
+void separable(const Planes& src, const AxisTaps& tx, const AxisTaps& ty, uint32_t outW,
+               uint32_t outH, uint8_t* out, size_t outStride, kitops::BandProgress& progress) {
     const uint32_t c = src.channels;
     const size_t tmpStride = static_cast<size_t>(outW) * c;
     const uint32_t ring = ty.perOutput;
-    std::vector<uint8_t> tmp(tmpStride * ring);
-    std::vector<int64_t> held(ring, -1);
-    auto rowAlongX = [&](int32_t y) {
-        const size_t slot = static_cast<size_t>(y) % ring;
-        uint8_t* row = tmp.data() + slot * tmpStride;
-        if (held[slot] != y) {
-            if (c == 3) {
-                resampleRow3(src.row(static_cast<uint32_t>(y)), src.width, tx, outW, row);
-            } else {
-                resampleRow1(src.row(static_cast<uint32_t>(y)), tx, outW, row);
+    forEachBand(outH, kitops::kMinBandRows, [&](size_t first, size_t end) {
+        std::vector<uint8_t> tmp(tmpStride * ring);
+        std::vector<int64_t> held(ring, -1);
+        auto rowAlongX = [&](int32_t y) {
+            const size_t slot = static_cast<size_t>(y) % ring;
+            uint8_t* row = tmp.data() + slot * tmpStride;
+            if (held[slot] != y) {
+                if (c == 3) {
+                    resampleRow3(src.row(static_cast<uint32_t>(y)), src.width, tx, outW, row);
+                } else {
+                    resampleRow1(src.row(static_cast<uint32_t>(y)), tx, outW, row);
+                }
+                held[slot] = y;
             }
-            held[slot] = y;
+            return row;
+        };
+        std::vector<const uint8_t*> rows(ring);
+        for (size_t y = first; y < end; ++y) {
+            if (!progress.step()) {
+                return;
+            }
+            for (int32_t k = 0; k < ty.count[y]; ++k) {
+                rows[static_cast<size_t>(k)] = rowAlongX(ty.first[y] + k);
+            }
+            sumRows(rows.data(), &ty.weight[y * ty.perOutput], ty.count[y], tmpStride,
+                    out + y * outStride);
         }
-        return row;
-    };
-    std::vector<const uint8_t*> rows(ring);
-    for (uint32_t y = 0; y < outH; ++y) {
-        if (!progress.step(progressBase + y)) {
-            return false;
-        }
-        for (int32_t k = 0; k < ty.count[y]; ++k) {
-            rows[static_cast<size_t>(k)] = rowAlongX(ty.first[y] + k);
-        }
-        sumRows(rows.data(), &ty.weight[static_cast<size_t>(y) * ty.perOutput], ty.count[y],
-                tmpStride, out + y * outStride);
-    }
-    return true;
+    });
 }
 
 bool checkArguments(KitImage& self, int64_t width, int64_t height, const char* name) {
@@ -264,25 +265,24 @@ bool KitImage::Resample2(int64_t width, int64_t height, int32_t method, int32_t 
         return true;
     }
     const Planes src = kitops::planesOf(*this);
-    if (!kitops::createFor(*this, fresh, w, h, src.channels)) {
+    if (!kitops::createFor(*this, fresh, w, h, src.channels, true)) {
         return false;
     }
     const AxisTaps tx = axisTaps(method, GetWidth(), w, !disableAveraging);
     const AxisTaps ty = axisTaps(method, GetHeight(), h, !disableAveraging);
     const bool alpha = AlphaIsValid();
     const uint64_t total = static_cast<uint64_t>(h) * (alpha ? 2 : 1);
-    kitops::RowProgress progress(*this, total);
-    if (!separable(src, tx, ty, w, h, fresh.GetBits(0), fresh.GetEffWidth(), progress, 0)) {
-        return false;
-    }
+    kitops::BandProgress progress(*this, total);
+    separable(src, tx, ty, w, h, fresh.GetBits(0), fresh.GetEffWidth(), progress);
     if (alpha) {
         if (!fresh.AlphaCreate()) {
             return kitops::fail(*this, "Resample2: not enough memory for the alpha plane");
         }
-        if (!separable(kitops::alphaPlaneOf(*this), tx, ty, w, h, fresh.AlphaGetPointer(0, 0), w,
-                       progress, h)) {
-            return false;
-        }
+        separable(kitops::alphaPlaneOf(*this), tx, ty, w, h, fresh.AlphaGetPointer(0, 0), w,
+                  progress);
+    }
+    if (!progress.finish()) {
+        return false;
     }
     kitops::deliver(*this, fresh, dst);
     return true;

@@ -9,6 +9,7 @@
 
 #include "KitImage.h"
 #include "KitOps.h"
+#include "RowBands.h"
 
 namespace kitops {
 
@@ -54,53 +55,61 @@ class PaddedRows {
 
 // Runs fn(rows, out) for every bottom-up row of a fresh image of the planes' channels:
 // rows[j] is pixel 0 of the padded row at display offset dy0 + j (negative: above), readable
-// from column offset dx0 to dx1; out receives width x channels bytes. False when cancelled.
+// from column offset dx0 to dx1; out receives width x channels bytes. The rows are split in
+// bands over the worker threads; each band runs its own copy of fn (so scratch that fn owns
+// is never shared) and writes only its own rows. False when cancelled.
 template <class Fn>
 bool forEachWindowRow(KitImage& self, const Planes& p, int32_t dx0, int32_t dx1, int32_t dy0,
-                      int32_t dy1, KitImage& fresh, Fn&& fn) {
-    if (!createFor(self, fresh, p.width, p.height, p.channels)) {
+                      int32_t dy1, KitImage& fresh, const Fn& fn) {
+    if (!createFor(self, fresh, p.width, p.height, p.channels, true)) {
         return false;
     }
     const int32_t rowsInWindow = dy1 - dy0 + 1;
-    PaddedRows padded(p, std::max(0, -dx0), std::max(0, dx1), rowsInWindow);
-    std::vector<const uint8_t*> rows(static_cast<size_t>(rowsInWindow));
-    RowProgress progress(self, p.height);
-    for (uint32_t y = 0; y < p.height; ++y) {
-        if (!progress.step(y)) {
-            return false;
+    BandProgress progress(self, p.height);
+    forEachBand(p.height, kMinBandRows, [&](size_t begin, size_t end) {
+        Fn row(fn);
+        PaddedRows padded(p, std::max(0, -dx0), std::max(0, dx1), rowsInWindow);
+        std::vector<const uint8_t*> rows(static_cast<size_t>(rowsInWindow));
+        for (size_t y = begin; y < end; ++y) {
+            if (!progress.step()) {
+                return;
+            }
+            // Display offset dy lies dy rows below, that is bottom-up row y - dy.
+            for (int32_t j = 0; j < rowsInWindow; ++j) {
+                rows[static_cast<size_t>(j)] = padded.row(static_cast<int64_t>(y) - (dy0 + j));
+            }
+            row(rows.data(), fresh.GetBits(static_cast<uint32_t>(y)));
         }
-        // Display offset dy lies dy rows below, that is bottom-up row y - dy.
-        for (int32_t j = 0; j < rowsInWindow; ++j) {
-            rows[static_cast<size_t>(j)] = padded.row(static_cast<int64_t>(y) - (dy0 + j));
-        }
-        fn(rows.data(), fresh.GetBits(y));
-    }
-    return true;
+    });
+    return progress.finish();
 }
 
 // The same for operations that read rows unpadded (and pad their own intermediate rows):
 // rows[j] is the start of the bottom-up row at display offset dy0 + j, clamped to the image.
 template <class Fn>
 bool forEachDirectWindowRow(KitImage& self, const Planes& p, int32_t dy0, int32_t dy1,
-                            KitImage& fresh, Fn&& fn) {
-    if (!createFor(self, fresh, p.width, p.height, p.channels)) {
+                            KitImage& fresh, const Fn& fn) {
+    if (!createFor(self, fresh, p.width, p.height, p.channels, true)) {
         return false;
     }
     const int32_t rowsInWindow = dy1 - dy0 + 1;
-    std::vector<const uint8_t*> rows(static_cast<size_t>(rowsInWindow));
     const int64_t last = static_cast<int64_t>(p.height) - 1;
-    RowProgress progress(self, p.height);
-    for (uint32_t y = 0; y < p.height; ++y) {
-        if (!progress.step(y)) {
-            return false;
+    BandProgress progress(self, p.height);
+    forEachBand(p.height, kMinBandRows, [&](size_t begin, size_t end) {
+        Fn row(fn);
+        std::vector<const uint8_t*> rows(static_cast<size_t>(rowsInWindow));
+        for (size_t y = begin; y < end; ++y) {
+            if (!progress.step()) {
+                return;
+            }
+            for (int32_t j = 0; j < rowsInWindow; ++j) {
+                const int64_t r = std::clamp<int64_t>(static_cast<int64_t>(y) - (dy0 + j), 0, last);
+                rows[static_cast<size_t>(j)] = p.row(static_cast<uint32_t>(r));
+            }
+            row(rows.data(), fresh.GetBits(static_cast<uint32_t>(y)));
         }
-        for (int32_t j = 0; j < rowsInWindow; ++j) {
-            const int64_t row = std::clamp<int64_t>(static_cast<int64_t>(y) - (dy0 + j), 0, last);
-            rows[static_cast<size_t>(j)] = p.row(static_cast<uint32_t>(row));
-        }
-        fn(rows.data(), fresh.GetBits(y));
-    }
-    return true;
+    });
+    return progress.finish();
 }
 
 // Repeats the first and last pixel of the `n` bytes at `row + before` into the `before` bytes

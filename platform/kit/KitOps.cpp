@@ -30,6 +30,26 @@ bool RowProgress::step(uint64_t row) {
     return true;
 }
 
+bool BandProgress::step() {
+    if (cancelled_.load(std::memory_order_relaxed)) {
+        return false;
+    }
+    if (image_.GetEscape() == 1) {
+        cancelled_.store(true);
+        return false;
+    }
+    const uint64_t done = done_.fetch_add(1, std::memory_order_relaxed);
+    image_.SetProgress(static_cast<int>(done * 100 / rows_));
+    return true;
+}
+
+bool BandProgress::finish() {
+    if (cancelled_.load()) {
+        return fail(image_, "Cancelled");
+    }
+    return true;
+}
+
 Planes planesOf(const KitImage& image) {
     Planes p;
     p.width = image.GetWidth();
@@ -93,9 +113,12 @@ bool checkSize(KitImage& owner, int64_t width, int64_t height, const char* opera
 }
 
 bool createFor(KitImage& owner, KitImage& fresh, uint64_t width, uint64_t height,
-               uint32_t channels) {
-    if (fresh.Create(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                     channels == 1 ? 8 : 24) == nullptr) {
+               uint32_t channels, bool everyPixelWritten) {
+    const auto w = static_cast<uint32_t>(width);
+    const auto h = static_cast<uint32_t>(height);
+    const uint32_t bpp = channels == 1 ? 8 : 24;
+    uint8_t* bits = everyPixelWritten ? fresh.CreateForOverwrite(w, h, bpp) : fresh.Create(w, h, bpp);
+    if (bits == nullptr) {
         return fail(owner, fresh.GetLastError());
     }
     return true;

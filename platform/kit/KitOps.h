@@ -2,6 +2,7 @@
 // with the escape test, grey levels, and the pixel planes that interpolating operations read.
 #pragma once
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -49,6 +50,26 @@ class RowProgress {
     uint64_t rows_;
 };
 
+// Progress of work split in bands over the worker threads: rows are counted as they are
+// done, in whatever order. `step` is false once the escape value asks the operation to stop
+// (every band then stops at its next row); `finish`, on the calling thread after the bands,
+// is false with "Cancelled" when that happened.
+class BandProgress {
+  public:
+    BandProgress(KitImage& image, uint64_t rows) : image_(image), rows_(rows == 0 ? 1 : rows) {}
+    bool step();
+    bool finish();
+
+  private:
+    KitImage& image_;
+    uint64_t rows_;
+    std::atomic<uint64_t> done_{0};
+    std::atomic<bool> cancelled_{false};
+};
+
+// Fewest rows of a band of a split operation: enough work to be worth a thread's start.
+inline constexpr size_t kMinBandRows = 16;
+
 // The image as planes of bytes for operations that mix pixels: 8-bit grey images as one plane
 // of grey levels, every other depth as B, G, R. Rows bottom-up, `stride` bytes apart.
 struct Planes {
@@ -65,8 +86,9 @@ Planes planesOf(const KitImage& image);
 // The alpha plane as one channel; empty planes when the image has none.
 Planes alphaPlaneOf(const KitImage& image);
 // A fresh image for `channels` planes (8-bit grey or 24-bit), or false with the text in `owner`.
+// `everyPixelWritten`: the caller writes every pixel next, so the pixels are left unset.
 bool createFor(KitImage& owner, KitImage& fresh, uint64_t width, uint64_t height,
-               uint32_t channels);
+               uint32_t channels, bool everyPixelWritten = false);
 // Refuses sizes outside the kit's limits with a text.
 bool checkSize(KitImage& owner, int64_t width, int64_t height, const char* operation);
 

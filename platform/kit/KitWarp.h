@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "KitOps.h"
+#include "RowBands.h"
 
 namespace kitops {
 
@@ -187,17 +188,20 @@ bool warp(KitImage& self, KitImage& fresh, const WarpPlan& plan, const Map& map)
     }
     Planes src = planesOf(self);
     Planes alpha = alphaPlaneOf(self);
-    if (!createFor(self, fresh, w, h, src.channels)) {
+    if (!createFor(self, fresh, w, h, src.channels, true)) {
         return false;
     }
     if (wantAlpha && !fresh.AlphaCreate()) {
         return fail(self, "not enough memory for the alpha plane");
     }
-    Sampler sampler(src, alpha, plan.method, plan.overflow, plan.background);
+    const Sampler sampler(src, alpha, plan.method, plan.overflow, plan.background);
     const uint32_t c = src.channels;
-    for (uint32_t y = 0; y < h; ++y) {
-        if (!progress.step(y)) {
-            return false;
+    // Bands of rows over the worker threads; each writes only its own rows.
+    BandProgress bands(self, h);
+    forEachBand(h, kMinBandRows, [&](size_t firstRow, size_t endRow) {
+    for (auto y = static_cast<uint32_t>(firstRow); y < endRow; ++y) {
+        if (!bands.step()) {
+            return;
         }
         uint8_t* row = fresh.GetBits(y);
         uint8_t* alphaRow = wantAlpha ? fresh.AlphaGetPointer(0, static_cast<int32_t>(y)) : nullptr;
@@ -258,7 +262,8 @@ bool warp(KitImage& self, KitImage& fresh, const WarpPlan& plan, const Map& map)
             }
         }
     }
-    return true;
+    });
+    return bands.finish();
 }
 
 // The same map for display rows (top-down) turned into bitmap rows (bottom-up).

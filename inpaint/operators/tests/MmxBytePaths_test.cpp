@@ -27,8 +27,19 @@ std::vector<unsigned char> guarded(std::vector<unsigned char> v) {
     return v;
 }
 
+// The vector widths this processor runs.
+std::vector<mmxpaths::PackedWidth> packedWidths() {
+    std::vector<mmxpaths::PackedWidth> widths;
+    for (auto packed : {mmxpaths::PackedWidth::Sse2, mmxpaths::PackedWidth::Avx2}) {
+        if (mmxpaths::packedWidthAvailable(packed)) {
+            widths.push_back(packed);
+        }
+    }
+    return widths;
+}
+
 TEST(MmxBytePaths, BinarizeMatchesThresholdForEveryLength) {
-    for (std::size_t n = 0; n <= 70; ++n) {
+    for (std::size_t n = 0; n <= 100; ++n) {
         const auto src = randomBytes(n, static_cast<unsigned>(n));
         for (int t : {0, 1, 127, 128, 200, 254, 255}) {
             auto dst = guarded(std::vector<unsigned char>(n, 7));
@@ -37,6 +48,12 @@ TEST(MmxBytePaths, BinarizeMatchesThresholdForEveryLength) {
                 ASSERT_EQ(dst[i], src[i] < t ? 0 : 255) << "n=" << n << " t=" << t;
             }
             ASSERT_EQ(dst[n], kGuard) << "n=" << n;
+            for (auto packed : packedWidths()) {
+                auto chosen = guarded(std::vector<unsigned char>(n, 7));
+                mmxpaths::binarize(src.data(), chosen.data(), n, static_cast<unsigned char>(t),
+                                   packed);
+                ASSERT_EQ(chosen, dst) << "n=" << n << " width " << static_cast<int>(packed);
+            }
         }
     }
 }
@@ -93,23 +110,58 @@ std::vector<unsigned char> referencePass(const std::vector<unsigned char>& src,
     return dst;
 }
 
+// Every width around one and two vectors of 16 and of 32 bytes, with the widest loop the
+// processor has and with each width the test can run.
 TEST(MmxBytePaths, LineMorphologyMatchesReferenceForEveryWidth) {
-    for (int w = 1; w <= 40; ++w) {
+    const auto widths = packedWidths();
+    for (int w = 1; w <= 100; ++w) {
         for (int h : {1, 2, 3, 5, 7}) {
             const std::size_t n = static_cast<std::size_t>(w * h);
             const auto src = randomBytes(n, static_cast<unsigned>(w * 31 + h));
             const auto fill = randomBytes(n, static_cast<unsigned>(w * 17 + h));
             for (int orientation = -1; orientation <= 5; ++orientation) {
                 for (bool dilate : {true, false}) {
+                    const auto expect = referencePass(src, fill, w, h, orientation, dilate);
                     auto dst = guarded(fill);
                     mmxpaths::lineMorphology(src.data(), dst.data(), w, h, orientation, dilate);
-                    const auto expect = referencePass(src, fill, w, h, orientation, dilate);
                     ASSERT_TRUE(std::equal(expect.begin(), expect.end(), dst.begin()))
                         << "w=" << w << " h=" << h << " o=" << orientation << " d=" << dilate;
                     ASSERT_EQ(dst[n], kGuard);
+                    for (auto packed : widths) {
+                        auto chosen = guarded(fill);
+                        mmxpaths::lineMorphology(src.data(), chosen.data(), w, h, orientation,
+                                                 dilate, packed);
+                        ASSERT_EQ(chosen, dst) << "w=" << w << " h=" << h << " o=" << orientation
+                                               << " width " << static_cast<int>(packed);
+                    }
                 }
             }
         }
+    }
+}
+
+// A frame of millions of pixels whose odd width puts every row at another alignment.
+TEST(MmxBytePaths, LargeFramesMatchTheReference) {
+    const int w = 4099;
+    const int h = 2050;
+    const std::size_t n = static_cast<std::size_t>(w) * h;
+    const auto src = randomBytes(n, 99);
+    const auto fill = randomBytes(n, 98);
+    for (auto packed : packedWidths()) {
+        for (int orientation : {4, 0, 3}) {
+            const bool dilate = orientation != 0;
+            auto dst = guarded(fill);
+            mmxpaths::lineMorphology(src.data(), dst.data(), w, h, orientation, dilate, packed);
+            ASSERT_TRUE(dst == guarded(referencePass(src, fill, w, h, orientation, dilate)))
+                << "o=" << orientation << " width " << static_cast<int>(packed);
+        }
+        auto binary = guarded(fill);
+        mmxpaths::binarize(src.data() + 1, binary.data() + 3, n - 3, 77, packed);
+        for (std::size_t i = 0; i < n - 3; ++i) {
+            ASSERT_EQ(binary[i + 3], src[i + 1] < 77 ? 0 : 255) << i;
+        }
+        ASSERT_EQ(binary[n], kGuard);
+        ASSERT_TRUE(std::equal(fill.begin(), fill.begin() + 3, binary.begin()));
     }
 }
 

@@ -1,0 +1,136 @@
+#include "KitPixelBlock.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Freed large blocks kept for reuse, with their sizes.
+struct KeptBlocks {
+    std::mutex mutex;
+    std::vector<std::pair<uint8_t*, std::size_t>> blocks;
+    std::size_t bytes = 0;
+    ~KeptBlocks();
+};
+
+// False once the kept blocks are gone at exit: later frees go straight back to the system.
+std::atomic<bool> keptAlive{false};
+
+KeptBlocks& keptBlocks() {
+    static KeptBlocks kept;
+    keptAlive = true;
+    return kept;
+}
+
+KeptBlocks::~KeptBlocks() {
+    keptAlive = false;
+    for (const auto& block : blocks) {
+        freeLargeBlock(block.first);
+    }
+}
+
+uint8_t* takeKept(std::size_t size) {
+    KeptBlocks& kept = keptBlocks();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    for (auto it = kept.blocks.begin(); it != kept.blocks.end(); ++it) {
+        if (it->second == size) {
+            uint8_t* block = it->first;
+            kept.bytes -= size;
+            kept.blocks.erase(it);
+            return block;
+        }
+    }
+    return nullptr;
+}
+
+// True when the block is kept; else the caller frees it.
+bool keep(uint8_t* block, std::size_t size) noexcept {
+    if (!keptAlive) {
+        return false;
+    }
+    KeptBlocks& kept = keptBlocks();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    if (kept.blocks.size() >= KitPixelBlock::kKeptBlocks ||
+        kept.bytes + size > KitPixelBlock::kKeptBytes) {
+        return false;
+    }
+    try {
+        kept.blocks.emplace_back(block, size);
+    } catch (...) {
+        return false;
+    }
+    kept.bytes += size;
+    return true;
+}
+
+}  // namespace
+
+KitPixelBlock::KitPixelBlock(const KitPixelBlock& other) {
+    if (!other.empty()) {
+        if (!allocate(other.size_, false)) {
+            throw std::bad_alloc();
+        }
+        std::memcpy(block_, other.block_, size_);
+    }
+}
+
+KitPixelBlock& KitPixelBlock::operator=(const KitPixelBlock& other) {
+    if (this != &other) {
+        KitPixelBlock copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+KitPixelBlock::KitPixelBlock(KitPixelBlock&& other) noexcept
+    : block_(std::exchange(other.block_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+KitPixelBlock& KitPixelBlock::operator=(KitPixelBlock&& other) noexcept {
+    if (this != &other) {
+        clear();
+        block_ = std::exchange(other.block_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+bool KitPixelBlock::allocate(std::size_t size, bool zeroed) {
+    clear();
+    if (size == 0) {
+        return true;
+    }
+    if (size >= kLargeFrom) {
+        // Ordinary pages: 2 MB pages asked for with each fresh block cost more to fault in on a
+        // busy machine (the kernel gathers and zeroes them) than they save.
+        block_ = takeKept(size);
+        if (block_ == nullptr) {
+            block_ = static_cast<uint8_t*>(allocateLargeBlock(size, false));
+        }
+        if (block_ != nullptr && zeroed) {
+            std::memset(block_, 0, size);
+        }
+    } else {
+        block_ = zeroed ? new (std::nothrow) uint8_t[size]() : new (std::nothrow) uint8_t[size];
+    }
+    if (block_ == nullptr) {
+        return false;
+    }
+    size_ = size;
+    return true;
+}
+
+void KitPixelBlock::clear() {
+    if (size_ >= kLargeFrom) {
+        if (!keep(block_, size_)) {
+            freeLargeBlock(block_);
+        }
+    } else {
+        delete[] block_;
+    }
+    block_ = nullptr;
+    size_ = 0;
+}

@@ -1,0 +1,43 @@
+// The pixel block of a KitImage. A picture of several megabytes is a large block (LargeBlock.h)
+// in ordinary pages, and a freed one is kept, a few at a time for the life of the process, for
+// the next picture of its size: an operation that writes its result into a fresh block while
+// the original stays (for Cancel) then writes into memory that is already mapped, instead of
+// having the kernel fault in and zero tens of megabytes. Smaller pictures come from the
+// ordinary allocator.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "LargeBlock.h"
+
+class KitPixelBlock {
+  public:
+    KitPixelBlock() = default;
+    // A copy of every byte; throws std::bad_alloc when the memory is not available.
+    KitPixelBlock(const KitPixelBlock& other);
+    KitPixelBlock& operator=(const KitPixelBlock& other);
+    KitPixelBlock(KitPixelBlock&& other) noexcept;
+    KitPixelBlock& operator=(KitPixelBlock&& other) noexcept;
+    ~KitPixelBlock() { clear(); }
+
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    uint8_t* data() { return block_; }
+    const uint8_t* data() const { return block_; }
+
+    // Replaces the block with one of `size` bytes, every byte 0 when `zeroed`, else unset (for
+    // a block that is written whole next). False, and empty, when the memory is not available.
+    bool allocate(std::size_t size, bool zeroed);
+    void clear();
+
+    // Blocks from this size up are large blocks.
+    static constexpr std::size_t kLargeFrom = std::size_t{4} << 20;
+    // At most this many freed large blocks, of at most this many bytes together, are kept.
+    static constexpr std::size_t kKeptBlocks = 4;
+    static constexpr std::size_t kKeptBytes = std::size_t{512} << 20;
+
+  private:
+    uint8_t* block_ = nullptr;
+    std::size_t size_ = 0;
+};

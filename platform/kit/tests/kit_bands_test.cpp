@@ -1,0 +1,131 @@
+// Operations split by rows over the worker threads write the same bytes as one thread, and a
+// cancel seen by any band leaves the image as it was.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "KitImage.h"
+#include "RowBands.h"
+#include "support/ops_support.h"
+
+namespace {
+
+using Op = std::function<bool(KitImage&)>;
+
+struct Case {
+    const char* name;
+    Op op;
+};
+
+// The pixels, palette and alpha of an image as one byte string.
+std::vector<uint8_t> bytesOf(const KitImage& image) {
+    std::vector<uint8_t> out;
+    for (uint32_t y = 0; y < image.GetHeight(); ++y) {
+        const uint8_t* row = image.GetBits(y);
+        out.insert(out.end(), row, row + image.GetEffWidth());
+    }
+    const KitRGBQuad* palette = image.GetPalette();
+    for (uint32_t i = 0; palette != nullptr && i < image.GetNumColors(); ++i) {
+        out.insert(out.end(), {palette[i].blue, palette[i].green, palette[i].red});
+    }
+    if (image.AlphaIsValid()) {
+        const uint8_t* a = const_cast<KitImage&>(image).AlphaGetPointer(0, 0);
+        out.insert(out.end(), a, a + size_t{image.GetWidth()} * image.GetHeight());
+    }
+    return out;
+}
+
+const std::vector<Case>& cases() {
+    static const int32_t k3[] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
+    static const int32_t k5[] = {0, 1, 2, 1, 0, 1, 3, 4, 3, 1, 2, 4, 8,
+                                 4, 2, 1, 3, 4, 3, 1, 0, 1, 2, 1, 0};
+    static const std::vector<Case> all = {
+        {"Median 3", [](KitImage& i) { return i.Median(3); }},
+        {"Median 5", [](KitImage& i) { return i.Median(5); }},
+        {"Filter 3x3", [](KitImage& i) { return i.Filter(k3, 3, 16, 0); }},
+        {"Filter 5x5", [](KitImage& i) { return i.Filter(k5, 5, 52, 3); }},
+        {"Erode 2", [](KitImage& i) { return i.Erode(2); }},
+        {"Dilate 3", [](KitImage& i) { return i.Dilate(3); }},
+        {"Edge 4", [](KitImage& i) { return i.Edge(4); }},
+        {"Contour", [](KitImage& i) { return i.Contour(); }},
+        {"RotateRight", [](KitImage& i) { return i.RotateRight(); }},
+        {"RotateLeft", [](KitImage& i) { return i.RotateLeft(); }},
+        {"Mirror", [](KitImage& i) { return i.Mirror(); }},
+        {"Flip", [](KitImage& i) { return i.Flip(); }},
+        {"Rotate2 bilinear", [](KitImage& i) { return i.Rotate2(12.345, nullptr, 2, 2); }},
+        {"Rotate2 bicubic", [](KitImage& i) { return i.Rotate2(-31.0, nullptr, 4, 2); }},
+        {"Resample2 x1.5 bicubic",
+         [](KitImage& i) { return i.Resample2(i.GetWidth() * 3 / 2, i.GetHeight() * 3 / 2, 4); }},
+        {"Resample2 x0.7 Lanczos",
+         [](KitImage& i) { return i.Resample2(i.GetWidth() * 7 / 10, i.GetHeight() * 7 / 10, 6); }},
+        {"DecreaseBpp 8", [](KitImage& i) { return i.DecreaseBpp(8, false); }},
+        {"DecreaseBpp 4", [](KitImage& i) { return i.DecreaseBpp(4, false); }},
+        {"DecreaseBpp 8 diffused", [](KitImage& i) { return i.DecreaseBpp(8, true); }},
+        {"Split YUV",  // the channels as the red, green and blue of the result
+         [](KitImage& i) {
+             KitImage a, b, c;
+             return i.Split(2, &a, &b, &c) && i.Combine(&a, &b, &c, nullptr, 0);
+         }},
+        {"Split HSL",  // the channels as the red, green and blue of the result
+         [](KitImage& i) {
+             KitImage a, b, c;
+             return i.Split(1, &a, &b, &c) && i.Combine(&a, &b, &c, nullptr, 0);
+         }},
+    };
+    return all;
+}
+
+// Colour, grey and colour-with-alpha images tall enough for many bands of rows.
+std::vector<KitImage> sources() {
+    std::vector<KitImage> out;
+    out.push_back(ops_test::makeColorImage(157, 211, 3));
+    out.push_back(ops_test::makeGreyImage(93, 177, 4));
+    KitImage withAlpha = ops_test::makeColorImage(61, 143, 5);
+    withAlpha.AlphaCreate();
+    uint8_t* a = withAlpha.AlphaGetPointer(0, 0);
+    for (size_t i = 0; i < size_t{61} * 143; ++i) {
+        a[i] = static_cast<uint8_t>(i * 7);
+    }
+    out.push_back(std::move(withAlpha));
+    return out;
+}
+
+TEST(KitBands, EveryThreadCountWritesTheBytesOfOneThread) {
+    ASSERT_GE(workerCount(), 1u);
+    for (const KitImage& source : sources()) {
+        for (const Case& c : cases()) {
+            KitImage one(source);
+            {
+                WorkerLimit limit(1);
+                ASSERT_TRUE(c.op(one)) << c.name << ": " << one.GetLastError();
+            }
+            for (unsigned threads : {2u, 3u, 0u}) {
+                KitImage many(source);
+                if (threads == 0) {
+                    ASSERT_TRUE(c.op(many)) << c.name;  // every worker
+                } else {
+                    WorkerLimit limit(threads);
+                    ASSERT_TRUE(c.op(many)) << c.name;
+                }
+                EXPECT_EQ(many.GetWidth(), one.GetWidth()) << c.name;
+                EXPECT_EQ(many.GetHeight(), one.GetHeight()) << c.name;
+                EXPECT_EQ(bytesOf(many), bytesOf(one))
+                    << c.name << " with " << threads << " threads, bpp " << source.GetBpp();
+            }
+        }
+    }
+}
+
+TEST(KitBands, CancelLeavesTheImageWithEveryThreadCount) {
+    const KitImage source = ops_test::makeColorImage(157, 211, 6);
+    for (const Case& c : cases()) {
+        KitImage image(source);
+        image.SetEscape(1);
+        EXPECT_FALSE(c.op(image)) << c.name;
+        EXPECT_STREQ(image.GetLastError(), "Cancelled") << c.name;
+        EXPECT_EQ(bytesOf(image), bytesOf(source)) << c.name;
+    }
+}
+
+}  // namespace
