@@ -146,10 +146,7 @@ std::filesystem::path artefactsFolder() {
     return folder;
 }
 
-std::string pythonOutput(const std::string& script, const std::filesystem::path& file) {
-    const char* py = std::getenv("SUITE_PYTHON");
-    const std::string command = std::string(py ? py : "/usr/bin/python3") + " -c \"" + script +
-                                "\" '" + file.string() + "' 2>&1";
+std::string commandOutput(const std::string& command) {
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[512];
@@ -157,6 +154,13 @@ std::string pythonOutput(const std::string& script, const std::filesystem::path&
             out += buffer;
         pclose(pipe);
     }
+    return out;
+}
+
+std::string pythonOutput(const std::string& script, const std::filesystem::path& file) {
+    const char* py = std::getenv("SUITE_PYTHON");
+    std::string out = commandOutput(std::string(py ? py : "/usr/bin/python3") + " -c \"" + script +
+                                    "\" '" + file.string() + "' 2>&1");
     while (!out.empty() && out.back() == '\n')
         out.pop_back();
     return out;
