@@ -68,7 +68,12 @@ class NbxSaveTest : public ::testing::Test {
             ModalAnswers::click("ok")(dialog);
         });
         app_.frame().runCommand(viewOf(doc), ID_NBX_SAVE_TIFF48);
-        // The files are written on the worker; the next scan opens on its own worker.
+        waitUntilIdle();
+    }
+
+    // The files are written on the worker, which may close its document when done; the next
+    // scan opens on its own worker.
+    void waitUntilIdle() {
         waitUntil(
             [this] {
                 for (CDemoDoc* d : app_.documents())
@@ -197,7 +202,7 @@ TEST_F(NbxSaveTest, SaveIrImageStartsUntickedForTheNextScan) {
         ModalAnswers::click("ok")(dialog);
     });
     app_.frame().runCommand(viewOf(nextDoc), ID_NBX_SAVE_TIFF48);
-    pumpEvents(20);
+    waitUntilIdle();
     EXPECT_FALSE(irTicked);
     EXPECT_TRUE(imageTicked) << "the other boxes keep their ticks";
     EXPECT_TRUE(fs::exists(next.folder.string() + ".tif"));
