@@ -3,8 +3,9 @@
 round, so that the load of a shared machine falls on both alike.
 
 Ours: the benchmark binary, run under `taskset -c CORE` with SUITE_THREADS=1 and a filter that
-selects one benchmark; its CPU time and its `minor_faults` counter are read from the JSON
-output. Theirs: a Python callable timed in this process, pinned to the same core. Both are
+selects one benchmark, three repetitions in one process; the best repetition's CPU time and its
+`minor_faults` counter are read from the JSON output (the first repetition of a fresh process
+also pays for mapping its first result; theirs is the best of three calls too). Theirs: a Python callable timed in this process, pinned to the same core. Both are
 process CPU times (user and system, so page faults count): on a machine shared with other
 work, the wall time of a pinned process also holds the time it waited for its core.
 Ratio = their time / our time (above 1: ours is faster).
@@ -29,12 +30,12 @@ def ours(bench, name, core, extra=()):
     env = dict(os.environ, SUITE_THREADS="1")
     out = subprocess.run(
         ["taskset", "-c", str(core), bench, "--benchmark_format=json",
-         "--benchmark_filter=^%s$" % name, *extra],
+         "--benchmark_filter=^%s$" % name, "--benchmark_repetitions=3", *extra],
         check=True, capture_output=True, text=True, env=env).stdout
     rows = [b for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
     if not rows:
         raise SystemExit("no benchmark named %s in %s" % (name, bench))
-    row = rows[0]
+    row = min(rows, key=lambda r: r["cpu_time"])
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[row["time_unit"]]
     return row["cpu_time"] * scale, row.get("minor_faults", float("nan"))
 

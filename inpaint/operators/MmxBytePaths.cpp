@@ -18,7 +18,6 @@ using V = __m128i;
 constexpr int kLanes = 16;
 inline V load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
 inline void store(unsigned char* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
-inline void stream(unsigned char* p, V v) { _mm_stream_si128(reinterpret_cast<V*>(p), v); }
 inline V largest(V a, V b) { return _mm_max_epu8(a, b); }
 inline V smallest(V a, V b) { return _mm_min_epu8(a, b); }
 inline V broadcast(unsigned char b) { return _mm_set1_epi8(static_cast<char>(b)); }
@@ -37,7 +36,6 @@ using V = __m256i;
 constexpr int kLanes = 32;
 inline V load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
 inline void store(unsigned char* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
-inline void stream(unsigned char* p, V v) { _mm256_stream_si256(reinterpret_cast<V*>(p), v); }
 inline V largest(V a, V b) { return _mm256_max_epu8(a, b); }
 inline V smallest(V a, V b) { return _mm256_min_epu8(a, b); }
 inline V broadcast(unsigned char b) { return _mm256_set1_epi8(static_cast<char>(b)); }
@@ -54,24 +52,19 @@ inline V withRight(V cur, V next) {
 }  // namespace avx2
 #pragma GCC pop_options
 
-// Outputs from this size up are written past the caches. Streaming a 4000-dpi frame (23.6 MB)
-// measured slower than ordinary stores on a processor whose last-level cache holds it, so only
-// outputs far larger than such caches stream.
-constexpr std::size_t kStreamFrom = std::size_t{1} << 30;
-
 // Interior rows [1, height - 1) of one pass with the kernels of one instruction set.
-template <bool Dilate, bool Stream>
+template <bool Dilate>
 void morphRows(PackedWidth packed, const unsigned char* src, unsigned char* dst, int width,
                int height, const LineElement& e) {
     const int y0 = 1;
     const int y1 = height - 1;
     if (e.count == 5) {
-        packed == PackedWidth::Avx2 ? avx2::crossRows<Dilate, Stream>(src, dst, width, y0, y1)
-                                    : sse2::crossRows<Dilate, Stream>(src, dst, width, y0, y1);
+        packed == PackedWidth::Avx2 ? avx2::crossRows<Dilate>(src, dst, width, y0, y1)
+                                    : sse2::crossRows<Dilate>(src, dst, width, y0, y1);
     } else if (packed == PackedWidth::Avx2) {
-        avx2::lineRows<Dilate, Stream>(src, dst, width, y0, y1, e.dx, e.dy);
+        avx2::lineRows<Dilate>(src, dst, width, y0, y1, e.dx, e.dy);
     } else {
-        sse2::lineRows<Dilate, Stream>(src, dst, width, y0, y1, e.dx, e.dy);
+        sse2::lineRows<Dilate>(src, dst, width, y0, y1, e.dx, e.dy);
     }
 }
 
@@ -88,14 +81,8 @@ void binarize(const unsigned char* src, unsigned char* dst, std::size_t n, unsig
     if (!packedWidthAvailable(packed)) {
         return;
     }
-    if (n >= kStreamFrom) {
-        packed == PackedWidth::Avx2 ? avx2::binarizeBytes<true>(src, dst, n, threshold)
-                                    : sse2::binarizeBytes<true>(src, dst, n, threshold);
-        _mm_sfence();  // the streamed bytes are in memory before anyone reads them
-    } else {
-        packed == PackedWidth::Avx2 ? avx2::binarizeBytes<false>(src, dst, n, threshold)
-                                    : sse2::binarizeBytes<false>(src, dst, n, threshold);
-    }
+    packed == PackedWidth::Avx2 ? avx2::binarizeBytes(src, dst, n, threshold)
+                                : sse2::binarizeBytes(src, dst, n, threshold);
 }
 
 void fade(const unsigned char* src, unsigned char* dst, std::size_t n, int level) {
@@ -142,14 +129,8 @@ void lineMorphology(const unsigned char* src, unsigned char* dst, int width, int
         return;
     }
     const LineElement& e = kLineElements[orientation];
-    if (static_cast<std::size_t>(width) * static_cast<std::size_t>(height) >= kStreamFrom) {
-        dilate ? morphRows<true, true>(packed, src, dst, width, height, e)
-               : morphRows<false, true>(packed, src, dst, width, height, e);
-        _mm_sfence();  // the streamed bytes are in memory before anyone reads them
-    } else {
-        dilate ? morphRows<true, false>(packed, src, dst, width, height, e)
-               : morphRows<false, false>(packed, src, dst, width, height, e);
-    }
+    dilate ? morphRows<true>(packed, src, dst, width, height, e)
+           : morphRows<false>(packed, src, dst, width, height, e);
 }
 
 }  // namespace mmxpaths

@@ -1,34 +1,20 @@
 // The packed loops of binarization and of the line and cross dilation and erosion, written once
 // over a vector type. MmxBytePaths.cpp includes this file inside a namespace per instruction
 // set, after it has defined there: the vector type V, kLanes (bytes per vector), load, store,
-// stream (a store past the caches to an address aligned to kLanes), broadcast, largest, smallest, saturatingAdd, equalBytes, withLeft(prev, cur) (the bytes of cur
+// broadcast, largest, smallest, saturatingAdd, equalBytes, withLeft(prev, cur) (the bytes of cur
 // moved one place up, prev's last byte in front) and withRight(cur, next) (moved one place down,
 // next's first byte behind). No header is included here: everything this file makes stays
 // inside that namespace and its instruction set.
 
-// Bytes to the next address aligned to a vector.
-inline unsigned long toAligned(const unsigned char* p) {
-    const unsigned long misaligned = reinterpret_cast<unsigned long>(p) % kLanes;
-    return misaligned == 0 ? 0 : kLanes - misaligned;
-}
-
-// dst[i] = 255 where src[i] >= threshold, else 0, for n bytes. With Stream, the vectors are
-// written past the caches (for outputs larger than the caches: no read of the old bytes).
-template <bool Stream>
-void binarizeBytes(const unsigned char* src, unsigned char* dst, unsigned long n,
-                   unsigned char threshold) {
+// dst[i] = 255 where src[i] >= threshold, else 0, for n bytes.
+inline void binarizeBytes(const unsigned char* src, unsigned char* dst, unsigned long n,
+                          unsigned char threshold) {
     // Adding 255 - threshold saturates to 0xFF exactly when the byte reaches the threshold.
     const V lift = broadcast(static_cast<unsigned char>(255 - threshold));
     const V full = broadcast(0xFF);
     unsigned long i = 0;
-    if (Stream) {
-        for (const unsigned long head = toAligned(dst) < n ? toAligned(dst) : n; i < head; ++i) {
-            dst[i] = src[i] < threshold ? 0 : 255;
-        }
-    }
     for (; i + kLanes <= n; i += kLanes) {
-        const V v = equalBytes(saturatingAdd(load(src + i), lift), full);
-        Stream ? stream(dst + i, v) : store(dst + i, v);
+        store(dst + i, equalBytes(saturatingAdd(load(src + i), lift), full));
     }
     for (; i < n; ++i) {
         dst[i] = src[i] < threshold ? 0 : 255;
@@ -58,19 +44,9 @@ inline void extremeBytes(const unsigned char* const* at, unsigned char* out, int
     }
 }
 
-// First column of the vector loop of a row: 1, or with Stream the first interior column whose
-// output address is aligned to a vector (the columns before it go byte by byte), at most
-// width - 1.
-template <bool Stream>
-inline int firstVectorColumn(const unsigned char* out, int width) {
-    const int start = Stream ? 1 + static_cast<int>(toAligned(out + 1)) : 1;
-    return start < width - 1 ? start : width - 1;
-}
-
 // Cross element over interior rows [y0, y1): the rows above, at and below are each loaded once
 // per vector; the left and right neighbours come from the centre row's vectors by shifting.
-// With Stream the vectors are written past the caches.
-template <bool Dilate, bool Stream>
+template <bool Dilate>
 void crossRows(const unsigned char* src, unsigned char* dst, int width, int y0, int y1) {
     const long stride = width;
     for (int y = y0; y < y1; ++y) {
@@ -84,9 +60,6 @@ void crossRows(const unsigned char* src, unsigned char* dst, int width, int y0, 
         // inside this or the row above) and the one after it (from the next vector, which ends
         // inside this or the row below).
         if (width >= kLanes + 2) {
-            const int start = firstVectorColumn<Stream>(out, width);
-            extremeBytes<Dilate, 5>(at, out, x, start);
-            x = start;
             V prev = load(mid + x - kLanes);
             V cur = load(mid + x);
             for (; x + kLanes <= width - 1; x += kLanes) {
@@ -95,7 +68,7 @@ void crossRows(const unsigned char* src, unsigned char* dst, int width, int y0, 
                 v = pickV<Dilate>(v, cur);
                 v = pickV<Dilate>(v, withLeft(prev, cur));
                 v = pickV<Dilate>(v, withRight(cur, next));
-                Stream ? stream(out + x, v) : store(out + x, v);
+                store(out + x, v);
                 prev = cur;
                 cur = next;
             }
@@ -106,7 +79,7 @@ void crossRows(const unsigned char* src, unsigned char* dst, int width, int y0, 
 
 // Three-pixel line over interior rows [y0, y1): element pixel k at column offset dx[k] of the
 // row dy[k] away; each of the three is one load per vector.
-template <bool Dilate, bool Stream>
+template <bool Dilate>
 void lineRows(const unsigned char* src, unsigned char* dst, int width, int y0, int y1,
               const int* dx, const int* dy) {
     const long stride = width;
@@ -116,11 +89,10 @@ void lineRows(const unsigned char* src, unsigned char* dst, int width, int y0, i
                                       centre + stride * dy[1] + dx[1],
                                       centre + stride * dy[2] + dx[2]};
         unsigned char* out = dst + stride * y;
-        int x = firstVectorColumn<Stream>(out, width);
-        extremeBytes<Dilate, 3>(at, out, 1, x);
+        int x = 1;
         for (; x + kLanes <= width - 1; x += kLanes) {
             const V v = pickV<Dilate>(pickV<Dilate>(load(at[0] + x), load(at[1] + x)), load(at[2] + x));
-            Stream ? stream(out + x, v) : store(out + x, v);
+            store(out + x, v);
         }
         extremeBytes<Dilate, 3>(at, out, x, width - 1);
     }

@@ -114,7 +114,11 @@ bool KitPixelBlock::allocate(std::size_t size, bool zeroed) {
             std::memset(block_, 0, size);
         }
     } else {
-        block_ = zeroed ? new (std::nothrow) uint8_t[size]() : new (std::nothrow) uint8_t[size];
+        // The ordinary allocation function itself, as std::vector takes its memory.
+        block_ = static_cast<uint8_t*>(::operator new(size, std::nothrow));
+        if (block_ != nullptr && zeroed) {
+            std::memset(block_, 0, size);
+        }
     }
     if (block_ == nullptr) {
         return false;
@@ -129,7 +133,7 @@ void KitPixelBlock::clear() {
             freeLargeBlock(block_);
         }
     } else {
-        delete[] block_;
+        ::operator delete(block_);
     }
     block_ = nullptr;
     size_ = 0;

@@ -26,23 +26,12 @@ namespace {
 constexpr int kBumpCommand = 40001;  // adds 1 to the red of pixel (0, 0)
 constexpr int kSlowCommand = 40002;  // runs until cancelled, 1 % per 20 ms
 
-// Width and height of an image file as PIL reads it, or "" when it cannot.
+// Width and height of an image file as PIL reads it, or what PIL said when it cannot.
 std::string pilSize(const fs::path& path) {
-    const char* python = std::getenv("SUITE_PYTHON");
-    std::string command = std::string(python ? python : "/usr/bin/python3") +
-                          " -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
-                          "im.load(); print(im.size[0], im.size[1])\" '" +
-                          path.string() + "' 2>&1";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
+    return pythonOutput(
+        "import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+        "im.load(); print(im.size[0], im.size[1])",
+        path);
 }
 
 std::string fileBytes(const fs::path& path) {
@@ -129,8 +118,8 @@ TEST_F(DemoDocumentTest, IconDirectoryOfHundredsOffersTheFirst256AndSaysSo) {
     bytes.insert(bytes.end(), one.begin() + 22, one.end());
     const fs::path path = app_.folder() / "many.ico";
     synthetic::writeFile(path, std::string(bytes.begin(), bytes.end()));
-    dialogs_.queueAnswer(DialogAnswer::Ok);       // the notice
-    dialogs_.queueAnswer(DialogAnswer::Cancel);   // "Read all?"
+    dialogs_.queueAnswer(DialogAnswer::Ok);      // the notice
+    dialogs_.queueAnswer(DialogAnswer::Cancel);  // "Read all?"
     ASSERT_NE(app_.open(path), nullptr) << dialogs_.messageTexts().join("|").toStdString();
     EXPECT_TRUE(dialogs_.messageTexts().contains(
         "ICO: the file lists 300 images; only the first 256 are read"));

@@ -37,22 +37,6 @@ namespace {
 
 bool jpeg2000 = false;
 
-std::string python(const std::string& script, const fs::path& file) {
-    const char* py = std::getenv("SUITE_PYTHON");
-    const std::string command = std::string(py ? py : "/usr/bin/python3") + " -c \"" + script +
-                                "\" '" + file.string() + "' 2>&1";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
-
 class ImageCommands : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -237,10 +221,11 @@ TEST_F(ImageCommands, DemonstrationFilesAreReadByOutsideTools) {
     const fs::path gif = folder / "ani.gif";
     ASSERT_EQ(saveDemoMultiPageTiff(tif.string()), "");
     ASSERT_EQ(saveDemoAnimatedGif(gif.string()), "");
-    EXPECT_EQ(python("import sys, tifffile; print(len(tifffile.TiffFile(sys.argv[1]).pages))", tif),
-              "3");
     EXPECT_EQ(
-        python(
+        pythonOutput("import sys, tifffile; print(len(tifffile.TiffFile(sys.argv[1]).pages))", tif),
+        "3");
+    EXPECT_EQ(
+        pythonOutput(
             "import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
             "d = []\nfor i in range(im.n_frames):\n im.seek(i); d.append(im.info.get('duration'))\n"
             "print(im.n_frames, d, im.info.get('loop'), im.info.get('comment'))",

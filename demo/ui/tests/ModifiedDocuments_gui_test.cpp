@@ -4,8 +4,8 @@
 // back by PIL. Raw scans keep their own save rule and are never asked about.
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QAbstractButton>
+#include <QAction>
 #include <QMessageBox>
 #include <QPainter>
 #include <cstdio>
@@ -26,22 +26,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The RGB of pixel (x, y) (top-down) as PIL reads the file, or "" when it cannot.
+// The RGB of pixel (x, y) (top-down) as PIL reads the file, or what PIL said when it cannot.
 std::string pilPixel(const fs::path& path, int x, int y) {
-    const std::string command =
-        "/usr/bin/python3 -c \"import sys; from PIL import Image; im = "
+    return pythonOutput(
+        "import sys; from PIL import Image; im = "
         "Image.open(sys.argv[1]).convert('RGB'); print(*im.getpixel((" +
-        std::to_string(x) + ", " + std::to_string(y) + ")))\" '" + path.string() + "' 2>&1";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
+            std::to_string(x) + ", " + std::to_string(y) + ")))",
+        path);
 }
 
 class ModifiedDocumentsTest : public ::testing::Test {
@@ -211,12 +202,14 @@ TEST(SaveQuestion, TheRealQuestionBoxAnswersAsItSays) {
     whenShown<QMessageBox>([&](QMessageBox* box) {
         text = box->text();
         for (QAbstractButton* b : box->buttons())
-            buttons << QString::number(int(box->buttonRole(b))) + ":" + b->text().remove(QLatin1Char(0x26));
+            buttons << QString::number(int(box->buttonRole(b))) + ":" +
+                           b->text().remove(QLatin1Char(0x26));
         QPixmap shot = app.frame().grab();
         QPainter painter(&shot);
         const QPoint at = app.frame().mapFromGlobal(box->mapToGlobal(QPoint()));
-        painter.drawPixmap(at.x() > 0 ? at : QPoint((shot.width() - box->width()) / 2,
-                                                    (shot.height() - box->height()) / 2),
+        painter.drawPixmap(at.x() > 0 ? at
+                                      : QPoint((shot.width() - box->width()) / 2,
+                                               (shot.height() - box->height()) / 2),
                            box->grab());
         painter.end();
         EXPECT_TRUE(shot.save(

@@ -24,17 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string output(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
-
 class NbxRoadTest : public ::testing::Test {
   protected:
     void SetUp() override { app_.app().startFolder = app_.folder().string(); }
@@ -106,7 +95,7 @@ TEST_F(NbxRoadTest, TheMenuTurnsTheDustyScanIntoTheCleanScene) {
                               script.string() + "' '" + restored.string() + "' '" +
                               reference.string() + "' '" + defects.string() + "' '" +
                               restoredIr.string() + "' '" + earliest + "' '" + latest + "' 2>&1";
-    const std::string verdict = output(check);
+    const std::string verdict = commandOutput(check);
     EXPECT_EQ(verdict.rfind("ok: ", 0), 0u) << check << "\n" << verdict;
 }
 

@@ -24,15 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string tiffinfo(const fs::path& path) {
-    std::string out;
-    const std::string command = "tiffinfo '" + path.string() + "' 2>&1";
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
+    return commandOutput("tiffinfo '" + path.string() + "' 2>&1");
 }
 
 // Defined first: the options are the program's, and the later tests change them.

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 #include "CDemoDoc.h"
 #include "CDemoView.h"
@@ -142,4 +144,24 @@ std::filesystem::path artefactsFolder() {
     std::filesystem::path folder = DEMO_TEST_ARTEFACTS;
     std::filesystem::create_directories(folder);
     return folder;
+}
+
+std::string commandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+std::string pythonOutput(const std::string& script, const std::filesystem::path& file) {
+    const char* py = std::getenv("SUITE_PYTHON");
+    std::string out = commandOutput(std::string(py ? py : "/usr/bin/python3") + " -c \"" + script +
+                                    "\" '" + file.string() + "' 2>&1");
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CDemoApp.h"
@@ -60,3 +61,8 @@ void sendMouse(CDemoView* view, int type, QPoint pos, int button, int buttons, i
 std::unique_ptr<KitImage> makeTestImage(int w, int h);
 // The folder for screenshots and printed files of the tests.
 std::filesystem::path artefactsFolder();
+// What a shell command prints on its standard output, as it printed it.
+std::string commandOutput(const std::string& command);
+// What a Python check prints (stdout and stderr, final newlines dropped) when it runs `script`
+// with $SUITE_PYTHON (else /usr/bin/python3) on `file` as its one argument.
+std::string pythonOutput(const std::string& script, const std::filesystem::path& file);
