@@ -138,7 +138,7 @@ TEST(NbxBatchJob, AFailedStepEndsTheScansSteps) {
     struct Failing : MessageTarget {
         NbxBatchState* state;
         std::vector<int> codes;
-        std::atomic<bool> opened{false};
+        std::atomic<bool> waiting{false};
         void post(unsigned, MessageWParam code, MessageLParam) override {
             NbxBatchStepData step;
             state->takeStep(step);
@@ -148,15 +148,16 @@ TEST(NbxBatchJob, AFailedStepEndsTheScansSteps) {
                 state->scanFailed = true;
             }
             state->busy = 0;
-            if (code == kBatchOpen)
-                opened = true;
+            if (code == kBatchWaiting)
+                waiting = true;
         }
     } target;
     target.state = &state;
     ASSERT_TRUE(job.Start(&target, 0x0400));
-    // Once the open has failed the job only recounts: stopping then ends it with step 99.
+    // Once the open has failed the job only recounts and says it waits: stopping then ends it
+    // with step 99. The stop comes after that word, which the job posts on its own thread.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!target.opened && std::chrono::steady_clock::now() < deadline)
+    while (!target.waiting && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     job.Stop(true);
     job.Join();

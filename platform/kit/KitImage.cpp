@@ -75,8 +75,9 @@ uint8_t* KitImage::CreateForOverwrite(uint32_t width, uint32_t height, uint32_t 
     return createBitmap(width, height, bpp, KIT_FORMAT_UNKNOWN, false);
 }
 
-// Large blocks take 2 MB pages before their first write (LargeBlock.h): a 70 MB scan then
-// takes a few dozen page faults instead of seventeen thousand.
+// The pixels come from KitPixelBlock (a freed large block is reused); unless `zeroed`, only
+// the padding at the end of each row is set, to 0, so that files written from the rows hold no
+// leftover bytes.
 uint8_t* KitImage::createBitmap(uint32_t width, uint32_t height, uint32_t bpp, uint32_t imageType,
                                 bool zeroed) {
     if (!validDepth(bpp)) {

@@ -76,7 +76,6 @@ std::vector<uint8_t> divisionTable(int32_t lowest, int32_t highest, int32_t divi
     return table;
 }
 
-// acc[i] += k * s[i] over n values.
 // The same with unpadded source rows.
 template <class Adopt, class Fn>
 bool runDirect(KitImage& self, int32_t size, Adopt&& adopt, Fn&& fn) {
@@ -93,6 +92,7 @@ bool runDirect(KitImage& self, int32_t size, Adopt&& adopt, Fn&& fn) {
     return true;
 }
 
+// acc[i] += k * s[i] over n values.
 template <class Acc>
 void accumulate(Acc* __restrict acc, const uint8_t* __restrict s, int32_t k, size_t n) {
     if (k == 1) {

@@ -2,7 +2,12 @@
 // cancel seen by any band leaves the image as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <string>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "KitImage.h"
@@ -114,6 +119,68 @@ TEST(KitBands, EveryThreadCountWritesTheBytesOfOneThread) {
                     << c.name << " with " << threads << " threads, bpp " << source.GetBpp();
             }
         }
+    }
+}
+
+// Bytes past the pixels at the end of a row (written to files as they stand) that are not 0.
+size_t nonZeroPadding(const KitImage& image) {
+    const size_t used = (size_t{image.GetWidth()} * image.GetBpp() + 7) / 8;
+    size_t count = 0;
+    for (uint32_t y = 0; y < image.GetHeight(); ++y) {
+        const uint8_t* row = image.GetBits(y);
+        for (size_t i = used; i < image.GetEffWidth(); ++i) {
+            count += row[i] != 0 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// Pictures of one row or one column, and a single pixel: fewer rows than a band, widths below
+// every vector; results match one thread and their row padding stays 0.
+TEST(KitBands, TinyPicturesMatchOneThreadWithZeroPadding) {
+    const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {1, 7}, {7, 1}, {3, 2}, {33, 1}, {1, 40}};
+    for (const auto& [w, h] : sizes) {
+        for (const KitImage& source : {ops_test::makeColorImage(w, h, 7), ops_test::makeGreyImage(w, h, 8)}) {
+            for (const Case& c : cases()) {
+                KitImage one(source);
+                bool done = false;
+                {
+                    WorkerLimit limit(1);
+                    done = c.op(one);
+                }
+                KitImage many(source);
+                ASSERT_EQ(c.op(many), done) << c.name << " " << w << "x" << h;
+                if (!done) {
+                    continue;  // refused alike, e.g. a resample to no pixels
+                }
+                EXPECT_EQ(bytesOf(many), bytesOf(one)) << c.name << " " << w << "x" << h;
+                EXPECT_EQ(nonZeroPadding(many), 0u)
+                    << c.name << " " << w << "x" << h << ", bpp " << source.GetBpp();
+            }
+        }
+    }
+}
+
+// A large result lands in a block freed before, whose bytes are whatever was left there: the
+// padding of its rows is 0 all the same.
+TEST(KitBands, ResultInAReusedBlockHasZeroPadding) {
+    const uint32_t w = 2049, h = 2048;  // 8 bits: 3 bytes of padding a row, over 4 MiB
+    const std::string sameSize[] = {"Median 3", "Filter 3x3", "Erode 2", "Contour", "Mirror", "Flip"};
+    for (const Case& c : cases()) {
+        if (std::find(std::begin(sameSize), std::end(sameSize), c.name) == std::end(sameSize)) {
+            continue;
+        }
+        KitImage image = ops_test::makeGreyImage(w, h, 9);
+        {
+            // As many as are kept, so every kept block of this size has been written over.
+            std::vector<KitImage> used(KitPixelBlock::kKeptBlocks);
+            for (KitImage& u : used) {
+                ASSERT_NE(u.Create(w, h, 8), nullptr);
+                std::memset(u.GetBits(0), 0xA5, size_t{u.GetEffWidth()} * h);
+            }
+        }
+        ASSERT_TRUE(c.op(image)) << c.name;
+        EXPECT_EQ(nonZeroPadding(image), 0u) << c.name;
     }
 }
 
