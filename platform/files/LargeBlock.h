@@ -27,16 +27,6 @@ std::size_t setLargeBlockPoolLimit(std::size_t bytes) noexcept;
 // Bytes the pool keeps now (freed blocks waiting to be handed out again).
 std::size_t largeBlockPoolBytes() noexcept;
 
-// A step that frees buffers and allocates their like right after. The process's pool hands
-// freed blocks out again at all times, so the scope itself changes nothing any more; it marks
-// such steps for the reader and keeps their code as it was.
-class LargeBlockReuse {
-  public:
-    LargeBlockReuse() = default;
-    LargeBlockReuse(const LargeBlockReuse&) = delete;
-    LargeBlockReuse& operator=(const LargeBlockReuse&) = delete;
-};
-
 struct LargeBlockDeleter {
     void operator()(void* block) const noexcept { freeLargeBlock(block); }
 };
