@@ -45,9 +45,11 @@ void convertTo8Bit(KitImage& image) {
         image.GetHeight() != uint32_t(s.height) || image.GetBpp() != 24) {
         image.SetPalette(nullptr, 0);
         image.SetTransIndex(-1);
-        if (image.Create(uint32_t(s.width), uint32_t(s.height), 24, KIT_FORMAT_NBX) == nullptr) {
+        // Every row is rendered below, so the block is not zeroed first.
+        if (image.CreateForOverwrite(uint32_t(s.width), uint32_t(s.height), 24) == nullptr) {
             throw RawScanError(kNbxNoBitmap);
         }
+        image.SetType(KIT_FORMAT_NBX);
         image.SetCodecOption(1, KIT_FORMAT_NBX);
     }
     const RawScanHooks hooks = hooksOf(image);
