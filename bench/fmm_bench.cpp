@@ -50,6 +50,19 @@ void dumpFrame(const DamagedFrame& f, int permille) {
         .write(reinterpret_cast<const char*>(f.mask->getData()), std::streamsize(pixels));
 }
 
+// With FMM_BENCH_DIR set, the viewer's filled frame is written there too
+// ("filled_<permille>.rgb"): the bytes a change of the fill must leave as they are.
+void dumpFilled(RGBImage& filled, int permille) {
+    const char* dir = std::getenv("FMM_BENCH_DIR");
+    if (dir == nullptr || *dir == 0) {
+        return;
+    }
+    const size_t pixels = static_cast<size_t>(kWidth) * kHeight;
+    std::ofstream(std::string(dir) + "/filled_" + std::to_string(permille) + ".rgb",
+                  std::ios::binary)
+        .write(reinterpret_cast<const char*>(filled.getData()), std::streamsize(3 * pixels));
+}
+
 DamagedFrame& frame(int permille) {
     static std::map<int, DamagedFrame> frames;
     auto it = frames.find(permille);
@@ -143,6 +156,7 @@ void BM_ViewerInpaintSequence(benchmark::State& state) {
     // One untimed call first, as a viewer that has inpainted before: its blocks are faulted in.
     paint();
     inpaint();
+    dumpFilled(painted, static_cast<int>(state.range(0)));
     MinorFaults faults;
     for (auto _ : state) {
         faults.pause(state);

@@ -8,11 +8,6 @@ DistanceFMM::DistanceFMM() : neighbours(std::make_unique<NeigbourSet>()) {}
 
 DistanceFMM::~DistanceFMM() = default;
 
-double DistanceFMM::nodeT(int x, int y) const {
-    const Psi2DValue* p = domain->node(x, y);
-    return p != nullptr ? static_cast<double>(p->T) : FMM_NO_VALUE;
-}
-
 double DistanceFMM::getPotential(int x, int y) {
     return domain->state(x, y) == CELL_OUTSIDE ? FMM_NO_VALUE : speed;
 }

@@ -66,7 +66,10 @@ class DistanceFMM : public AnImageOp {
     void runMarch();
     void writeDistanceMap(AnImage* dst);
     void runSortedArea(AnImage* mask, int* n, int** xs, int** ys, double** ts, bool forward);
-    double nodeT(int x, int y) const;
+    double nodeT(int x, int y) const {
+        const Psi2DValue* p = domain->node(x, y);
+        return p != nullptr ? static_cast<double>(p->T) : FMM_NO_VALUE;
+    }
 
     int iterationCount = 0;
     double lastT = FMM_NO_VALUE;

@@ -89,8 +89,10 @@ DomainOfAction::CellWords::~CellWords() {
 void DomainOfAction::allocateGrid(int w, int h) {
     width = w > 0 ? w : 0;
     height = h > 0 ? h : 0;
-    // Every cell starts without a node (CELL_OUTSIDE).
-    const size_t cells = static_cast<size_t>(width) * height;
+    // Every cell starts without a node (CELL_OUTSIDE). The grid covers whole blocks.
+    blocksPerRow = (static_cast<size_t>(width) + kBlockMask) >> kBlockShift;
+    const size_t blockRows = (static_cast<size_t>(height) + kBlockMask) >> kBlockShift;
+    const size_t cells = (blocksPerRow * blockRows) << (2 * kBlockShift);
     cellNode.allocate(cells > 0 ? cells : 1);
 }
 

@@ -1,7 +1,8 @@
 // The grid of a fast march: a state per cell and, for the cells that take part, a node.
 //
 // Storage is compact so that a march over a large frame costs little beyond its cells: one
-// 32-bit word per grid cell (node number and state) and a pool holding the nodes. A cell
+// 32-bit word per grid cell (node number and state, in blocks of 8 x 8 cells) and a pool
+// holding the nodes. A cell
 // without a node is CELL_OUTSIDE. Nodes live as long as the domain and keep their addresses.
 // The grid is read as three arrays through accessors of the same shape:
 //   nodes(y * width + x)    the node of (x, y), or NULL (row after row);
@@ -116,7 +117,17 @@ class DomainOfAction {
         uint32_t* get() const { return words; }
     };
 
-    size_t index(int x, int y) const { return static_cast<size_t>(y) * width + x; }
+    // Cells are stored in blocks of 8 x 8 (row after row inside a block, blocks row after row):
+    // a cell and its four neighbours mostly share one or two cache lines, which matters as the
+    // march jumps between the fronts of all the mask's parts.
+    static constexpr int kBlockShift = 3;
+    static constexpr int kBlockMask = (1 << kBlockShift) - 1;
+    size_t index(int x, int y) const {
+        const size_t block = static_cast<size_t>(y >> kBlockShift) * blocksPerRow +
+                             static_cast<size_t>(x >> kBlockShift);
+        return (block << (2 * kBlockShift)) |
+               static_cast<size_t>(((y & kBlockMask) << kBlockShift) | (x & kBlockMask));
+    }
     void allocateGrid(int w, int h);
     Psi2DValue* addNode(int x, int y, float t, int s);
     void addRing(int x, int y);
@@ -129,6 +140,7 @@ class DomainOfAction {
     static constexpr int kStateShift = 28;
     static constexpr uint32_t kNodeMask = (1u << kStateShift) - 1;
 
+    size_t blocksPerRow = 0;
     CellWords cellNode;
     NodePool pool;
     std::vector<Psi2DValue*> trialOrder;

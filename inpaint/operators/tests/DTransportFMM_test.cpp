@@ -286,3 +286,36 @@ TEST(DTransportFMM, RandomMasksFillEveryPixelWithKnownColoursOnly) {
         }
     }
 }
+
+// A march reuses the cell grid and the nodes that earlier marches left behind: after a larger
+// march on a larger frame (more nodes than one chunk of the node store holds), a small march
+// takes its cells in the same order and fills the same colours as when it ran first.
+TEST(DTransportFMM, MarchAfterLargerMarchesFillsTheSame) {
+    struct Run {
+        std::vector<std::pair<int, int>> order;
+        std::vector<unsigned char> bytes;
+    };
+    auto run = [](int w, int h, unsigned seed) {
+        std::mt19937 rng(seed);
+        RGBImage image(w, h);
+        ByteImage mask(w, h);
+        for (int x = 0; x < w; ++x) {
+            for (int y = 0; y < h; ++y) {
+                image.setRGB(x, y, static_cast<int>(rng() & 0xffffff));
+                if ((x / 7 + y / 5) % 3 == 0 || rng() % 9 == 0) {
+                    mask.setGrey(x, y, 255);
+                }
+            }
+        }
+        OpenTransport op(true, true);
+        op.selectedFilter(&mask, &image, &image);
+        const unsigned char* p = image.getData();
+        return Run{op.order, std::vector<unsigned char>(p, p + 3 * w * h)};
+    };
+    const Run first = run(61, 37, 3);
+    const Run large = run(300, 260, 4);  // about 30 000 mask pixels
+    ASSERT_GT(large.order.size(), 20000u);
+    const Run again = run(61, 37, 3);
+    EXPECT_EQ(first.order, again.order);
+    EXPECT_EQ(first.bytes, again.bytes);
+}
