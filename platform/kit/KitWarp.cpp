@@ -454,8 +454,9 @@ uint32_t Sampler::kernelRunOf(const Affine& map, uint32_t y, uint32_t x, uint32_
 // Colour pixels with SSE2: along each row two taps at a time (pmaddwd over B, G, R and the
 // byte after them, weights of 2^-11), then the rows as floats.
 template <int N>
-void Sampler::kernelAtColour(const uint8_t* base, const int32_t* wx, const float* wy,
-                             uint8_t* out) const {
+[[gnu::always_inline]] inline void Sampler::kernelAtColour(const uint8_t* base,
+                                                          const int32_t* wx, const float* wy,
+                                                          uint8_t* out) const {
     const __m128i zero = _mm_setzero_si128();
     __m128i pairs[(N + 1) / 2];
 #pragma GCC unroll 3
