@@ -44,8 +44,45 @@ inline void extremeBytes(const unsigned char* const* at, unsigned char* out, int
     }
 }
 
-// Cross element over interior rows [y0, y1): the rows above, at and below are each loaded once
-// per vector; the left and right neighbours come from the centre row's vectors by shifting.
+// The cross element's extreme for the vector at column x: five unaligned loads (the centre
+// row's three overlap and come from the first level cache).
+template <bool Dilate>
+inline V crossAt(const unsigned char* up, const unsigned char* mid, const unsigned char* down,
+                 int x) {
+    V v = pickV<Dilate>(load(up + x), load(down + x));
+    v = pickV<Dilate>(v, load(mid + x));
+    v = pickV<Dilate>(v, load(mid + x - 1));
+    return pickV<Dilate>(v, load(mid + x + 1));
+}
+
+// The line element's extreme for the vector at column x.
+template <bool Dilate>
+inline V lineAt(const unsigned char* const* at, int x) {
+    return pickV<Dilate>(pickV<Dilate>(load(at[0] + x), load(at[1] + x)), load(at[2] + x));
+}
+
+// Columns [1, width - 1) of one row, a vector at a time. The columns left after the whole
+// vectors are done by one more vector ending at width - 1, which recomputes some columns with
+// the same values; when the result overwrites its source that would read written bytes, so
+// then they go byte by byte. Returns the first column not done.
+template <class AtColumn>
+inline int vectorColumns(int width, bool separate, unsigned char* out, const AtColumn& at) {
+    int x = 1;
+    if (width < kLanes + 2) {
+        return x;
+    }
+    for (; x + kLanes <= width - 1; x += kLanes) {
+        store(out + x, at(x));
+    }
+    if (x < width - 1 && separate) {
+        x = width - 1 - kLanes;
+        store(out + x, at(x));
+        x = width - 1;
+    }
+    return x;
+}
+
+// Cross element over interior rows [y0, y1).
 template <bool Dilate>
 void crossRows(const unsigned char* src, unsigned char* dst, int width, int y0, int y1) {
     const long stride = width;
@@ -56,10 +93,12 @@ void crossRows(const unsigned char* src, unsigned char* dst, int width, int y0, 
         unsigned char* out = dst + stride * y;
         const unsigned char* at[5] = {up, mid, down, mid - 1, mid + 1};
         int x = 1;
-        // A vector at x needs the byte before it (from the previous vector, which starts
-        // inside this or the row above) and the one after it (from the next vector, which ends
-        // inside this or the row below).
-        if (width >= kLanes + 2) {
+        if (src != dst) {
+            x = vectorColumns(width, true, out,
+                              [&](int c) { return crossAt<Dilate>(up, mid, down, c); });
+        } else if (width >= kLanes + 2) {
+            // Written over its source: each centre byte is loaded once, before the vector
+            // that holds it is stored, and the neighbours come from those loads by shifting.
             V prev = load(mid + x - kLanes);
             V cur = load(mid + x);
             for (; x + kLanes <= width - 1; x += kLanes) {
@@ -89,11 +128,8 @@ void lineRows(const unsigned char* src, unsigned char* dst, int width, int y0, i
                                       centre + stride * dy[1] + dx[1],
                                       centre + stride * dy[2] + dx[2]};
         unsigned char* out = dst + stride * y;
-        int x = 1;
-        for (; x + kLanes <= width - 1; x += kLanes) {
-            const V v = pickV<Dilate>(pickV<Dilate>(load(at[0] + x), load(at[1] + x)), load(at[2] + x));
-            store(out + x, v);
-        }
+        const int x = vectorColumns(width, src != dst, out,
+                                    [&](int c) { return lineAt<Dilate>(at, c); });
         extremeBytes<Dilate, 3>(at, out, x, width - 1);
     }
 }

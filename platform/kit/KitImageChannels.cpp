@@ -140,7 +140,68 @@ struct Splitter {
     // Hue, saturation and lightness in whole numbers and table reciprocals.
     void hslRow(const uint8_t* __restrict in, uint32_t width, uint8_t* __restrict hue,
                 uint8_t* __restrict sat, uint8_t* __restrict light) const {
-        for (uint32_t x = 0; x < width; ++x) {
+        uint32_t x = 0;
+#if defined(KIT_HAVE_SSE2)
+        // Sixteen pixels at a time with the same arithmetic: the lightness is the rounded
+        // average of the largest and smallest channel; the reciprocals are the same correctly
+        // rounded float divisions as the tables (a zero divisor only meets a zero numerator,
+        // so it is raised to 1 without changing the product).
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i one = _mm_set1_epi16(1), six = _mm_set1_epi16(6), top = _mm_set1_epi16(510);
+        const __m128 scale = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f), unit = _mm_set1_ps(1.0f);
+        const auto scaled = [&](__m128i numerator, __m128i divisor) {
+            const __m128 n = _mm_mul_ps(scale, _mm_cvtepi32_ps(numerator));
+            const __m128 r = _mm_div_ps(unit, _mm_cvtepi32_ps(divisor));
+            return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(n, r), half));
+        };
+        for (; x + 16 <= width; x += 16) {
+            __m128i b8, g8, r8;
+            kitops::loadBgr16(in + 3 * static_cast<size_t>(x), b8, g8, r8);
+            const __m128i hi8 = _mm_max_epu8(_mm_max_epu8(r8, g8), b8);
+            const __m128i lo8 = _mm_min_epu8(_mm_min_epu8(r8, g8), b8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(light + x), _mm_avg_epu8(hi8, lo8));
+            const __m128i redHi = _mm_cmpeq_epi8(r8, hi8), greenHi = _mm_cmpeq_epi8(g8, hi8);
+            __m128i sats[2], hues[2];
+            for (int h = 0; h < 2; ++h) {
+                const auto wide = [h, zero](__m128i v) {
+                    return h == 0 ? _mm_unpacklo_epi8(v, zero) : _mm_unpackhi_epi8(v, zero);
+                };
+                const auto mask = [h](__m128i m) {
+                    return h == 0 ? _mm_unpacklo_epi8(m, m) : _mm_unpackhi_epi8(m, m);
+                };
+                const auto pick = [](__m128i m, __m128i a, __m128i b) {
+                    return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
+                };
+                const __m128i hi = wide(hi8), lo = wide(lo8);
+                const __m128i r = wide(r8), g = wide(g8), b = wide(b8);
+                const __m128i sum = _mm_add_epi16(hi, lo), range = _mm_sub_epi16(hi, lo);
+                const __m128i denominator =
+                    _mm_max_epi16(_mm_min_epi16(sum, _mm_sub_epi16(top, sum)), one);
+                const __m128i range2 = _mm_add_epi16(range, range);
+                const __m128i range4 = _mm_add_epi16(range2, range2);
+                __m128i sector = pick(
+                    mask(redHi), _mm_sub_epi16(g, b),
+                    pick(mask(greenHi), _mm_add_epi16(range2, _mm_sub_epi16(b, r)),
+                         _mm_add_epi16(range4, _mm_sub_epi16(r, g))));
+                sector = _mm_add_epi16(sector, _mm_and_si128(_mm_cmpgt_epi16(zero, sector),
+                                                             _mm_add_epi16(range4, range2)));
+                const __m128i range6 = _mm_mullo_epi16(_mm_max_epi16(range, one), six);
+                __m128i s4[2], h4[2];
+                for (int q = 0; q < 2; ++q) {
+                    const auto wide32 = [q, zero](__m128i v) {
+                        return q == 0 ? _mm_unpacklo_epi16(v, zero) : _mm_unpackhi_epi16(v, zero);
+                    };
+                    s4[q] = scaled(wide32(range), wide32(denominator));
+                    h4[q] = scaled(wide32(sector), wide32(range6));
+                }
+                sats[h] = _mm_packs_epi32(s4[0], s4[1]);
+                hues[h] = _mm_packs_epi32(h4[0], h4[1]);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sat + x), _mm_packus_epi16(sats[0], sats[1]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(hue + x), _mm_packus_epi16(hues[0], hues[1]));
+        }
+#endif
+        for (; x < width; ++x) {
             const int32_t b = in[3 * x], g = in[3 * x + 1], r = in[3 * x + 2];
             const int32_t hi = std::max({r, g, b}), lo = std::min({r, g, b});
             const int32_t sum = hi + lo, range = hi - lo;

@@ -401,11 +401,62 @@ bool Sampler::interiorKernel(double x, double y, uint8_t* out, uint8_t* alphaOut
     return true;
 }
 
+uint32_t Sampler::kernelRun(const Affine& map, uint32_t y, uint32_t x, uint32_t end,
+                           uint8_t* row) const {
+    switch (taps_) {
+        case 2:
+            return kernelRunOf<2>(map, y, x, end, row);
+        case 4:
+            return kernelRunOf<4>(map, y, x, end, row);
+        case 6:
+            return kernelRunOf<6>(map, y, x, end, row);
+        default:
+            return x;
+    }
+}
+
+// interiorKernel's tests and sums in one loop, the taps and the kernel's size fixed.
+template <int N>
+uint32_t Sampler::kernelRunOf(const Affine& map, uint32_t y, uint32_t x, uint32_t end,
+                              uint8_t* row) const {
+    if (alpha_.data != nullptr) {
+        return x;
+    }
+    const double low = N / 2 - 1;
+    const double highX = lastX_ - N / 2 + 1;
+    const double highY = lastY_ - N / 2 + 1;
+    const auto lastRow = static_cast<int64_t>(lastY_);
+    const uint32_t c = src_.channels;
+    uint8_t* out = row + static_cast<size_t>(x) * c;
+    for (; x < end; ++x, out += c) {
+        double sx;
+        double sy;
+        map(x, y, sx, sy);
+        if (!(sx >= low && sy >= low && sx < highX && sy < highY)) {
+            break;
+        }
+        const auto ix = static_cast<int64_t>(sx);
+        const auto iy = static_cast<int64_t>(sy);
+        const auto px = static_cast<size_t>((sx - static_cast<double>(ix)) * kPhases + 0.5);
+        const auto py = static_cast<size_t>((sy - static_cast<double>(iy)) * kPhases + 0.5);
+        const int32_t* wx = &phaseWeights_[px * N];
+        const uint8_t* base = src_.data + static_cast<size_t>(iy - N / 2 + 1) * src_.stride +
+                              static_cast<size_t>(ix - N / 2 + 1) * c;
+        if (c == 3 && iy + N / 2 < lastRow) {
+            kernelAtColour<N>(base, wx, &phaseWeightsF_[py * N], out);
+        } else {
+            kernelAt<N>(base, wx, &phaseWeights_[py * N], out);
+        }
+    }
+    return x;
+}
+
 // Colour pixels with SSE2: along each row two taps at a time (pmaddwd over B, G, R and the
 // byte after them, weights of 2^-11), then the rows as floats.
 template <int N>
-void Sampler::kernelAtColour(const uint8_t* base, const int32_t* wx, const float* wy,
-                             uint8_t* out) const {
+[[gnu::always_inline]] inline void Sampler::kernelAtColour(const uint8_t* base,
+                                                          const int32_t* wx, const float* wy,
+                                                          uint8_t* out) const {
     const __m128i zero = _mm_setzero_si128();
     __m128i pairs[(N + 1) / 2];
 #pragma GCC unroll 3

@@ -93,8 +93,16 @@ class Sampler {
     // Returns the first pixel not done.
     uint32_t bilinearRun(double sx, double sy, double a, double d, uint32_t x, uint32_t end,
                          uint8_t* row) const;
+    // Kernel samples (every method but nearest and bilinear) along row `y` of an affine map,
+    // from `x` on while all taps of the points lie inside a source without alpha. The same
+    // bytes as sample() at those points; returns the first pixel not done.
+    uint32_t kernelRun(const Affine& map, uint32_t y, uint32_t x, uint32_t end,
+                       uint8_t* row) const;
 
   private:
+    template <int N>
+    uint32_t kernelRunOf(const Affine& map, uint32_t y, uint32_t x, uint32_t end,
+                         uint8_t* row) const;
     void bilinear(double x, double y, uint8_t* out, uint8_t* alphaOut) const;
     // Kernel sampling with tabulated weights when every tap lies inside; false otherwise.
     bool interiorKernel(double x, double y, uint8_t* out, uint8_t* alphaOut) const;
@@ -229,9 +237,12 @@ bool warp(KitImage& self, KitImage& fresh, const WarpPlan& plan, const Map& map)
                         break;
                     }
                 }
-                if (plan.method == kBilinear) {
-                    const uint32_t done = sampler.bilinearRun(map.b * y + map.c, map.e * y + map.f,
-                                                              map.a, map.d, x, w, rowStart);
+                if (plan.method != kNearest) {
+                    const uint32_t done =
+                        plan.method == kBilinear
+                            ? sampler.bilinearRun(map.b * y + map.c, map.e * y + map.f, map.a,
+                                                  map.d, x, w, rowStart)
+                            : sampler.kernelRun(map, y, x, w, rowStart);
                     if (done > x) {
                         if (alphaRow != nullptr) {
                             std::fill(alphaRow + x, alphaRow + done, 255);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -162,6 +163,30 @@ TEST(MmxBytePaths, LargeFramesMatchTheReference) {
         }
         ASSERT_EQ(binary[n], kGuard);
         ASSERT_TRUE(std::equal(fill.begin(), fill.begin() + 3, binary.begin()));
+    }
+}
+
+// A pass whose result overwrites its source reads bytes it has already written; its bytes are
+// pinned per vector width (the packed loops must keep them when they change).
+TEST(MmxBytePaths, PassesOverTheirSourceKeepTheirBytes) {
+    const std::uint64_t pinned[2] = {14813333549973747506ull, 1560343265638337632ull};  // SSE2, AVX2
+    for (auto packed : packedWidths()) {
+        std::uint64_t h = 1469598103934665603ull;
+        for (int w : {3, 20, 37, 50, 70, 101}) {
+            for (int orientation = 0; orientation <= 4; ++orientation) {
+                for (bool dilate : {true, false}) {
+                    auto bytes =
+                        randomBytes(static_cast<std::size_t>(w) * 6, static_cast<unsigned>(w));
+                    mmxpaths::lineMorphology(bytes.data(), bytes.data(), w, 6, orientation, dilate,
+                                             packed);
+                    for (unsigned char b : bytes) {
+                        h = (h ^ b) * 1099511628211ull;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(h, pinned[packed == mmxpaths::PackedWidth::Avx2 ? 1 : 0])
+            << "width " << static_cast<int>(packed);
     }
 }
 

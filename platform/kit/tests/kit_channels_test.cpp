@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "KitImage.h"
@@ -103,6 +105,70 @@ TEST(KitChannels, SplitThenCombineRestoresTheColours) {
         ASSERT_TRUE(combined.Combine(&c0, &c1, &c2, nullptr, space)) << space;
         EXPECT_EQ(combined.GetBpp(), 24u);
         EXPECT_LE(largestDifference(ops_test::colorsOf(combined), colours), bound[space]) << space;
+    }
+}
+
+// Hue, saturation and lightness of one colour in whole numbers and float reciprocals, written
+// plainly: the split must give these bytes for every colour, at every position of a row.
+std::array<uint8_t, 3> plainHsl(int r, int g, int b) {
+    const int hi = std::max({r, g, b}), lo = std::min({r, g, b});
+    const int sum = hi + lo, range = hi - lo;
+    const int denominator = sum <= 255 ? sum : 510 - sum;
+    const float toSat = denominator == 0 ? 0.0f : 1.0f / static_cast<float>(denominator);
+    const float toHue = range == 0 ? 0.0f : 1.0f / static_cast<float>(6 * range);
+    int sector = r == hi ? g - b : g == hi ? 2 * range + b - r : 4 * range + r - g;
+    if (sector < 0) {
+        sector += 6 * range;
+    }
+    return {static_cast<uint8_t>(255.0f * static_cast<float>(sector) * toHue + 0.5f),
+            static_cast<uint8_t>(255.0f * static_cast<float>(range) * toSat + 0.5f),
+            static_cast<uint8_t>((sum + 1) >> 1)};
+}
+
+// Splits `image` into HSL and counts the pixels that differ from plainHsl.
+size_t hslMismatches(const KitImage& image) {
+    KitImage c[3];
+    EXPECT_TRUE(image.Split(1, &c[0], &c[1], &c[2]));
+    size_t wrong = 0;
+    for (uint32_t y = 0; y < image.GetHeight(); ++y) {
+        const uint8_t* in = image.GetBits(y);
+        for (uint32_t x = 0; x < image.GetWidth(); ++x) {
+            const auto want = plainHsl(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
+            for (int k = 0; k < 3; ++k) {
+                wrong += c[k].GetBits(y)[x] != want[static_cast<size_t>(k)] ? 1 : 0;
+            }
+        }
+    }
+    return wrong;
+}
+
+TEST(KitChannels, SplitHslGivesTheWholeNumberConversionForEveryColour) {
+    // All 2^24 colours in rows of an odd width, so each colour meets several row positions.
+    constexpr uint32_t kWidth = 4099;
+    constexpr uint32_t kHeight = (1u << 24) / kWidth + 1;
+    KitImage image;
+    ASSERT_NE(image.Create(kWidth, kHeight, 24), nullptr);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        uint8_t* row = image.GetBits(y);
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            const uint32_t colour = (y * kWidth + x) & 0xFFFFFF;
+            row[3 * x] = static_cast<uint8_t>(colour);
+            row[3 * x + 1] = static_cast<uint8_t>(colour >> 8);
+            row[3 * x + 2] = static_cast<uint8_t>(colour >> 16);
+        }
+    }
+    EXPECT_EQ(hslMismatches(image), 0u);
+    // Every width up to 40 (the ends of rows that do not fill a whole group of pixels).
+    std::mt19937 random(7);
+    for (uint32_t width = 1; width <= 40; ++width) {
+        KitImage small;
+        ASSERT_NE(small.Create(width, 3, 24), nullptr);
+        for (uint32_t y = 0; y < 3; ++y) {
+            for (uint32_t x = 0; x < 3 * width; ++x) {
+                small.GetBits(y)[x] = static_cast<uint8_t>(random());
+            }
+        }
+        EXPECT_EQ(hslMismatches(small), 0u) << width;
     }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "KitImage.h"
@@ -170,6 +171,59 @@ TEST(KitRotate, TransparentOverflowAndFillColour) {
     EXPECT_EQ(image.AlphaGet(0, 0), 0);
     const auto mid = static_cast<int32_t>(image.GetWidth() / 2);
     EXPECT_EQ(image.AlphaGet(mid, mid), 255);
+}
+
+// FNV-1a over the size, the pixel bytes of every row (no padding) and the alpha plane.
+uint64_t pictureHash(KitImage& image) {
+    uint64_t h = 1469598103934665603ull;
+    const auto add = [&h](const uint8_t* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            h = (h ^ p[i]) * 1099511628211ull;
+        }
+    };
+    const uint32_t size[3] = {image.GetWidth(), image.GetHeight(), image.GetBpp()};
+    add(reinterpret_cast<const uint8_t*>(size), sizeof size);
+    for (uint32_t y = 0; y < image.GetHeight(); ++y) {
+        add(image.GetBits(y), size_t{image.GetWidth()} * image.GetBpp() / 8);
+        if (image.AlphaIsValid()) {
+            add(image.AlphaGetPointer(0, static_cast<int32_t>(y)), image.GetWidth());
+        }
+    }
+    return h;
+}
+
+// The bytes of every interpolating method, pinned: colour, grey and colour with alpha pictures
+// of odd sizes, every overflow rule, two angles. Faster sampling must not move a single byte.
+TEST(KitRotate, InterpolatedBytesStayAsTheyAre) {
+    struct Pinned {
+        int32_t method;
+        uint64_t hash;
+    } const pinned[] = {{2, 1200481827780197614ull},  {3, 7898674873936244691ull},
+                        {4, 3902729685742610652ull},  {5, 6104152519588658728ull},
+                        {6, 13507718910453979567ull}, {8, 17327275487489789428ull}};
+    for (const Pinned& p : pinned) {
+        uint64_t h = 0;
+        for (int picture = 0; picture < 3; ++picture) {
+            for (int32_t overflow = 2; overflow <= 6; ++overflow) {
+                for (double angle : {12.345, -33.3}) {
+                    KitImage image = picture == 1 ? ops_test::makeGreyImage(53, 39, 3)
+                                                  : ops_test::makeColorImage(61, 47, 5);
+                    if (picture == 2) {
+                        ASSERT_TRUE(image.AlphaCreate());
+                        for (uint32_t y = 0; y < image.GetHeight(); ++y) {
+                            for (uint32_t x = 0; x < image.GetWidth(); ++x) {
+                                image.AlphaSet(static_cast<int32_t>(x), static_cast<int32_t>(y),
+                                               static_cast<uint8_t>(x * 7 + y * 3));
+                            }
+                        }
+                    }
+                    ASSERT_TRUE(image.Rotate2(angle, nullptr, p.method, overflow));
+                    h = h * 31 + pictureHash(image);
+                }
+            }
+        }
+        EXPECT_EQ(h, p.hash) << "method " << p.method;
+    }
 }
 
 TEST(KitRotate, RefusesBadArgumentsAndLeavesTheImage) {
