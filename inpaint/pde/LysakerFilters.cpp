@@ -7,6 +7,7 @@ namespace {
 constexpr double kEps = static_cast<double>(1e-8f);
 
 using explicit_scheme::forEachPixel;
+using explicit_scheme::forEachPixelSplit;
 
 }  // namespace
 
@@ -55,8 +56,8 @@ double RLysaker2thOrderFilter::residualEnergyOf(double distance, bool masked, in
 double RLysaker2thOrderFilter::passes(const StepPixels& S, bool masked) {
     const RImage& W = *work;
     RImage& R = *residual;
-    forEachPixel(S, [&](int x, int y) { R.columns[x][y] = W.columns[x][y] - I0->columns[x][y]; });
-    forEachPixel(S, [&](int x, int y) {
+    forEachPixelSplit(S, [&](int x, int y) { R.columns[x][y] = W.columns[x][y] - I0->columns[x][y]; });
+    forEachPixelSplit(S, [&](int x, int y) {
         const double wx = masked ? W.dfX_0(x, y) : W.dfX_p1(x, y);
         const double wy = masked ? W.dfY_0(x, y) : W.dfY_p1(x, y);
         fluxX->columns[x][y] = wx / (std::fabs(wx) + eps);
@@ -82,14 +83,14 @@ double RLysaker4thOrderFilter::residualEnergyOf(double distance, bool, int) cons
 double RLysaker4thOrderFilter::passes(const StepPixels& S, bool masked) {
     const RImage& W = *work;
     RImage& R = *residual;
-    forEachPixel(S, [&](int x, int y) {
+    forEachPixelSplit(S, [&](int x, int y) {
         R.columns[x][y] = W.columns[x][y] - I0->columns[x][y];
         if (masked) {
             secondX->columns[x][y] = W.dfX_0(x, y);
             secondY->columns[x][y] = W.dfY_0(x, y);
         }
     });
-    forEachPixel(S, [&](int x, int y) {
+    forEachPixelSplit(S, [&](int x, int y) {
         const double wxx = W.dfX2(x, y);
         const double wyy = W.dfY2(x, y);
         fluxX->columns[x][y] = wxx / (std::fabs(wxx) + eps);
@@ -111,12 +112,12 @@ double RLysaker6thOrderFilter::passes(const StepPixels& S, bool) {
     RImage& R = *residual;
     RImage& sX = *secondX;
     RImage& sY = *secondY;
-    forEachPixel(S, [&](int x, int y) {
+    forEachPixelSplit(S, [&](int x, int y) {
         sX.columns[x][y] = W.dfX2(x, y);
         sY.columns[x][y] = W.dfY2(x, y);
         R.columns[x][y] = W.columns[x][y] - I0->columns[x][y];
     });
-    forEachPixel(S, [&](int x, int y) {
+    forEachPixelSplit(S, [&](int x, int y) {
         const double gx = sX.dfX_0(x, y);
         const double gxy = sX.dfY_0(x, y);
         const double gyx = sY.dfX_0(x, y);
