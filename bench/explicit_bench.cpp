@@ -8,10 +8,12 @@
 #include <memory>
 
 #include "BeltramiFilters.h"
+#include "FlowFilters.h"
 #include "LysakerFilters.h"
 #include "MinMaxFlows.h"
 #include "PageFaults.h"
 #include "PeronaFilters.h"
+#include "RMarquinaTVFilter.h"
 #include "TVFilters.h"
 
 namespace {
@@ -63,6 +65,30 @@ void BM_RLysaker4thOrderFilter(benchmark::State& s) {
 void BM_RMinMaxGreyFlow(benchmark::State& s) {
     runSteps(s, [] { return new RMinMaxGreyFlow(ClassicMinMaxFlow, kSteps, 0.2, 20.0, 2); });
 }
+void BM_TVBeltramiFilter(benchmark::State& s) {
+    runSteps(s, [] { return new TVBeltramiFilter(kSteps, 0.2); });
+}
+void BM_WeickertFilter(benchmark::State& s) {
+    runSteps(s, [] { return new WeickertFilter(kSteps, 0.1, 5.0, 3.31488); });
+}
+void BM_RMeanCurvatureFilter(benchmark::State& s) {
+    runSteps(s, [] { return new RMeanCurvatureFilter(kSteps, 0.2, 0.05, true); });
+}
+void BM_SelectiveShockFilter(benchmark::State& s) {
+    runSteps(s, [] { return new SelectiveShockFilter(kSteps, 0.03, 30.0); });
+}
+void BM_RdivergentROF(benchmark::State& s) {
+    runSteps(s, [] { return new RdivergentROF(kSteps, 0.1); });
+}
+void BM_RLysaker6thOrderFilter(benchmark::State& s) {
+    runSteps(s, [] { return new RLysaker6thOrderFilter(kSteps, 0.1); });
+}
+void BM_RMarquinaTVFilter(benchmark::State& s) {
+    runSteps(s, [] { return new RMarquinaTVFilter(kSteps, 0.2, 0.1, 7.0); });
+}
+void BM_RgaussJacobiROF(benchmark::State& s) {
+    runSteps(s, [] { return new RgaussJacobiROF(kSteps, 0.1); });
+}
 
 }  // namespace
 
@@ -71,4 +97,12 @@ BENCHMARK(BM_Perona1990Filter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TVFilterConstrained)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RLysaker4thOrderFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RMinMaxGreyFlow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TVBeltramiFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WeickertFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RMeanCurvatureFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SelectiveShockFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RdivergentROF)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RLysaker6thOrderFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RMarquinaTVFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RgaussJacobiROF)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -33,6 +33,17 @@ class RExplicitFilter : public AbsRImageFilter {
     virtual bool refreshesListedOnly() const { return true; }
     // A new plane of zeros of I0's size.
     std::unique_ptr<RImage> zeroPlane() const;
+    // Sum of term(x, y) over the pixels, added in forEachPixel's order: the terms are computed
+    // on the worker threads into a plane of I0's size (kept while the filter lives, so repeated
+    // runs touch no fresh memory), then added on this thread. Any thread count gives its bytes.
+    template <class Term>
+    double orderedSum(const StepPixels& pixels, Term term) {
+        double* const* t = termPlane().columns;
+        explicit_scheme::forEachPixelSplit(pixels, [&](int x, int y) { t[x][y] = term(x, y); });
+        double sum = 0.0;
+        explicit_scheme::forEachPixel(pixels, [&](int x, int y) { sum += t[x][y]; });
+        return sum;
+    }
 
     RImage* I0 = nullptr;
     std::unique_ptr<RImage> work;
@@ -41,4 +52,7 @@ class RExplicitFilter : public AbsRImageFilter {
 
   private:
     RImage* run(RImage* in, RImage* out, bool masked);
+    RImage& termPlane();
+
+    std::unique_ptr<RImage> terms;
 };

@@ -6,7 +6,6 @@ namespace {
 
 constexpr double kEps = static_cast<double>(1e-8f);
 
-using explicit_scheme::forEachPixel;
 using explicit_scheme::forEachPixelSplit;
 
 }  // namespace
@@ -63,13 +62,11 @@ double RLysaker2thOrderFilter::passes(const StepPixels& S, bool masked) {
         fluxX->columns[x][y] = wx / (std::fabs(wx) + eps);
         fluxY->columns[x][y] = wy / (std::fabs(wy) + eps);
     });
-    double sum = 0.0;
-    forEachPixel(S, [&](int x, int y) {
+    return orderedSum(S, [&](int x, int y) {
         const double rx = masked ? R.dfX_0(x, y) : R.dfX_p1(x, y);
         const double ry = masked ? R.dfY_0(x, y) : R.dfY_p1(x, y);
-        sum += rx * fluxX->columns[x][y] + ry * fluxY->columns[x][y];
+        return rx * fluxX->columns[x][y] + ry * fluxY->columns[x][y];
     });
-    return sum;
 }
 
 double RLysaker4thOrderFilter::operation(RImage& I, int x, int y) {
@@ -96,11 +93,9 @@ double RLysaker4thOrderFilter::passes(const StepPixels& S, bool masked) {
         fluxX->columns[x][y] = wxx / (std::fabs(wxx) + eps);
         fluxY->columns[x][y] = wyy / (std::fabs(wyy) + eps);
     });
-    double sum = 0.0;
-    forEachPixel(S, [&](int x, int y) {
-        sum += R.dfX2(x, y) * fluxX->columns[x][y] + R.dfY2(x, y) * fluxY->columns[x][y];
+    return orderedSum(S, [&](int x, int y) {
+        return R.dfX2(x, y) * fluxX->columns[x][y] + R.dfY2(x, y) * fluxY->columns[x][y];
     });
-    return sum;
 }
 
 double RLysaker6thOrderFilter::residualEnergyOf(double distance, bool, int n) const {
@@ -125,9 +120,7 @@ double RLysaker6thOrderFilter::passes(const StepPixels& S, bool) {
         fluxX->columns[x][y] = W.dfX3(x, y) / (std::sqrt(gx * gx + gxy * gxy) + eps);
         fluxY->columns[x][y] = W.dfY3(x, y) / (std::sqrt(gyx * gyx + gy * gy) + eps);
     });
-    double sum = 0.0;
-    forEachPixel(S, [&](int x, int y) {
-        sum += R.dfX3(x, y) * fluxX->columns[x][y] + R.dfY3(x, y) * fluxY->columns[x][y];
+    return orderedSum(S, [&](int x, int y) {
+        return R.dfX3(x, y) * fluxX->columns[x][y] + R.dfY3(x, y) * fluxY->columns[x][y];
     });
-    return sum;
 }
