@@ -1,11 +1,16 @@
 // Explicit PDE filter steps on a 2048 x 2048 grey plane, in pixel-steps per second. Each run
 // makes four steps into a given out plane, so the per-run working copy is shared by four steps.
+// Beside the minor faults, "cpu_s" gives the CPU seconds of every thread of the process per run:
+// with SUITE_THREADS=1 against the default it shows what the split costs in work, apart from
+// how many cores a loaded machine lends.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+#include <sys/resource.h>
 
 #include "BeltramiFilters.h"
 #include "FlowFilters.h"
@@ -38,14 +43,25 @@ const RImage& plane() {
     return *p;
 }
 
+// User and system seconds of all the process's threads so far.
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void runSteps(benchmark::State& state, const std::function<AbsRImageFilter*()>& make) {
     std::unique_ptr<AbsRImageFilter> filter(make());
     RImage in(plane());
     RImage out(plane());
     MinorFaults faults;
+    const double cpuStart = processCpuSeconds();
     for (auto _ : state) {
         benchmark::DoNotOptimize(filter->filter(&in, &out));
     }
+    state.counters["cpu_s"] = benchmark::Counter(processCpuSeconds() - cpuStart,
+                                                 benchmark::Counter::kAvgIterations);
     faults.report(state);
     state.SetItemsProcessed(state.iterations() * kSteps * std::int64_t(kSide) * kSide);
 }
