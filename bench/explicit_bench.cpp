@@ -60,8 +60,8 @@ void runSteps(benchmark::State& state, const std::function<AbsRImageFilter*()>& 
     for (auto _ : state) {
         benchmark::DoNotOptimize(filter->filter(&in, &out));
     }
-    state.counters["cpu_s"] = benchmark::Counter(processCpuSeconds() - cpuStart,
-                                                 benchmark::Counter::kAvgIterations);
+    state.counters["cpu_s"] =
+        benchmark::Counter(processCpuSeconds() - cpuStart, benchmark::Counter::kAvgIterations);
     faults.report(state);
     state.SetItemsProcessed(state.iterations() * kSteps * std::int64_t(kSide) * kSide);
 }

@@ -2,7 +2,9 @@
 // copy of the previous step's result. filter() steps over the interior pixels, selectedFilter()
 // over the mask list (loaded from the mask, or with a null mask the list installed with
 // setMask). Each step is `step`(out, pixels): an optional pre-step pass, then the member's
-// increment at every pixel of the set.
+// increment at every pixel of the set. The increments and the per-pixel passes run on the
+// worker threads (explicit_scheme::step, forEachPixelSplit), so each writes only its own pixel
+// and leaves the filter's members as they are; sums over the pixels go through orderedSum.
 #pragma once
 
 #include <memory>

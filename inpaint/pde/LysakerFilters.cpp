@@ -55,7 +55,8 @@ double RLysaker2thOrderFilter::residualEnergyOf(double distance, bool masked, in
 double RLysaker2thOrderFilter::passes(const StepPixels& S, bool masked) {
     const RImage& W = *work;
     RImage& R = *residual;
-    forEachPixelSplit(S, [&](int x, int y) { R.columns[x][y] = W.columns[x][y] - I0->columns[x][y]; });
+    forEachPixelSplit(S,
+                      [&](int x, int y) { R.columns[x][y] = W.columns[x][y] - I0->columns[x][y]; });
     forEachPixelSplit(S, [&](int x, int y) {
         const double wx = masked ? W.dfX_0(x, y) : W.dfX_p1(x, y);
         const double wy = masked ? W.dfY_0(x, y) : W.dfY_p1(x, y);

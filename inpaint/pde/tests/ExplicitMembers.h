@@ -59,4 +59,3 @@ inline std::vector<Member> members() {
          false},
     };
 }
-
