@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ByteImage.h"
+#include "ColorEdgeFilters.h"
 #include "ExplicitMembers.h"
 #include "ExplicitPlanes.h"
 #include "RowBands.h"
@@ -56,6 +57,55 @@ TEST(ThreadedExplicit, EveryMemberGivesTheBytesOfOneThread) {
             ASSERT_TRUE(one && all) << m.name;
             EXPECT_EQ(std::memcmp(one->data, all->data, sizeof(double) * one->sampleCount()), 0)
                 << m.name << " " << s.w << "x" << s.h << (s.masked ? " masked" : "");
+        }
+    }
+}
+
+bool sameColour(const Real3CImage& a, const Real3CImage& b) {
+    for (int c = 0; c < 3; ++c)
+        if (std::memcmp(a.channels[c]->data, b.channels[c]->data,
+                        sizeof(double) * a.channels[c]->sampleCount()) != 0)
+            return false;
+    return true;
+}
+
+TEST(ThreadedExplicit, ColourEdgeFiltersGiveTheBytesOfOneThread) {
+    using Make = std::unique_ptr<ARColorImageFilter> (*)();
+    const std::pair<const char*, Make> filters[] = {
+        {"shock",
+         [] { return std::unique_ptr<ARColorImageFilter>(new ColorShockFilter(3, 0.1, 30.0)); }},
+        {"shapiro",
+         [] { return std::unique_ptr<ARColorImageFilter>(new ColorShapiroFilter(3, 0.1, 30.0)); }},
+        {"selective",
+         [] {
+             return std::unique_ptr<ARColorImageFilter>(new SelectiveDericheFilter(3, 0.1, 30.0));
+         }},
+        {"combined",
+         [] {
+             return std::unique_ptr<ARColorImageFilter>(
+                 new CombinedDericheFilter(3, 0.1, 30.0, 0.1, 30.0));
+         }},
+    };
+    for (const Shape& s : kShapes) {
+        Real3CImage in(s.w, s.h, 0.0);
+        for (int c = 0; c < 3; ++c)
+            in.channels[c]->set(*noisePlane(s.w, s.h, 0, 255, 17 + c));
+        auto mask = s.masked ? sieve(s.w, s.h) : nullptr;
+        for (const auto& [name, make] : filters) {
+            auto runOnce = [&] {
+                auto f = make();
+                return std::unique_ptr<Real3CImage>(
+                    mask ? f->selectedFilter(mask.get(), &in, nullptr) : f->filter(&in, nullptr));
+            };
+            std::unique_ptr<Real3CImage> one;
+            {
+                WorkerLimit limit(1);
+                one = runOnce();
+            }
+            std::unique_ptr<Real3CImage> all = runOnce();
+            ASSERT_TRUE(one && all) << name;
+            EXPECT_TRUE(sameColour(*one, *all))
+                << name << " " << s.w << "x" << s.h << (s.masked ? " masked" : "");
         }
     }
 }
