@@ -1,5 +1,8 @@
 // Explicit PDE filter steps on a 2048 x 2048 grey plane, in pixel-steps per second. Each run
 // makes four steps into a given out plane, so the per-run working copy is shared by four steps.
+// Beside the minor faults, "cpu_s" gives the CPU seconds of every thread of the process per run:
+// with SUITE_THREADS=1 against the default it shows what the split costs in work, apart from
+// how many cores a loaded machine lends.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -7,11 +10,15 @@
 #include <functional>
 #include <memory>
 
+#include <sys/resource.h>
+
 #include "BeltramiFilters.h"
+#include "FlowFilters.h"
 #include "LysakerFilters.h"
 #include "MinMaxFlows.h"
 #include "PageFaults.h"
 #include "PeronaFilters.h"
+#include "RMarquinaTVFilter.h"
 #include "TVFilters.h"
 
 namespace {
@@ -36,14 +43,25 @@ const RImage& plane() {
     return *p;
 }
 
+// User and system seconds of all the process's threads so far.
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void runSteps(benchmark::State& state, const std::function<AbsRImageFilter*()>& make) {
     std::unique_ptr<AbsRImageFilter> filter(make());
     RImage in(plane());
     RImage out(plane());
     MinorFaults faults;
+    const double cpuStart = processCpuSeconds();
     for (auto _ : state) {
         benchmark::DoNotOptimize(filter->filter(&in, &out));
     }
+    state.counters["cpu_s"] =
+        benchmark::Counter(processCpuSeconds() - cpuStart, benchmark::Counter::kAvgIterations);
     faults.report(state);
     state.SetItemsProcessed(state.iterations() * kSteps * std::int64_t(kSide) * kSide);
 }
@@ -63,6 +81,30 @@ void BM_RLysaker4thOrderFilter(benchmark::State& s) {
 void BM_RMinMaxGreyFlow(benchmark::State& s) {
     runSteps(s, [] { return new RMinMaxGreyFlow(ClassicMinMaxFlow, kSteps, 0.2, 20.0, 2); });
 }
+void BM_TVBeltramiFilter(benchmark::State& s) {
+    runSteps(s, [] { return new TVBeltramiFilter(kSteps, 0.2); });
+}
+void BM_WeickertFilter(benchmark::State& s) {
+    runSteps(s, [] { return new WeickertFilter(kSteps, 0.1, 5.0, 3.31488); });
+}
+void BM_RMeanCurvatureFilter(benchmark::State& s) {
+    runSteps(s, [] { return new RMeanCurvatureFilter(kSteps, 0.2, 0.05, true); });
+}
+void BM_SelectiveShockFilter(benchmark::State& s) {
+    runSteps(s, [] { return new SelectiveShockFilter(kSteps, 0.03, 30.0); });
+}
+void BM_RdivergentROF(benchmark::State& s) {
+    runSteps(s, [] { return new RdivergentROF(kSteps, 0.1); });
+}
+void BM_RLysaker6thOrderFilter(benchmark::State& s) {
+    runSteps(s, [] { return new RLysaker6thOrderFilter(kSteps, 0.1); });
+}
+void BM_RMarquinaTVFilter(benchmark::State& s) {
+    runSteps(s, [] { return new RMarquinaTVFilter(kSteps, 0.2, 0.1, 7.0); });
+}
+void BM_RgaussJacobiROF(benchmark::State& s) {
+    runSteps(s, [] { return new RgaussJacobiROF(kSteps, 0.1); });
+}
 
 }  // namespace
 
@@ -71,4 +113,12 @@ BENCHMARK(BM_Perona1990Filter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TVFilterConstrained)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RLysaker4thOrderFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RMinMaxGreyFlow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TVBeltramiFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WeickertFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RMeanCurvatureFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SelectiveShockFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RdivergentROF)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RLysaker6thOrderFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RMarquinaTVFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RgaussJacobiROF)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

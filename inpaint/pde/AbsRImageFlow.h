@@ -1,4 +1,6 @@
 // Pointwise flow strategy of the explicit PDE filters: the update of plane I at one pixel.
+// A step calls flow() for many pixels at once on the worker threads, so flow() reads I and
+// its own settings and writes nothing.
 #pragma once
 
 #include <cstdio>

@@ -67,15 +67,14 @@ void TVBeltramiFilter::estimate(const FilterMaskList* listed, const StepPixels& 
     const RImage& A = *I0;
     const explicit_scheme::ResidualSums s = explicit_scheme::residualSums(W, A, listed);
     const double D = s.Q - 2.0 * s.P + energyI0 + kEps;
-    double sum = 0.0;
-    explicit_scheme::forEachPixel(pixels, [&](int x, int y) {
+    const double sum = orderedSum(pixels, [&](int x, int y) {
         const double wx = W.dfX_0(x, y);
         const double wy = W.dfY_0(x, y);
         const double ax = A.dfX_0(x, y);
         const double ay = A.dfY_0(x, y);
         const double fx = (1.0 + wy * wy) * wx - wx * wy * wy;
         const double fy = (1.0 + wx * wx) * wy - wx * wy * wx;
-        sum += (2.0 * fx * (wx - ax) + 2.0 * fy * (wy - ay)) / std::sqrt(1.0 + wx * wx + wy * wy);
+        return (2.0 * fx * (wx - ax) + 2.0 * fy * (wy - ay)) / std::sqrt(1.0 + wx * wx + wy * wy);
     });
     lambda = explicit_scheme::guardedLambda(-(sum / D), D);
 }

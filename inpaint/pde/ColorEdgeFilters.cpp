@@ -5,7 +5,7 @@
 
 using color_scheme::clampTo;
 using color_scheme::Metric;
-using explicit_scheme::forEachPixel;
+using explicit_scheme::forEachPixelSplit;
 
 void RColorEdgeFilter::beginRun(Real3CImage& in) {
     edges = color_scheme::plane(in.width, in.height, 0.0);
@@ -21,8 +21,8 @@ double RColorEdgeFilter::indicator(const Metric& m) const {
 }
 
 void RColorEdgeFilter::fillIndicator(Real3CImage& work, const StepPixels& pixels) {
-    forEachPixel(pixels,
-                 [&](int x, int y) { edges->columns[x][y] = indicator(Metric(work, x, y)); });
+    forEachPixelSplit(pixels,
+                      [&](int x, int y) { edges->columns[x][y] = indicator(Metric(work, x, y)); });
 }
 
 // Shock.
@@ -32,7 +32,7 @@ void ColorShockFilter::step(Real3CImage& out, Real3CImage& work, const StepPixel
     for (int c = 0; c < 3; ++c) {
         RImage& w = *work.channels[c];
         double** o = out.channels[c]->columns;
-        forEachPixel(pixels, [&](int x, int y) {
+        forEachPixelSplit(pixels, [&](int x, int y) {
             const double v = o[x][y] - dt * (1 - g(edges->columns[x][y])) * shock.flow(w, x, y);
             o[x][y] = clampTo(v, 255.0, o[x][y]);
         });
@@ -70,7 +70,7 @@ void ColorShapiroFilter::step(Real3CImage& out, Real3CImage& work, const StepPix
     for (int c = 0; c < 3; ++c) {
         RImage& w = *work.channels[c];
         double** o = out.channels[c]->columns;
-        forEachPixel(pixels, [&](int x, int y) {
+        forEachPixelSplit(pixels, [&](int x, int y) {
             o[x][y] = clampTo(o[x][y] + dt * operation(w, x, y), 255.0, o[x][y]);
         });
     }
@@ -96,7 +96,7 @@ void SelectiveDericheFilter::step(Real3CImage& out, Real3CImage& work, const Ste
     for (int c = 0; c < 3; ++c) {
         RImage& w = *work.channels[c];
         double** o = out.channels[c]->columns;
-        forEachPixel(pixels, [&](int x, int y) {
+        forEachPixelSplit(pixels, [&](int x, int y) {
             o[x][y] = clampTo(o[x][y] + dt * operation(w, c, x, y), 255.0, o[x][y]);
         });
     }
@@ -124,7 +124,7 @@ void CombinedDericheFilter::step(Real3CImage& out, Real3CImage& work, const Step
     for (int c = 0; c < 3; ++c) {
         RImage& w = *work.channels[c];
         double** o = out.channels[c]->columns;
-        forEachPixel(pixels, [&](int x, int y) {
+        forEachPixelSplit(pixels, [&](int x, int y) {
             o[x][y] = clampTo(o[x][y] + operation(w, c, x, y), 255.0, o[x][y]);
         });
     }

@@ -73,6 +73,13 @@ std::unique_ptr<RImage> RExplicitFilter::zeroPlane() const {
     return std::make_unique<RImage>(I0->width, I0->height);
 }
 
+RImage& RExplicitFilter::termPlane() {
+    if (!terms || terms->width != I0->width || terms->height != I0->height) {
+        terms = zeroPlane();
+    }
+    return *terms;
+}
+
 RImage* RExplicitFilter::run(RImage* in, RImage* out, bool masked) {
     std::unique_ptr<ColumnOrder> sorted;
     if (masked) {

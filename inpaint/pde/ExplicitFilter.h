@@ -2,7 +2,9 @@
 // copy of the previous step's result. filter() steps over the interior pixels, selectedFilter()
 // over the mask list (loaded from the mask, or with a null mask the list installed with
 // setMask). Each step is `step`(out, pixels): an optional pre-step pass, then the member's
-// increment at every pixel of the set.
+// increment at every pixel of the set. The increments and the per-pixel passes run on the
+// worker threads (explicit_scheme::step, forEachPixelSplit), so each writes only its own pixel
+// and leaves the filter's members as they are; sums over the pixels go through orderedSum.
 #pragma once
 
 #include <memory>
@@ -33,6 +35,17 @@ class RExplicitFilter : public AbsRImageFilter {
     virtual bool refreshesListedOnly() const { return true; }
     // A new plane of zeros of I0's size.
     std::unique_ptr<RImage> zeroPlane() const;
+    // Sum of term(x, y) over the pixels, added in forEachPixel's order: the terms are computed
+    // on the worker threads into a plane of I0's size (kept while the filter lives, so repeated
+    // runs touch no fresh memory), then added on this thread. Any thread count gives its bytes.
+    template <class Term>
+    double orderedSum(const StepPixels& pixels, Term term) {
+        double* const* t = termPlane().columns;
+        explicit_scheme::forEachPixelSplit(pixels, [&](int x, int y) { t[x][y] = term(x, y); });
+        double sum = 0.0;
+        explicit_scheme::forEachPixel(pixels, [&](int x, int y) { sum += t[x][y]; });
+        return sum;
+    }
 
     RImage* I0 = nullptr;
     std::unique_ptr<RImage> work;
@@ -41,4 +54,7 @@ class RExplicitFilter : public AbsRImageFilter {
 
   private:
     RImage* run(RImage* in, RImage* out, bool masked);
+    RImage& termPlane();
+
+    std::unique_ptr<RImage> terms;
 };

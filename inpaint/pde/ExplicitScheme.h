@@ -2,16 +2,22 @@
 // frozen copy `work` of the previous result, moves every pixel of its set (the interior with a
 // margin, or a mask list in column order) by an increment computed from that copy, clamps, and
 // then refreshes `work` from `out`. Because every increment reads only frozen planes, the order
-// in which pixels are visited never matters.
+// in which pixels are visited never matters, and the per-pixel passes are shared among the
+// worker threads by bands of columns (the plane's contiguous lines) or of list entries: each
+// band writes only its own pixels, so every thread count gives the same bytes. Sums over the
+// pixels stay on one thread, in the order of forEachPixel.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <memory>
 
 #include "AbsRImageFilter.h"
 #include "FilterMaskList.h"
 #include "RImage.h"
+#include "RowBands.h"
 
 namespace explicit_scheme {
 
@@ -77,29 +83,83 @@ inline void forEachPixel(const StepPixels& s, F f) {
     }
 }
 
-// One step: out(x, y) += increment(x, y) over the set, then the clamp.
-template <class Increment>
-inline void step(RImage& out, const StepPixels& s, Clamp clamp, Increment increment) {
-    if (s.list == nullptr) {
-        for (int x = s.x0; x <= s.x1; ++x) {
-            double* o = out.columns[x];
-            if (clamp == Clamp::Grey) {
-                for (int y = s.y0; y <= s.y1; ++y) {
-                    o[y] = greyClamp(o[y] + increment(x, y), o[y]);
-                }
-            } else {
-                for (int y = s.y0; y <= s.y1; ++y) {
-                    o[y] = o[y] + increment(x, y);
-                }
-            }
+// Pixels a band should hold at least, so that a small plane stays on the calling thread.
+constexpr std::size_t kBandPixels = 16384;
+
+// Whether no pixel appears twice in the list: entries in strictly increasing column order
+// (the order a list loaded from a mask has). Only then may bands of entries run at once.
+inline bool distinctInOrder(const FilterMaskList& l) {
+    for (int k = 1; k < l.maskCount; ++k) {
+        const int dx = l.maskX[k] - l.maskX[k - 1];
+        if (dx < 0 || (dx == 0 && l.maskY[k] <= l.maskY[k - 1])) {
+            return false;
         }
+    }
+    return true;
+}
+
+// Calls f(x, y) once at every pixel of the set, the pixels shared among the worker threads.
+// f must write only at its own pixel and read only planes that no call writes.
+template <class F>
+inline void forEachPixelSplit(const StepPixels& s, F f) {
+    if (s.list != nullptr) {
+        const FilterMaskList& l = *s.list;
+        if (!distinctInOrder(l)) {
+            forEachPixel(s, f);
+            return;
+        }
+        forEachBand(static_cast<std::size_t>(l.maskCount), kBandPixels,
+                    [&](std::size_t begin, std::size_t end) {
+                        for (std::size_t k = begin; k < end; ++k) {
+                            f(l.maskX[k], l.maskY[k]);
+                        }
+                    });
         return;
     }
-    forEachPixel(s, [&](int x, int y) {
-        double& o = out.columns[x][y];
-        const double v = o + increment(x, y);
-        o = clamp == Clamp::Grey ? greyClamp(v, o) : v;
-    });
+    if (s.count() == 0) {
+        return;
+    }
+    const std::size_t rows = static_cast<std::size_t>(s.y1 - s.y0 + 1);
+    forEachBand(static_cast<std::size_t>(s.x1 - s.x0 + 1), kBandPixels / rows,
+                [&](std::size_t begin, std::size_t end) {
+                    for (int x = s.x0 + static_cast<int>(begin); x < s.x0 + static_cast<int>(end);
+                         ++x) {
+                        for (int y = s.y0; y <= s.y1; ++y) {
+                            f(x, y);
+                        }
+                    }
+                });
+}
+
+// One step: out(x, y) += increment(x, y) over the set, then the clamp. The increment is called
+// from the worker threads and must read only frozen planes.
+template <class Increment>
+inline void step(RImage& out, const StepPixels& s, Clamp clamp, Increment increment) {
+    double* const* columns = out.columns;
+    if (clamp == Clamp::Grey) {
+        forEachPixelSplit(s, [&](int x, int y) {
+            double& o = columns[x][y];
+            o = greyClamp(o + increment(x, y), o);
+        });
+    } else {
+        forEachPixelSplit(s, [&](int x, int y) {
+            double& o = columns[x][y];
+            o = o + increment(x, y);
+        });
+    }
+}
+
+// to = from (planes of one size), the columns shared among the worker threads.
+inline void copyPlane(RImage& to, const RImage& from) {
+    const std::size_t h = static_cast<std::size_t>(std::max(from.height, 0));
+    if (h == 0 || from.width <= 0) {
+        return;
+    }
+    forEachBand(static_cast<std::size_t>(from.width), 4 * kBandPixels / h,
+                [&](std::size_t begin, std::size_t end) {
+                    std::memcpy(to.data + begin * h, from.data + begin * h,
+                                (end - begin) * h * sizeof(double));
+                });
 }
 
 // A whole run: out (a copy of in when null), work a frozen copy of in, `iterations` times
@@ -117,7 +177,7 @@ RImage* run(RImage* in, RImage* out, std::unique_ptr<RImage>& work, int iteratio
         if (copyListed != nullptr) {
             work->set(*out, copyListed->maskCount, copyListed->maskX, copyListed->maskY);
         } else {
-            work->set(*out);
+            copyPlane(*work, *out);
         }
     }
     work.reset();

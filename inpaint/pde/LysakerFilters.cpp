@@ -6,7 +6,7 @@ namespace {
 
 constexpr double kEps = static_cast<double>(1e-8f);
 
-using explicit_scheme::forEachPixel;
+using explicit_scheme::forEachPixelSplit;
 
 }  // namespace
 
@@ -55,20 +55,19 @@ double RLysaker2thOrderFilter::residualEnergyOf(double distance, bool masked, in
 double RLysaker2thOrderFilter::passes(const StepPixels& S, bool masked) {
     const RImage& W = *work;
     RImage& R = *residual;
-    forEachPixel(S, [&](int x, int y) { R.columns[x][y] = W.columns[x][y] - I0->columns[x][y]; });
-    forEachPixel(S, [&](int x, int y) {
+    forEachPixelSplit(S,
+                      [&](int x, int y) { R.columns[x][y] = W.columns[x][y] - I0->columns[x][y]; });
+    forEachPixelSplit(S, [&](int x, int y) {
         const double wx = masked ? W.dfX_0(x, y) : W.dfX_p1(x, y);
         const double wy = masked ? W.dfY_0(x, y) : W.dfY_p1(x, y);
         fluxX->columns[x][y] = wx / (std::fabs(wx) + eps);
         fluxY->columns[x][y] = wy / (std::fabs(wy) + eps);
     });
-    double sum = 0.0;
-    forEachPixel(S, [&](int x, int y) {
+    return orderedSum(S, [&](int x, int y) {
         const double rx = masked ? R.dfX_0(x, y) : R.dfX_p1(x, y);
         const double ry = masked ? R.dfY_0(x, y) : R.dfY_p1(x, y);
-        sum += rx * fluxX->columns[x][y] + ry * fluxY->columns[x][y];
+        return rx * fluxX->columns[x][y] + ry * fluxY->columns[x][y];
     });
-    return sum;
 }
 
 double RLysaker4thOrderFilter::operation(RImage& I, int x, int y) {
@@ -82,24 +81,22 @@ double RLysaker4thOrderFilter::residualEnergyOf(double distance, bool, int) cons
 double RLysaker4thOrderFilter::passes(const StepPixels& S, bool masked) {
     const RImage& W = *work;
     RImage& R = *residual;
-    forEachPixel(S, [&](int x, int y) {
+    forEachPixelSplit(S, [&](int x, int y) {
         R.columns[x][y] = W.columns[x][y] - I0->columns[x][y];
         if (masked) {
             secondX->columns[x][y] = W.dfX_0(x, y);
             secondY->columns[x][y] = W.dfY_0(x, y);
         }
     });
-    forEachPixel(S, [&](int x, int y) {
+    forEachPixelSplit(S, [&](int x, int y) {
         const double wxx = W.dfX2(x, y);
         const double wyy = W.dfY2(x, y);
         fluxX->columns[x][y] = wxx / (std::fabs(wxx) + eps);
         fluxY->columns[x][y] = wyy / (std::fabs(wyy) + eps);
     });
-    double sum = 0.0;
-    forEachPixel(S, [&](int x, int y) {
-        sum += R.dfX2(x, y) * fluxX->columns[x][y] + R.dfY2(x, y) * fluxY->columns[x][y];
+    return orderedSum(S, [&](int x, int y) {
+        return R.dfX2(x, y) * fluxX->columns[x][y] + R.dfY2(x, y) * fluxY->columns[x][y];
     });
-    return sum;
 }
 
 double RLysaker6thOrderFilter::residualEnergyOf(double distance, bool, int n) const {
@@ -111,12 +108,12 @@ double RLysaker6thOrderFilter::passes(const StepPixels& S, bool) {
     RImage& R = *residual;
     RImage& sX = *secondX;
     RImage& sY = *secondY;
-    forEachPixel(S, [&](int x, int y) {
+    forEachPixelSplit(S, [&](int x, int y) {
         sX.columns[x][y] = W.dfX2(x, y);
         sY.columns[x][y] = W.dfY2(x, y);
         R.columns[x][y] = W.columns[x][y] - I0->columns[x][y];
     });
-    forEachPixel(S, [&](int x, int y) {
+    forEachPixelSplit(S, [&](int x, int y) {
         const double gx = sX.dfX_0(x, y);
         const double gxy = sX.dfY_0(x, y);
         const double gyx = sY.dfX_0(x, y);
@@ -124,9 +121,7 @@ double RLysaker6thOrderFilter::passes(const StepPixels& S, bool) {
         fluxX->columns[x][y] = W.dfX3(x, y) / (std::sqrt(gx * gx + gxy * gxy) + eps);
         fluxY->columns[x][y] = W.dfY3(x, y) / (std::sqrt(gyx * gyx + gy * gy) + eps);
     });
-    double sum = 0.0;
-    forEachPixel(S, [&](int x, int y) {
-        sum += R.dfX3(x, y) * fluxX->columns[x][y] + R.dfY3(x, y) * fluxY->columns[x][y];
+    return orderedSum(S, [&](int x, int y) {
+        return R.dfX3(x, y) * fluxX->columns[x][y] + R.dfY3(x, y) * fluxY->columns[x][y];
     });
-    return sum;
 }

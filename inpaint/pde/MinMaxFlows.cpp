@@ -21,9 +21,13 @@ double RMinMaxBinaryFlow::average(RImage& I, int x, int y) {
 }
 
 double RMinMaxBinaryFlow::operation(RImage& I, int x, int y) {
+    return flowWith(I, x, y, threshold);
+}
+
+double RMinMaxBinaryFlow::flowWith(RImage& I, int x, int y, double t) {
     const image_flows::Derivatives d(I, x, y);
     const double n = d.N(0.0);
-    const double f = average(I, x, y) >= threshold ? std::max(n, 0.0) : std::min(n, 0.0);
+    const double f = average(I, x, y) >= t ? std::max(n, 0.0) : std::min(n, 0.0);
     return f / (d.Ix * d.Ix + d.Iy * d.Iy + static_cast<double>(1e-10f));
 }
 
@@ -33,18 +37,18 @@ void RMinMaxBinaryFlow::minMaxStep(RImage& out, RImage& frozen, const StepPixels
         const int r = radius;
         const StepPixels box = StepPixels::interior(frozen.width, frozen.height, r + 1);
         explicit_scheme::step(out, box, explicit_scheme::Clamp::None,
-                              [&](int x, int y) { return step * operation(frozen, x, y); });
+                              [&](int x, int y) { return step * stepFlow(frozen, x, y); });
         return;
     }
     const int r = radius;
     const int w = frozen.width;
     const int h = frozen.height;
-    explicit_scheme::forEachPixel(pixels, [&](int x, int y) {
+    explicit_scheme::forEachPixelSplit(pixels, [&](int x, int y) {
         if (!(r + 1 < x && x < w - r && r + 1 < y && y < h - r)) {
             return;
         }
         double& o = out.columns[x][y];
-        o = explicit_scheme::greyClamp(o + step * operation(frozen, x, y), o);
+        o = explicit_scheme::greyClamp(o + step * stepFlow(frozen, x, y), o);
     });
 }
 
@@ -67,10 +71,16 @@ RMinMaxGreyFlow::RMinMaxGreyFlow(VariantMinMaxFlow variant, int iterations, doub
       gradientThreshold(gradientThreshold) {}
 
 double RMinMaxGreyFlow::operation(RImage& I, int x, int y) {
+    if (I.normeGradient(x, y, static_cast<double>(1e-8f)) >= gradientThreshold) {
+        flowThreshold(I, x, y);
+    }
+    return stepFlow(I, x, y);
+}
+
+double RMinMaxGreyFlow::stepFlow(RImage& I, int x, int y) {
     const double s = I.normeGradient(x, y, static_cast<double>(1e-8f));
     if (s >= gradientThreshold) {
-        flowThreshold(I, x, y);
-        return RMinMaxBinaryFlow::operation(I, x, y);
+        return flowWith(I, x, y, windowThreshold(I, x, y));
     }
     const image_flows::Derivatives d(I, x, y);
     const double m = d.N(1.0);
@@ -86,8 +96,12 @@ double RMinMaxGreyFlow::operation(RImage& I, int x, int y) {
 }
 
 void RMinMaxGreyFlow::flowThreshold(RImage& I, int x, int y) {
+    threshold = windowThreshold(I, x, y);
+}
+
+double RMinMaxGreyFlow::windowThreshold(const RImage& I, int x, int y) const {
     const int r = radius;
-    double* const* c = I.columns;
+    const double* const* c = I.columns;
     double largest = 0.0;
     int p = 0;
     int position = 0;
@@ -109,9 +123,8 @@ void RMinMaxGreyFlow::flowThreshold(RImage& I, int x, int y) {
     // the horizontal pair of the same offset, and the reverse.
     if (p < 2 * r + 1) {
         const int i = p - r;
-        threshold = (c[x + r][y + i] + c[x - r][y + i]) * 0.5;
-    } else {
-        const int j = p - 3 * r - 1;
-        threshold = (c[x + j][y + r] + c[x + j][y - r]) * 0.5;
+        return (c[x + r][y + i] + c[x - r][y + i]) * 0.5;
     }
+    const int j = p - 3 * r - 1;
+    return (c[x + j][y + r] + c[x + j][y - r]) * 0.5;
 }

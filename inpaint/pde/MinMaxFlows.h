@@ -28,6 +28,11 @@ class RMinMaxBinaryFlow : public RExplicitFilter {
     void step(RImage& out, const StepPixels& pixels) override;
     bool refreshesListedOnly() const override { return false; }
     void minMaxStep(RImage& out, RImage& frozen, const StepPixels& pixels);
+    // operation() with the given threshold in place of the member.
+    double flowWith(RImage& I, int x, int y, double t);
+    // The increment a step takes at (x, y) (over dt). It writes no member, so the pixels of a
+    // step may be moved on several threads at once.
+    virtual double stepFlow(RImage& I, int x, int y) { return flowWith(I, x, y, threshold); }
 
     double threshold;
     int radius;
@@ -42,7 +47,12 @@ class RMinMaxGreyFlow : public RMinMaxBinaryFlow {
     // Sets threshold to the mean of the pair of window samples picked by the largest difference.
     virtual void flowThreshold(RImage& I, int x, int y);
 
+  protected:
+    double stepFlow(RImage& I, int x, int y) override;
+
   private:
+    // The threshold flowThreshold sets, returned instead.
+    double windowThreshold(const RImage& I, int x, int y) const;
     VariantMinMaxFlow variant;
     double gradientThreshold;
 };

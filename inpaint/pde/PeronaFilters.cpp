@@ -31,7 +31,7 @@ void RFluxDivergenceFilter::step(RImage& out, const StepPixels& pixels) {
 void Perona1990Filter::fluxes(const StepPixels& pixels) {
     const RImage& W = *work;
     const double k2 = contrast * contrast;
-    explicit_scheme::forEachPixel(pixels, [&](int x, int y) {
+    explicit_scheme::forEachPixelSplit(pixels, [&](int x, int y) {
         const double wx = W.dfX_0(x, y);
         const double wy = W.dfY_0(x, y);
         const double c = 1.0 / (1.0 + (wx * wx + wy * wy) / k2);
@@ -56,11 +56,11 @@ void RSmoothedFluxFilter::fluxes(const StepPixels& pixels) {
     const RImage& W = *work;
     double* const* gx = gradX->columns;
     double* const* gy = gradY->columns;
-    explicit_scheme::forEachPixel(pixels, [&](int x, int y) {
+    explicit_scheme::forEachPixelSplit(pixels, [&](int x, int y) {
         gx[x][y] = W.dfX_0(x, y);
         gy[x][y] = W.dfY_0(x, y);
     });
-    explicit_scheme::forEachPixel(pixels, [&](int x, int y) {
+    explicit_scheme::forEachPixelSplit(pixels, [&](int x, int y) {
         const double sx = gx[x - 1][y] + 2.0 * gx[x][y] + gx[x + 1][y];
         const double sy = gy[x][y - 1] + 2.0 * gy[x][y] + gy[x][y + 1];
         const double c = weight((sx * sx + sy * sy) * 0.0625);

@@ -18,12 +18,11 @@ void RTVMarchingFilter::estimate(const FilterMaskList* listed, const StepPixels&
     const explicit_scheme::ResidualSums s = explicit_scheme::residualSums(W, A, listed);
     const double D = s.Q - 2.0 * s.P + energyI0 + beta;
     const int n = listed != nullptr ? listed->maskCount : A.width * A.height;
-    double sum = 0.0;
-    explicit_scheme::forEachPixel(pixels, [&](int x, int y) {
+    const double sum = orderedSum(pixels, [&](int x, int y) {
         const double wx = W.dfX_0(x, y);
         const double wy = W.dfY_0(x, y);
         const double G = wx * wx + wy * wy;
-        sum += (G - (A.dfX_0(x, y) * wx + A.dfY_0(x, y) * wy)) / std::sqrt(G + image_flows::kEps);
+        return (G - (A.dfX_0(x, y) * wx + A.dfY_0(x, y) * wy)) / std::sqrt(G + image_flows::kEps);
     });
     const double sigma = std::sqrt(D / n);
     const double minusN = static_cast<float>(-n);
@@ -80,6 +79,14 @@ void RdivergentROF::step(RImage& out, const StepPixels& pixels) {
 }
 
 void RgaussJacobiROF::computeStencil(RImage& I, int x, int y) {
+    fillStencil(I, x, y, last);
+}
+
+void RgaussJacobiROF::fillStencil(const RImage& I, int x, int y, Stencil& s) const {
+    double* values = s.values;
+    double* weights = s.weights;
+    double* coefficients = s.coefficients;
+    double* squaredNorms = s.squaredNorms;
     const double* const* c = I.columns;
     const double u = c[x][y];
     values[0] = u;
@@ -104,18 +111,25 @@ void RgaussJacobiROF::computeStencil(RImage& I, int x, int y) {
     }
 }
 
-double RgaussJacobiROF::operation(RImage& I, int x, int y) {
-    computeStencil(I, x, y);
+double RgaussJacobiROF::sweepValue(const Stencil& s) {
     double sum = 0.0;
     for (int i = 0; i < 5; ++i) {
-        sum += values[i] * weights[i];
+        sum += s.values[i] * s.weights[i];
     }
     return sum;
 }
 
+double RgaussJacobiROF::operation(RImage& I, int x, int y) {
+    computeStencil(I, x, y);
+    return sweepValue(last);
+}
+
 void RgaussJacobiROF::step(RImage& out, const StepPixels& pixels) {
-    explicit_scheme::forEachPixel(pixels, [&](int x, int y) {
+    const RImage& W = *work;
+    explicit_scheme::forEachPixelSplit(pixels, [&](int x, int y) {
+        Stencil s;
+        fillStencil(W, x, y, s);
         double& o = out.columns[x][y];
-        o = explicit_scheme::greyClamp(operation(*work, x, y), o);
+        o = explicit_scheme::greyClamp(sweepValue(s), o);
     });
 }

@@ -66,10 +66,19 @@ class RgaussJacobiROF : public RExplicitFilter {
     void step(RImage& out, const StepPixels& pixels) override;
 
   private:
-    double values[5] = {};
-    double weights[5] = {};
-    double coefficients[5] = {};
-    double squaredNorms[5] = {};
+    // The stencil of one pixel: its own value and half-sums, their weights and the link terms.
+    struct Stencil {
+        double values[5] = {};
+        double weights[5] = {};
+        double coefficients[5] = {};
+        double squaredNorms[5] = {};
+    };
+    // The stencil at (x, y) into s, and the sweep's value from it; they write no member, so a
+    // step may run them for many pixels at once.
+    void fillStencil(const RImage& I, int x, int y, Stencil& s) const;
+    static double sweepValue(const Stencil& s);
+
+    Stencil last;  // the stencil computeStencil filled
     double lambda;
     double eps = static_cast<double>(0.01f);
 };
