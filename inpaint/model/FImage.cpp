@@ -1,11 +1,37 @@
 #include "FImage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 #include "AnImage.h"
+#include "LargeBlock.h"
 #include "PlaneSample.h"
+#include "RowBands.h"
 #include "sseUtil.h"
+
+namespace {
+
+// Whole-plane fills and copies are cut into stretches of 64 Ki samples (256 KiB, so every
+// stretch keeps the 16-byte alignment of the first sample) shared among the worker threads:
+// one thread alone does not reach the memory's bandwidth.
+constexpr long kStretch = 1L << 16;
+
+template <class Work>
+void forEachStretch(long count, Work work) {
+    const long stretches = (count + kStretch - 1) / kStretch;
+    if (stretches <= 1) {
+        work(0L, count);
+        return;
+    }
+    forEachBand(static_cast<std::size_t>(stretches), 4, [&](std::size_t first, std::size_t last) {
+        const long begin = static_cast<long>(first) * kStretch;
+        work(begin, std::min(count, static_cast<long>(last) * kStretch));
+    });
+}
+
+}  // namespace
 
 void FImage::allocate(int w, int h) {
     width = w;
@@ -13,7 +39,13 @@ void FImage::allocate(int w, int h) {
     pi = 4.0 * std::atan(1.0);
     const long wc = w > 0 ? w : 0;
     const long hc = h > 0 ? h : 0;
-    raw = new float[(wc + 1) * hc + 48];  // 48 floats = 192 spare bytes
+    // 48 floats = 192 spare bytes. A large plane comes from the block pool, so a plane made
+    // for every call reuses pages already faulted in.
+    raw = static_cast<float*>(
+        allocateLargeBlock(static_cast<std::size_t>((wc + 1) * hc + 48) * sizeof(float)));
+    if (raw == nullptr) {
+        throw std::bad_alloc();
+    }
     const auto a = (reinterpret_cast<std::uintptr_t>(raw) + 20) & ~std::uintptr_t{15};
     data = reinterpret_cast<float*>(a);
     dataNext = data + 1;
@@ -32,7 +64,9 @@ FImage::FImage(int w, int h) : FImage(w, h, 0.0f) {}
 
 FImage::FImage(int w, int h, float value) {
     allocate(w, h);
-    plane_ops::apply(data, sampleCount(), [value](float) { return value; });
+    forEachStretch(sampleCount(), [this, value](long begin, long end) {
+        std::fill(data + begin, data + end, value);
+    });
 }
 
 FImage::FImage(const AnImage* image) {
@@ -68,7 +102,7 @@ FImage::FImage(const FImage& other) : normalised(other.normalised) {
 }
 
 FImage::~FImage() {
-    delete[] raw;
+    freeLargeBlock(raw);
     delete[] columns;
     delete[] columnsNext;
     delete[] columnsPrev;
@@ -80,7 +114,9 @@ FImage* FImage::copy() const {
 }
 
 void FImage::set(const FImage& other) {
-    mfastcopySaFloat4(data, other.data, static_cast<int>(sampleCount()));
+    forEachStretch(sampleCount(), [this, &other](long begin, long end) {
+        mfastcopySaFloat4(data + begin, other.data + begin, static_cast<int>(end - begin));
+    });
 }
 
 void FImage::set(const FImage& other, int n, const int* xs, const int* ys) {

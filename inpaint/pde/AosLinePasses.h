@@ -1,16 +1,19 @@
 // The row and column passes of one AOS step with the scalar Thomas solvers (FThomasLS for
 // float planes, ThomasLS for double planes), the lines shared among the worker threads
 // (LineSlots.h). Made once per filter call: each slot's two solvers and row buffers are reused
-// for every line it solves.
+// for every line it solves. The row buffers of all slots are one large block of the block pool
+// (LargeBlock.h), so that a call does not fault in and clear fresh pages for them.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "AosLine.h"
 #include "Lanes.h"
+#include "LargeBlock.h"
 #include "LineSlots.h"
 #include "RowBlocks.h"
 
@@ -27,8 +30,22 @@ class AosLinePasses {
           rowSums(static_cast<std::size_t>(std::max(width, height))) {
         const std::size_t blockSize =
             static_cast<std::size_t>(rowBlock<T>()) * static_cast<std::size_t>(width);
-        for (int s = 0; s < std::max(rowSlots, columnSlots); ++s) {
-            slots.push_back(std::make_unique<Slot>(width, height, blockSize));
+        // g, u, i0 of a block of rows, and x (a block, or a column); each rounded up to 64
+        // bytes, so no two slots share a cache line.
+        const std::size_t xSize = std::max(blockSize, static_cast<std::size_t>(height));
+        const std::size_t line = 64 / sizeof(T);
+        const std::size_t stride =
+            3 * ((blockSize + line - 1) / line * line) + (xSize + line - 1) / line * line;
+        const int count = std::max(rowSlots, columnSlots);
+        buffers = allocateLargeArray<T>(stride * static_cast<std::size_t>(count));
+        if (!buffers) {
+            throw std::bad_alloc();
+        }
+        for (int s = 0; s < count; ++s) {
+            T* b = buffers.get() + stride * static_cast<std::size_t>(s);
+            const std::size_t step = (blockSize + line - 1) / line * line;
+            slots.push_back(std::make_unique<Slot>(width, height, b, b + step, b + 2 * step,
+                                                   b + 3 * step));
         }
     }
 
@@ -42,18 +59,17 @@ class AosLinePasses {
             Slot& s = *slots[static_cast<std::size_t>(slot)];
             for (int y0 = begin; y0 < end; y0 += b) {
                 const int n = std::min(b, end - y0);
-                gatherRows(d, y0, n, s.g.data());
-                gatherRows(work, y0, n, s.u.data());
+                gatherRows(d, y0, n, s.g);
+                gatherRows(work, y0, n, s.u);
                 if (k.fidelity) {
-                    gatherRows(ref, y0, n, s.i0.data());
+                    gatherRows(ref, y0, n, s.i0);  // read with a fidelity term only
                 }
                 for (int r = 0; r < n; ++r) {
                     const std::size_t at =
                         static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
-                    solveLine(s.rowSolver, width, s.g.data() + at, s.u.data() + at,
-                              s.i0.data() + at, k, s.x.data() + at);
+                    solveLine(s.rowSolver, width, s.g + at, s.u + at, s.i0 + at, k, s.x + at);
                 }
-                scatterRows(out, y0, n, s.x.data(), false);
+                scatterRows(out, y0, n, s.x, false);
             }
         });
     }
@@ -65,31 +81,26 @@ class AosLinePasses {
             Slot& s = *slots[static_cast<std::size_t>(slot)];
             for (int c = begin; c < end; ++c) {
                 solveLine(s.columnSolver, height, d.columns[c], work.columns[c], ref.columns[c],
-                          k, s.x.data());
+                          k, s.x);
                 T* o = out.columns[c];
                 for (int y = 0; y < height; ++y) {
-                    o[y] += s.x[static_cast<std::size_t>(y)];
+                    o[y] += s.x[y];
                 }
             }
         });
     }
 
   private:
-    // One thread's solvers and buffers.
+    // One thread's solvers and buffers (in `buffers`).
     struct Slot {
-        Slot(int width, int height, std::size_t blockSize)
-            : rowSolver(width),
-              columnSolver(height),
-              g(blockSize),
-              u(blockSize),
-              i0(blockSize),
-              x(std::max(blockSize, static_cast<std::size_t>(height))) {}
+        Slot(int width, int height, T* g, T* u, T* i0, T* x)
+            : rowSolver(width), columnSolver(height), g(g), u(u), i0(i0), x(x) {}
         Solver rowSolver;
         Solver columnSolver;
-        std::vector<T> g;
-        std::vector<T> u;
-        std::vector<T> i0;
-        std::vector<T> x;
+        T* g;
+        T* u;
+        T* i0;
+        T* x;
     };
 
     void solveLine(Solver& s, int n, const T* g, const T* u, const T* i0,
@@ -105,6 +116,7 @@ class AosLinePasses {
     int height;
     int rowSlots;
     int columnSlots;
+    LargeArray<T> buffers;
     std::vector<std::unique_ptr<Slot>> slots;
     std::vector<T> rowSums;  // every row of a line system sums to m
 };

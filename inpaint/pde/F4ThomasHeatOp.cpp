@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "Float4Vector.h"
 #include "FloatVector.h"
 #include "FourLaneSchedule.h"
 #include "HeatLine.h"

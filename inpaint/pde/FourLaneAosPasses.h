@@ -12,6 +12,7 @@
 #include "AosLine.h"
 #include "F4ThomasLS.h"
 #include "FImage.h"
+#include "Float4Vector.h"
 #include "FourLaneSchedule.h"
 #include "Lanes.h"
 #include "LineSlots.h"

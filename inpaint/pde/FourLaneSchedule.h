@@ -3,15 +3,17 @@
 // Columns likewise, four adjacent columns per solve. Rows are gathered kBlockGroups groups at
 // a time: each column then gives one run of 4 * kBlockGroups floats (whole cache lines), and
 // the page of each column is visited once per block rather than once per group. Buffers are
-// made once and reused for every line.
+// made once and reused for every line: one block of the block pool (LargeBlock.h), so that a
+// schedule made for every call does not fault in and clear fresh pages. Only what a line's
+// gather wrote is read back.
 #pragma once
 
 #include <algorithm>
-#include <memory>
-#include <vector>
+#include <cstddef>
+#include <new>
 
 #include "FImage.h"
-#include "Float4Vector.h"
+#include "LargeBlock.h"
 #include "LaneBlocks.h"
 
 class FourLaneSchedule {
@@ -19,9 +21,14 @@ class FourLaneSchedule {
     static constexpr int kBlockGroups = 16;
 
     // Up to `inputs` planes are gathered per solve; lines of at most `length` entries.
-    FourLaneSchedule(int inputs, int length) : inputCount(inputs) {
-        for (int k = 0; k < kBlockGroups * (inputs + 1); ++k) {
-            buffers.push_back(std::make_unique<Float4Vector>(length));
+    FourLaneSchedule(int inputs, int length)
+        : inputCount(inputs),
+          // four lanes of `length` values, rounded up to 64 bytes, and 64 bytes to spare
+          stride((4 * static_cast<std::size_t>(std::max(length, 1)) + 15) / 16 * 16 + 16),
+          buffers(allocateLargeArray<float>(stride * static_cast<std::size_t>(
+                                                         kBlockGroups * (inputs + 1)))) {
+        if (!buffers) {
+            throw std::bad_alloc();
         }
     }
 
@@ -99,10 +106,10 @@ class FourLaneSchedule {
 
   private:
     float* in(int j, int g) {
-        return buffers[static_cast<std::size_t>(kBlockGroups * j + g)]->data;
+        return buffers.get() + stride * static_cast<std::size_t>(kBlockGroups * j + g);
     }
     float* result(int g) {
-        return buffers[static_cast<std::size_t>(kBlockGroups * inputCount + g)]->data;
+        return buffers.get() + stride * static_cast<std::size_t>(kBlockGroups * inputCount + g);
     }
 
     template <class Solve>
@@ -115,5 +122,6 @@ class FourLaneSchedule {
     }
 
     int inputCount;
-    std::vector<std::unique_ptr<Float4Vector>> buffers;
+    std::size_t stride;
+    LargeArray<float> buffers;
 };

@@ -7,6 +7,7 @@
 
 #include "ByteImage.h"
 #include "RGBImage.h"
+#include "RowBands.h"
 
 namespace {
 
@@ -66,18 +67,36 @@ void setValue(AnImage& dst, int channel, int x, int y, int v) {
     }
 }
 
-// Visits (x, y) in blocks of 64 rows, x outer and y inner within a block.
+constexpr int kBlockRows = 64;
+
+// Visits (x, y) of rows y0 .. y1-1 in blocks of 64 rows, x outer and y inner within a block.
 template <class F>
-void forEachInBlocks(int w, int h, F f) {
-    constexpr int kRows = 64;
-    for (int y0 = 0; y0 < h; y0 += kRows) {
-        const int y1 = std::min(h, y0 + kRows);
+void visitBlocks(int w, int y0, int y1, F f) {
+    for (; y0 < y1; y0 += kBlockRows) {
+        const int end = std::min(y1, y0 + kBlockRows);
         for (int x = 0; x < w; ++x) {
-            for (int y = y0; y < y1; ++y) {
+            for (int y = y0; y < end; ++y) {
                 f(x, y);
             }
         }
     }
+}
+
+template <class F>
+void forEachInBlocks(int w, int h, F f) {
+    visitBlocks(w, 0, h, f);
+}
+
+// As forEachInBlocks, the blocks shared among the worker threads; for f that touches pixel
+// (x, y) of byte blocks only, so that bands of rows never share a byte.
+template <class F>
+void forEachInBlocksShared(int w, int h, F f) {
+    const int blocks = (h + kBlockRows - 1) / kBlockRows;
+    forEachBand(static_cast<std::size_t>(std::max(blocks, 0)), 1,
+                [&](std::size_t first, std::size_t last) {
+                    visitBlocks(w, static_cast<int>(first) * kBlockRows,
+                                std::min(h, static_cast<int>(last) * kBlockRows), f);
+                });
 }
 
 std::size_t byteIndex(int width, std::size_t step, std::size_t offset, int x, int y) {
@@ -110,7 +129,7 @@ void readPlane(const AnImage& src, int channel, FImage& plane) {
         const unsigned char* bytes = const_cast<AnImage&>(src).getData();
         const std::size_t step = static_cast<std::size_t>(src.channels);
         const std::size_t offset = channel > 0 ? static_cast<std::size_t>(channel - 1) : 0;
-        forEachInBlocks(plane.width, plane.height, [&](int x, int y) {
+        forEachInBlocksShared(plane.width, plane.height, [&](int x, int y) {
             plane.columns[x][y] = bytes[byteIndex(src.width, step, offset, x, y)];
         });
         return;
@@ -140,7 +159,7 @@ void writePlaneOf(AnImage& dst, const Plane& plane, int channel, const AnImage& 
         unsigned char* bytes = dst.getData();
         const std::size_t step = static_cast<std::size_t>(dst.channels);
         const std::size_t offset = channel > 0 ? static_cast<std::size_t>(channel - 1) : 0;
-        forEachInBlocks(w, h, [&](int x, int y) {
+        forEachInBlocksShared(w, h, [&](int x, int y) {
             const auto v = plane.columns[x][y];
             bytes[byteIndex(dst.width, step, offset, x, y)] = static_cast<unsigned char>(
                 std::isnan(v) ? sourceValue(src, channel, x, y) : planeValueToByte(v, 0));

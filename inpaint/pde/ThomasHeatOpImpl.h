@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "AnImage.h"
 #include "HeatLine.h"
+#include "LargeBlock.h"
 #include "LineSlots.h"
 #include "RowBlocks.h"
 #include "ThomasSteps.h"
@@ -35,17 +37,24 @@ class ThomasHeatOpImpl : public Root {
         // The matrix is the same for every line: decomposed once per line length.
         const HeatLineSolver rowSolver(width, dt);
         const HeatLineSolver columnSolver(height, dt);
-        // Lines are shared among the worker threads; each row slot has its own block.
+        // Lines are shared among the worker threads; each row slot has its own stretch of one
+        // block from the block pool (no fresh pages to fault in and clear on every call),
+        // rounded up to 64 bytes so that no two slots share a cache line.
         const int b = rowBlock<T>();
         const int rowSlots = lineSlots((height + b - 1) / b);
-        std::vector<std::vector<T>> blocks(
-            static_cast<std::size_t>(rowSlots),
-            std::vector<T>(static_cast<std::size_t>(b) * static_cast<std::size_t>(width)));
+        const std::size_t line = 64 / sizeof(T);
+        const std::size_t stride =
+            (static_cast<std::size_t>(b) * static_cast<std::size_t>(width) + line - 1) / line *
+            line;
+        LargeArray<T> blocks = allocateLargeArray<T>(stride * static_cast<std::size_t>(rowSlots));
+        if (!blocks) {
+            throw std::bad_alloc();
+        }
         const Plane* source = in;
         for (int k = 0; k < iterations; ++k) {
             forEachLineSlot(rowSlots, height, b, [&](int slot, int begin, int end) {
                 rowPass(*source, *out, rowSolver, begin, end,
-                        blocks[static_cast<std::size_t>(slot)].data());
+                        blocks.get() + stride * static_cast<std::size_t>(slot));
             });
             forEachLineSlot(lineSlots(width), width, 1, [&](int, int begin, int end) {
                 for (int x = begin; x < end; ++x) {

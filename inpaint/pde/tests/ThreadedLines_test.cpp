@@ -56,6 +56,27 @@ TEST(ThreadedLines, AosModelsGiveTheBytesOfOneThread) {
     }
 }
 
+// Models 4 to 8 with the export's parameters on a frame large enough that the plane fills
+// and copies (stretches of 64 Ki samples) and the byte conversions (blocks of 64 rows) are
+// cut into several bands as well.
+TEST(ThreadedLines, AosModelsGiveTheBytesOfOneThreadOnALargeFrame) {
+    const int w = 1283, h = 709;
+    auto src = picture(w, h);
+    for (int model = 4; model <= 8; ++model) {
+        FFastRestorationFactory factory;
+        std::unique_ptr<AnImageOp> op(factory.createModel(model, 2, 0.25f, 1.0f, 4.0f));
+        std::unique_ptr<AnImage> one;
+        {
+            WorkerLimit limit(1);
+            one.reset(op->filter(src.get(), nullptr));
+        }
+        std::unique_ptr<AnImage> all(op->filter(src.get(), nullptr));
+        ASSERT_TRUE(one && all) << model;
+        EXPECT_FALSE(sameBytes(*one, *src)) << "model " << model << " left the frame as it was";
+        EXPECT_TRUE(sameBytes(*one, *all)) << "model " << model;
+    }
+}
+
 TEST(ThreadedLines, HeatStepsGiveTheValuesOfOneThread) {
     FImage f(203, 77);
     RImage r(203, 77);
