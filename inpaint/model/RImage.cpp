@@ -1,17 +1,50 @@
 #include "RImage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "AnImage.h"
+#include "LargeBlock.h"
 #include "PlaneSample.h"
+#include "RowBands.h"
+
+namespace {
+
+// Samples per band when a whole plane is filled or copied on the worker threads.
+constexpr std::size_t kSampleBand = std::size_t{1} << 16;
+
+// Calls f(x, y) for every pixel of a w x h plane: blocks of 64 rows on the worker threads,
+// x outer and y inner within a block, so a plane's column is written in runs.
+template <class F>
+void forEachInRowBlocks(int w, int h, const F& f) {
+    constexpr int kRows = 64;
+    const std::size_t blocks = h > 0 ? static_cast<std::size_t>((h + kRows - 1) / kRows) : 0;
+    forEachBand(blocks, 1, [&](std::size_t begin, std::size_t end) {
+        const int y0 = static_cast<int>(begin) * kRows;
+        const int y1 = std::min(h, static_cast<int>(end) * kRows);
+        for (int x = 0; x < w; ++x) {
+            for (int y = y0; y < y1; ++y) {
+                f(x, y);
+            }
+        }
+    });
+}
+
+}  // namespace
 
 void RImage::allocate(int w, int h) {
     width = w;
     height = h;
     pi = 4.0 * std::atan(1.0);
     const long count = static_cast<long>(w > 0 ? w : 0) * (h > 0 ? h : 0);
-    data = new double[count > 0 ? count : 1];
+    // From the process's block pool: a plane of a frame reuses pages already faulted in.
+    data = static_cast<double*>(
+        allocateLargeBlock(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(double)));
+    if (data == nullptr) {
+        throw std::bad_alloc();
+    }
     columns = new double*[w > 0 ? w : 1];
     for (int x = 0; x < w; ++x) {
         columns[x] = data + static_cast<long>(x) * h;
@@ -22,16 +55,14 @@ RImage::RImage(int w, int h) : RImage(w, h, 0.0) {}
 
 RImage::RImage(int w, int h, double value) {
     allocate(w, h);
-    plane_ops::apply(data, sampleCount(), [value](double) { return value; });
+    double* d = data;
+    forEachBand(static_cast<std::size_t>(sampleCount()), kSampleBand,
+                [d, value](std::size_t begin, std::size_t end) { std::fill(d + begin, d + end, value); });
 }
 
 RImage::RImage(const AnImage* image) {
     allocate(image->width, image->height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            columns[x][y] = image->getGrey(x, y);
-        }
-    }
+    forEachInRowBlocks(width, height, [&](int x, int y) { columns[x][y] = image->getGrey(x, y); });
 }
 
 RImage::RImage(const AnImage* image, bool scale) : RImage(image) {
@@ -44,12 +75,9 @@ RImage::RImage(const AnImage* image, bool scale) : RImage(image) {
 RImage::RImage(const AnImage* image, int ch) {
     allocate(image->width, image->height);
     channel = ch;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const int v = planeChannelValue(*image, ch, x, y);
-            columns[x][y] = v;
-        }
-    }
+    forEachInRowBlocks(width, height, [&](int x, int y) {
+        columns[x][y] = planeChannelValue(*image, ch, x, y);
+    });
 }
 
 RImage::RImage(const RImage& other) : normalised(other.normalised) {
@@ -59,7 +87,7 @@ RImage::RImage(const RImage& other) : normalised(other.normalised) {
 
 RImage::~RImage() {
     delete[] columns;
-    delete[] data;
+    freeLargeBlock(data);
 }
 
 RImage* RImage::copy() const {
@@ -69,7 +97,12 @@ RImage* RImage::copy() const {
 void RImage::set(const RImage& other) {
     const long count = sampleCount();
     if (count > 0) {
-        std::memcpy(data, other.data, static_cast<size_t>(count) * sizeof(double));
+        double* d = data;
+        const double* o = other.data;
+        forEachBand(static_cast<std::size_t>(count), kSampleBand,
+                    [d, o](std::size_t begin, std::size_t end) {
+                        std::memcpy(d + begin, o + begin, (end - begin) * sizeof(double));
+                    });
     }
 }
 
