@@ -7,6 +7,7 @@
 
 #include "AnImage.h"
 #include "LargeBlock.h"
+#include "PlaneRowBlocks.h"
 #include "PlaneSample.h"
 #include "RowBands.h"
 
@@ -14,23 +15,6 @@ namespace {
 
 // Samples per band when a whole plane is filled or copied on the worker threads.
 constexpr std::size_t kSampleBand = std::size_t{1} << 16;
-
-// Calls f(x, y) for every pixel of a w x h plane: blocks of 64 rows on the worker threads,
-// x outer and y inner within a block, so a plane's column is written in runs.
-template <class F>
-void forEachInRowBlocks(int w, int h, const F& f) {
-    constexpr int kRows = 64;
-    const std::size_t blocks = h > 0 ? static_cast<std::size_t>((h + kRows - 1) / kRows) : 0;
-    forEachBand(blocks, 1, [&](std::size_t begin, std::size_t end) {
-        const int y0 = static_cast<int>(begin) * kRows;
-        const int y1 = std::min(h, static_cast<int>(end) * kRows);
-        for (int x = 0; x < w; ++x) {
-            for (int y = y0; y < y1; ++y) {
-                f(x, y);
-            }
-        }
-    });
-}
 
 }  // namespace
 

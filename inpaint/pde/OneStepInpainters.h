@@ -19,8 +19,9 @@ class ROneStepInpainter : public AbsRImageFilter {
     RImage* filter(RImage* in, RImage* out) override;
     RImage* selectedFilter(AnImage* mask, RImage* in, RImage* out) override;
 
-    // Listed pixels per range of a split: a step costs a few hundred nanoseconds a pixel.
-    static constexpr std::size_t kListedBand = 2048;
+    // Listed pixels per range of a split: a step costs a few hundred nanoseconds a pixel, so a
+    // range is worth a hand-over, and a frame's 0.5 % still gives every thread a few ranges.
+    static constexpr std::size_t kListedBand = 512;
 
   protected:
     virtual void beginStep(RImage& in) = 0;

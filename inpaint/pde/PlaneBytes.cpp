@@ -7,7 +7,7 @@
 
 #include "ByteImage.h"
 #include "RGBImage.h"
-#include "RowBands.h"
+#include "PlaneRowBlocks.h"
 
 namespace {
 
@@ -67,36 +67,17 @@ void setValue(AnImage& dst, int channel, int x, int y, int v) {
     }
 }
 
-constexpr int kBlockRows = 64;
-
-// Visits (x, y) in blocks of 64 rows, x outer and y inner within a block.
+// Visits (x, y) in blocks of 64 rows, x outer and y inner within a block, on this thread.
 template <class F>
 void forEachInBlocks(int w, int h, F f) {
-    for (int y0 = 0; y0 < h; y0 += kBlockRows) {
-        const int y1 = std::min(h, y0 + kBlockRows);
+    for (int y0 = 0; y0 < h; y0 += kPlaneBlockRows) {
+        const int y1 = std::min(h, y0 + kPlaneBlockRows);
         for (int x = 0; x < w; ++x) {
             for (int y = y0; y < y1; ++y) {
                 f(x, y);
             }
         }
     }
-}
-
-// The same visits with the blocks on the worker threads; for work whose every pixel reads and
-// writes only its own samples.
-template <class F>
-void forEachInBlocksSplit(int w, int h, const F& f) {
-    const std::size_t blocks =
-        h > 0 ? static_cast<std::size_t>((h + kBlockRows - 1) / kBlockRows) : 0;
-    forEachBand(blocks, 1, [&](std::size_t begin, std::size_t end) {
-        const int y0 = static_cast<int>(begin) * kBlockRows;
-        const int y1 = std::min(h, static_cast<int>(end) * kBlockRows);
-        for (int x = 0; x < w; ++x) {
-            for (int y = y0; y < y1; ++y) {
-                f(x, y);
-            }
-        }
-    });
 }
 
 std::size_t byteIndex(int width, std::size_t step, std::size_t offset, int x, int y) {
@@ -129,12 +110,12 @@ void readPlane(const AnImage& src, int channel, FImage& plane) {
         const unsigned char* bytes = const_cast<AnImage&>(src).getData();
         const std::size_t step = static_cast<std::size_t>(src.channels);
         const std::size_t offset = channel > 0 ? static_cast<std::size_t>(channel - 1) : 0;
-        forEachInBlocksSplit(plane.width, plane.height, [&](int x, int y) {
+        forEachInRowBlocks(plane.width, plane.height, [&](int x, int y) {
             plane.columns[x][y] = bytes[byteIndex(src.width, step, offset, x, y)];
         });
         return;
     }
-    forEachInBlocksSplit(plane.width, plane.height, [&](int x, int y) {
+    forEachInRowBlocks(plane.width, plane.height, [&](int x, int y) {
         plane.columns[x][y] = static_cast<float>(sourceValue(src, channel, x, y));
     });
 }
@@ -159,7 +140,7 @@ void writePlaneOf(AnImage& dst, const Plane& plane, int channel, const AnImage& 
         unsigned char* bytes = dst.getData();
         const std::size_t step = static_cast<std::size_t>(dst.channels);
         const std::size_t offset = channel > 0 ? static_cast<std::size_t>(channel - 1) : 0;
-        forEachInBlocksSplit(w, h, [&](int x, int y) {
+        forEachInRowBlocks(w, h, [&](int x, int y) {
             const auto v = plane.columns[x][y];
             bytes[byteIndex(dst.width, step, offset, x, y)] = static_cast<unsigned char>(
                 std::isnan(v) ? sourceValue(src, channel, x, y) : planeValueToByte(v, 0));
