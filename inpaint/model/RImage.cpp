@@ -40,8 +40,9 @@ RImage::RImage(int w, int h) : RImage(w, h, 0.0) {}
 RImage::RImage(int w, int h, double value) {
     allocate(w, h);
     double* d = data;
-    forEachBand(static_cast<std::size_t>(sampleCount()), kSampleBand,
-                [d, value](std::size_t begin, std::size_t end) { std::fill(d + begin, d + end, value); });
+    forEachBand(
+        static_cast<std::size_t>(sampleCount()), kSampleBand,
+        [d, value](std::size_t begin, std::size_t end) { std::fill(d + begin, d + end, value); });
 }
 
 RImage::RImage(const AnImage* image) {
@@ -59,9 +60,8 @@ RImage::RImage(const AnImage* image, bool scale) : RImage(image) {
 RImage::RImage(const AnImage* image, int ch) {
     allocate(image->width, image->height);
     channel = ch;
-    forEachInRowBlocks(width, height, [&](int x, int y) {
-        columns[x][y] = planeChannelValue(*image, ch, x, y);
-    });
+    forEachInRowBlocks(width, height,
+                       [&](int x, int y) { columns[x][y] = planeChannelValue(*image, ch, x, y); });
 }
 
 RImage::RImage(const RImage& other) : normalised(other.normalised) {

@@ -6,8 +6,8 @@
 #include <typeinfo>
 
 #include "ByteImage.h"
-#include "RGBImage.h"
 #include "PlaneRowBlocks.h"
+#include "RGBImage.h"
 
 namespace {
 

@@ -30,7 +30,8 @@ std::unique_ptr<AnImage> picture(int w, int h, bool colour) {
     }
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const int v = (x * 37 + y * 11 + (x * y) % 29 + static_cast<int>(hash(x, y) % 23)) % 256;
+            const int v =
+                (x * 37 + y * 11 + (x * y) % 29 + static_cast<int>(hash(x, y) % 23)) % 256;
             if (colour) {
                 img->setRed(x, y, v);
                 img->setGreen(x, y, (x * 5 + y * 53) % 256);
