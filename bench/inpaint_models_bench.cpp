@@ -1,12 +1,15 @@
 // Every model of the inpainting factory on damaged colour frames: 1476 x 1000 with 0.5 % and
 // 2 % of the pixels masked, and the 4000 dpi 5904 x 4000 frame with 0.5 %; each model at 100
 // and 500 iterations. Counters: seconds, masked pixels per second and the PSNR over the
-// masked pixels against the undamaged frame.
+// masked pixels against the undamaged frame, with the CPU seconds of every thread of the
+// process over the timed work (getrusage), which with SUITE_THREADS unset shows what the
+// worker threads spent beside the wall time.
 //
 // With `--dump DIR` the clean, damaged and mask images of each frame are written there
 // ("clean_<frame>.ppm", "damaged_<frame>.ppm", "mask_<frame>.pgm") with every result
 // ("model<m>_n<n>_<frame>.ppm"); bench/compare_inpaint.py reads them.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -60,6 +63,14 @@ DamagedFrame& frame(int index) {
     return it->second;
 }
 
+// User and system seconds of all the process's threads so far.
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 double maskedPsnr(const AnImage& out, const DamagedFrame& f) {
     const unsigned char* a = const_cast<AnImage&>(out).getData();
     const unsigned char* b = f.clean->getData();
@@ -87,18 +98,22 @@ void BM_InpaintingModel(benchmark::State& state) {
     DamagedFrame& f = frame(index);
     std::unique_ptr<AnImage> out;
     double seconds = 0;
+    double cpu = 0;
     MinorFaults faults;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = processCpuSeconds();
         InpaintingFactory factory;
         std::unique_ptr<AnImageOp> op(factory.createModel(model, n));
         out.reset(op->selectedFilter(f.mask.get(), f.image.get(), nullptr));
         benchmark::DoNotOptimize(out.get());
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += processCpuSeconds() - cpuStart;
     }
     faults.report(state);
     state.SetLabel(std::string(InpaintingFactory::model[model]) + " | " + kFrames[index].name);
     state.counters["seconds"] = seconds / static_cast<double>(state.iterations());
+    state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());
     state.counters["masked_px"] = static_cast<double>(f.masked);
     state.counters["masked_px_per_s"] = benchmark::Counter(
         static_cast<double>(f.masked), benchmark::Counter::kIsIterationInvariantRate);

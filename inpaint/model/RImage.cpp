@@ -1,17 +1,34 @@
 #include "RImage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "AnImage.h"
+#include "LargeBlock.h"
+#include "PlaneRowBlocks.h"
 #include "PlaneSample.h"
+#include "RowBands.h"
+
+namespace {
+
+// Samples per band when a whole plane is filled or copied on the worker threads.
+constexpr std::size_t kSampleBand = std::size_t{1} << 16;
+
+}  // namespace
 
 void RImage::allocate(int w, int h) {
     width = w;
     height = h;
     pi = 4.0 * std::atan(1.0);
     const long count = static_cast<long>(w > 0 ? w : 0) * (h > 0 ? h : 0);
-    data = new double[count > 0 ? count : 1];
+    // From the process's block pool: a plane of a frame reuses pages already faulted in.
+    data = static_cast<double*>(
+        allocateLargeBlock(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(double)));
+    if (data == nullptr) {
+        throw std::bad_alloc();
+    }
     columns = new double*[w > 0 ? w : 1];
     for (int x = 0; x < w; ++x) {
         columns[x] = data + static_cast<long>(x) * h;
@@ -22,16 +39,15 @@ RImage::RImage(int w, int h) : RImage(w, h, 0.0) {}
 
 RImage::RImage(int w, int h, double value) {
     allocate(w, h);
-    plane_ops::apply(data, sampleCount(), [value](double) { return value; });
+    double* d = data;
+    forEachBand(
+        static_cast<std::size_t>(sampleCount()), kSampleBand,
+        [d, value](std::size_t begin, std::size_t end) { std::fill(d + begin, d + end, value); });
 }
 
 RImage::RImage(const AnImage* image) {
     allocate(image->width, image->height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            columns[x][y] = image->getGrey(x, y);
-        }
-    }
+    forEachInRowBlocks(width, height, [&](int x, int y) { columns[x][y] = image->getGrey(x, y); });
 }
 
 RImage::RImage(const AnImage* image, bool scale) : RImage(image) {
@@ -44,12 +60,8 @@ RImage::RImage(const AnImage* image, bool scale) : RImage(image) {
 RImage::RImage(const AnImage* image, int ch) {
     allocate(image->width, image->height);
     channel = ch;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const int v = planeChannelValue(*image, ch, x, y);
-            columns[x][y] = v;
-        }
-    }
+    forEachInRowBlocks(width, height,
+                       [&](int x, int y) { columns[x][y] = planeChannelValue(*image, ch, x, y); });
 }
 
 RImage::RImage(const RImage& other) : normalised(other.normalised) {
@@ -59,7 +71,7 @@ RImage::RImage(const RImage& other) : normalised(other.normalised) {
 
 RImage::~RImage() {
     delete[] columns;
-    delete[] data;
+    freeLargeBlock(data);
 }
 
 RImage* RImage::copy() const {
@@ -69,7 +81,12 @@ RImage* RImage::copy() const {
 void RImage::set(const RImage& other) {
     const long count = sampleCount();
     if (count > 0) {
-        std::memcpy(data, other.data, static_cast<size_t>(count) * sizeof(double));
+        double* d = data;
+        const double* o = other.data;
+        forEachBand(static_cast<std::size_t>(count), kSampleBand,
+                    [d, o](std::size_t begin, std::size_t end) {
+                        std::memcpy(d + begin, o + begin, (end - begin) * sizeof(double));
+                    });
     }
 }
 

@@ -38,14 +38,18 @@ void REulerElasticaInpainter::beginStep(RImage& in) {
     precompute();
 }
 
+thread_local double REulerElasticaInpainter::ix = 0, REulerElasticaInpainter::iy = 0,
+                    REulerElasticaInpainter::norm = 0, REulerElasticaInpainter::nx = 0,
+                    REulerElasticaInpainter::ny = 0, REulerElasticaInpainter::Dx = 0,
+                    REulerElasticaInpainter::Dy = 0, REulerElasticaInpainter::kh = 0;
+
 void REulerElasticaInpainter::precompute() {
-    for (int i = 0; i < list.maskCount; ++i) {
-        const int x = list.maskX[i], y = list.maskY[i];
+    forEachListed([this](int x, int y) {
         double N, S;
         curvatureTerms(*work, x, y, N, S);
         P1->columns[x][y] = N / S;
         P2->columns[x][y] = N / (S * std::sqrt(S));
-    }
+    });
 }
 
 void REulerElasticaInpainter::computeGradient(int x, int y, int dx, int dy) {
@@ -101,15 +105,19 @@ void RAxiomaticMRInpainter::beginStep(RImage& in) {
     precompute(nullptr);
 }
 
+thread_local double RAxiomaticMRInpainter::ix = 0, RAxiomaticMRInpainter::iy = 0,
+                    RAxiomaticMRInpainter::norm = 0, RAxiomaticMRInpainter::nx = 0,
+                    RAxiomaticMRInpainter::ny = 0, RAxiomaticMRInpainter::Dx = 0,
+                    RAxiomaticMRInpainter::Dy = 0, RAxiomaticMRInpainter::kh = 0;
+
 void RAxiomaticMRInpainter::precompute(AnImage*) {
-    for (int i = 0; i < list.maskCount; ++i) {
-        const int x = list.maskX[i], y = list.maskY[i];
+    forEachListed([this](int x, int y) {
         double N, S;
         curvatureTerms(*work, x, y, N, S);
         const double r = std::sqrt(S);
         P1->columns[x][y] = r;
         P2->columns[x][y] = N / (r * S);
-    }
+    });
 }
 
 void RAxiomaticMRInpainter::computeGradient(int x, int y, int dx, int dy) {

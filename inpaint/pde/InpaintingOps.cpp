@@ -7,6 +7,7 @@
 #include "MaskFit.h"
 #include "OneStepInpainters.h"
 #include "PlaneBytes.h"
+#include "RowBands.h"
 
 namespace {
 
@@ -174,9 +175,15 @@ AnImage* PlanePassInpainting::filter(AnImage*, AnImage*) {
 void PlanePassInpainting::report(FILE*) {}
 
 void PlanePassInpainting::listedStep(AbsRImageFilter& f, RImage& in, RImage& work) {
-    f.setMask(maskCount, maskX.get(), maskY.get());
+    int* xs = maskX.get();
+    int* ys = maskY.get();
+    f.setMask(maskCount, xs, ys);
     f.selectedFilter(nullptr, &work, &in);
-    work.set(in, maskCount, maskX.get(), maskY.get());
+    // A copy per pixel: split only where the list is long enough to pay for waking the threads.
+    forEachBand(static_cast<std::size_t>(maskCount), 32 * ROneStepInpainter::kListedBand,
+                [&](std::size_t begin, std::size_t end) {
+                    work.set(in, static_cast<int>(end - begin), xs + begin, ys + begin);
+                });
 }
 
 AnImage* PlanePassInpainting::selectedFilter(AnImage* mask, AnImage* src, AnImage* dst) {

@@ -41,11 +41,8 @@ RImage* ROneStepInpainter::selectedFilter(AnImage* mask, RImage* in, RImage* out
     }
     LoadedList guard{*this, mask != nullptr};
     beginStep(*in);
-    for (int i = 0; i < list.maskCount; ++i) {
-        const int x = list.maskX[i];
-        const int y = list.maskY[i];
-        out->columns[x][y] = stepValue(*in, x, y);
-    }
+    double** o = out->columns;
+    forEachListed([&](int x, int y) { o[x][y] = stepValue(*in, x, y); });
     endStep();
     made.release();
     return out;
@@ -186,14 +183,17 @@ void RCDDInpainter::beginStep(RImage& in) {
     precompute();
 }
 
+thread_local double RCDDInpainter::px = 0, RCDDInpainter::py = 0, RCDDInpainter::k = 0,
+                    RCDDInpainter::ix = 0, RCDDInpainter::iy = 0, RCDDInpainter::norm = 0,
+                    RCDDInpainter::nx = 0, RCDDInpainter::ny = 0;
+
 void RCDDInpainter::precompute() {
-    for (int i = 0; i < list.maskCount; ++i) {
-        const int x = list.maskX[i], y = list.maskY[i];
+    forEachListed([this](int x, int y) {
         const double Ix = work->dfX_0(x, y), Iy = work->dfY_0(x, y);
         const double n = std::sqrt(Ix * Ix + Iy * Iy + kEps);
         P1->columns[x][y] = Ix / n;
         P2->columns[x][y] = Iy / n;
-    }
+    });
 }
 
 void RCDDInpainter::computeGradient(int x, int y, int dx, int dy) {

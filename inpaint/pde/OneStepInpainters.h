@@ -1,11 +1,15 @@
 // One explicit time step of an inpainting PDE at the pixels of the mask list, nowhere else.
 // Used only through selectedFilter: out (a copy of in when none is given) receives the new
 // values of the listed pixels, each computed from in alone (Jacobi order). No value is clamped.
+// Because no listed pixel reads another's new value, the list is cut into ranges that the
+// worker threads step at once; the result does not depend on the number of threads.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "AbsRImageFilter.h"
+#include "RowBands.h"
 
 // The step driver of the six inpainters: loads the list when a mask is given, runs the
 // per-step set-up, writes the listed pixels of out and unloads the list again.
@@ -15,11 +19,27 @@ class ROneStepInpainter : public AbsRImageFilter {
     RImage* filter(RImage* in, RImage* out) override;
     RImage* selectedFilter(AnImage* mask, RImage* in, RImage* out) override;
 
+    // Listed pixels per range of a split: a step costs a few hundred nanoseconds a pixel, so a
+    // range is worth a hand-over, and a frame's 0.5 % still gives every thread a few ranges.
+    static constexpr std::size_t kListedBand = 512;
+
   protected:
     virtual void beginStep(RImage& in) = 0;
     virtual void endStep() {}
-    // The new value at a listed pixel.
+    // The new value at a listed pixel; called on several threads at once for distinct pixels.
     virtual double stepValue(RImage& in, int x, int y) = 0;
+    // Calls f(x, y) once for every listed pixel, ranges of the list on the worker threads.
+    template <typename F>
+    void forEachListed(const F& f) {
+        const int* xs = list.maskX;
+        const int* ys = list.maskY;
+        forEachBand(static_cast<std::size_t>(list.maskCount), kListedBand,
+                    [&](std::size_t begin, std::size_t end) {
+                        for (std::size_t i = begin; i < end; ++i) {
+                            f(xs[i], ys[i]);
+                        }
+                    });
+    }
 };
 
 // Inpainters in flux form: a flux at the four half-points around a listed pixel, whose
@@ -103,7 +123,8 @@ class RCDDInpainter : public RFluxInpainter {
     double dt;
     RImage* I0 = nullptr;
     RImage* work = nullptr;
-    double px = 0, py = 0, k = 0, ix = 0, iy = 0, norm = 0, nx = 0, ny = 0;
+    // Terms of the half-point being worked, one set per thread (steps run on several).
+    static thread_local double px, py, k, ix, iy, norm, nx, ny;
 };
 
 class REulerElasticaInpainter : public RFluxInpainter {
@@ -127,7 +148,8 @@ class REulerElasticaInpainter : public RFluxInpainter {
     double a, b, dt;
     RImage* I0 = nullptr;
     RImage* work = nullptr;
-    double ix = 0, iy = 0, norm = 0, nx = 0, ny = 0, Dx = 0, Dy = 0, kh = 0;
+    // Terms of the half-point being worked, one set per thread (steps run on several).
+    static thread_local double ix, iy, norm, nx, ny, Dx, Dy, kh;
 };
 
 class RAxiomaticMRInpainter : public RFluxInpainter {
@@ -152,7 +174,8 @@ class RAxiomaticMRInpainter : public RFluxInpainter {
     double a, b, c, dt;
     RImage* I0 = nullptr;
     RImage* work = nullptr;
-    double ix = 0, iy = 0, norm = 0, nx = 0, ny = 0, Dx = 0, Dy = 0, kh = 0;
+    // Terms of the half-point being worked, one set per thread (steps run on several).
+    static thread_local double ix, iy, norm, nx, ny, Dx, Dy, kh;
 };
 
 // The axiomatic flux without normalising the gradient; ignores the fast flag.

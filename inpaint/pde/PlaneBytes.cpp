@@ -6,8 +6,8 @@
 #include <typeinfo>
 
 #include "ByteImage.h"
+#include "PlaneRowBlocks.h"
 #include "RGBImage.h"
-#include "RowBands.h"
 
 namespace {
 
@@ -67,36 +67,17 @@ void setValue(AnImage& dst, int channel, int x, int y, int v) {
     }
 }
 
-constexpr int kBlockRows = 64;
-
-// Visits (x, y) of rows y0 .. y1-1 in blocks of 64 rows, x outer and y inner within a block.
+// Visits (x, y) in blocks of 64 rows, x outer and y inner within a block, on this thread.
 template <class F>
-void visitBlocks(int w, int y0, int y1, F f) {
-    for (; y0 < y1; y0 += kBlockRows) {
-        const int end = std::min(y1, y0 + kBlockRows);
+void forEachInBlocks(int w, int h, F f) {
+    for (int y0 = 0; y0 < h; y0 += kPlaneBlockRows) {
+        const int y1 = std::min(h, y0 + kPlaneBlockRows);
         for (int x = 0; x < w; ++x) {
-            for (int y = y0; y < end; ++y) {
+            for (int y = y0; y < y1; ++y) {
                 f(x, y);
             }
         }
     }
-}
-
-template <class F>
-void forEachInBlocks(int w, int h, F f) {
-    visitBlocks(w, 0, h, f);
-}
-
-// As forEachInBlocks, the blocks shared among the worker threads; for f that touches pixel
-// (x, y) of byte blocks only, so that bands of rows never share a byte.
-template <class F>
-void forEachInBlocksShared(int w, int h, F f) {
-    const int blocks = (h + kBlockRows - 1) / kBlockRows;
-    forEachBand(static_cast<std::size_t>(std::max(blocks, 0)), 1,
-                [&](std::size_t first, std::size_t last) {
-                    visitBlocks(w, static_cast<int>(first) * kBlockRows,
-                                std::min(h, static_cast<int>(last) * kBlockRows), f);
-                });
 }
 
 std::size_t byteIndex(int width, std::size_t step, std::size_t offset, int x, int y) {
@@ -129,12 +110,12 @@ void readPlane(const AnImage& src, int channel, FImage& plane) {
         const unsigned char* bytes = const_cast<AnImage&>(src).getData();
         const std::size_t step = static_cast<std::size_t>(src.channels);
         const std::size_t offset = channel > 0 ? static_cast<std::size_t>(channel - 1) : 0;
-        forEachInBlocksShared(plane.width, plane.height, [&](int x, int y) {
+        forEachInRowBlocks(plane.width, plane.height, [&](int x, int y) {
             plane.columns[x][y] = bytes[byteIndex(src.width, step, offset, x, y)];
         });
         return;
     }
-    forEachInBlocks(plane.width, plane.height, [&](int x, int y) {
+    forEachInRowBlocks(plane.width, plane.height, [&](int x, int y) {
         plane.columns[x][y] = static_cast<float>(sourceValue(src, channel, x, y));
     });
 }
@@ -159,13 +140,15 @@ void writePlaneOf(AnImage& dst, const Plane& plane, int channel, const AnImage& 
         unsigned char* bytes = dst.getData();
         const std::size_t step = static_cast<std::size_t>(dst.channels);
         const std::size_t offset = channel > 0 ? static_cast<std::size_t>(channel - 1) : 0;
-        forEachInBlocksShared(w, h, [&](int x, int y) {
+        forEachInRowBlocks(w, h, [&](int x, int y) {
             const auto v = plane.columns[x][y];
             bytes[byteIndex(dst.width, step, offset, x, y)] = static_cast<unsigned char>(
                 std::isnan(v) ? sourceValue(src, channel, x, y) : planeValueToByte(v, 0));
         });
         return;
     }
+    // Other images through their setters, on this thread: a setter may touch more than its
+    // own pixel's bytes.
     forEachInBlocks(w, h, [&](int x, int y) {
         const auto v = plane.columns[x][y];
         const int source = std::isnan(v) ? sourceValue(src, channel, x, y) : 0;

@@ -1,0 +1,28 @@
+// Whole-plane visits on the worker threads. A plane is stored by columns, a byte image by
+// rows; walking blocks of 64 rows with x outer and y inner writes a plane's column in runs
+// while the rows of the block stay in the cache.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+
+#include "RowBands.h"
+
+constexpr int kPlaneBlockRows = 64;
+
+// Calls f(x, y) once for every pixel of a w x h plane, the blocks of rows on the worker
+// threads. For work whose every pixel reads shared data and writes only its own samples.
+template <class F>
+void forEachInRowBlocks(int w, int h, const F& f) {
+    const std::size_t blocks =
+        h > 0 ? static_cast<std::size_t>((h + kPlaneBlockRows - 1) / kPlaneBlockRows) : 0;
+    forEachBand(blocks, 1, [&](std::size_t begin, std::size_t end) {
+        const int y0 = static_cast<int>(begin) * kPlaneBlockRows;
+        const int y1 = std::min(h, static_cast<int>(end) * kPlaneBlockRows);
+        for (int x = 0; x < w; ++x) {
+            for (int y = y0; y < y1; ++y) {
+                f(x, y);
+            }
+        }
+    });
+}
