@@ -2,8 +2,8 @@
 //
 // Storage is compact so that a march over a large frame costs little beyond its cells: one
 // 32-bit word per grid cell (node number and state, in blocks of 8 x 8 cells) and a pool
-// holding the nodes. A cell without a node is CELL_OUTSIDE. Nodes live as long as the domain and keep their addresses.
-// The grid is read as three arrays through accessors of the same shape:
+// holding the nodes. A cell without a node is CELL_OUTSIDE. Nodes live as long as the domain and
+// keep their addresses. The grid is read as three arrays through accessors of the same shape:
 //   nodes(y * width + x)    the node of (x, y), or NULL (row after row);
 //   states(x * height + y)  the state of (x, y) (column after column);
 //   columns(x)[y]           the state of (x, y) through column x.
