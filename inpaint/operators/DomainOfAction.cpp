@@ -1,6 +1,7 @@
 #include "DomainOfAction.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -27,6 +28,10 @@ SpareGrids& spareGrids() {
 
 void DomainOfAction::CellWords::allocate(size_t count) {
     constexpr size_t kLargePage = size_t{2} << 20;
+    // A count whose bytes do not fit in a size would wrap to a small grid.
+    if (count > (SIZE_MAX - kLargePage) / sizeof(uint32_t)) {
+        throw std::bad_alloc();
+    }
     const size_t need = (count * sizeof(uint32_t) + kLargePage - 1) / kLargePage * kLargePage;
     {
         // The smallest spare grid that holds the cells: every word of it is 0.

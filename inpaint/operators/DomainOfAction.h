@@ -2,9 +2,8 @@
 //
 // Storage is compact so that a march over a large frame costs little beyond its cells: one
 // 32-bit word per grid cell (node number and state, in blocks of 8 x 8 cells) and a pool
-// holding the nodes. A cell
-// without a node is CELL_OUTSIDE. Nodes live as long as the domain and keep their addresses.
-// The grid is read as three arrays through accessors of the same shape:
+// holding the nodes. A cell without a node is CELL_OUTSIDE. Nodes live as long as the domain and
+// keep their addresses. The grid is read as three arrays through accessors of the same shape:
 //   nodes(y * width + x)    the node of (x, y), or NULL (row after row);
 //   states(x * height + y)  the state of (x, y) (column after column);
 //   columns(x)[y]           the state of (x, y) through column x.
@@ -135,7 +134,7 @@ class DomainOfAction {
     void buildFromMask(AnImage* mask, bool includeBorder);
     void sortByColumn(const std::vector<Psi2DValue*>& cells);
 
-    // Per cell, row-major: the node number + 1 in the low bits (0: no node), the state in
+    // Per cell, in its block: the node number + 1 in the low bits (0: no node), the state in
     // the top four bits, so that a state is read without visiting the node.
     static constexpr int kStateShift = 28;
     static constexpr uint32_t kNodeMask = (1u << kStateShift) - 1;

@@ -5,8 +5,8 @@
 
 namespace {
 
-// Chunks of ended pools (about 400 KB each); the store keeps enough for a few hundred
-// thousand nodes and frees the rest.
+// Chunks of ended pools (about 400 KB each); the store keeps enough for about a million
+// nodes (some 25 MB) and frees the rest.
 constexpr size_t kSpareChunks = 64;
 
 struct SpareChunks {

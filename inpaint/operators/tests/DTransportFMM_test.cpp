@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "ByteImage.h"
@@ -35,6 +36,31 @@ class OpenTransport : public DTransportFMM {
     }
     std::vector<std::pair<int, int>> order;
 };
+
+// The cells a fill takes, in order, and the colours it leaves: a frame of random colours
+// with stripes and random pixels masked.
+struct FillRun {
+    std::vector<std::pair<int, int>> order;
+    std::vector<unsigned char> bytes;
+};
+
+FillRun fillRandomMask(int w, int h, unsigned seed) {
+    std::mt19937 rng(seed);
+    RGBImage image(w, h);
+    ByteImage mask(w, h);
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y) {
+            image.setRGB(x, y, static_cast<int>(rng() & 0xffffff));
+            if ((x / 7 + y / 5) % 3 == 0 || rng() % 9 == 0) {
+                mask.setGrey(x, y, 255);
+            }
+        }
+    }
+    OpenTransport op(true, true);
+    op.selectedFilter(&mask, &image, &image);
+    const unsigned char* p = image.getData();
+    return FillRun{op.order, std::vector<unsigned char>(p, p + 3 * w * h)};
+}
 
 struct Neighbour {
     int x, y;
@@ -291,31 +317,50 @@ TEST(DTransportFMM, RandomMasksFillEveryPixelWithKnownColoursOnly) {
 // march on a larger frame (more nodes than one chunk of the node store holds), a small march
 // takes its cells in the same order and fills the same colours as when it ran first.
 TEST(DTransportFMM, MarchAfterLargerMarchesFillsTheSame) {
-    struct Run {
-        std::vector<std::pair<int, int>> order;
-        std::vector<unsigned char> bytes;
-    };
-    auto run = [](int w, int h, unsigned seed) {
-        std::mt19937 rng(seed);
-        RGBImage image(w, h);
-        ByteImage mask(w, h);
-        for (int x = 0; x < w; ++x) {
-            for (int y = 0; y < h; ++y) {
-                image.setRGB(x, y, static_cast<int>(rng() & 0xffffff));
-                if ((x / 7 + y / 5) % 3 == 0 || rng() % 9 == 0) {
-                    mask.setGrey(x, y, 255);
-                }
-            }
-        }
-        OpenTransport op(true, true);
-        op.selectedFilter(&mask, &image, &image);
-        const unsigned char* p = image.getData();
-        return Run{op.order, std::vector<unsigned char>(p, p + 3 * w * h)};
-    };
-    const Run first = run(61, 37, 3);
-    const Run large = run(300, 260, 4);  // about 30 000 mask pixels
+    const FillRun first = fillRandomMask(61, 37, 3);
+    const FillRun large = fillRandomMask(300, 260, 4);  // about 30 000 mask pixels
     ASSERT_GT(large.order.size(), 20000u);
-    const Run again = run(61, 37, 3);
+    const FillRun again = fillRandomMask(61, 37, 3);
     EXPECT_EQ(first.order, again.order);
     EXPECT_EQ(first.bytes, again.bytes);
+}
+
+// Documents fill on several workers at once, all taking grids and node chunks from the same
+// process-wide stores: each fill takes the cells and colours it takes on its own.
+TEST(DTransportFMM, FillsOnSeveralThreadsAtOnceFillAsAlone) {
+    struct Case {
+        int w, h;
+        unsigned seed;
+    };
+    const std::vector<Case> cases = {{61, 37, 3}, {300, 260, 4}, {1, 50, 5},
+                                     {129, 9, 6}, {250, 200, 7}, {8, 8, 8}};
+    std::vector<FillRun> alone;
+    for (const Case& c : cases) {
+        alone.push_back(fillRandomMask(c.w, c.h, c.seed));
+    }
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 3;
+    std::vector<std::vector<FillRun>> runs(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < kRounds; ++r) {
+                for (size_t i = 0; i < cases.size(); ++i) {
+                    const Case& c = cases[(i + static_cast<size_t>(t)) % cases.size()];
+                    runs[t].push_back(fillRandomMask(c.w, c.h, c.seed));
+                }
+            }
+        });
+    }
+    for (std::thread& th : threads) {
+        th.join();
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(runs[t].size(), kRounds * cases.size());
+        for (size_t k = 0; k < runs[t].size(); ++k) {
+            const FillRun& expected = alone[(k + static_cast<size_t>(t)) % cases.size()];
+            EXPECT_EQ(runs[t][k].order, expected.order) << "thread " << t << " fill " << k;
+            EXPECT_EQ(runs[t][k].bytes, expected.bytes) << "thread " << t << " fill " << k;
+        }
+    }
 }

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -232,4 +234,12 @@ TEST(DomainOfAction, ALaterDomainFindsTheGridClean) {
             }
         }
     }
+}
+
+// A grid whose cell words cannot be counted in memory is refused before anything is written,
+// also when an earlier domain has left a grid for reuse.
+TEST(DomainOfAction, AGridTooLargeToHoldIsRefused) {
+    { DomainOfAction earlier(40, 30, 20, 15); }
+    const int corner = INT_MAX - 2;
+    EXPECT_THROW(DomainOfAction(INT_MAX, INT_MAX, 1, &corner, &corner), std::bad_alloc);
 }
