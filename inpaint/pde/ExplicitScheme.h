@@ -83,6 +83,32 @@ inline void forEachPixel(const StepPixels& s, F f) {
     }
 }
 
+// The last pixel of the set, in forEachPixel's order, at which pred(x, y) holds; false when
+// there is none. It walks the set backwards and stops at the first match.
+template <class Pred>
+inline bool lastPixelWhere(const StepPixels& s, Pred pred, int& px, int& py) {
+    if (s.list != nullptr) {
+        for (int k = s.list->maskCount - 1; k >= 0; --k) {
+            if (pred(s.list->maskX[k], s.list->maskY[k])) {
+                px = s.list->maskX[k];
+                py = s.list->maskY[k];
+                return true;
+            }
+        }
+        return false;
+    }
+    for (int x = s.x1; x >= s.x0; --x) {
+        for (int y = s.y1; y >= s.y0; --y) {
+            if (pred(x, y)) {
+                px = x;
+                py = y;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // Pixels a band should hold at least, so that a small plane stays on the calling thread.
 constexpr std::size_t kBandPixels = 16384;
 
@@ -104,6 +130,9 @@ template <class F>
 inline void forEachPixelSplit(const StepPixels& s, F f) {
     if (s.list != nullptr) {
         const FilterMaskList& l = *s.list;
+        if (l.maskCount <= 0) {
+            return;  // as forEachPixel: a count below one lists nothing
+        }
         if (!distinctInOrder(l)) {
             forEachPixel(s, f);
             return;

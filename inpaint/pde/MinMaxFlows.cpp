@@ -38,18 +38,24 @@ void RMinMaxBinaryFlow::minMaxStep(RImage& out, RImage& frozen, const StepPixels
         const StepPixels box = StepPixels::interior(frozen.width, frozen.height, r + 1);
         explicit_scheme::step(out, box, explicit_scheme::Clamp::None,
                               [&](int x, int y) { return step * stepFlow(frozen, x, y); });
+        afterStep(frozen, box);
         return;
     }
-    const int r = radius;
     const int w = frozen.width;
     const int h = frozen.height;
     explicit_scheme::forEachPixelSplit(pixels, [&](int x, int y) {
-        if (!(r + 1 < x && x < w - r && r + 1 < y && y < h - r)) {
+        if (!inRange(x, y, w, h)) {
             return;
         }
         double& o = out.columns[x][y];
         o = explicit_scheme::greyClamp(o + step * stepFlow(frozen, x, y), o);
     });
+    afterStep(frozen, pixels);
+}
+
+bool RMinMaxBinaryFlow::inRange(int x, int y, int w, int h) const {
+    const int r = radius;
+    return r + 1 < x && x < w - r && r + 1 < y && y < h - r;
 }
 
 void RMinMaxBinaryFlow::operations(RImage& out, RImage& frozen) {
@@ -92,6 +98,24 @@ double RMinMaxGreyFlow::stepFlow(RImage& I, int x, int y) {
             return m / (g * g);
         default:
             return m / g;
+    }
+}
+
+void RMinMaxGreyFlow::afterStep(RImage& frozen, const StepPixels& visited) {
+    const int w = frozen.width;
+    const int h = frozen.height;
+    const bool masked = visited.list != nullptr;
+    int x = 0;
+    int y = 0;
+    const bool found = explicit_scheme::lastPixelWhere(
+        visited,
+        [&](int px, int py) {
+            return (!masked || inRange(px, py, w, h)) &&
+                   frozen.normeGradient(px, py, static_cast<double>(1e-8f)) >= gradientThreshold;
+        },
+        x, y);
+    if (found) {
+        flowThreshold(frozen, x, y);
     }
 }
 

@@ -28,11 +28,15 @@ class RMinMaxBinaryFlow : public RExplicitFilter {
     void step(RImage& out, const StepPixels& pixels) override;
     bool refreshesListedOnly() const override { return false; }
     void minMaxStep(RImage& out, RImage& frozen, const StepPixels& pixels);
+    // Whether a listed pixel lies where the masked step moves it, on a w x h plane.
+    bool inRange(int x, int y, int w, int h) const;
     // operation() with the given threshold in place of the member.
     double flowWith(RImage& I, int x, int y, double t);
     // The increment a step takes at (x, y) (over dt). It writes no member, so the pixels of a
     // step may be moved on several threads at once.
     virtual double stepFlow(RImage& I, int x, int y) { return flowWith(I, x, y, threshold); }
+    // Called after the pixels of a step have moved, with the pixels the step visited.
+    virtual void afterStep(RImage&, const StepPixels&) {}
 
     double threshold;
     int radius;
@@ -49,6 +53,9 @@ class RMinMaxGreyFlow : public RMinMaxBinaryFlow {
 
   protected:
     double stepFlow(RImage& I, int x, int y) override;
+    // Leaves threshold as a one-thread pass over the pixels would: the window threshold of the
+    // last strong-gradient pixel visited (unchanged when there is none).
+    void afterStep(RImage& frozen, const StepPixels& visited) override;
 
   private:
     // The threshold flowThreshold sets, returned instead.

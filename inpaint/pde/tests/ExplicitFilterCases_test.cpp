@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "BeltramiFilters.h"
 #include "ExplicitPlanes.h"
@@ -318,6 +319,35 @@ TEST(MinMaxFlows, WeakGradientsKeepTheThreshold) {
     const image_flows::Derivatives d(*in, 4, 4);
     EXPECT_DOUBLE_EQ(f.operation(*in, 4, 4), d.N(1.0) / (d.D(1.0) * d.D(1.0)));
     EXPECT_EQ(f.currentThreshold(), 164.0);
+}
+
+TEST(MinMaxFlows, ARunKeepsTheThresholdOfTheLastStrongPixel) {
+    // Noise left of column 150, a gentle slope to the right: the last strong-gradient pixel
+    // lies well before the last pixel visited, and every window there gives its own threshold. A run leaves the threshold that calling operation() at
+    // every visited pixel in order leaves, whether its pixels moved on one thread or on many.
+    const int w = 220, h = 130, r = 2;
+    auto in = noisePlane(w, h, 0, 255, 67);
+    for (int x = 150; x < w; ++x)
+        for (int y = 0; y < h; ++y)
+            in->columns[x][y] = 60.0 + 0.5 * x + 0.25 * y;
+    std::vector<std::pair<int, int>> on;
+    for (int x = 1; x < w - 1; ++x)
+        for (int y = 1; y < h - 1; ++y)
+            if ((x + 2 * y) % 3 != 0)
+                on.push_back({x, y});
+    auto mask = maskWith(w, h, on);
+    for (bool masked : {false, true}) {
+        RMinMaxGreyFlow byPixel(ClassicMinMaxFlow, 1, 0.2, 20.0, r);
+        for (int x = r + 1; x <= w - r - 2 + masked; ++x)
+            for (int y = r + 1; y <= h - r - 2 + masked; ++y)
+                if (!masked || (x > r + 1 && y > r + 1 && (x + 2 * y) % 3 != 0))
+                    byPixel.operation(*in, x, y);
+        ASSERT_NE(byPixel.currentThreshold(), 164.0);
+        RMinMaxGreyFlow run(ClassicMinMaxFlow, 1, 0.2, 20.0, r);
+        Plane out(masked ? run.selectedFilter(mask.get(), in.get(), nullptr)
+                         : run.filter(in.get(), nullptr));
+        EXPECT_EQ(run.currentThreshold(), byPixel.currentThreshold()) << masked;
+    }
 }
 
 TEST(RMarquinaTVFilter, BelowTheThresholdOnlyTheFidelityTermMoves) {

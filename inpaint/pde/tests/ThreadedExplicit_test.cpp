@@ -3,6 +3,7 @@
 // exactly the bytes of a run on one.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "ColorEdgeFilters.h"
 #include "ExplicitMembers.h"
 #include "ExplicitPlanes.h"
+#include "ExplicitScheme.h"
 #include "RowBands.h"
 
 namespace {
@@ -41,6 +43,39 @@ std::unique_ptr<RImage> runOn(const Member& m, RImage& in, AnImage* mask) {
     std::unique_ptr<AbsRImageFilter> f(m.make(3));
     return std::unique_ptr<RImage>(mask ? f->selectedFilter(mask, &in, nullptr)
                                         : f->filter(&in, nullptr));
+}
+
+TEST(ThreadedExplicit, ASplitVisitsEveryPixelAsOftenAsOneThreadDoes) {
+    using explicit_scheme::StepPixels;
+    const int w = 300, h = 200;
+    std::vector<int> xs, ys;  // every interior pixel in column order
+    for (int x = 1; x < w - 1; ++x)
+        for (int y = 1; y < h - 1; ++y) {
+            xs.push_back(x);
+            ys.push_back(y);
+        }
+    std::vector<int> twiceX = xs, twiceY = ys;  // the same with one pixel named twice
+    twiceX.insert(twiceX.begin() + 5000, xs[5000]);
+    twiceY.insert(twiceY.begin() + 5000, ys[5000]);
+    FilterMaskList ordered, twice, empty, negative;
+    ordered.install(static_cast<int>(xs.size()), xs.data(), ys.data());
+    twice.install(static_cast<int>(twiceX.size()), twiceX.data(), twiceY.data());
+    negative.install(-3, nullptr, nullptr);
+    const std::pair<const char*, StepPixels> sets[] = {
+        {"box", StepPixels::interior(w, h, 2)},      {"list", StepPixels::listed(ordered)},
+        {"repeated", StepPixels::listed(twice)},     {"empty", StepPixels::listed(empty)},
+        {"negative count", StepPixels::listed(negative)},
+    };
+    for (const auto& [name, pixels] : sets) {
+        std::vector<int> one(w * h, 0);
+        explicit_scheme::forEachPixel(pixels, [&](int x, int y) { ++one[x * h + y]; });
+        std::vector<std::atomic<int>> split(w * h);
+        explicit_scheme::forEachPixelSplit(pixels, [&](int x, int y) { ++split[x * h + y]; });
+        int differ = 0;
+        for (int i = 0; i < w * h; ++i)
+            differ += one[i] != split[i].load();
+        EXPECT_EQ(differ, 0) << name;
+    }
 }
 
 TEST(ThreadedExplicit, EveryMemberGivesTheBytesOfOneThread) {
