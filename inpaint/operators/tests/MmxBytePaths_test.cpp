@@ -166,6 +166,38 @@ TEST(MmxBytePaths, LargeFramesMatchTheReference) {
     }
 }
 
+// Source and result in one block, one right behind the other: a pass may read only its own
+// source rows, so neither order may change a byte against the reference, and the source stays.
+TEST(MmxBytePaths, SourceAndResultSideBySideInMemory) {
+    for (auto packed : packedWidths()) {
+        for (int w = 3; w <= 2 * 32 + 4; ++w) {
+            for (int h : {3, 4}) {
+                const std::size_t n = static_cast<std::size_t>(w * h);
+                const auto src = randomBytes(n, static_cast<unsigned>(w * 7 + h));
+                const auto fill = randomBytes(n, static_cast<unsigned>(w * 5 + h));
+                for (int orientation = 0; orientation <= 4; ++orientation) {
+                    for (bool dilate : {true, false}) {
+                        const auto expect = referencePass(src, fill, w, h, orientation, dilate);
+                        for (bool resultFirst : {false, true}) {
+                            std::vector<unsigned char> block(resultFirst ? fill : src);
+                            const auto& second = resultFirst ? src : fill;
+                            block.insert(block.end(), second.begin(), second.end());
+                            unsigned char* in = block.data() + (resultFirst ? n : 0);
+                            unsigned char* out = block.data() + (resultFirst ? 0 : n);
+                            mmxpaths::lineMorphology(in, out, w, h, orientation, dilate, packed);
+                            ASSERT_TRUE(std::equal(expect.begin(), expect.end(), out))
+                                << "w=" << w << " h=" << h << " o=" << orientation
+                                << " result first " << resultFirst << " width "
+                                << static_cast<int>(packed);
+                            ASSERT_TRUE(std::equal(src.begin(), src.end(), in));
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // A pass whose result overwrites its source reads bytes it has already written; its bytes are
 // pinned per vector width (the packed loops must keep them when they change).
 TEST(MmxBytePaths, PassesOverTheirSourceKeepTheirBytes) {

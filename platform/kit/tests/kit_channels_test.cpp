@@ -143,21 +143,24 @@ size_t hslMismatches(const KitImage& image) {
 }
 
 TEST(KitChannels, SplitHslGivesTheWholeNumberConversionForEveryColour) {
-    // All 2^24 colours in rows of an odd width, so each colour meets several row positions.
-    constexpr uint32_t kWidth = 4099;
-    constexpr uint32_t kHeight = (1u << 24) / kWidth + 1;
-    KitImage image;
-    ASSERT_NE(image.Create(kWidth, kHeight, 24), nullptr);
-    for (uint32_t y = 0; y < kHeight; ++y) {
-        uint8_t* row = image.GetBits(y);
-        for (uint32_t x = 0; x < kWidth; ++x) {
-            const uint32_t colour = (y * kWidth + x) & 0xFFFFFF;
-            row[3 * x] = static_cast<uint8_t>(colour);
-            row[3 * x + 1] = static_cast<uint8_t>(colour >> 8);
-            row[3 * x + 2] = static_cast<uint8_t>(colour >> 16);
+    // All 2^24 colours twice: in rows of 4096, a whole number of sixteen-pixel groups, so every
+    // colour goes through the grouped arithmetic, and in rows of the odd width 4099, where some
+    // colours fall in the pixels left at the end of a row.
+    for (uint32_t width : {4096u, 4099u}) {
+        const uint32_t height = ((1u << 24) + width - 1) / width;
+        KitImage image;
+        ASSERT_NE(image.Create(width, height, 24), nullptr);
+        for (uint32_t y = 0; y < height; ++y) {
+            uint8_t* row = image.GetBits(y);
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint32_t colour = (y * width + x) & 0xFFFFFF;
+                row[3 * x] = static_cast<uint8_t>(colour);
+                row[3 * x + 1] = static_cast<uint8_t>(colour >> 8);
+                row[3 * x + 2] = static_cast<uint8_t>(colour >> 16);
+            }
         }
+        EXPECT_EQ(hslMismatches(image), 0u) << width;
     }
-    EXPECT_EQ(hslMismatches(image), 0u);
     // Every width up to 40 (the ends of rows that do not fill a whole group of pixels).
     std::mt19937 random(7);
     for (uint32_t width = 1; width <= 40; ++width) {

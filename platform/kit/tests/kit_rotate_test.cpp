@@ -226,6 +226,57 @@ TEST(KitRotate, InterpolatedBytesStayAsTheyAre) {
     }
 }
 
+// Points exactly on pixel centres (quarter and half turns sampled without the exact turn),
+// turns so small that whole rows lie on the last taps, pictures narrower than the kernel and
+// palette pictures: the kernel methods' bytes pinned.
+TEST(KitRotate, KernelBytesAtTheEdgesStayAsTheyAre) {
+    struct Turn {
+        double angle;
+        bool optimise;
+        bool keepSize;
+    } const turns[] = {{90.0, false, false}, {180.0, false, true}, {-270.0, false, false},
+                       {0.001, true, true},  {-0.001, true, false}, {45.0, true, true}};
+    const auto palettePicture = [](uint32_t w, uint32_t h) {
+        KitImage image;
+        image.Create(w, h, 8);
+        for (int i = 0; i < 256; ++i) {
+            image.SetPaletteColor(static_cast<uint8_t>(i), static_cast<uint8_t>(i * 7),
+                                  static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 13));
+        }
+        for (uint32_t y = 0; y < h; ++y) {
+            for (uint32_t x = 0; x < w; ++x) {
+                image.GetBits(y)[x] = static_cast<uint8_t>(x * 11 + y * 5);
+            }
+        }
+        return image;
+    };
+    struct Pinned {
+        int32_t method;
+        uint64_t hash;
+    } const pinned[] = {{3, 16329666682319034592ull},
+                        {4, 14020511117122219476ull},
+                        {5, 14846439862163513105ull},
+                        {6, 2811005302295361087ull},
+                        {8, 8632601407322743056ull}};
+    for (const Pinned& p : pinned) {
+        uint64_t h = 0;
+        for (int picture = 0; picture < 4; ++picture) {
+            for (const Turn& t : turns) {
+                for (int32_t overflow = 2; overflow <= 6; ++overflow) {
+                    KitImage image = picture == 0   ? palettePicture(29, 23)
+                                     : picture == 1 ? ops_test::makeColorImage(31, 17, 9)
+                                     : picture == 2 ? ops_test::makeGreyImage(2, 9, 4)
+                                                    : ops_test::makeColorImage(5, 3, 2);
+                    ASSERT_TRUE(image.Rotate2(t.angle, nullptr, p.method, overflow, nullptr,
+                                              t.optimise, t.keepSize));
+                    h = h * 31 + pictureHash(image);
+                }
+            }
+        }
+        EXPECT_EQ(h, p.hash) << "method " << p.method;
+    }
+}
+
 TEST(KitRotate, RefusesBadArgumentsAndLeavesTheImage) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
