@@ -74,12 +74,14 @@ struct Case {
 };
 
 // Tall enough for many row blocks and list ranges, a grey one with a damaged outer frame, one
-// row and one column.
+// row, one column, and one whose every pixel is listed.
 const Case kCases[] = {
     {"colour 160x400 scattered", 160, 400, true, Damage::Scattered},
     {"grey 97x301 with borders", 97, 301, false, Damage::WithBorders},
     {"colour 700x1 everything", 700, 1, true, Damage::Everything},
     {"grey 1x300 everything", 1, 300, false, Damage::Everything},
+    // More listed pixels than one range of the copy back holds.
+    {"grey 520x520 everything", 520, 520, false, Damage::Everything},
 };
 
 int differingSamples(const AnImage& a, const AnImage& b) {
