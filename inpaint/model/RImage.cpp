@@ -13,8 +13,9 @@
 
 namespace {
 
-// Samples per band when a whole plane is filled or copied on the worker threads.
-constexpr std::size_t kSampleBand = std::size_t{1} << 16;
+// Samples per band when a whole plane is filled or copied on the worker threads: 8 MB, about
+// a millisecond of copying, well above the cost of handing a band to a thread.
+constexpr std::size_t kSampleBand = std::size_t{1} << 20;
 
 }  // namespace
 

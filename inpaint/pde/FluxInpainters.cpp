@@ -44,7 +44,7 @@ thread_local double REulerElasticaInpainter::ix = 0, REulerElasticaInpainter::iy
                     REulerElasticaInpainter::Dy = 0, REulerElasticaInpainter::kh = 0;
 
 void REulerElasticaInpainter::precompute() {
-    forEachListed([this](int x, int y) {
+    forEachListed(kPreparedBand, [this](int x, int y) {
         double N, S;
         curvatureTerms(*work, x, y, N, S);
         P1->columns[x][y] = N / S;
@@ -111,7 +111,7 @@ thread_local double RAxiomaticMRInpainter::ix = 0, RAxiomaticMRInpainter::iy = 0
                     RAxiomaticMRInpainter::Dy = 0, RAxiomaticMRInpainter::kh = 0;
 
 void RAxiomaticMRInpainter::precompute(AnImage*) {
-    forEachListed([this](int x, int y) {
+    forEachListed(kPreparedBand, [this](int x, int y) {
         double N, S;
         curvatureTerms(*work, x, y, N, S);
         const double r = std::sqrt(S);

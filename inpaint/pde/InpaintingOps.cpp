@@ -180,7 +180,7 @@ void PlanePassInpainting::listedStep(AbsRImageFilter& f, RImage& in, RImage& wor
     f.setMask(maskCount, xs, ys);
     f.selectedFilter(nullptr, &work, &in);
     // A copy per pixel: split only where the list is long enough to pay for waking the threads.
-    forEachBand(static_cast<std::size_t>(maskCount), 32 * ROneStepInpainter::kListedBand,
+    forEachBand(static_cast<std::size_t>(maskCount), ROneStepInpainter::kCopiedBand,
                 [&](std::size_t begin, std::size_t end) {
                     work.set(in, static_cast<int>(end - begin), xs + begin, ys + begin);
                 });

@@ -41,8 +41,12 @@ RImage* ROneStepInpainter::selectedFilter(AnImage* mask, RImage* in, RImage* out
     }
     LoadedList guard{*this, mask != nullptr};
     beginStep(*in);
+    // Stepped in place, a listed pixel reads the new values of those before it in the list (and
+    // a pixel listed twice is stepped twice): then the list runs in its order on this thread.
+    const std::size_t band =
+        out == in ? static_cast<std::size_t>(list.maskCount > 0 ? list.maskCount : 1) : kListedBand;
     double** o = out->columns;
-    forEachListed([&](int x, int y) { o[x][y] = stepValue(*in, x, y); });
+    forEachListed(band, [&](int x, int y) { o[x][y] = stepValue(*in, x, y); });
     endStep();
     made.release();
     return out;
@@ -188,7 +192,7 @@ thread_local double RCDDInpainter::px = 0, RCDDInpainter::py = 0, RCDDInpainter:
                     RCDDInpainter::nx = 0, RCDDInpainter::ny = 0;
 
 void RCDDInpainter::precompute() {
-    forEachListed([this](int x, int y) {
+    forEachListed(kPreparedBand, [this](int x, int y) {
         const double Ix = work->dfX_0(x, y), Iy = work->dfY_0(x, y);
         const double n = std::sqrt(Ix * Ix + Iy * Iy + kEps);
         P1->columns[x][y] = Ix / n;

@@ -19,21 +19,26 @@ class ROneStepInpainter : public AbsRImageFilter {
     RImage* filter(RImage* in, RImage* out) override;
     RImage* selectedFilter(AnImage* mask, RImage* in, RImage* out) override;
 
-    // Listed pixels per range of a split: a step costs a few hundred nanoseconds a pixel, so a
-    // range is worth a hand-over, and a frame's 0.5 % still gives every thread a few ranges.
-    static constexpr std::size_t kListedBand = 512;
+    // Listed pixels per range of a split. Handing ranges to the worker threads costs 20-120 us
+    // a call with eight threads on a busy machine, so a range must carry about a millisecond of
+    // work: a step costs 80-200 ns a pixel, the per-step set-up about a fifth of that, and the
+    // copy of the new values back a few ns. Shorter lists run on the calling thread.
+    static constexpr std::size_t kListedBand = 8192;
+    static constexpr std::size_t kPreparedBand = 4 * kListedBand;
+    static constexpr std::size_t kCopiedBand = 32 * kListedBand;
 
   protected:
     virtual void beginStep(RImage& in) = 0;
     virtual void endStep() {}
     // The new value at a listed pixel; called on several threads at once for distinct pixels.
     virtual double stepValue(RImage& in, int x, int y) = 0;
-    // Calls f(x, y) once for every listed pixel, ranges of the list on the worker threads.
+    // Calls f(x, y) once for every listed pixel, ranges of at least minBand listed pixels on
+    // the worker threads.
     template <typename F>
-    void forEachListed(const F& f) {
+    void forEachListed(std::size_t minBand, const F& f) {
         const int* xs = list.maskX;
         const int* ys = list.maskY;
-        forEachBand(static_cast<std::size_t>(list.maskCount), kListedBand,
+        forEachBand(static_cast<std::size_t>(list.maskCount), minBand,
                     [&](std::size_t begin, std::size_t end) {
                         for (std::size_t i = begin; i < end; ++i) {
                             f(xs[i], ys[i]);

@@ -4,12 +4,19 @@
 // step, so a run on all threads must give exactly the bytes of a run on one.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ByteImage.h"
+#include "DirtyBlocks.h"
 #include "InpaintingFactory.h"
+#include "LargeBlock.h"
+#include "OneStepInpainters.h"
 #include "RGBImage.h"
+#include "RImage.h"
 #include "RowBands.h"
 
 namespace {
@@ -67,12 +74,14 @@ struct Case {
 };
 
 // Tall enough for many row blocks and list ranges, a grey one with a damaged outer frame, one
-// row and one column.
+// row, one column, and one whose every pixel is listed.
 const Case kCases[] = {
     {"colour 160x400 scattered", 160, 400, true, Damage::Scattered},
     {"grey 97x301 with borders", 97, 301, false, Damage::WithBorders},
     {"colour 700x1 everything", 700, 1, true, Damage::Everything},
     {"grey 1x300 everything", 1, 300, false, Damage::Everything},
+    // More listed pixels than one range of the copy back holds.
+    {"grey 520x520 everything", 520, 520, false, Damage::Everything},
 };
 
 int differingSamples(const AnImage& a, const AnImage& b) {
@@ -109,5 +118,133 @@ TEST(ThreadedInpainting, SteppedModelsGiveTheBytesOfOneThread) {
                 EXPECT_GT(differingSamples(*src, *all), 0) << what;
             }
         }
+    }
+}
+
+namespace {
+
+// A 300 x 300 plane of uneven values and a list of 40 000 interior pixels drawn with
+// repeats, long enough for the step to be split.
+std::unique_ptr<RImage> unevenPlane() {
+    auto p = std::make_unique<RImage>(300, 300);
+    for (int x = 0; x < p->width; ++x)
+        for (int y = 0; y < p->height; ++y)
+            p->columns[x][y] = static_cast<double>(hash(x, y) % 251);
+    return p;
+}
+
+void listWithRepeats(std::vector<int>& xs, std::vector<int>& ys) {
+    for (unsigned i = 0; i < 40000; ++i) {
+        xs.push_back(3 + static_cast<int>(hash(static_cast<int>(i), 1) % 294));
+        ys.push_back(3 + static_cast<int>(hash(static_cast<int>(i), 2) % 294));
+    }
+}
+
+struct Stepper {
+    const char* name;
+    std::unique_ptr<ROneStepInpainter> (*make)();
+};
+
+const Stepper kSteppers[] = {
+    {"total variation",
+     [] { return std::unique_ptr<ROneStepInpainter>(new RTVInpainter(0.1, false)); }},
+    {"curvature", [] { return std::unique_ptr<ROneStepInpainter>(new RCDDInpainter(false, 0.1)); }},
+    {"elastica",
+     [] {
+         return std::unique_ptr<ROneStepInpainter>(
+             new REulerElasticaInpainter(false, 0.05, 1, 1, 0));
+     }},
+    {"axiomatic",
+     [] {
+         return std::unique_ptr<ROneStepInpainter>(
+             new RAxiomaticMRInpainter(false, 0.05, 1, 1, 1, 0));
+     }},
+};
+
+// Three steps of a caller's list, into a separate plane or in place.
+std::vector<double> stepped(const Stepper& s, bool inPlace, std::vector<int>& xs,
+                            std::vector<int>& ys) {
+    auto in = unevenPlane();
+    std::unique_ptr<RImage> out(inPlace ? nullptr : in->copy());
+    auto f = s.make();
+    f->setMask(static_cast<int>(xs.size()), xs.data(), ys.data());
+    for (int i = 0; i < 3; ++i) {
+        f->selectedFilter(nullptr, in.get(), inPlace ? in.get() : out.get());
+        if (!inPlace)
+            in->set(*out);
+    }
+    return std::vector<double>(in->data, in->data + in->sampleCount());
+}
+
+}  // namespace
+
+// A caller may list a pixel twice and may step a plane in place, where the order of the list
+// decides what each pixel reads: all threads give the bytes of one.
+TEST(ThreadedInpainting, RepeatedAndInPlaceListsGiveTheBytesOfOneThread) {
+    std::vector<int> xs, ys;
+    listWithRepeats(xs, ys);
+    for (const Stepper& s : kSteppers) {
+        for (bool inPlace : {false, true}) {
+            std::vector<double> one;
+            {
+                WorkerLimit limit(1);
+                one = stepped(s, inPlace, xs, ys);
+            }
+            const std::vector<double> all = stepped(s, inPlace, xs, ys);
+            ASSERT_EQ(one.size(), all.size());
+            EXPECT_EQ(std::memcmp(one.data(), all.data(), one.size() * sizeof(double)), 0)
+                << s.name << (inPlace ? ", in place" : ", separate planes");
+        }
+    }
+}
+
+// Two documents inpainting at once share the worker threads: each gets its one-thread bytes.
+TEST(ThreadedInpainting, TwoCallsAtOnceEachGiveTheBytesOfOneThread) {
+    const Case kinds[2] = {{"colour", 300, 300, true, Damage::Scattered},
+                           {"grey", 300, 300, false, Damage::WithBorders}};
+    for (int model = 4; model <= 6; ++model) {
+        std::unique_ptr<AnImage> src[2], mask[2], one[2], all[2];
+        for (int i = 0; i < 2; ++i) {
+            src[i] = picture(kinds[i].width, kinds[i].height, kinds[i].colour);
+            mask[i] = damage(kinds[i].width, kinds[i].height, kinds[i].kind);
+            WorkerLimit limit(1);
+            InpaintingFactory factory;
+            std::unique_ptr<AnImageOp> op(factory.createModel(model, 5));
+            one[i].reset(op->selectedFilter(mask[i].get(), src[i].get(), nullptr));
+        }
+        std::vector<std::thread> documents;
+        for (int i = 0; i < 2; ++i) {
+            documents.emplace_back([&, i] {
+                InpaintingFactory factory;
+                std::unique_ptr<AnImageOp> op(factory.createModel(model, 5));
+                all[i].reset(op->selectedFilter(mask[i].get(), src[i].get(), nullptr));
+            });
+        }
+        for (auto& t : documents)
+            t.join();
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(one[i] && all[i]);
+            EXPECT_EQ(differingSamples(*one[i], *all[i]), 0)
+                << kinds[i].name << ", model " << model;
+        }
+    }
+}
+
+// Planes come from the block pool, whose blocks keep what was last written in them: a run
+// after the pool's blocks were filled with 0xA5 gives the bytes of a run on fresh memory.
+TEST(ThreadedInpainting, ReusedBlocksGiveTheBytesOfFreshMemory) {
+    const int w = 1024, h = 640;  // planes of 5 MB, from the pool
+    auto src = picture(w, h, true);
+    auto mask = damage(w, h, Damage::Scattered);
+    for (int model : {4, 6}) {
+        InpaintingFactory factory;
+        std::unique_ptr<AnImageOp> op(factory.createModel(model, 2));
+        const std::size_t kept = setLargeBlockPoolLimit(0);
+        std::unique_ptr<AnImage> fresh(op->selectedFilter(mask.get(), src.get(), nullptr));
+        setLargeBlockPoolLimit(kept);
+        dirtyKeptBlocks(std::size_t{w} * h * sizeof(double));
+        std::unique_ptr<AnImage> reused(op->selectedFilter(mask.get(), src.get(), nullptr));
+        ASSERT_TRUE(fresh && reused);
+        EXPECT_EQ(differingSamples(*fresh, *reused), 0) << "model " << model;
     }
 }
