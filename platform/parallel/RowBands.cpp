@@ -86,7 +86,10 @@ class Pool {
             std::lock_guard<std::mutex> lock(mutex_);
             jobs_.push_back(&job);
         }
-        wake_.notify_all();
+        // The calling thread takes bands too: wake only as many workers as there are other
+        // bands, as waking one costs more than a short band's work.
+        const std::size_t helpers = std::min<std::size_t>(job.bands - 1, threads_.size());
+        for (std::size_t i = 0; i < helpers; ++i) wake_.notify_one();
         job.work();
         {
             std::unique_lock<std::mutex> lock(job.mutex);
