@@ -141,7 +141,8 @@ TEST(ReusedMemory, HeatStepsGiveTheValuesOfFreshMemory) {
     for (auto [w, h] : kSizes) {
         FImage f(w, h);
         for (int x = 0; x < w; ++x)
-            for (int y = 0; y < h; ++y) f.columns[x][y] = static_cast<float>((x * 31 + y * 7) % 256);
+            for (int y = 0; y < h; ++y)
+                f.columns[x][y] = static_cast<float>((x * 31 + y * 7) % 256);
         FThomasHeatOp heat(2, 3.0f);
         F4ThomasHeatOp heat4(2, 3.0f);
         dropKeptBlocks();
