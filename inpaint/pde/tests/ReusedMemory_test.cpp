@@ -66,8 +66,8 @@ void dropKeptBlocks() {
 void spoilKeptBlocks(std::uint32_t word) {
     std::vector<std::pair<void*, std::size_t>> taken;
     std::vector<void*> fresh;
-    for (std::size_t mib = 64; mib >= 4; mib -= 2) {
-        for (;;) {
+    for (std::size_t mib = 64; mib >= 4 && largeBlockPoolBytes() > 0; mib -= 2) {
+        while (largeBlockPoolBytes() > 0) {
             const std::size_t before = largeBlockPoolBytes();
             void* block = allocateLargeBlock(mib * kMiB);
             ASSERT_NE(block, nullptr);
@@ -100,8 +100,13 @@ constexpr std::uint32_t kNaN = 0x7FC0A5A5u;
 constexpr std::uint32_t kA5 = 0xA5A5A5A5u;
 
 // Sizes: single pixels, single rows and columns, rows and columns that are not a multiple
-// of four lanes, and a frame whose planes come from the large-block pool.
-const std::pair<int, int> kSizes[] = {{1, 1}, {1, 9}, {9, 1}, {6, 5}, {37, 23}, {1030, 1021}};
+// of four lanes, and (outside the sanitizer build, whose allocator fills nothing and where it
+// takes minutes) a frame whose planes come from the large-block pool.
+const std::pair<int, int> kSizes[] = {{1, 1},   {1, 9},   {9, 1}, {6, 5}, {37, 23},
+#if !defined(__SANITIZE_ADDRESS__)
+                                      {1030, 1021}
+#endif
+};
 
 }  // namespace
 
