@@ -10,6 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -30,10 +34,35 @@ constexpr bool kMapped = false;
 constexpr bool kMapped = true;
 #endif
 
+// Under the address sanitizer a block is rounded up (to 64 bytes, or to 2 MiB in the pool) and
+// a freed large block stays allocated in the pool; the bytes beyond the request and the kept
+// blocks are marked unaddressable, so that overruns and reads after a free are still reported.
+void hide([[maybe_unused]] void* from, [[maybe_unused]] std::size_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(from, bytes);
+#endif
+}
+
+void show([[maybe_unused]] void* from, [[maybe_unused]] std::size_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(from, bytes);
+#endif
+}
+
+// The first `wanted` bytes of a block of `bytes` usable, the rest hidden.
+void* expose(void* block, std::size_t wanted, std::size_t bytes) {
+    if (block != nullptr) {
+        show(block, bytes);
+        hide(static_cast<unsigned char*>(block) + wanted, bytes - wanted);
+    }
+    return block;
+}
+
 void unmap(void* block, std::size_t bytes) {
     if (kMapped) {
         ::munmap(block, bytes);
     } else {
+        show(block, bytes);
         std::free(block);
     }
 }
@@ -142,11 +171,11 @@ void* mapFresh(std::size_t bytes, bool hugePages) {
 }
 
 // A large block and whether it is fresh (all zero).
-void* allocateLarge(std::size_t rounded, bool hugePages, bool& fresh) noexcept {
+void* allocateLarge(std::size_t rounded, bool hugePages, bool& fresh, std::size_t& bytes) noexcept {
     if (rounded > SIZE_MAX - 2 * kHugePage) {
         return nullptr;
     }
-    const std::size_t bytes = (rounded + kHugePage - 1) / kHugePage * kHugePage;
+    bytes = (rounded + kHugePage - 1) / kHugePage * kHugePage;
     Pool& p = pool();
     try {
         std::lock_guard<std::mutex> guard(p.lock);
@@ -193,10 +222,12 @@ void* allocateLargeBlock(std::size_t bytes, bool hugePages) noexcept {
         return nullptr;
     }
     if (rounded < kLargeFrom) {
-        return std::aligned_alloc(kLineAlignment, rounded);
+        return expose(std::aligned_alloc(kLineAlignment, rounded), bytes, rounded);
     }
     bool fresh = false;
-    return allocateLarge(rounded, hugePages, fresh);
+    std::size_t mapped = 0;
+    void* block = allocateLarge(rounded, hugePages, fresh, mapped);
+    return expose(block, bytes, mapped);
 }
 
 void* allocateZeroedLargeBlock(std::size_t bytes, bool hugePages) noexcept {
@@ -209,14 +240,18 @@ void* allocateZeroedLargeBlock(std::size_t bytes, bool hugePages) noexcept {
         if (block != nullptr) {
             std::memset(block, 0, rounded);
         }
-        return block;
+        return expose(block, bytes, rounded);
     }
     bool fresh = false;
-    void* block = allocateLarge(rounded, hugePages, fresh);
-    if (block != nullptr && !fresh) {
-        std::memset(block, 0, rounded);
+    std::size_t mapped = 0;
+    void* block = allocateLarge(rounded, hugePages, fresh, mapped);
+    if (block != nullptr) {
+        show(block, mapped);
+        if (!fresh) {
+            std::memset(block, 0, rounded);
+        }
     }
-    return block;
+    return expose(block, bytes, mapped);
 }
 
 void freeLargeBlock(void* block) noexcept {
@@ -227,7 +262,7 @@ void freeLargeBlock(void* block) noexcept {
     std::lock_guard<std::mutex> guard(p.lock);
     const auto it = p.live.find(block);
     if (it == p.live.end()) {
-        std::free(block);
+        std::free(block);  // the allocator's own block: its tail is marked usable again on reuse
         return;
     }
     const std::size_t bytes = it->second;
@@ -240,6 +275,7 @@ void freeLargeBlock(void* block) noexcept {
     try {
         p.kept.push_back({block, bytes});
         p.keptBytes += bytes;
+        hide(block, bytes);
     } catch (...) {
         unmap(block, bytes);
     }

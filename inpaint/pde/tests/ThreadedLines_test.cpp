@@ -37,13 +37,22 @@ bool sameBytes(const AnImage& a, const AnImage& b) {
 
 }  // namespace
 
+// Sizes that leave partial row blocks and partial groups of four; and a frame with the
+// export's parameters, large enough that the plane fills and copies (stretches of 64 Ki
+// samples) and the byte conversions (blocks of 64 rows) are cut into several bands as well.
 TEST(ThreadedLines, AosModelsGiveTheBytesOfOneThread) {
-    // Sizes that leave partial row blocks and partial groups of four.
-    for (auto [w, h] : {std::pair{131, 97}, std::pair{64, 301}}) {
-        auto src = picture(w, h);
-        for (int model = 3; model <= 8; ++model) {
+    struct Case {
+        int w, h, firstModel, iterations;
+        float step, sigma, contrast;
+    };
+    for (const Case& c :
+         {Case{131, 97, 3, 3, 2.0f, 1.5f, 6.0f}, Case{64, 301, 3, 3, 2.0f, 1.5f, 6.0f},
+          Case{1283, 709, 4, 2, 0.25f, 1.0f, 4.0f}}) {
+        auto src = picture(c.w, c.h);
+        for (int model = c.firstModel; model <= 8; ++model) {
             FFastRestorationFactory factory;
-            std::unique_ptr<AnImageOp> op(factory.createModel(model, 3, 2.0f, 1.5f, 6.0f));
+            std::unique_ptr<AnImageOp> op(
+                factory.createModel(model, c.iterations, c.step, c.sigma, c.contrast));
             std::unique_ptr<AnImage> one;
             {
                 WorkerLimit limit(1);
@@ -51,29 +60,9 @@ TEST(ThreadedLines, AosModelsGiveTheBytesOfOneThread) {
             }
             std::unique_ptr<AnImage> all(op->filter(src.get(), nullptr));
             ASSERT_TRUE(one && all) << model;
-            EXPECT_TRUE(sameBytes(*one, *all)) << "model " << model << " " << w << "x" << h;
+            EXPECT_FALSE(sameBytes(*one, *src)) << "model " << model << " left the frame as it was";
+            EXPECT_TRUE(sameBytes(*one, *all)) << "model " << model << " " << c.w << "x" << c.h;
         }
-    }
-}
-
-// Models 4 to 8 with the export's parameters on a frame large enough that the plane fills
-// and copies (stretches of 64 Ki samples) and the byte conversions (blocks of 64 rows) are
-// cut into several bands as well.
-TEST(ThreadedLines, AosModelsGiveTheBytesOfOneThreadOnALargeFrame) {
-    const int w = 1283, h = 709;
-    auto src = picture(w, h);
-    for (int model = 4; model <= 8; ++model) {
-        FFastRestorationFactory factory;
-        std::unique_ptr<AnImageOp> op(factory.createModel(model, 2, 0.25f, 1.0f, 4.0f));
-        std::unique_ptr<AnImage> one;
-        {
-            WorkerLimit limit(1);
-            one.reset(op->filter(src.get(), nullptr));
-        }
-        std::unique_ptr<AnImage> all(op->filter(src.get(), nullptr));
-        ASSERT_TRUE(one && all) << model;
-        EXPECT_FALSE(sameBytes(*one, *src)) << "model " << model << " left the frame as it was";
-        EXPECT_TRUE(sameBytes(*one, *all)) << "model " << model;
     }
 }
 

@@ -114,3 +114,33 @@ TEST(LargeBlock, ThreadsNeverHoldTheSameBlock) {
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// Blocks are rounded up and freed large blocks stay in the pool; the sanitizer still reports a
+// byte read past the request or read after the free.
+TEST(LargeBlockDeathTest, TheSanitizerSeesPastTheRequestAndAfterTheFree) {
+    for (std::size_t bytes : {std::size_t{1000}, kFrame + 3}) {
+        EXPECT_DEATH(
+            {
+                auto* p = static_cast<volatile unsigned char*>(allocateLargeBlock(bytes));
+                p[bytes] = 1;
+            },
+            "AddressSanitizer")
+            << bytes;
+        EXPECT_DEATH(
+            {
+                auto* p = static_cast<volatile unsigned char*>(allocateZeroedLargeBlock(bytes));
+                p[bytes + 40] = 1;
+            },
+            "AddressSanitizer")
+            << bytes;
+    }
+    EXPECT_DEATH(
+        {
+            void* block = allocateLargeBlock(kFrame);
+            freeLargeBlock(block);
+            static_cast<volatile unsigned char*>(block)[100] = 1;
+        },
+        "AddressSanitizer");
+}
+#endif
