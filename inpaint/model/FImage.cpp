@@ -7,31 +7,9 @@
 
 #include "AnImage.h"
 #include "LargeBlock.h"
+#include "PlaneRowBlocks.h"
 #include "PlaneSample.h"
-#include "RowBands.h"
 #include "sseUtil.h"
-
-namespace {
-
-// Whole-plane fills and copies are cut into stretches of 64 Ki samples (256 KiB, so every
-// stretch keeps the 16-byte alignment of the first sample) shared among the worker threads:
-// one thread alone does not reach the memory's bandwidth.
-constexpr long kStretch = 1L << 16;
-
-template <class Work>
-void forEachStretch(long count, Work work) {
-    const long stretches = (count + kStretch - 1) / kStretch;
-    if (stretches <= 1) {
-        work(0L, count);
-        return;
-    }
-    forEachBand(static_cast<std::size_t>(stretches), 4, [&](std::size_t first, std::size_t last) {
-        const long begin = static_cast<long>(first) * kStretch;
-        work(begin, std::min(count, static_cast<long>(last) * kStretch));
-    });
-}
-
-}  // namespace
 
 void FImage::allocate(int w, int h) {
     width = w;
@@ -64,7 +42,7 @@ FImage::FImage(int w, int h) : FImage(w, h, 0.0f) {}
 
 FImage::FImage(int w, int h, float value) {
     allocate(w, h);
-    forEachStretch(sampleCount(), [this, value](long begin, long end) {
+    forEachPlaneStretch(sampleCount(), [this, value](long begin, long end) {
         std::fill(data + begin, data + end, value);
     });
 }
@@ -114,7 +92,7 @@ FImage* FImage::copy() const {
 }
 
 void FImage::set(const FImage& other) {
-    forEachStretch(sampleCount(), [this, &other](long begin, long end) {
+    forEachPlaneStretch(sampleCount(), [this, &other](long begin, long end) {
         mfastcopySaFloat4(data + begin, other.data + begin, static_cast<int>(end - begin));
     });
 }

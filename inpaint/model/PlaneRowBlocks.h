@@ -26,3 +26,19 @@ void forEachInRowBlocks(int w, int h, const F& f) {
         }
     });
 }
+
+// Samples per stretch when a whole plane is filled or copied: 64 Ki, so that every stretch
+// starts at a multiple of 64 Ki samples and keeps the alignment of the first.
+constexpr long kPlaneStretch = 1L << 16;
+
+// Calls work(begin, end) over the samples [0, count) in stretches of kPlaneStretch, shared
+// among the worker threads at 16 stretches (1 Mi samples) or more per band: a band then
+// carries about a millisecond of copying, well above the cost of handing it to a thread.
+template <class Work>
+void forEachPlaneStretch(long count, const Work& work) {
+    const long stretches = count > 0 ? (count + kPlaneStretch - 1) / kPlaneStretch : 0;
+    forEachBand(static_cast<std::size_t>(stretches), 16, [&](std::size_t first, std::size_t last) {
+        const long begin = static_cast<long>(first) * kPlaneStretch;
+        work(begin, std::min(count, static_cast<long>(last) * kPlaneStretch));
+    });
+}

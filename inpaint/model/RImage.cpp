@@ -9,15 +9,6 @@
 #include "LargeBlock.h"
 #include "PlaneRowBlocks.h"
 #include "PlaneSample.h"
-#include "RowBands.h"
-
-namespace {
-
-// Samples per band when a whole plane is filled or copied on the worker threads: 8 MB, about
-// a millisecond of copying, well above the cost of handing a band to a thread.
-constexpr std::size_t kSampleBand = std::size_t{1} << 20;
-
-}  // namespace
 
 void RImage::allocate(int w, int h) {
     width = w;
@@ -41,9 +32,8 @@ RImage::RImage(int w, int h) : RImage(w, h, 0.0) {}
 RImage::RImage(int w, int h, double value) {
     allocate(w, h);
     double* d = data;
-    forEachBand(
-        static_cast<std::size_t>(sampleCount()), kSampleBand,
-        [d, value](std::size_t begin, std::size_t end) { std::fill(d + begin, d + end, value); });
+    forEachPlaneStretch(sampleCount(),
+                        [d, value](long begin, long end) { std::fill(d + begin, d + end, value); });
 }
 
 RImage::RImage(const AnImage* image) {
@@ -84,10 +74,9 @@ void RImage::set(const RImage& other) {
     if (count > 0) {
         double* d = data;
         const double* o = other.data;
-        forEachBand(static_cast<std::size_t>(count), kSampleBand,
-                    [d, o](std::size_t begin, std::size_t end) {
-                        std::memcpy(d + begin, o + begin, (end - begin) * sizeof(double));
-                    });
+        forEachPlaneStretch(count, [d, o](long begin, long end) {
+            std::memcpy(d + begin, o + begin, static_cast<std::size_t>(end - begin) * sizeof(double));
+        });
     }
 }
 
