@@ -16,12 +16,15 @@ template <class F>
 void forEachInRowBlocks(int w, int h, const F& f) {
     const std::size_t blocks =
         h > 0 ? static_cast<std::size_t>((h + kPlaneBlockRows - 1) / kPlaneBlockRows) : 0;
+    // A band may hold many blocks (all of them on one thread); each block is walked on its own.
     forEachBand(blocks, 1, [&](std::size_t begin, std::size_t end) {
-        const int y0 = static_cast<int>(begin) * kPlaneBlockRows;
-        const int y1 = std::min(h, static_cast<int>(end) * kPlaneBlockRows);
-        for (int x = 0; x < w; ++x) {
-            for (int y = y0; y < y1; ++y) {
-                f(x, y);
+        for (std::size_t block = begin; block < end; ++block) {
+            const int y0 = static_cast<int>(block) * kPlaneBlockRows;
+            const int y1 = std::min(h, y0 + kPlaneBlockRows);
+            for (int x = 0; x < w; ++x) {
+                for (int y = y0; y < y1; ++y) {
+                    f(x, y);
+                }
             }
         }
     });
