@@ -1,5 +1,6 @@
 #include "KitImageNBX.h"
 
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -41,6 +42,7 @@ void convertTo8Bit(KitImage& image) {
     if (!s.samples || s.width <= 0 || s.height <= 0) {
         throw RawScanError(kNbxNoBitmap);
     }
+    bool fresh = false;
     if (!image.IsValid() || image.GetWidth() != uint32_t(s.width) ||
         image.GetHeight() != uint32_t(s.height) || image.GetBpp() != 24) {
         image.SetPalette(nullptr, 0);
@@ -51,12 +53,23 @@ void convertTo8Bit(KitImage& image) {
         }
         image.SetType(KIT_FORMAT_NBX);
         image.SetCodecOption(1, KIT_FORMAT_NBX);
+        fresh = true;
     }
     const RawScanHooks hooks = hooksOf(image);
     forEachBand(size_t(s.height), 16, [&](size_t begin, size_t end) {
-        for (size_t y = begin; y < end; ++y) {
-            hooks.checkEscape();
-            renderRawScanRow(s, int32_t(y), image.GetBits(uint32_t(y)));
+        size_t y = begin;
+        try {
+            for (; y < end; ++y) {
+                hooks.checkEscape();
+                renderRawScanRow(s, int32_t(y), image.GetBits(uint32_t(y)));
+            }
+        } catch (...) {
+            // A stop leaves the rows of a fresh block that were not rendered black, as in a
+            // zeroed block: the reused block may still hold an earlier picture's bytes.
+            for (; fresh && y < end; ++y) {
+                std::memset(image.GetBits(uint32_t(y)), 0, size_t(s.width) * 3);
+            }
+            throw;
         }
     });
 }

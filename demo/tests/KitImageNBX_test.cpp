@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "KitPixelBlock.h"
 #include "RawInpaint.h"
 #include "RawSamples.h"
 #include "support/SyntheticScan.h"
@@ -154,4 +159,35 @@ TEST_F(KitImageNBXTest, ScratchDetectRunsTheInfraredDetectionThroughItsMember) {
     EXPECT_TRUE(vis.ScratchDetect(nullptr)) << vis.GetLastError();  // only its 8-bit view
     EXPECT_TRUE(ir.ScratchDetect(&vis)) << ir.GetLastError();
     EXPECT_FALSE(ir.ScratchDetect(&ir));  // a pair of two infrared pictures is refused
+}
+
+// The 8-bit view takes its block from the reused large blocks; a conversion stopped before its
+// rows are rendered leaves them black, as a fresh picture, not holding bytes of an earlier one.
+TEST(KitImageNBXStop, AStoppedConversionLeavesItsUnrenderedRowsBlack) {
+    constexpr int32_t w = 1500, h = 1000;  // over 4 MiB: a large block
+    KitImage image(KIT_FORMAT_NBX);
+    RawScanState& s = image.GetRawScan();
+    s.width = w;
+    s.height = h;
+    s.samples = allocateRawSamples(size_t(w) * h * 3, "mem fail");
+    std::fill(s.samples.get(), s.samples.get() + size_t(w) * h * 3, uint16_t{0x8000});
+    {
+        // As many as are kept, so every kept block of this size has been written over.
+        std::vector<KitImage> used(KitPixelBlock::kKeptBlocks);
+        for (KitImage& u : used) {
+            ASSERT_NE(u.Create(w, h, 24), nullptr);
+            std::memset(u.GetBits(0), 0xA5, size_t{u.GetEffWidth()} * h);
+        }
+    }
+    image.SetEscape(1);
+    EXPECT_FALSE(nbxConvertTo8BitImage(image));
+    EXPECT_STREQ(image.GetLastError(), "Cancelled");
+    ASSERT_TRUE(image.IsValid());
+    const uint8_t* bits = image.GetBits(0);
+    const size_t size = size_t{image.GetEffWidth()} * h;
+    EXPECT_EQ(size_t(std::count(bits, bits + size, uint8_t{0})), size);
+    // Without the stop every row is rendered over the same kind of block.
+    image.SetEscape(0);
+    ASSERT_TRUE(nbxConvertTo8BitImage(image)) << image.GetLastError();
+    EXPECT_EQ(image.GetPixelColor(w - 1, h - 1, false).red, 0x80);
 }
