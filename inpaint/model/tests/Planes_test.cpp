@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <type_traits>
+#include <utility>
 
 #include "ByteImage.h"
 #include "FImage.h"
@@ -158,6 +160,27 @@ TYPED_TEST(PlaneTest, SampleArithmetic) {
     EXPECT_EQ(2, p.columns[1][1]);
     p.gdistance1(5.0f);
     EXPECT_EQ(3, p.columns[1][1]);
+}
+
+// Whole-plane fills and copies are shared among the worker threads in stretches of samples:
+// every sample, the last partial stretch included, is set, for planes of one band and of
+// several (the largest has 33 stretches of 64 Ki samples).
+TYPED_TEST(PlaneTest, WholePlaneFillAndCopyReachEverySample) {
+    using T = std::remove_reference_t<decltype(*TypeParam(1, 1).data)>;
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{257, 255}, std::pair{1531, 1399}}) {
+        const TypeParam filled(w, h, T(3.5));
+        TypeParam source(w, h);
+        for (long i = 0; i < source.sampleCount(); ++i) {
+            source.data[i] = T(i % 1000003);
+        }
+        TypeParam copy(w, h, T(-1));
+        copy.set(source);
+        ASSERT_EQ(filled.sampleCount(), long{w} * h);
+        for (long i = 0; i < source.sampleCount(); ++i) {
+            ASSERT_EQ(filled.data[i], T(3.5)) << w << "x" << h << " sample " << i;
+            ASSERT_EQ(copy.data[i], source.data[i]) << w << "x" << h << " sample " << i;
+        }
+    }
 }
 
 TEST(FImage, AlignedSamplesWithShiftedViewsAndStreamingCopy) {

@@ -38,8 +38,9 @@ bool sameBytes(const AnImage& a, const AnImage& b) {
 }  // namespace
 
 // Sizes that leave partial row blocks and partial groups of four; and a frame with the
-// export's parameters, large enough that the plane fills and copies (stretches of 64 Ki
-// samples) and the byte conversions (blocks of 64 rows) are cut into several bands as well.
+// export's parameters, large enough that the line solves and the byte conversions (blocks of
+// 64 rows) are cut into several bands as well. Its whole-plane fills and copies (under 1 Mi
+// samples) stay one band; their split is checked on larger planes in the plane tests.
 TEST(ThreadedLines, AosModelsGiveTheBytesOfOneThread) {
     struct Case {
         int w, h, firstModel, iterations;
