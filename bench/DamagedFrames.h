@@ -10,8 +10,8 @@
 #include <memory>
 #include <random>
 
-#include "ByteImage.h"
-#include "RGBImage.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/model/images/RGBImage.h"
 
 struct DamagedFrame {
     std::unique_ptr<RGBImage> clean;  // the frame before the damage

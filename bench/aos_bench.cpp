@@ -19,11 +19,11 @@
 
 #include <sys/resource.h>
 
-#include "F4SimpleAosOp.h"
-#include "FAosMembers.h"
-#include "mendlib.h"
-#include "PageFaults.h"
-#include "RowBands.h"
+#include "inpaint/pde/aos/F4SimpleAosOp.h"
+#include "inpaint/pde/aos/FAosMembers.h"
+#include "inpaint/api/mendlib.h"
+#include "bench/PageFaults.h"
+#include "platform/parallel/RowBands.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <memory>
 #include <random>
 
-#include "BinarizationOp.h"
-#include "ByteImage.h"
-#include "FadeInOp.h"
-#include "MmxDilatationOp.h"
-#include "MmxErosionOp.h"
-#include "PageFaults.h"
+#include "inpaint/operators/point/BinarizationOp.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/operators/point/FadeInOp.h"
+#include "inpaint/operators/morphology/MmxDilatationOp.h"
+#include "inpaint/operators/morphology/MmxErosionOp.h"
+#include "bench/PageFaults.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "AnImage.h"
-#include "AnImageReader.h"
-#include "KitImage.h"
-#include "support/KitHostileFiles.h"
+#include "inpaint/model/images/AnImage.h"
+#include "inpaint/model/files/AnImageReader.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/tests/support/KitHostileFiles.h"
 
 namespace {
 

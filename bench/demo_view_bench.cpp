@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <memory>
 
-#include "CDemoDoc.h"
-#include "CDemoView.h"
-#include "CommandIds.h"
-#include "KitImage.h"
-#include "KitQImage.h"
-#include "PageFaults.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/document/CDemoView.h"
+#include "demo/ui/framework/CommandIds.h"
+#include "platform/kit/KitImage.h"
+#include "demo/ui/framework/KitQImage.h"
+#include "bench/PageFaults.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include <random>
 #include <string>
 
-#include "ByteImage.h"
-#include "DTransportFMM.h"
-#include "DamagedFrames.h"
-#include "PageFaults.h"
-#include "RGBImage.h"
-#include "SelectiveValueOp.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/operators/fmm/DTransportFMM.h"
+#include "bench/DamagedFrames.h"
+#include "bench/PageFaults.h"
+#include "inpaint/model/images/RGBImage.h"
+#include "inpaint/operators/point/SelectiveValueOp.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "DamagedFrames.h"
-#include "InpaintingFactory.h"
-#include "PageFaults.h"
+#include "bench/DamagedFrames.h"
+#include "inpaint/pde/adapters/InpaintingFactory.h"
+#include "bench/PageFaults.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <random>
 
-#include "KitImage.h"
-#include "PageFaults.h"
+#include "platform/kit/KitImage.h"
+#include "bench/PageFaults.h"
 
 namespace {
 

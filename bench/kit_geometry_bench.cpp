@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "CColorQuantizer.h"
-#include "KitImage.h"
-#include "PageFaults.h"
+#include "platform/kit/ops/CColorQuantizer.h"
+#include "platform/kit/KitImage.h"
+#include "bench/PageFaults.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <random>
 
-#include "CDemoApp.h"
-#include "DlgNBXBatchConversion.h"
-#include "PageFaults.h"
-#include "RawScanFiles.h"
+#include "demo/ui/app/CDemoApp.h"
+#include "demo/ui/rawscan/DlgNBXBatchConversion.h"
+#include "bench/PageFaults.h"
+#include "scanner/RawScanFiles.h"
 
 namespace fs = std::filesystem;
 

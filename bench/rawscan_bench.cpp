@@ -17,10 +17,10 @@
 #include <random>
 #include <vector>
 
-#include "KitImageNBX.h"
-#include "PageFaults.h"
-#include "RawInpaint.h"
-#include "RawScanFiles.h"
+#include "demo/rawscan/KitImageNBX.h"
+#include "bench/PageFaults.h"
+#include "demo/rawscan/RawInpaint.h"
+#include "scanner/RawScanFiles.h"
 
 namespace fs = std::filesystem;
 

@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "Aspi.h"
-#include "AspiDevice.h"
-#include "EmulatedScanner.h"
-#include "fsCommands.h"
-#include "fsExecute.h"
-#include "fsLog.h"
-#include "fsStartup.h"
-#include "PageFaults.h"
-#include "ScanParameters.h"
-#include "ScanPassGeometry.h"
-#include "Scsicmd.h"
-#include "ScsiTargetRegistry.h"
+#include "platform/scsi/Aspi.h"
+#include "scanner/scsicmd/AspiDevice.h"
+#include "platform/scsi/emulator/EmulatedScanner.h"
+#include "scanner/commands/fsCommands.h"
+#include "scanner/commands/fsExecute.h"
+#include "scanner/fsLog.h"
+#include "scanner/commands/fsStartup.h"
+#include "bench/PageFaults.h"
+#include "scanner/settings/ScanParameters.h"
+#include "scanner/job/ScanPassGeometry.h"
+#include "scanner/scsicmd/Scsicmd.h"
+#include "platform/scsi/ScsiTargetRegistry.h"
 
 namespace fs = std::filesystem;
 

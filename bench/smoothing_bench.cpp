@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "CoherenceDiffusion.h"
-#include "ColorPdeFilters.h"
-#include "PageFaults.h"
-#include "RRecursiveBlurOps.h"
+#include "inpaint/pde/colour/CoherenceDiffusion.h"
+#include "inpaint/pde/colour/ColorPdeFilters.h"
+#include "bench/PageFaults.h"
+#include "inpaint/pde/smoothing/RRecursiveBlurOps.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // solved entries per second (four per element for the four-lane solver).
 #include <benchmark/benchmark.h>
 
-#include "F4ThomasLS.h"
-#include "FThomasLS.h"
-#include "PageFaults.h"
+#include "inpaint/model/solvers/F4ThomasLS.h"
+#include "inpaint/model/solvers/FThomasLS.h"
+#include "bench/PageFaults.h"
 
 namespace {
 

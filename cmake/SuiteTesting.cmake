@@ -4,7 +4,8 @@
 set(SUITE_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/lsan-suppressions.txt)
 
 # suite_library(<target> [LIBS ...]) builds every .cpp/.c file of the current folder
-# (not of its sub-folders) into one static library whose headers sit beside the sources.
+# (not of its sub-folders) into one static library. Includes name their folder from the
+# repository root ("platform/kit/KitImage.h"), the one include root of the project.
 function(suite_library target)
   cmake_parse_arguments(L "" "" "LIBS;PRIVATE_LIBS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
@@ -13,8 +14,23 @@ function(suite_library target)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
   endforeach()
   add_library(${target} STATIC ${sources})
-  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${L_LIBS} PRIVATE ${L_PRIVATE_LIBS})
+endfunction()
+
+# suite_folders(<target> SUBDIRS <sub> ... [LIBS ...]) builds each listed sub-folder, whose
+# library is named after its path (demo/ui/app -> demo_ui_app), and makes <target> an interface
+# library over all of them (and LIBS), for the users of the whole folder.
+function(suite_folders target)
+  cmake_parse_arguments(S "" "" "SUBDIRS;LIBS" ${ARGN})
+  add_library(${target} INTERFACE)
+  file(RELATIVE_PATH here ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" prefix "${here}")
+  foreach(sub IN LISTS S_SUBDIRS)
+    add_subdirectory(${sub})
+    target_link_libraries(${target} INTERFACE ${prefix}_${sub})
+  endforeach()
+  target_link_libraries(${target} INTERFACE ${S_LIBS})
 endfunction()
 
 # suite_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV ...]) builds one GoogleTest
@@ -54,8 +70,7 @@ function(suite_glob_tests)
     set(support ${G_PREFIX}test_support)
     add_library(${support} OBJECT ${helpers})
     target_link_libraries(${support} PUBLIC ${G_LIBS} GTest::gtest GTest::gmock)
-    target_include_directories(${support} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests
-                                                 ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
+    target_include_directories(${support} PUBLIC ${PROJECT_SOURCE_DIR})
   endif()
   foreach(file IN LISTS tests)
     get_filename_component(stem ${file} NAME_WE)
@@ -72,8 +87,7 @@ function(suite_glob_tests)
     endif()
     suite_test(${G_PREFIX}${stem} SOURCES ${file} LIBS ${support} ${G_LIBS} LABELS ${label}
                ENV ${env})
-    target_include_directories(${G_PREFIX}${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
-                               ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
+    target_include_directories(${G_PREFIX}${stem} PRIVATE ${PROJECT_SOURCE_DIR})
   endforeach()
 endfunction()
 

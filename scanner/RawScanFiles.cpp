@@ -1,4 +1,4 @@
-#include "RawScanFiles.h"
+#include "scanner/RawScanFiles.h"
 
 #include <cerrno>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "WholeFile.h"
+#include "platform/files/WholeFile.h"
 
 namespace fs = std::filesystem;
 

@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "ReplacingFile.h"
+#include "platform/files/ReplacingFile.h"
 
 // Name of a frame: the prefix followed by the number in decimal ("Roll7_12").
 std::string rawScanFrameName(const std::string& prefix, int number);

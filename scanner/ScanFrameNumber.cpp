@@ -1,8 +1,8 @@
-#include "ScanFrameNumber.h"
+#include "scanner/ScanFrameNumber.h"
 
 #include <algorithm>
 
-#include "RawScanFiles.h"
+#include "scanner/RawScanFiles.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "TextLines.h"
+#include "scanner/TextLines.h"
 
 bool readCutLine(std::istream& in, std::string& line, std::size_t limit, bool* ended) {
     line.clear();

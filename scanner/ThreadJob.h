@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "MessageTarget.h"
+#include "scanner/MessageTarget.h"
 
 class CThreadJob {
   public:

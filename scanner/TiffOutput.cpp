@@ -1,4 +1,4 @@
-#include "TiffOutput.h"
+#include "scanner/TiffOutput.h"
 
 #include <unistd.h>
 

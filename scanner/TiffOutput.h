@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "ReplacingFile.h"
+#include "platform/files/ReplacingFile.h"
 
 class TiffOutput {
   public:

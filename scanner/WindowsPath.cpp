@@ -1,4 +1,4 @@
-#include "WindowsPath.h"
+#include "scanner/WindowsPath.h"
 
 std::string scanWindowsPathProblem(const std::string& field, const std::string& value) {
     const bool driveLetter =

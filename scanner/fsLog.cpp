@@ -1,4 +1,4 @@
-#include "fsLog.h"
+#include "scanner/fsLog.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

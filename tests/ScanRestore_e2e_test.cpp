@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "EmulatedScanFixture.h"
-#include "KitImageNBX.h"
-#include "PythonCheck.h"
-#include "RawScanFiles.h"
-#include "RawScanSave.h"
-#include "ScanStream.h"
-#include "SceneReference.h"
+#include "scanner/job/tests/support/EmulatedScanFixture.h"
+#include "demo/rawscan/KitImageNBX.h"
+#include "scanner/job/tests/support/PythonCheck.h"
+#include "scanner/RawScanFiles.h"
+#include "demo/rawscan/RawScanSave.h"
+#include "platform/scsi/emulator/ScanStream.h"
+#include "platform/scsi/emulator/SceneReference.h"
 
 namespace fs = std::filesystem;
 

@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "FuzzFile.h"
-#include "NbxDescriptor.h"
-#include "RawScanError.h"
+#include "tests/support/FuzzFile.h"
+#include "demo/rawscan/NbxDescriptor.h"
+#include "demo/rawscan/RawScanError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzzfile::write(data, size, "input.nbx");

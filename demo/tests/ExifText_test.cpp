@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "ExifText.h"
+#include "demo/edit/ExifText.h"
 
 namespace {
 

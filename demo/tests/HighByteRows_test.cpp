@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "HighByteRows.h"
+#include "demo/rawscan/HighByteRows.h"
 
 namespace {
 

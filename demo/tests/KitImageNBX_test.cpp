@@ -1,4 +1,4 @@
-#include "KitImageNBX.h"
+#include "demo/rawscan/KitImageNBX.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "KitPixelBlock.h"
-#include "RawInpaint.h"
-#include "RawSamples.h"
-#include "support/SyntheticScan.h"
+#include "platform/kit/KitPixelBlock.h"
+#include "demo/rawscan/RawInpaint.h"
+#include "demo/rawscan/RawSamples.h"
+#include "demo/tests/support/SyntheticScan.h"
 
 namespace fs = std::filesystem;
 using synthetic::Picture;

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "NbxBatch.h"
-#include "support/SyntheticScan.h"
+#include "demo/rawscan/NbxBatch.h"
+#include "demo/tests/support/SyntheticScan.h"
 
 namespace fs = std::filesystem;
 

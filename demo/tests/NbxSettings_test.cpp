@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "NbxSettings.h"
-#include "support/SyntheticScan.h"
+#include "demo/rawscan/NbxSettings.h"
+#include "demo/tests/support/SyntheticScan.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "PaletteFiles.h"
+#include "demo/edit/PaletteFiles.h"
 
 namespace {
 

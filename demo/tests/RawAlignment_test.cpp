@@ -1,4 +1,4 @@
-#include "RawAlignment.h"
+#include "demo/rawscan/RawAlignment.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <fstream>
 #include <limits>
 
-#include "RawSamples.h"
-#include "support/SyntheticScan.h"
+#include "demo/rawscan/RawSamples.h"
+#include "demo/tests/support/SyntheticScan.h"
 
 namespace fs = std::filesystem;
 

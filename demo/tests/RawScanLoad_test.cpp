@@ -1,9 +1,9 @@
-#include "RawScanLoad.h"
+#include "demo/rawscan/RawScanLoad.h"
 
 #include <gtest/gtest.h>
 
-#include "IrCalibration.h"
-#include "support/SyntheticScan.h"
+#include "demo/rawscan/IrCalibration.h"
+#include "demo/tests/support/SyntheticScan.h"
 
 namespace fs = std::filesystem;
 using synthetic::Picture;

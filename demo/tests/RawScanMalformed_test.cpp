@@ -3,10 +3,10 @@
 // sanitizer build as well.
 #include <gtest/gtest.h>
 
-#include "RawAlignment.h"
-#include "RawScanLoad.h"
-#include "ScratchDetection.h"
-#include "support/SyntheticScan.h"
+#include "demo/rawscan/RawAlignment.h"
+#include "demo/rawscan/RawScanLoad.h"
+#include "demo/rawscan/ScratchDetection.h"
+#include "demo/tests/support/SyntheticScan.h"
 
 namespace fs = std::filesystem;
 using synthetic::Picture;

@@ -9,13 +9,13 @@
 #include <ctime>
 #include <fstream>
 
-#include "KitImageNBX.h"
-#include "RawAlignment.h"
-#include "RawInpaint.h"
-#include "RawScanSave.h"
-#include "RowBands.h"
-#include "support/RawScanScene.h"
-#include "support/SyntheticScan.h"
+#include "demo/rawscan/KitImageNBX.h"
+#include "demo/rawscan/RawAlignment.h"
+#include "demo/rawscan/RawInpaint.h"
+#include "demo/rawscan/RawScanSave.h"
+#include "platform/parallel/RowBands.h"
+#include "demo/tests/support/RawScanScene.h"
+#include "demo/tests/support/SyntheticScan.h"
 
 namespace fs = std::filesystem;
 using synthetic::Picture;

@@ -3,13 +3,13 @@
 
 #include <fstream>
 
-#include "RawAlignment.h"
-#include "RawCrop.h"
-#include "RawSamples.h"
-#include "RawScanSave.h"
-#include "RawTiff.h"
-#include "ScanFolder.h"
-#include "support/SyntheticScan.h"
+#include "demo/rawscan/RawAlignment.h"
+#include "demo/rawscan/RawCrop.h"
+#include "demo/rawscan/RawSamples.h"
+#include "demo/rawscan/RawScanSave.h"
+#include "demo/rawscan/RawTiff.h"
+#include "demo/rawscan/ScanFolder.h"
+#include "demo/tests/support/SyntheticScan.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "ScratchDetection.h"
+#include "demo/rawscan/ScratchDetection.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "RawSamples.h"
-#include "RowBands.h"
+#include "demo/rawscan/RawSamples.h"
+#include "platform/parallel/RowBands.h"
 
 namespace {
 

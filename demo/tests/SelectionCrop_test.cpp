@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "EllipseTransform.h"
-#include "SelectionCrop.h"
+#include "demo/edit/EllipseTransform.h"
+#include "demo/edit/SelectionCrop.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // demo: the MDI image viewer and raw-scan restoration program.
 #include <QApplication>
 
-#include "CDemoApp.h"
+#include "demo/ui/app/CDemoApp.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);

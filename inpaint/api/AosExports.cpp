@@ -3,12 +3,12 @@
 #include <cmath>
 #include <memory>
 
-#include "AnImage.h"
-#include "AnImageReader.h"
-#include "AnImageWriter.h"
-#include "BufferCall.h"
-#include "FFastRestorationFactory.h"
-#include "mendlib.h"
+#include "inpaint/model/images/AnImage.h"
+#include "inpaint/model/files/AnImageReader.h"
+#include "inpaint/model/files/AnImageWriter.h"
+#include "inpaint/api/BufferCall.h"
+#include "inpaint/pde/adapters/FFastRestorationFactory.h"
+#include "inpaint/api/mendlib.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "BufferCall.h"
+#include "inpaint/api/BufferCall.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
-#include "ByteImage.h"
-#include "RGBImage.h"
-#include "utility.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/model/images/RGBImage.h"
+#include "inpaint/model/numerics/utility.h"
 
 namespace mendlib {
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "AnImage.h"
-#include "AnImageOp.h"
+#include "inpaint/model/images/AnImage.h"
+#include "inpaint/operators/core/AnImageOp.h"
 
 namespace mendlib {
 

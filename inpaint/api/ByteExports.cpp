@@ -1,10 +1,10 @@
 // Binarization and cross-fade exports.
 #include <memory>
 
-#include "BinarizationOp.h"
-#include "BufferCall.h"
-#include "FadeInOp.h"
-#include "mendlib.h"
+#include "inpaint/operators/point/BinarizationOp.h"
+#include "inpaint/api/BufferCall.h"
+#include "inpaint/operators/point/FadeInOp.h"
+#include "inpaint/api/mendlib.h"
 
 using mendlib::trace;
 

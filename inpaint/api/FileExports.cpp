@@ -1,10 +1,10 @@
 // The file copy export.
 #include <memory>
 
-#include "AnImage.h"
-#include "AnImageReader.h"
-#include "AnImageWriter.h"
-#include "mendlib.h"
+#include "inpaint/model/images/AnImage.h"
+#include "inpaint/model/files/AnImageReader.h"
+#include "inpaint/model/files/AnImageWriter.h"
+#include "inpaint/api/mendlib.h"
 
 // Reads inFile (JPEG or BMP of one or three channels) and writes a copy to outFile; an
 // unreadable input writes nothing. Prints nothing.

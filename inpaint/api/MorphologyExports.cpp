@@ -1,13 +1,13 @@
 // The byte morphology exports and the library's own top-hat entry.
-#include "BufferCall.h"
-#include "MmxClosingOp.h"
-#include "MmxDilatationOp.h"
-#include "MmxErosionOp.h"
-#include "MmxMContrastOp.h"
-#include "MmxMGradientOp.h"
-#include "MmxOpeningOp.h"
-#include "MmxTopHatOp.h"
-#include "mendlib.h"
+#include "inpaint/api/BufferCall.h"
+#include "inpaint/operators/morphology/MmxClosingOp.h"
+#include "inpaint/operators/morphology/MmxDilatationOp.h"
+#include "inpaint/operators/morphology/MmxErosionOp.h"
+#include "inpaint/operators/morphology/MmxMContrastOp.h"
+#include "inpaint/operators/morphology/MmxMGradientOp.h"
+#include "inpaint/operators/morphology/MmxOpeningOp.h"
+#include "inpaint/operators/morphology/MmxTopHatOp.h"
+#include "inpaint/api/mendlib.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "SaneFrame.h"
+#include "platform/acquire/SaneFrame.h"
 
 #include <cstring>
 

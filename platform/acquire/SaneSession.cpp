@@ -1,4 +1,4 @@
-#include "SaneSession.h"
+#include "platform/acquire/SaneSession.h"
 
 #include <sane/sane.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "SaneFrame.h"
+#include "platform/acquire/SaneFrame.h"
 
 // An option to set before scanning, by name; the value is written as scanimage takes it
 // ("yes"/"no" for switches, numbers for integer and fixed options, the text otherwise).

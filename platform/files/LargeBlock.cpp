@@ -1,4 +1,4 @@
-#include "LargeBlock.h"
+#include "platform/files/LargeBlock.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

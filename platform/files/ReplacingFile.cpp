@@ -1,4 +1,4 @@
-#include "ReplacingFile.h"
+#include "platform/files/ReplacingFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ReplacingFileTarget.h"
+#include "platform/files/ReplacingFileTarget.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ReplacingFileTarget.h"
+#include "platform/files/ReplacingFileTarget.h"
 
 #include <sys/random.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "ReplacingFile.h"
+#include "platform/files/ReplacingFile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "WholeFile.h"
+#include "platform/files/WholeFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "RegularFile.h"
-#include "ReplacingFile.h"
+#include "platform/files/RegularFile.h"
+#include "platform/files/ReplacingFile.h"
 
 namespace {
 

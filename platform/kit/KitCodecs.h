@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "KitFile.h"
-#include "KitImage.h"
+#include "platform/kit/KitFile.h"
+#include "platform/kit/KitImage.h"
 
 bool kitDecodeBMP(KitImage& image, KitFile& file);
 bool kitEncodeBMP(KitImage& image, KitFile& file);

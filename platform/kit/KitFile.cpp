@@ -1,10 +1,10 @@
-#include "KitFile.h"
+#include "platform/kit/KitFile.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "RegularFile.h"
+#include "platform/files/RegularFile.h"
 
 int KitFile::GetC() {
     uint8_t c = 0;

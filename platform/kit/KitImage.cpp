@@ -1,4 +1,4 @@
-#include "KitImage.h"
+#include "platform/kit/KitImage.h"
 
 #include <algorithm>
 #include <cstring>

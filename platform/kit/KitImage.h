@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "KitFile.h"
-#include "KitPixelBlock.h"
-#include "KitTextInfo.h"
-#include "RawScanState.h"
+#include "platform/kit/KitFile.h"
+#include "platform/kit/KitPixelBlock.h"
+#include "platform/kit/KitTextInfo.h"
+#include "platform/kit/RawScanState.h"
 
 // Format ids of the kit.
 enum KitFormat : uint32_t {

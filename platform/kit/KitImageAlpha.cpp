@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "KitImage.h"
-#include "KitOps.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/KitOps.h"
 
 namespace {
 

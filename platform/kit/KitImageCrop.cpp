@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "KitImage.h"
-#include "KitWarp.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/KitWarp.h"
 
 bool KitImage::Crop(int32_t left, int32_t top, int32_t right, int32_t bottom, KitImage* dst) {
     if (!kitops::requirePixels(*this, "Crop")) {

@@ -5,9 +5,9 @@
 #include <iterator>
 #include <new>
 
-#include "KitCodecs.h"
-#include "KitImage.h"
-#include "RegularFile.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/KitImage.h"
+#include "platform/files/RegularFile.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "KitCodecs.h"
-#include "KitImage.h"
-#include "ReplacingFile.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/KitImage.h"
+#include "platform/files/ReplacingFile.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <new>
 
-#include "KitImage.h"
-#include "codecs/bmp/BmpCodec.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/codecs/bmp/BmpCodec.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "KitImage.h"
-#include "KitQuarterTurn.h"
-#include "KitWarp.h"
-#include "RowBands.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/KitQuarterTurn.h"
+#include "platform/kit/KitWarp.h"
+#include "platform/parallel/RowBands.h"
 
 namespace {
 

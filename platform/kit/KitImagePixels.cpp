@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <new>
 
-#include "KitImage.h"
+#include "platform/kit/KitImage.h"
 
 void KitImage::SetPalette(const KitRGBQuad* colors, uint32_t count) {
     count = std::min<uint32_t>(count, 256);

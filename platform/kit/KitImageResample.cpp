@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "KitImage.h"
-#include "KitWarp.h"
-#include "RowBands.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/KitWarp.h"
+#include "platform/parallel/RowBands.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "KitImage.h"
-#include "KitWarp.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/KitWarp.h"
 
 namespace {
 

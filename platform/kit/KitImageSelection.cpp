@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "KitImage.h"
+#include "platform/kit/KitImage.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "KitOps.h"
+#include "platform/kit/KitOps.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "KitImage.h"
+#include "platform/kit/KitImage.h"
 
 namespace kitops {
 

@@ -1,4 +1,4 @@
-#include "KitPixelBlock.h"
+#include "platform/kit/KitPixelBlock.h"
 
 #include <atomic>
 #include <cstring>

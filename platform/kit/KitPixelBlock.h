@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "LargeBlock.h"
+#include "platform/files/LargeBlock.h"
 
 class KitPixelBlock {
   public:

@@ -1,4 +1,4 @@
-#include "KitWarp.h"
+#include "platform/kit/KitWarp.h"
 
 #include <emmintrin.h>
 #include <algorithm>

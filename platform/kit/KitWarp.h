@@ -10,8 +10,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "KitOps.h"
-#include "RowBands.h"
+#include "platform/kit/KitOps.h"
+#include "platform/parallel/RowBands.h"
 
 namespace kitops {
 

@@ -1,6 +1,6 @@
-#include "RawScanState.h"
+#include "platform/kit/RawScanState.h"
 
-#include "LargeBlock.h"
+#include "platform/files/LargeBlock.h"
 
 namespace {
 

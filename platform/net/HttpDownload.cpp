@@ -1,4 +1,4 @@
-#include "HttpDownload.h"
+#include "platform/net/HttpDownload.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

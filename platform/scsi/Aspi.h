@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "ScsiTarget.h"
+#include "platform/scsi/ScsiTarget.h"
 
 namespace scsi {
 

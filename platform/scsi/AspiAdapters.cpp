@@ -1,4 +1,4 @@
-#include "AspiAdapters.h"
+#include "platform/scsi/AspiAdapters.h"
 
 #include <algorithm>
 #include <utility>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ScsiTargetRegistry.h"
-#include "SysfsDevices.h"
+#include "platform/scsi/ScsiTargetRegistry.h"
+#include "platform/scsi/SysfsDevices.h"
 
 namespace scsi {
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "AspiInternal.h"
+#include "platform/scsi/AspiInternal.h"
 
 namespace scsi {
 namespace {

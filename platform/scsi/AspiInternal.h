@@ -1,7 +1,7 @@
 // Shared between the ASPI manager's files; not for callers.
 #pragma once
 
-#include "Aspi.h"
+#include "platform/scsi/Aspi.h"
 
 namespace scsi {
 

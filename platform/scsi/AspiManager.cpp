@@ -6,9 +6,9 @@
 #include <mutex>
 #include <optional>
 
-#include "AspiAdapters.h"
-#include "AspiInternal.h"
-#include "SgTransport.h"
+#include "platform/scsi/AspiAdapters.h"
+#include "platform/scsi/AspiInternal.h"
+#include "platform/scsi/SgTransport.h"
 
 namespace scsi {
 namespace {

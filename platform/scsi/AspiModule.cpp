@@ -6,7 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "AspiInternal.h"
+#include "platform/scsi/AspiInternal.h"
 
 namespace scsi {
 

@@ -1,11 +1,11 @@
-#include "ScsiDeviceOpen.h"
+#include "platform/scsi/ScsiDeviceOpen.h"
 
 #include <algorithm>
 #include <cerrno>
 
-#include "EmulatedScanner.h"
-#include "ScsiTargetRegistry.h"
-#include "SgTransport.h"
+#include "platform/scsi/emulator/EmulatedScanner.h"
+#include "platform/scsi/ScsiTargetRegistry.h"
+#include "platform/scsi/SgTransport.h"
 
 namespace scsi {
 

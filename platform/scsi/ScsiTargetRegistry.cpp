@@ -1,4 +1,4 @@
-#include "ScsiTargetRegistry.h"
+#include "platform/scsi/ScsiTargetRegistry.h"
 
 #include <algorithm>
 #include <map>

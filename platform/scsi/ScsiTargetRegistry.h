@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ScsiTarget.h"
+#include "platform/scsi/ScsiTarget.h"
 
 namespace scsi {
 

@@ -1,4 +1,4 @@
-#include "SgTransport.h"
+#include "platform/scsi/SgTransport.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

@@ -1,4 +1,4 @@
-#include "SysfsDevices.h"
+#include "platform/scsi/SysfsDevices.h"
 
 #include <algorithm>
 #include <cstdio>

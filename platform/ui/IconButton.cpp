@@ -1,4 +1,4 @@
-#include "IconButton.h"
+#include "platform/ui/IconButton.h"
 
 IconButton::IconButton(QWidget* parent) : QPushButton(parent) {
     setIconSize(QSize(16, 16));

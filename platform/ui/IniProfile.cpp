@@ -1,4 +1,4 @@
-#include "IniProfile.h"
+#include "platform/ui/IniProfile.h"
 
 #include <unistd.h>
 #include <cerrno>
@@ -7,9 +7,9 @@
 #include <sstream>
 #include <system_error>
 
-#include "RegularFile.h"
-#include "TextLines.h"
-#include "WholeFile.h"
+#include "platform/files/RegularFile.h"
+#include "scanner/TextLines.h"
+#include "platform/files/WholeFile.h"
 
 namespace {
 

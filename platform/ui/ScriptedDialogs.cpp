@@ -1,4 +1,4 @@
-#include "ScriptedDialogs.h"
+#include "platform/ui/ScriptedDialogs.h"
 
 ScriptedDialogs::ScriptedDialogs() { setDialogs(this); }
 

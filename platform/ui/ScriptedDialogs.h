@@ -5,7 +5,7 @@
 #include <deque>
 #include <vector>
 
-#include "DialogSeam.h"
+#include "platform/ui/DialogSeam.h"
 
 class ScriptedDialogs : public DialogSeam {
   public:

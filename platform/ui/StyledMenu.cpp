@@ -1,4 +1,4 @@
-#include "StyledMenu.h"
+#include "platform/ui/StyledMenu.h"
 
 #include <algorithm>
 #include <vector>

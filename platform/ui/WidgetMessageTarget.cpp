@@ -1,4 +1,4 @@
-#include "WidgetMessageTarget.h"
+#include "platform/ui/WidgetMessageTarget.h"
 
 #include <QCoreApplication>
 

@@ -3,7 +3,7 @@
 
 #include <QEvent>
 
-#include "MessageTarget.h"
+#include "scanner/MessageTarget.h"
 
 class QObject;
 

@@ -1,10 +1,10 @@
-#include "ScannerStartup.h"
+#include "scanner/commands/ScannerStartup.h"
 
 #include <utility>
 
-#include "WindowsPath.h"
-#include "fsLog.h"
-#include "fsStartup.h"
+#include "scanner/WindowsPath.h"
+#include "scanner/fsLog.h"
+#include "scanner/commands/fsStartup.h"
 
 ScannerStartup::ScannerStartup(ShowMessage showMessage) : showMessage_(std::move(showMessage)) {}
 

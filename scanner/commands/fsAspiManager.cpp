@@ -1,13 +1,13 @@
 // Loading the ASPI manager and listing the SCSI buses into the log.
-#include "fsAspiManager.h"
+#include "scanner/commands/fsAspiManager.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 
-#include "fsExecute.h"
-#include "fsLog.h"
+#include "scanner/commands/fsExecute.h"
+#include "scanner/fsLog.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The ASPI manager as the direct route loads it.
 #pragma once
 
-#include "Aspi.h"
+#include "platform/scsi/Aspi.h"
 
 // SendASPI32Command once fsLoadAspi succeeded, else null.
 scsi::SendASPI32CommandFn fsAspiSendCommand();

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "fsCommands.h"
-#include "fsExecute.h"
-#include "fsLog.h"
-#include "fsTrace.h"
-#include "fsWire.h"
+#include "scanner/commands/fsCommands.h"
+#include "scanner/commands/fsExecute.h"
+#include "scanner/fsLog.h"
+#include "scanner/commands/fsTrace.h"
+#include "scanner/commands/fsWire.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // GET FILM STATUS, MOVE POSITION (and eject) and SET FRAME.
 #include <cstring>
 
-#include "fsCommands.h"
-#include "fsExecute.h"
-#include "fsLog.h"
-#include "fsStartup.h"
-#include "fsTrace.h"
-#include "fsWire.h"
+#include "scanner/commands/fsCommands.h"
+#include "scanner/commands/fsExecute.h"
+#include "scanner/fsLog.h"
+#include "scanner/commands/fsStartup.h"
+#include "scanner/commands/fsTrace.h"
+#include "scanner/commands/fsWire.h"
 
 namespace {
 

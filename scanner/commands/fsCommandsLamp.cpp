@@ -1,9 +1,9 @@
 // SET LAMP, GET LAMP and CONTROL LED.
-#include "fsCommands.h"
-#include "fsExecute.h"
-#include "fsLog.h"
-#include "fsTrace.h"
-#include "fsWire.h"
+#include "scanner/commands/fsCommands.h"
+#include "scanner/commands/fsExecute.h"
+#include "scanner/fsLog.h"
+#include "scanner/commands/fsTrace.h"
+#include "scanner/commands/fsWire.h"
 
 int fsSetLamp(int visible, int infrared) {
     uint8_t cdb[10] = {0xE7, 0, static_cast<uint8_t>(visible), static_cast<uint8_t>(infrared)};

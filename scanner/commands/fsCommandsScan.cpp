@@ -1,11 +1,11 @@
 // SCAN, SET WINDOW, READ, GET DATA STATUS, DEFINE SCAN MODE and EXECUTE AF/AE.
 #include <cstring>
 
-#include "fsCommands.h"
-#include "fsExecute.h"
-#include "fsLog.h"
-#include "fsTrace.h"
-#include "fsWire.h"
+#include "scanner/commands/fsCommands.h"
+#include "scanner/commands/fsExecute.h"
+#include "scanner/fsLog.h"
+#include "scanner/commands/fsTrace.h"
+#include "scanner/commands/fsWire.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The two routes of a scanner command.
-#include "fsExecute.h"
+#include "scanner/commands/fsExecute.h"
 
 #include <atomic>
 #include <chrono>
@@ -7,10 +7,10 @@
 #include <mutex>
 #include <thread>
 
-#include "Aspi.h"
-#include "Scsicmd.h"
-#include "fsAspiManager.h"
-#include "fsLog.h"
+#include "platform/scsi/Aspi.h"
+#include "scanner/scsicmd/Scsicmd.h"
+#include "scanner/commands/fsAspiManager.h"
+#include "scanner/fsLog.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Sense-key names and additional-sense texts of the direct route's sense line.
 #include <cstdio>
 
-#include "fsExecute.h"
-#include "fsLog.h"
+#include "scanner/commands/fsExecute.h"
+#include "scanner/fsLog.h"
 
 namespace {
 

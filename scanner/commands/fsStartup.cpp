@@ -1,14 +1,14 @@
-#include "fsStartup.h"
+#include "scanner/commands/fsStartup.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
 
-#include "ScsiDeviceOpen.h"
-#include "Scsicmd.h"
-#include "fsCommands.h"
-#include "fsExecute.h"
+#include "platform/scsi/ScsiDeviceOpen.h"
+#include "scanner/scsicmd/Scsicmd.h"
+#include "scanner/commands/fsCommands.h"
+#include "scanner/commands/fsExecute.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "fsTrace.h"
+#include "scanner/commands/fsTrace.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "fsLog.h"
+#include "scanner/fsLog.h"
 
 FsTrace::FsTrace() : active_(logWanted()) {}
 

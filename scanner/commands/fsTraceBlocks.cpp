@@ -1,8 +1,8 @@
 // Descriptions of the blocks sent with SET WINDOW and DEFINE SCAN MODE.
 #include <cstring>
 
-#include "fsTrace.h"
-#include "fsWire.h"
+#include "scanner/commands/fsTrace.h"
+#include "scanner/commands/fsWire.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Descriptions of the replies to INQUIRY page F0h, GET DATA STATUS and GET FILM STATUS.
 #include <cstring>
 
-#include "fsTrace.h"
-#include "fsWire.h"
+#include "scanner/commands/fsTrace.h"
+#include "scanner/commands/fsWire.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "FrameProcessing.h"
+#include "scanner/job/FrameProcessing.h"
 
 #include <algorithm>
 #include <cmath>
 #include <ctime>
 
-#include "RegularFile.h"
-#include "ScanHistogram.h"
-#include "ScanPassGeometry.h"
+#include "platform/files/RegularFile.h"
+#include "scanner/job/ScanHistogram.h"
+#include "scanner/job/ScanPassGeometry.h"
 
 namespace fs = std::filesystem;
 

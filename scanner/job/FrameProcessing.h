@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "FrameTiff.h"
-#include "ScanFrame.h"
+#include "scanner/job/FrameTiff.h"
+#include "scanner/job/ScanFrame.h"
 
 class ScanHistogram;
 

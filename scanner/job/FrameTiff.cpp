@@ -1,11 +1,11 @@
-#include "FrameTiff.h"
+#include "scanner/job/FrameTiff.h"
 
 #include <tiffio.h>
 
 #include <vector>
 
-#include "RawScanFiles.h"
-#include "TiffOutput.h"
+#include "scanner/RawScanFiles.h"
+#include "scanner/TiffOutput.h"
 
 namespace fs = std::filesystem;
 

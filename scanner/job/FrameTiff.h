@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ScanFrame.h"
+#include "scanner/job/ScanFrame.h"
 
 // The dialog's texts as handed to the scan job when it started.
 struct FrameTiffTexts {

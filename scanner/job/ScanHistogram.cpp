@@ -1,4 +1,4 @@
-#include "ScanHistogram.h"
+#include "scanner/job/ScanHistogram.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,14 @@
-#include "ScanJob.h"
+#include "scanner/job/ScanJob.h"
 
 #include <climits>
 
-#include "RawScanFiles.h"
-#include "ScanFrameNumber.h"
-#include "ScanJobContext.h"
-#include "ScanPassGeometry.h"
-#include "fsCommands.h"
-#include "fsExecute.h"
-#include "fsLog.h"
+#include "scanner/RawScanFiles.h"
+#include "scanner/ScanFrameNumber.h"
+#include "scanner/job/ScanJobContext.h"
+#include "scanner/job/ScanPassGeometry.h"
+#include "scanner/commands/fsCommands.h"
+#include "scanner/commands/fsExecute.h"
+#include "scanner/fsLog.h"
 
 namespace fs = std::filesystem;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ScanParameters.h"
-#include "ThreadJob.h"
+#include "scanner/settings/ScanParameters.h"
+#include "scanner/ThreadJob.h"
 
 // The message the job posts (the first window message number free for programs).
 constexpr unsigned WM_SCAN_PROGRESS = 0x0400;

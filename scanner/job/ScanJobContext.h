@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
-#include "FrameProcessing.h"
-#include "ScanJob.h"
-#include "ScanParameters.h"
+#include "scanner/job/FrameProcessing.h"
+#include "scanner/job/ScanJob.h"
+#include "scanner/settings/ScanParameters.h"
 
 struct ScanJobContext {
     const ScanParameters& parameters;

@@ -3,8 +3,8 @@
 // carries progress) is kept in one ScanParameters behind a lock, and each run takes a copy.
 #include <mutex>
 
-#include "FrameProcessing.h"
-#include "ScanJob.h"
+#include "scanner/job/FrameProcessing.h"
+#include "scanner/job/ScanJob.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <system_error>
 #include <vector>
 
-#include "RawScanFiles.h"
-#include "ScanJobContext.h"
-#include "ScanPassGeometry.h"
-#include "fsCommands.h"
+#include "scanner/RawScanFiles.h"
+#include "scanner/job/ScanJobContext.h"
+#include "scanner/job/ScanPassGeometry.h"
+#include "scanner/commands/fsCommands.h"
 
 namespace fs = std::filesystem;
 

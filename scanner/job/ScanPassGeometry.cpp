@@ -1,4 +1,4 @@
-#include "ScanPassGeometry.h"
+#include "scanner/job/ScanPassGeometry.h"
 
 #include <algorithm>
 

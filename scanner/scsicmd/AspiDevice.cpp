@@ -1,12 +1,12 @@
-#include "AspiDevice.h"
+#include "scanner/scsicmd/AspiDevice.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
-#include "ScsiSystemError.h"
-#include "fsLog.h"
+#include "scanner/scsicmd/ScsiSystemError.h"
+#include "scanner/fsLog.h"
 
 namespace {
 

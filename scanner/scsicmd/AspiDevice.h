@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Aspi.h"
-#include "ScsiModuleResult.h"
+#include "platform/scsi/Aspi.h"
+#include "scanner/scsicmd/ScsiModuleResult.h"
 
 class AspiDevice {
   public:

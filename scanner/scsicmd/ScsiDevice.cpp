@@ -1,4 +1,4 @@
-#include "ScsiDevice.h"
+#include "scanner/scsicmd/ScsiDevice.h"
 
 #include <strings.h>
 

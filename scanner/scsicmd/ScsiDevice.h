@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "AspiDevice.h"
-#include "SptxDevice.h"
+#include "scanner/scsicmd/AspiDevice.h"
+#include "scanner/scsicmd/SptxDevice.h"
 
 class ScsiDevice {
   public:

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ScsiTarget.h"
+#include "platform/scsi/ScsiTarget.h"
 
 struct ScsiModuleResult {
     int result = -1;

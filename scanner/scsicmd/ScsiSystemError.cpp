@@ -1,9 +1,9 @@
-#include "ScsiSystemError.h"
+#include "scanner/scsicmd/ScsiSystemError.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "fsLog.h"
+#include "scanner/fsLog.h"
 
 std::string scsiSystemErrorLine(const std::string& context, int error) {
     std::string message;

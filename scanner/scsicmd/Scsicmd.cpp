@@ -1,13 +1,13 @@
 // scsicmdMain and scsicmdSend: the interpreter context of the scanner start-up and the
 // scsicmd route that reuses it.
-#include "Scsicmd.h"
+#include "scanner/scsicmd/Scsicmd.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "fsLog.h"
+#include "scanner/fsLog.h"
 
 namespace {
 

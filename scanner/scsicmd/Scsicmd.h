@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ScsiDevice.h"
-#include "ScsicmdArgs.h"
+#include "scanner/scsicmd/ScsiDevice.h"
+#include "scanner/scsicmd/ScsicmdArgs.h"
 
 // Capacity of the interpreter's transfer buffers: no data length, alignment or offset above
 // it is accepted (sclAlloc refuses it with the interpreter's length message).

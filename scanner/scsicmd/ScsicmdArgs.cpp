@@ -1,4 +1,4 @@
-#include "ScsicmdArgs.h"
+#include "scanner/scsicmd/ScsicmdArgs.h"
 
 #include <climits>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ScsicmdDump.h"
+#include "scanner/scsicmd/ScsicmdDump.h"
 
 #include <algorithm>
 #include <cstdio>

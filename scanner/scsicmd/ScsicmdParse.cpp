@@ -5,8 +5,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "Scsicmd.h"
-#include "fsLog.h"
+#include "scanner/scsicmd/Scsicmd.h"
+#include "scanner/fsLog.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "Scsicmd.h"
-#include "ScsicmdDump.h"
-#include "fsLog.h"
+#include "scanner/scsicmd/Scsicmd.h"
+#include "scanner/scsicmd/ScsicmdDump.h"
+#include "scanner/fsLog.h"
 
 namespace {
 

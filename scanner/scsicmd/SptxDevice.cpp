@@ -1,13 +1,13 @@
-#include "SptxDevice.h"
+#include "scanner/scsicmd/SptxDevice.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "ScsiDeviceOpen.h"
-#include "ScsiSystemError.h"
-#include "fsLog.h"
+#include "platform/scsi/ScsiDeviceOpen.h"
+#include "scanner/scsicmd/ScsiSystemError.h"
+#include "scanner/fsLog.h"
 
 namespace {
 

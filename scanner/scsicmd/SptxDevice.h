@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ScsiModuleResult.h"
-#include "ScsiTarget.h"
+#include "scanner/scsicmd/ScsiModuleResult.h"
+#include "platform/scsi/ScsiTarget.h"
 
 class SptxDevice {
   public:

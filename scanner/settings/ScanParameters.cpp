@@ -1,4 +1,4 @@
-#include "ScanParameters.h"
+#include "scanner/settings/ScanParameters.h"
 
 #include <locale.h>
 #include <stdlib.h>
@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ScanSettings.h"
-#include "WindowsPath.h"
-#include "fsCommands.h"
+#include "scanner/settings/ScanSettings.h"
+#include "scanner/WindowsPath.h"
+#include "scanner/commands/fsCommands.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "ScanSettings.h"
+#include "scanner/settings/ScanSettings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ScanSettings.h"
+#include "scanner/settings/ScanSettings.h"
 
 #include <cerrno>
 #include <climits>
@@ -7,9 +7,9 @@
 #include <system_error>
 #include <vector>
 
-#include "RegularFile.h"
-#include "TextLines.h"
-#include "WholeFile.h"
+#include "platform/files/RegularFile.h"
+#include "scanner/TextLines.h"
+#include "platform/files/WholeFile.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "RawScanFiles.h"
+#include "scanner/RawScanFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TextLines.h"
+#include "scanner/TextLines.h"
 
 namespace {
 

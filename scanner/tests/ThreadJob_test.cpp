@@ -1,4 +1,4 @@
-#include "ThreadJob.h"
+#include "scanner/ThreadJob.h"
 
 #include <gtest/gtest.h>
 

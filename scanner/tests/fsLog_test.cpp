@@ -1,4 +1,4 @@
-#include "fsLog.h"
+#include "scanner/fsLog.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "AboutDlg.h"
+#include "scanner/ui/AboutDlg.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "DialogUnits.h"
+#include "scanner/ui/DialogUnits.h"
 
 #include <QFontMetrics>
 

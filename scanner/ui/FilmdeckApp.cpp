@@ -1,9 +1,9 @@
-#include "FilmdeckApp.h"
+#include "scanner/ui/FilmdeckApp.h"
 
 #include <QApplication>
 
-#include "EmulatedScanner.h"
-#include "FilmdeckDlg.h"
+#include "platform/scsi/emulator/EmulatedScanner.h"
+#include "scanner/ui/FilmdeckDlg.h"
 
 bool CFilmdeckApp::InitInstance() {
     scsi::registerFs4000Emulator();

@@ -1,7 +1,7 @@
 // Save Config, Open Config and Default Config of the Filmdeck dialog.
-#include "DialogSeam.h"
-#include "FilmdeckDlg.h"
-#include "StartScanChecks.h"
+#include "platform/ui/DialogSeam.h"
+#include "scanner/ui/FilmdeckDlg.h"
+#include "scanner/ui/StartScanChecks.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "FilmdeckDlg.h"
+#include "scanner/ui/FilmdeckDlg.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -12,13 +12,13 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "AboutDlg.h"
-#include "DialogSeam.h"
-#include "DialogUnits.h"
-#include "FilmdeckIds.h"
-#include "HistogramCtrl.h"
-#include "PageTabCtrl.h"
-#include "StartScanChecks.h"
+#include "scanner/ui/AboutDlg.h"
+#include "platform/ui/DialogSeam.h"
+#include "scanner/ui/DialogUnits.h"
+#include "scanner/ui/FilmdeckIds.h"
+#include "scanner/ui/HistogramCtrl.h"
+#include "scanner/ui/PageTabCtrl.h"
+#include "scanner/ui/StartScanChecks.h"
 
 using namespace filmdeck;
 

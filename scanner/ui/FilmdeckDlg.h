@@ -8,10 +8,10 @@
 #include <array>
 #include <string>
 
-#include "ScanJob.h"
-#include "ScanSettings.h"
-#include "ScannerStartup.h"
-#include "WidgetMessageTarget.h"
+#include "scanner/job/ScanJob.h"
+#include "scanner/settings/ScanSettings.h"
+#include "scanner/commands/ScannerStartup.h"
+#include "platform/ui/WidgetMessageTarget.h"
 
 class QAbstractButton;
 class QButtonGroup;

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "FilmdeckDlg.h"
-#include "FilmdeckIds.h"
-#include "FrameProcessing.h"
-#include "HistogramCtrl.h"
-#include "StartScanChecks.h"
-#include "fsCommands.h"
-#include "fsLog.h"
+#include "scanner/ui/FilmdeckDlg.h"
+#include "scanner/ui/FilmdeckIds.h"
+#include "scanner/job/FrameProcessing.h"
+#include "scanner/ui/HistogramCtrl.h"
+#include "scanner/ui/StartScanChecks.h"
+#include "scanner/commands/fsCommands.h"
+#include "scanner/fsLog.h"
 
 using namespace filmdeck;
 

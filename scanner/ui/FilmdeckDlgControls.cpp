@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "DialogUnits.h"
-#include "FilmdeckDlg.h"
-#include "FilmdeckIds.h"
-#include "HistogramCtrl.h"
-#include "PageTabCtrl.h"
+#include "scanner/ui/DialogUnits.h"
+#include "scanner/ui/FilmdeckDlg.h"
+#include "scanner/ui/FilmdeckIds.h"
+#include "scanner/ui/HistogramCtrl.h"
+#include "scanner/ui/PageTabCtrl.h"
 
 using namespace filmdeck;
 

@@ -1,4 +1,4 @@
-#include "FilmdeckApp.h"
+#include "scanner/ui/FilmdeckApp.h"
 
 int main(int argc, char** argv) {
     CFilmdeckApp app;

@@ -1,4 +1,4 @@
-#include "HistogramCtrl.h"
+#include "scanner/ui/HistogramCtrl.h"
 
 #include <QPainter>
 #include <QPolygon>

@@ -5,7 +5,7 @@
 #include <QFrame>
 #include <QImage>
 
-#include "ScanHistogram.h"
+#include "scanner/job/ScanHistogram.h"
 
 class CHistogramCtrl : public QFrame {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "PageTabCtrl.h"
+#include "scanner/ui/PageTabCtrl.h"
 
 #include <QEvent>
 #include <QSignalBlocker>

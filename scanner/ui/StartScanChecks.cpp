@@ -1,10 +1,10 @@
-#include "StartScanChecks.h"
+#include "scanner/ui/StartScanChecks.h"
 
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
-#include "RawScanFiles.h"
+#include "scanner/RawScanFiles.h"
 
 namespace fs = std::filesystem;
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "ScanParameters.h"
-#include "ScanSettings.h"
+#include "scanner/settings/ScanParameters.h"
+#include "scanner/settings/ScanSettings.h"
 
 // Empty when a scan can start with these fields; else a message naming the first field that
 // is not a whole decimal number in its range (blanks around it allowed): gains 0-63, offsets

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "LargeBlock.h"
+#include "platform/files/LargeBlock.h"
 
 inline void dirtyKeptBlocks(std::size_t bytes, int count = 8) {
     std::vector<LargeArray<unsigned char>> blocks;

@@ -1,8 +1,8 @@
-#include "RawScanScene.h"
+#include "demo/tests/support/RawScanScene.h"
 
 #include <cmath>
 
-#include "RawAlignment.h"
+#include "demo/rawscan/RawAlignment.h"
 
 namespace synthetic {
 

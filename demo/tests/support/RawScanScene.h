@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "KitImage.h"
-#include "SyntheticScan.h"
+#include "platform/kit/KitImage.h"
+#include "demo/tests/support/SyntheticScan.h"
 
 namespace synthetic {
 

@@ -1,4 +1,4 @@
-#include "support/SyntheticScan.h"
+#include "demo/tests/support/SyntheticScan.h"
 
 #include <unistd.h>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "RawScanFiles.h"
+#include "scanner/RawScanFiles.h"
 
 namespace fs = std::filesystem;
 

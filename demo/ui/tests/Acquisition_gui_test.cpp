@@ -11,20 +11,20 @@
 #include <cstdio>
 #include <fstream>
 
-#include "CDemoDoc.h"
-#include "CMainFrame.h"
-#include "CaptureClip.h"
-#include "CommandIds.h"
-#include "DemoTestApp.h"
-#include "DlgCapture.h"
-#include "DlgSelectSource.h"
-#include "ImageAcquisition.h"
-#include "KeepSaneTestBackend.h"
-#include "KitQImage.h"
-#include "ModalDialogs.h"
-#include "ScanimageOutput.h"
-#include "ScriptedDialogs.h"
-#include "SyntheticScan.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/app/CMainFrame.h"
+#include "demo/ui/acquire/CaptureClip.h"
+#include "demo/ui/framework/CommandIds.h"
+#include "demo/ui/tests/support/DemoTestApp.h"
+#include "demo/ui/acquire/DlgCapture.h"
+#include "demo/ui/acquire/DlgSelectSource.h"
+#include "demo/ui/acquire/ImageAcquisition.h"
+#include "platform/acquire/testing/KeepSaneTestBackend.h"
+#include "demo/ui/framework/KitQImage.h"
+#include "demo/ui/tests/support/ModalDialogs.h"
+#include "platform/acquire/testing/ScanimageOutput.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "demo/tests/support/SyntheticScan.h"
 
 namespace fs = std::filesystem;
 

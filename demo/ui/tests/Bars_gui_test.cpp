@@ -6,17 +6,17 @@
 #include <QMdiArea>
 #include <QPainter>
 #include <cmath>
-#include "IconButton.h"
+#include "platform/ui/IconButton.h"
 
-#include "CDemoDoc.h"
-#include "CMainFrame.h"
-#include "CMdiBackgroundWnd.h"
-#include "CommandIds.h"
-#include "DemoTestApp.h"
-#include "DlgHistogramBar.h"
-#include "KitImage.h"
-#include "ScriptedDialogs.h"
-#include "SyntheticScan.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/app/CMainFrame.h"
+#include "demo/ui/app/CMdiBackgroundWnd.h"
+#include "demo/ui/framework/CommandIds.h"
+#include "demo/ui/tests/support/DemoTestApp.h"
+#include "demo/ui/app/DlgHistogramBar.h"
+#include "platform/kit/KitImage.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "demo/tests/support/SyntheticScan.h"
 
 namespace {
 

@@ -12,16 +12,16 @@
 #include <chrono>
 #include <thread>
 
-#include "CDemoDoc.h"
-#include "CDemoView.h"
-#include "CMainFrame.h"
-#include "CommandIds.h"
-#include "DemoTestApp.h"
-#include "DlgHistogramBar.h"
-#include "ImageCommandIds.h"
-#include "KitImage.h"
-#include "ScriptedDialogs.h"
-#include "WorkerCommands.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/document/CDemoView.h"
+#include "demo/ui/app/CMainFrame.h"
+#include "demo/ui/framework/CommandIds.h"
+#include "demo/ui/tests/support/DemoTestApp.h"
+#include "demo/ui/app/DlgHistogramBar.h"
+#include "demo/ui/framework/ImageCommandIds.h"
+#include "platform/kit/KitImage.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "demo/ui/framework/WorkerCommands.h"
 
 namespace {
 

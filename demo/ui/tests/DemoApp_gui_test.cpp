@@ -13,18 +13,18 @@
 
 #include <QAction>
 #include <QKeyEvent>
-#include "CChildFrame.h"
-#include "CDemoDoc.h"
-#include "CDemoView.h"
-#include "CMainFrame.h"
-#include "CommandIds.h"
-#include "DemoTestApp.h"
-#include "DlgAbout.h"
-#include "ImageCommandIds.h"
-#include "IconButton.h"
-#include "IniProfile.h"
-#include "ScriptedDialogs.h"
-#include "SyntheticScan.h"
+#include "demo/ui/framework/CChildFrame.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/document/CDemoView.h"
+#include "demo/ui/app/CMainFrame.h"
+#include "demo/ui/framework/CommandIds.h"
+#include "demo/ui/tests/support/DemoTestApp.h"
+#include "demo/ui/dialogs/DlgAbout.h"
+#include "demo/ui/framework/ImageCommandIds.h"
+#include "platform/ui/IconButton.h"
+#include "platform/ui/IniProfile.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "demo/tests/support/SyntheticScan.h"
 
 namespace fs = std::filesystem;
 

@@ -7,17 +7,17 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-#include "CChildFrame.h"
+#include "demo/ui/framework/CChildFrame.h"
 
-#include "CDemoApp.h"
-#include "CDemoDoc.h"
-#include "CDemoView.h"
-#include "CMainFrame.h"
-#include "CommandIds.h"
-#include "DemoTestApp.h"
-#include "ScriptedDialogs.h"
-#include "SyntheticScan.h"
-#include "WorkerCommands.h"
+#include "demo/ui/app/CDemoApp.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/document/CDemoView.h"
+#include "demo/ui/app/CMainFrame.h"
+#include "demo/ui/framework/CommandIds.h"
+#include "demo/ui/tests/support/DemoTestApp.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "demo/tests/support/SyntheticScan.h"
+#include "demo/ui/framework/WorkerCommands.h"
 
 namespace fs = std::filesystem;
 

@@ -4,14 +4,14 @@
 #include <QMdiSubWindow>
 #include <QScrollBar>
 
-#include "CChildFrame.h"
-#include "CDemoDoc.h"
-#include "CDemoView.h"
-#include "CMainFrame.h"
-#include "CommandIds.h"
-#include "DemoTestApp.h"
-#include "KitQImage.h"
-#include "ScriptedDialogs.h"
+#include "demo/ui/framework/CChildFrame.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/document/CDemoView.h"
+#include "demo/ui/app/CMainFrame.h"
+#include "demo/ui/framework/CommandIds.h"
+#include "demo/ui/tests/support/DemoTestApp.h"
+#include "demo/ui/framework/KitQImage.h"
+#include "platform/ui/ScriptedDialogs.h"
 
 namespace {
 

@@ -10,18 +10,18 @@
 #include <QScrollBar>
 #include <QStyle>
 
-#include "CChildFrame.h"
-#include "CDocument.h"
-#include "CDemoDoc.h"
-#include "CDemoView.h"
-#include "CMainFrame.h"
-#include "CommandIds.h"
-#include "DemoTestApp.h"
-#include "DlgCapture.h"
-#include "IconButton.h"
-#include "KitImage.h"
-#include "ModalDialogs.h"
-#include "ScriptedDialogs.h"
+#include "demo/ui/framework/CChildFrame.h"
+#include "demo/ui/framework/CDocument.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/document/CDemoView.h"
+#include "demo/ui/app/CMainFrame.h"
+#include "demo/ui/framework/CommandIds.h"
+#include "demo/ui/tests/support/DemoTestApp.h"
+#include "demo/ui/acquire/DlgCapture.h"
+#include "platform/ui/IconButton.h"
+#include "platform/kit/KitImage.h"
+#include "demo/ui/tests/support/ModalDialogs.h"
+#include "platform/ui/ScriptedDialogs.h"
 
 namespace fs = std::filesystem;
 

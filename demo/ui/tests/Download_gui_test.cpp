@@ -7,17 +7,17 @@
 #include <QPushButton>
 #include <fstream>
 
-#include "CDemoDoc.h"
-#include "CMainFrame.h"
-#include "CommandIds.h"
-#include "DemoTestApp.h"
-#include "DlgDownloadFromUrl.h"
-#include "HttpDownload.h"
-#include "KitImage.h"
-#include "ModalDialogs.h"
-#include "ScriptedDialogs.h"
-#include "SyntheticScan.h"
-#include "TestHttpServer.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/app/CMainFrame.h"
+#include "demo/ui/framework/CommandIds.h"
+#include "demo/ui/tests/support/DemoTestApp.h"
+#include "demo/ui/acquire/DlgDownloadFromUrl.h"
+#include "platform/net/HttpDownload.h"
+#include "platform/kit/KitImage.h"
+#include "demo/ui/tests/support/ModalDialogs.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "demo/tests/support/SyntheticScan.h"
+#include "platform/net/testing/TestHttpServer.h"
 
 namespace fs = std::filesystem;
 

@@ -10,17 +10,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "CDemoDoc.h"
-#include "DemoTestApp.h"
-#include "DlgDepth.h"
-#include "DlgDocuments.h"
-#include "DlgGeometry.h"
-#include "DlgLevels.h"
-#include "DlgOptions.h"
-#include "DlgPalette.h"
-#include "DlgPlaceText.h"
-#include "KitImage.h"
-#include "ScriptedDialogs.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/tests/support/DemoTestApp.h"
+#include "demo/ui/dialogs/DlgDepth.h"
+#include "demo/ui/app/DlgDocuments.h"
+#include "demo/ui/dialogs/DlgGeometry.h"
+#include "demo/ui/dialogs/DlgLevels.h"
+#include "demo/ui/dialogs/DlgOptions.h"
+#include "demo/ui/dialogs/DlgPalette.h"
+#include "demo/ui/dialogs/DlgPlaceText.h"
+#include "platform/kit/KitImage.h"
+#include "platform/ui/ScriptedDialogs.h"
 
 namespace {
 

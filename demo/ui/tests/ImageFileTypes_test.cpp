@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "CDemoDoc.h"
-#include "FileDialogs.h"
-#include "ImageFileTypeTable.h"
-#include "ScriptedDialogs.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/framework/FileDialogs.h"
+#include "demo/ui/framework/ImageFileTypeTable.h"
+#include "platform/ui/ScriptedDialogs.h"
 
 namespace {
 

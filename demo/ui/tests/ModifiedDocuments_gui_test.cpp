@@ -10,17 +10,17 @@
 #include <QPainter>
 #include <cstdio>
 
-#include "CChildFrame.h"
-#include "CDemoDoc.h"
-#include "CDemoView.h"
-#include "CMainFrame.h"
-#include "CommandIds.h"
-#include "DemoTestApp.h"
-#include "ImageCommandIds.h"
-#include "KitImage.h"
-#include "ModalDialogs.h"
-#include "ScriptedDialogs.h"
-#include "SyntheticScan.h"
+#include "demo/ui/framework/CChildFrame.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/document/CDemoView.h"
+#include "demo/ui/app/CMainFrame.h"
+#include "demo/ui/framework/CommandIds.h"
+#include "demo/ui/tests/support/DemoTestApp.h"
+#include "demo/ui/framework/ImageCommandIds.h"
+#include "platform/kit/KitImage.h"
+#include "demo/ui/tests/support/ModalDialogs.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "demo/tests/support/SyntheticScan.h"
 
 namespace fs = std::filesystem;
 

@@ -6,12 +6,12 @@
 #include <QLineEdit>
 #include <fstream>
 
-#include "CDemoDoc.h"
-#include "CMainFrame.h"
-#include "DemoTestApp.h"
-#include "DlgNBXBatchConversion.h"
-#include "ScriptedDialogs.h"
-#include "SyntheticScan.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/app/CMainFrame.h"
+#include "demo/ui/tests/support/DemoTestApp.h"
+#include "demo/ui/rawscan/DlgNBXBatchConversion.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "demo/tests/support/SyntheticScan.h"
 
 namespace fs = std::filesystem;
 

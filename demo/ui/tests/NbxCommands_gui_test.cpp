@@ -6,17 +6,17 @@
 #include <QLineEdit>
 #include <thread>
 
-#include "CDemoDoc.h"
-#include "CDemoView.h"
-#include "CMainFrame.h"
-#include "CommandIds.h"
-#include "DemoTestApp.h"
-#include "DlgNBXDefaults.h"
-#include "DlgNBXScratchDust.h"
-#include "KitImage.h"
-#include "ScriptedDialogs.h"
-#include "SyntheticScan.h"
-#include "WorkerCommands.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/document/CDemoView.h"
+#include "demo/ui/app/CMainFrame.h"
+#include "demo/ui/framework/CommandIds.h"
+#include "demo/ui/tests/support/DemoTestApp.h"
+#include "demo/ui/rawscan/DlgNBXDefaults.h"
+#include "demo/ui/rawscan/DlgNBXScratchDust.h"
+#include "platform/kit/KitImage.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "demo/tests/support/SyntheticScan.h"
+#include "demo/ui/framework/WorkerCommands.h"
 
 namespace fs = std::filesystem;
 

@@ -8,17 +8,17 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "CDemoDoc.h"
-#include "CDemoView.h"
-#include "CMainFrame.h"
-#include "CommandIds.h"
-#include "DemoTestApp.h"
-#include "DlgNBXSaveTiff.h"
-#include "KitImage.h"
-#include "RawScanSave.h"
-#include "RawScanScene.h"
-#include "RawTiff.h"
-#include "ScriptedDialogs.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/document/CDemoView.h"
+#include "demo/ui/app/CMainFrame.h"
+#include "demo/ui/framework/CommandIds.h"
+#include "demo/ui/tests/support/DemoTestApp.h"
+#include "demo/ui/rawscan/DlgNBXSaveTiff.h"
+#include "platform/kit/KitImage.h"
+#include "demo/rawscan/RawScanSave.h"
+#include "demo/tests/support/RawScanScene.h"
+#include "demo/rawscan/RawTiff.h"
+#include "platform/ui/ScriptedDialogs.h"
 
 namespace fs = std::filesystem;
 

@@ -6,18 +6,18 @@
 #include <QLineEdit>
 #include <cstdio>
 
-#include "CDemoDoc.h"
-#include "CDemoView.h"
-#include "CMainFrame.h"
-#include "CommandIds.h"
-#include "DemoTestApp.h"
-#include "DlgNBXBatchConversion.h"
-#include "DlgNBXDefaults.h"
-#include "DlgNBXSaveTiff.h"
-#include "DlgNBXScratchDust.h"
-#include "RawScanSave.h"
-#include "ScriptedDialogs.h"
-#include "SyntheticScan.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/document/CDemoView.h"
+#include "demo/ui/app/CMainFrame.h"
+#include "demo/ui/framework/CommandIds.h"
+#include "demo/ui/tests/support/DemoTestApp.h"
+#include "demo/ui/rawscan/DlgNBXBatchConversion.h"
+#include "demo/ui/rawscan/DlgNBXDefaults.h"
+#include "demo/ui/rawscan/DlgNBXSaveTiff.h"
+#include "demo/ui/rawscan/DlgNBXScratchDust.h"
+#include "demo/rawscan/RawScanSave.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "demo/tests/support/SyntheticScan.h"
 
 namespace fs = std::filesystem;
 

@@ -10,12 +10,12 @@
 #include <QTimer>
 #include <iostream>
 
-#include "CDemoApp.h"
-#include "CDemoDoc.h"
-#include "CMainFrame.h"
-#include "DemoTestApp.h"
-#include "ScriptedDialogs.h"
-#include "SyntheticScan.h"
+#include "demo/ui/app/CDemoApp.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/app/CMainFrame.h"
+#include "demo/ui/tests/support/DemoTestApp.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "demo/tests/support/SyntheticScan.h"
 
 namespace {
 

@@ -9,17 +9,17 @@
 #include <QPainter>
 #include <QTest>
 
-#include "CChildFrame.h"
-#include "CDemoApp.h"
-#include "CDemoDoc.h"
-#include "CDemoView.h"
-#include "CMainFrame.h"
-#include "CommandIds.h"
-#include "DemoTestApp.h"
-#include "DlgNBXSaveTiff.h"
-#include "RawScanSave.h"
-#include "ScriptedDialogs.h"
-#include "SyntheticScan.h"
+#include "demo/ui/framework/CChildFrame.h"
+#include "demo/ui/app/CDemoApp.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/document/CDemoView.h"
+#include "demo/ui/app/CMainFrame.h"
+#include "demo/ui/framework/CommandIds.h"
+#include "demo/ui/tests/support/DemoTestApp.h"
+#include "demo/ui/rawscan/DlgNBXSaveTiff.h"
+#include "demo/rawscan/RawScanSave.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "demo/tests/support/SyntheticScan.h"
 
 namespace fs = std::filesystem;
 

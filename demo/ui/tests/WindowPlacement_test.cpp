@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "WindowPlacement.h"
+#include "demo/ui/framework/WindowPlacement.h"
 
 namespace {
 

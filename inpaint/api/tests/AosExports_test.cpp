@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "ByteImage.h"
-#include "FFastRestorationFactory.h"
-#include "RGBImage.h"
-#include "mendlib.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/pde/adapters/FFastRestorationFactory.h"
+#include "inpaint/model/images/RGBImage.h"
+#include "inpaint/api/mendlib.h"
 
 namespace {
 

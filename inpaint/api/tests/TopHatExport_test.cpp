@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "mendlib.h"
+#include "inpaint/api/mendlib.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "AnImage.h"
-#include "AnImageReader.h"
-#include "FuzzFile.h"
+#include "inpaint/model/images/AnImage.h"
+#include "inpaint/model/files/AnImageReader.h"
+#include "tests/support/FuzzFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzzfile::write(data, size, "input.bmp");

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "support/ImagePatterns.h"
+#include "inpaint/model/tests/support/ImagePatterns.h"
 
 namespace {
 

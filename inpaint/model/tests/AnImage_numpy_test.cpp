@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "support/ImagePatterns.h"
+#include "inpaint/model/tests/support/ImagePatterns.h"
 
 namespace {
 

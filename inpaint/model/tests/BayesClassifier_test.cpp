@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "IndependentBayesClassifier.h"
-#include "KMeanClassifiers.h"
-#include "support/CaptureStream.h"
+#include "inpaint/model/classifiers/IndependentBayesClassifier.h"
+#include "inpaint/model/classifiers/KMeanClassifiers.h"
+#include "inpaint/model/tests/support/CaptureStream.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <memory>
 
-#include "AnImageReader.h"
-#include "AnImageWriter.h"
-#include "ByteImage.h"
-#include "RGBImage.h"
-#include "support/FileFixtures.h"
-#include "support/ImagePatterns.h"
+#include "inpaint/model/files/AnImageReader.h"
+#include "inpaint/model/files/AnImageWriter.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/model/images/RGBImage.h"
+#include "inpaint/model/tests/support/FileFixtures.h"
+#include "inpaint/model/tests/support/ImagePatterns.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <memory>
 #include <random>
 
-#include "AnImageReader.h"
-#include "AnImageWriter.h"
-#include "ByteImage.h"
-#include "ColorPaletteEvaluator.h"
-#include "RGBImage.h"
-#include "support/FileFixtures.h"
+#include "inpaint/model/files/AnImageReader.h"
+#include "inpaint/model/files/AnImageWriter.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/model/files/ColorPaletteEvaluator.h"
+#include "inpaint/model/images/RGBImage.h"
+#include "inpaint/model/tests/support/FileFixtures.h"
 
 namespace {
 

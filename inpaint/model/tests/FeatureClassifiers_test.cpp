@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "DataSample.h"
-#include "KMeanClassifiers.h"
-#include "support/CaptureStream.h"
-#include "support/NumericReference.h"
+#include "inpaint/model/classifiers/DataSample.h"
+#include "inpaint/model/classifiers/KMeanClassifiers.h"
+#include "inpaint/model/tests/support/CaptureStream.h"
+#include "inpaint/model/tests/support/NumericReference.h"
 
 namespace {
 

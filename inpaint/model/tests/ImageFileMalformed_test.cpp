@@ -10,13 +10,13 @@
 #include <functional>
 #include <memory>
 
-#include "AnImageReader.h"
-#include "AnImageWriter.h"
-#include "ByteImage.h"
-#include "ManyScanJpeg.h"
-#include "RGBImage.h"
-#include "support/FileFixtures.h"
-#include "support/ImagePatterns.h"
+#include "inpaint/model/files/AnImageReader.h"
+#include "inpaint/model/files/AnImageWriter.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "tests/support/ManyScanJpeg.h"
+#include "inpaint/model/images/RGBImage.h"
+#include "inpaint/model/tests/support/FileFixtures.h"
+#include "inpaint/model/tests/support/ImagePatterns.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <memory>
 #include <sstream>
 
-#include "AnImageReader.h"
-#include "AnImageWriter.h"
-#include "OpenJpegInterface.h"
-#include "support/FileFixtures.h"
-#include "support/ImagePatterns.h"
+#include "inpaint/model/files/AnImageReader.h"
+#include "inpaint/model/files/AnImageWriter.h"
+#include "inpaint/model/files/OpenJpegInterface.h"
+#include "inpaint/model/tests/support/FileFixtures.h"
+#include "inpaint/model/tests/support/ImagePatterns.h"
 
 namespace {
 

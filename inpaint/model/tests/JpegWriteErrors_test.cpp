@@ -2,11 +2,11 @@
 // file is left, an earlier file of the same name stays as it was.
 #include <gtest/gtest.h>
 
-#include "AnImageWriter.h"
-#include "ByteImage.h"
-#include "OpenJpegInterface.h"
-#include "RGBImage.h"
-#include "support/FileFixtures.h"
+#include "inpaint/model/files/AnImageWriter.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/model/files/OpenJpegInterface.h"
+#include "inpaint/model/images/RGBImage.h"
+#include "inpaint/model/tests/support/FileFixtures.h"
 
 namespace {
 

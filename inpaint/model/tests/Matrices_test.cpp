@@ -5,10 +5,10 @@
 #include <cmath>
 #include <memory>
 
-#include "F4TriDiagonalMatrix.h"
-#include "FMathOperations.h"
-#include "RMathOperations.h"
-#include "support/CaptureStream.h"
+#include "inpaint/model/numerics/F4TriDiagonalMatrix.h"
+#include "inpaint/model/numerics/FMathOperations.h"
+#include "inpaint/model/numerics/RMathOperations.h"
+#include "inpaint/model/tests/support/CaptureStream.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "ByteImage.h"
-#include "FImage.h"
-#include "RGBImage.h"
-#include "RImage.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/model/images/FImage.h"
+#include "inpaint/model/images/RGBImage.h"
+#include "inpaint/model/images/RImage.h"
 
 namespace {
 

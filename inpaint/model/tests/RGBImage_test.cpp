@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/ImagePatterns.h"
+#include "inpaint/model/tests/support/ImagePatterns.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <memory>
 
-#include "ByteImage.h"
-#include "DirtyBlocks.h"
-#include "LargeBlock.h"
-#include "RGBImage.h"
-#include "RImage.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "tests/support/DirtyBlocks.h"
+#include "platform/files/LargeBlock.h"
+#include "inpaint/model/images/RGBImage.h"
+#include "inpaint/model/images/RImage.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "ByteImage.h"
-#include "FImage.h"
-#include "RGBImage.h"
-#include "RImage.h"
-#include "support/ImagePatterns.h"
-#include "support/NumericReference.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/model/images/FImage.h"
+#include "inpaint/model/images/RGBImage.h"
+#include "inpaint/model/images/RImage.h"
+#include "inpaint/model/tests/support/ImagePatterns.h"
+#include "inpaint/model/tests/support/NumericReference.h"
 
 namespace {
 

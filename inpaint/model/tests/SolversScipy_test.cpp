@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "FThomasLS.h"
-#include "KrylovSolvers.h"
-#include "RealSMatrix.h"
-#include "ThomasLS.h"
-#include "support/NumericReference.h"
+#include "inpaint/model/solvers/FThomasLS.h"
+#include "inpaint/model/solvers/KrylovSolvers.h"
+#include "inpaint/model/numerics/RealSMatrix.h"
+#include "inpaint/model/solvers/ThomasLS.h"
+#include "inpaint/model/tests/support/NumericReference.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "F4ThomasLS.h"
-#include "FThomasLS.h"
-#include "KrylovSolvers.h"
-#include "ThomasLS.h"
-#include "support/CaptureStream.h"
-#include "support/NumericReference.h"
+#include "inpaint/model/solvers/F4ThomasLS.h"
+#include "inpaint/model/solvers/FThomasLS.h"
+#include "inpaint/model/solvers/KrylovSolvers.h"
+#include "inpaint/model/solvers/ThomasLS.h"
+#include "inpaint/model/tests/support/CaptureStream.h"
+#include "inpaint/model/tests/support/NumericReference.h"
 
 namespace {
 

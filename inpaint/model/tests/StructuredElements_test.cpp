@@ -6,8 +6,8 @@
 #include <set>
 #include <utility>
 
-#include "ByteImage.h"
-#include "SEFactory.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/model/elements/SEFactory.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <memory>
 
-#include "Float3CImage.h"
-#include "Real3CImage.h"
-#include "support/ImagePatterns.h"
-#include "support/NumericReference.h"
-#include "support/OddChannelImage.h"
+#include "inpaint/model/images/Float3CImage.h"
+#include "inpaint/model/images/Real3CImage.h"
+#include "inpaint/model/tests/support/ImagePatterns.h"
+#include "inpaint/model/tests/support/NumericReference.h"
+#include "inpaint/model/tests/support/OddChannelImage.h"
 
 namespace {
 

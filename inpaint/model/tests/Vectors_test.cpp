@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "FMathOperations.h"
-#include "Float4Vector.h"
-#include "RMathOperations.h"
+#include "inpaint/model/numerics/FMathOperations.h"
+#include "inpaint/model/numerics/Float4Vector.h"
+#include "inpaint/model/numerics/RMathOperations.h"
 
 namespace {
 

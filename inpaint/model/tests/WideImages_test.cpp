@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "IntegerImage.h"
-#include "ShortImage.h"
-#include "UShortImage.h"
-#include "support/CaptureStream.h"
+#include "inpaint/model/images/IntegerImage.h"
+#include "inpaint/model/images/ShortImage.h"
+#include "inpaint/model/images/UShortImage.h"
+#include "inpaint/model/tests/support/CaptureStream.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Block copies: every routine copies exactly its whole blocks (or all bytes), from and to
 // aligned and unaligned addresses, and leaves the bytes past its count untouched.
-#include "sseUtil.h"
+#include "inpaint/model/numerics/sseUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "utility.h"
+#include "inpaint/model/numerics/utility.h"
 
 namespace {
 

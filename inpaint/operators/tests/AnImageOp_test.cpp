@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "AnImageOp.h"
-#include "ByteImage.h"
-#include "RGBImage.h"
+#include "inpaint/operators/core/AnImageOp.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/model/images/RGBImage.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <random>
 #include <vector>
 
-#include "BinarizationOp.h"
-#include "ByteImage.h"
-#include "FadeInOp.h"
-#include "RGBImage.h"
+#include "inpaint/operators/point/BinarizationOp.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/operators/point/FadeInOp.h"
+#include "inpaint/model/images/RGBImage.h"
 
 namespace {
 

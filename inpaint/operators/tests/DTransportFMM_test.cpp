@@ -1,7 +1,7 @@
 // Transport inpainting: the colour of one filled pixel, the march order of small masks, and
 // invariants on synthetic images (every mask pixel filled, border included; pixels outside
 // the mask untouched; a uniform surround filled exactly; filling from the edge inward).
-#include "DTransportFMM.h"
+#include "inpaint/operators/fmm/DTransportFMM.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "ByteImage.h"
-#include "RGBImage.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/model/images/RGBImage.h"
 
 namespace {
 

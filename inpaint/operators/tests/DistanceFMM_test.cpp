@@ -1,6 +1,6 @@
 // Fast-marching distance: the first-order update, the step budget, the distance map, the
 // sorted area, and the arrival times against an independently computed eikonal solution.
-#include "DistanceFMM.h"
+#include "inpaint/operators/fmm/DistanceFMM.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "ByteImage.h"
-#include "RImage.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/model/images/RImage.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 
 #include <memory>
 
-#include "../../model/tests/support/OddChannelImage.h"
-#include "ByteImage.h"
-#include "IMeanShiftOp.h"
-#include "IntegerImage.h"
-#include "LaplacianOp.h"
-#include "RGBImage.h"
-#include "SobelOp.h"
-#include "SusanFilter.h"
+#include "inpaint/model/tests/support/OddChannelImage.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/operators/point/IMeanShiftOp.h"
+#include "inpaint/model/images/IntegerImage.h"
+#include "inpaint/operators/point/LaplacianOp.h"
+#include "inpaint/model/images/RGBImage.h"
+#include "inpaint/operators/point/SobelOp.h"
+#include "inpaint/operators/point/SusanFilter.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <random>
 #include <vector>
 
-#include "ByteImage.h"
-#include "DTransportFMM.h"
-#include "DistanceFMM.h"
-#include "RGBImage.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/operators/fmm/DTransportFMM.h"
+#include "inpaint/operators/fmm/DistanceFMM.h"
+#include "inpaint/model/images/RGBImage.h"
 
 namespace {
 

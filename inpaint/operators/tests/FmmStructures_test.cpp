@@ -9,10 +9,10 @@
 #include <random>
 #include <vector>
 
-#include "ByteImage.h"
-#include "CandidateHeapList.h"
-#include "DomainOfAction.h"
-#include "NeigbourSet.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/operators/fmm/CandidateHeapList.h"
+#include "inpaint/operators/fmm/DomainOfAction.h"
+#include "inpaint/operators/fmm/NeigbourSet.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "ByteImage.h"
-#include "MaskMappingOp.h"
-#include "RGBImage.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/operators/point/MaskMappingOp.h"
+#include "inpaint/model/images/RGBImage.h"
 
 namespace {
 

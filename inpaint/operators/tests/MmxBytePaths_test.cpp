@@ -1,6 +1,6 @@
 // The packed loops against plain scalar computations written here, for every length and width
 // around the 16-byte groups, with a guard byte after each buffer.
-#include "MmxBytePaths.h"
+#include "inpaint/operators/core/MmxBytePaths.h"
 
 #include <gtest/gtest.h>
 

@@ -6,13 +6,13 @@
 #include <random>
 #include <vector>
 
-#include "ByteImage.h"
-#include "MmxClosingOp.h"
-#include "MmxMContrastOp.h"
-#include "MmxMGradientOp.h"
-#include "MmxOpeningOp.h"
-#include "MmxTopHatOp.h"
-#include "RGBImage.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/operators/morphology/MmxClosingOp.h"
+#include "inpaint/operators/morphology/MmxMContrastOp.h"
+#include "inpaint/operators/morphology/MmxMGradientOp.h"
+#include "inpaint/operators/morphology/MmxOpeningOp.h"
+#include "inpaint/operators/morphology/MmxTopHatOp.h"
+#include "inpaint/model/images/RGBImage.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "ByteImage.h"
-#include "MmxDilatationOp.h"
-#include "MmxErosionOp.h"
-#include "RGBImage.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/operators/morphology/MmxDilatationOp.h"
+#include "inpaint/operators/morphology/MmxErosionOp.h"
+#include "inpaint/model/images/RGBImage.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "ByteImage.h"
-#include "MmxTopHatOp.h"
-#include "RGBImage.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/operators/morphology/MmxTopHatOp.h"
+#include "inpaint/model/images/RGBImage.h"
 
 namespace {
 

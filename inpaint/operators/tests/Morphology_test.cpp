@@ -5,12 +5,12 @@
 
 #include <memory>
 
-#include "../../model/tests/support/OddChannelImage.h"
-#include "ByteImage.h"
-#include "IMorphologicalOp.h"
-#include "ISimpleMorphologicalOp.h"
-#include "RGBImage.h"
-#include "SEShapes.h"
+#include "inpaint/model/tests/support/OddChannelImage.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/operators/morphology/IMorphologicalOp.h"
+#include "inpaint/operators/morphology/ISimpleMorphologicalOp.h"
+#include "inpaint/model/images/RGBImage.h"
+#include "inpaint/model/elements/SEShapes.h"
 
 namespace {
 

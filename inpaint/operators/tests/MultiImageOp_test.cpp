@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "../../model/tests/support/OddChannelImage.h"
-#include "ByteImage.h"
-#include "IFMultiImageOp.h"
-#include "IMultiImageOp.h"
-#include "RGBImage.h"
+#include "inpaint/model/tests/support/OddChannelImage.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/operators/core/IFMultiImageOp.h"
+#include "inpaint/operators/core/IMultiImageOp.h"
+#include "inpaint/model/images/RGBImage.h"
 
 namespace {
 

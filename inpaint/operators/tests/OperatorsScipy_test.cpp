@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "../../model/tests/support/NumericReference.h"
-#include "ByteImage.h"
-#include "IMorphologicalOp.h"
-#include "ISimpleMorphologicalOp.h"
-#include "ITopHatOp.h"
-#include "LaplacianOp.h"
-#include "RGBImage.h"
-#include "RImage.h"
-#include "SimilarPixelFMM.h"
-#include "StructuredElement.h"
+#include "inpaint/model/tests/support/NumericReference.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/operators/morphology/IMorphologicalOp.h"
+#include "inpaint/operators/morphology/ISimpleMorphologicalOp.h"
+#include "inpaint/operators/morphology/ITopHatOp.h"
+#include "inpaint/operators/point/LaplacianOp.h"
+#include "inpaint/model/images/RGBImage.h"
+#include "inpaint/model/images/RImage.h"
+#include "inpaint/operators/fmm/SimilarPixelFMM.h"
+#include "inpaint/model/elements/StructuredElement.h"
 
 namespace {
 

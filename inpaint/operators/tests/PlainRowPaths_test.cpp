@@ -8,10 +8,10 @@
 #include <random>
 #include <vector>
 
-#include "ByteImage.h"
-#include "DTransportFMM.h"
-#include "RGBImage.h"
-#include "SelectiveValueOp.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/operators/fmm/DTransportFMM.h"
+#include "inpaint/model/images/RGBImage.h"
+#include "inpaint/operators/point/SelectiveValueOp.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "ByteImage.h"
-#include "RGBImage.h"
-#include "SelectiveValueOp.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/model/images/RGBImage.h"
+#include "inpaint/operators/point/SelectiveValueOp.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 #include <memory>
 #include <vector>
 
-#include "../../model/tests/support/OddChannelImage.h"
-#include "BinarizationOp.h"
-#include "ByteImage.h"
-#include "GammaOp.h"
-#include "IBrightnessOp.h"
-#include "IMultiImageOp.h"
-#include "ImageSequenceOp.h"
-#include "IntegerImage.h"
-#include "MImageSequenceOp.h"
-#include "RGBImage.h"
+#include "inpaint/model/tests/support/OddChannelImage.h"
+#include "inpaint/operators/point/BinarizationOp.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/operators/point/GammaOp.h"
+#include "inpaint/operators/point/IBrightnessOp.h"
+#include "inpaint/operators/core/IMultiImageOp.h"
+#include "inpaint/operators/core/ImageSequenceOp.h"
+#include "inpaint/model/images/IntegerImage.h"
+#include "inpaint/operators/core/MImageSequenceOp.h"
+#include "inpaint/model/images/RGBImage.h"
 
 namespace {
 

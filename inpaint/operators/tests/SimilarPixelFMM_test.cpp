@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "ByteImage.h"
-#include "PathTrackingFMM.h"
-#include "RImage.h"
-#include "SimilarPixelFMM.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/operators/fmm/PathTrackingFMM.h"
+#include "inpaint/model/images/RImage.h"
+#include "inpaint/operators/fmm/SimilarPixelFMM.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <memory>
 
-#include "../../model/tests/support/OddChannelImage.h"
-#include "ByteImage.h"
-#include "ClassifierOps.h"
-#include "ITopHatOp.h"
-#include "RGBImage.h"
-#include "SEShapes.h"
+#include "inpaint/model/tests/support/OddChannelImage.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/operators/point/ClassifierOps.h"
+#include "inpaint/operators/morphology/ITopHatOp.h"
+#include "inpaint/model/images/RGBImage.h"
+#include "inpaint/model/elements/SEShapes.h"
 
 namespace {
 

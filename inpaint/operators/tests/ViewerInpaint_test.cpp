@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "DTransportFMM.h"
-#include "RGBImage.h"
-#include "SelectiveValueOp.h"
+#include "inpaint/operators/fmm/DTransportFMM.h"
+#include "inpaint/model/images/RGBImage.h"
+#include "inpaint/operators/point/SelectiveValueOp.h"
 
 namespace {
 

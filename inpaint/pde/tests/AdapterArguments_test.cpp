@@ -5,22 +5,22 @@
 #include <functional>
 #include <memory>
 
-#include "AdapterImages.h"
-#include "BeltramiFilters.h"
-#include "CoherenceDiffusion.h"
-#include "ColorEdgeFilters.h"
-#include "ColorPdeFilters.h"
-#include "ColourAdapters.h"
-#include "ExplicitAdapters.h"
-#include "FlowFilters.h"
-#include "LysakerFilters.h"
-#include "MinMaxFlows.h"
-#include "ModelAdapters.h"
-#include "PeronaFilters.h"
-#include "RMarquinaTVFilter.h"
-#include "Real3CImage.h"
-#include "RestorationFactory.h"
-#include "TVFilters.h"
+#include "inpaint/pde/tests/AdapterImages.h"
+#include "inpaint/pde/explicit/BeltramiFilters.h"
+#include "inpaint/pde/colour/CoherenceDiffusion.h"
+#include "inpaint/pde/colour/ColorEdgeFilters.h"
+#include "inpaint/pde/colour/ColorPdeFilters.h"
+#include "inpaint/pde/adapters/ColourAdapters.h"
+#include "inpaint/pde/adapters/ExplicitAdapters.h"
+#include "inpaint/pde/explicit/FlowFilters.h"
+#include "inpaint/pde/explicit/LysakerFilters.h"
+#include "inpaint/pde/explicit/MinMaxFlows.h"
+#include "inpaint/pde/adapters/ModelAdapters.h"
+#include "inpaint/pde/explicit/PeronaFilters.h"
+#include "inpaint/pde/explicit/RMarquinaTVFilter.h"
+#include "inpaint/model/images/Real3CImage.h"
+#include "inpaint/pde/adapters/RestorationFactory.h"
+#include "inpaint/pde/explicit/TVFilters.h"
 
 namespace {
 

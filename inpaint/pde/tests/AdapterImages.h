@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "AbsRImageFilter.h"
-#include "ByteImage.h"
-#include "RGBImage.h"
-#include "PlaneBytes.h"
+#include "inpaint/pde/bases/AbsRImageFilter.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/model/images/RGBImage.h"
+#include "inpaint/pde/bases/PlaneBytes.h"
 
 inline std::unique_ptr<ByteImage> greyTexture(int w, int h) {
     auto img = std::make_unique<ByteImage>(w, h);

@@ -8,9 +8,9 @@
 #include <random>
 #include <string>
 
-#include "F4SimpleAosOp.h"
-#include "FAosMembers.h"
-#include "RAosMembers.h"
+#include "inpaint/pde/aos/F4SimpleAosOp.h"
+#include "inpaint/pde/aos/FAosMembers.h"
+#include "inpaint/pde/aos/RAosMembers.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <random>
 #include <string>
 
-#include "FAosMembers.h"
-#include "RAosMembers.h"
+#include "inpaint/pde/aos/FAosMembers.h"
+#include "inpaint/pde/aos/RAosMembers.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <memory>
 
-#include "CoherenceDiffusion.h"
-#include "ExplicitPlanes.h"
+#include "inpaint/pde/colour/CoherenceDiffusion.h"
+#include "inpaint/pde/tests/ExplicitPlanes.h"
 
 namespace {
 

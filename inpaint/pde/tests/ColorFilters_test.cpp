@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "ColorEdgeFilters.h"
-#include "ColorPdeFilters.h"
-#include "ExplicitPlanes.h"
+#include "inpaint/pde/colour/ColorEdgeFilters.h"
+#include "inpaint/pde/colour/ColorPdeFilters.h"
+#include "inpaint/pde/tests/ExplicitPlanes.h"
 
 namespace {
 

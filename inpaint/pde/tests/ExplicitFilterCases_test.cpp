@@ -7,14 +7,14 @@
 #include <memory>
 #include <vector>
 
-#include "BeltramiFilters.h"
-#include "ExplicitPlanes.h"
-#include "FlowFilters.h"
-#include "LysakerFilters.h"
-#include "MinMaxFlows.h"
-#include "PeronaFilters.h"
-#include "RMarquinaTVFilter.h"
-#include "TVFilters.h"
+#include "inpaint/pde/explicit/BeltramiFilters.h"
+#include "inpaint/pde/tests/ExplicitPlanes.h"
+#include "inpaint/pde/explicit/FlowFilters.h"
+#include "inpaint/pde/explicit/LysakerFilters.h"
+#include "inpaint/pde/explicit/MinMaxFlows.h"
+#include "inpaint/pde/explicit/PeronaFilters.h"
+#include "inpaint/pde/explicit/RMarquinaTVFilter.h"
+#include "inpaint/pde/explicit/TVFilters.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "ExplicitMembers.h"
-#include "ExplicitPlanes.h"
+#include "inpaint/pde/tests/ExplicitMembers.h"
+#include "inpaint/pde/tests/ExplicitPlanes.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <functional>
 #include <vector>
 
-#include "BeltramiFilters.h"
-#include "FlowFilters.h"
-#include "LysakerFilters.h"
-#include "MinMaxFlows.h"
-#include "PeronaFilters.h"
-#include "RMarquinaTVFilter.h"
-#include "TVFilters.h"
+#include "inpaint/pde/explicit/BeltramiFilters.h"
+#include "inpaint/pde/explicit/FlowFilters.h"
+#include "inpaint/pde/explicit/LysakerFilters.h"
+#include "inpaint/pde/explicit/MinMaxFlows.h"
+#include "inpaint/pde/explicit/PeronaFilters.h"
+#include "inpaint/pde/explicit/RMarquinaTVFilter.h"
+#include "inpaint/pde/explicit/TVFilters.h"
 
 struct Member {
     const char* name;

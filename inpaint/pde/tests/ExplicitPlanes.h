@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "ByteImage.h"
-#include "RImage.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/model/images/RImage.h"
 
 inline std::unique_ptr<RImage> planeOf(int w, int h, const std::function<double(int, int)>& f) {
     auto p = std::make_unique<RImage>(w, h);

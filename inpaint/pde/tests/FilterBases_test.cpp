@@ -3,11 +3,11 @@
 #include <memory>
 #include <vector>
 
-#include "AbsFImageFilter.h"
-#include "AbsRImageFilter.h"
-#include "ByteImage.h"
-#include "F3SepCImageFilter.h"
-#include "R3SepCImageFilter.h"
+#include "inpaint/pde/bases/AbsFImageFilter.h"
+#include "inpaint/pde/bases/AbsRImageFilter.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/pde/bases/F3SepCImageFilter.h"
+#include "inpaint/pde/bases/R3SepCImageFilter.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <random>
 
-#include "F4SimpleAosOp.h"
-#include "FAosMembers.h"
+#include "inpaint/pde/aos/F4SimpleAosOp.h"
+#include "inpaint/pde/aos/FAosMembers.h"
 
 namespace {
 

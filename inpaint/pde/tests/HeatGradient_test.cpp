@@ -8,15 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "AosDiffusivities.h"
-#include "ByteImage.h"
-#include "F4SimpleAosOp.h"
-#include "FAosMembers.h"
-#include "FGradientOp.h"
-#include "FThomasHeatOp.h"
-#include "RAosMembers.h"
-#include "RGradientOp.h"
-#include "RThomasHeatOp.h"
+#include "inpaint/pde/aos/AosDiffusivities.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/pde/aos/F4SimpleAosOp.h"
+#include "inpaint/pde/aos/FAosMembers.h"
+#include "inpaint/pde/aos/FGradientOp.h"
+#include "inpaint/pde/aos/FThomasHeatOp.h"
+#include "inpaint/pde/aos/RAosMembers.h"
+#include "inpaint/pde/aos/RGradientOp.h"
+#include "inpaint/pde/aos/RThomasHeatOp.h"
 
 namespace {
 

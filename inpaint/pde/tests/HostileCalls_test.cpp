@@ -8,20 +8,20 @@
 #include <limits>
 #include <memory>
 
-#include "ByteImage.h"
-#include "CoherenceDiffusion.h"
-#include "ColorPdeFilters.h"
-#include "DTransportFMM.h"
-#include "F4ThomasHeatOp.h"
-#include "FAosMembers.h"
-#include "FThomasHeatOp.h"
-#include "FlowFilters.h"
-#include "InpaintingFactory.h"
-#include "InpaintingOps.h"
-#include "MinMaxFlows.h"
-#include "RGradientOp.h"
-#include "RRedBlackWvltOp.h"
-#include "Real3CImage.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/pde/colour/CoherenceDiffusion.h"
+#include "inpaint/pde/colour/ColorPdeFilters.h"
+#include "inpaint/operators/fmm/DTransportFMM.h"
+#include "inpaint/pde/aos/F4ThomasHeatOp.h"
+#include "inpaint/pde/aos/FAosMembers.h"
+#include "inpaint/pde/aos/FThomasHeatOp.h"
+#include "inpaint/pde/explicit/FlowFilters.h"
+#include "inpaint/pde/adapters/InpaintingFactory.h"
+#include "inpaint/pde/inpainting/InpaintingOps.h"
+#include "inpaint/pde/explicit/MinMaxFlows.h"
+#include "inpaint/pde/aos/RGradientOp.h"
+#include "inpaint/pde/smoothing/RRedBlackWvltOp.h"
+#include "inpaint/model/images/Real3CImage.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <memory>
 
-#include "ExplicitPlanes.h"
-#include "ImageFlows.h"
+#include "inpaint/pde/tests/ExplicitPlanes.h"
+#include "inpaint/pde/bases/ImageFlows.h"
 
 namespace {
 

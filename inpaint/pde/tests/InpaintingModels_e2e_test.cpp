@@ -8,9 +8,9 @@
 #include <memory>
 #include <random>
 
-#include "ByteImage.h"
-#include "InpaintingFactory.h"
-#include "RGBImage.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/pde/adapters/InpaintingFactory.h"
+#include "inpaint/model/images/RGBImage.h"
 
 namespace {
 

@@ -7,16 +7,16 @@
 #include <memory>
 #include <vector>
 
-#include "../../model/tests/support/OddChannelImage.h"
-#include "ByteImage.h"
-#include "DTransportFMM.h"
-#include "FlowFilters.h"
-#include "IShadowOp.h"
-#include "InpaintingFactory.h"
-#include "InpaintingOps.h"
-#include "OneStepInpainters.h"
-#include "RGBImage.h"
-#include "StencilOperators.h"
+#include "inpaint/model/tests/support/OddChannelImage.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/operators/fmm/DTransportFMM.h"
+#include "inpaint/pde/explicit/FlowFilters.h"
+#include "inpaint/pde/inpainting/IShadowOp.h"
+#include "inpaint/pde/adapters/InpaintingFactory.h"
+#include "inpaint/pde/inpainting/InpaintingOps.h"
+#include "inpaint/pde/inpainting/OneStepInpainters.h"
+#include "inpaint/model/images/RGBImage.h"
+#include "inpaint/pde/bases/StencilOperators.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "ByteImage.h"
-#include "OneStepInpainters.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/pde/inpainting/OneStepInpainters.h"
 
 namespace {
 

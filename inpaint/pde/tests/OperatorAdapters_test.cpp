@@ -6,20 +6,20 @@
 #include <memory>
 #include <stdexcept>
 
-#include "AdapterImages.h"
-#include "CoherenceDiffusion.h"
-#include "ColourAdapters.h"
-#include "ExplicitAdapters.h"
-#include "ModelAdapters.h"
-#include "RAosMembers.h"
-#include "RPyramidalAosOp.h"
-#include "RRecursiveBlurOps.h"
-#include "RRedBlackWvltOp.h"
-#include "RSplitPeronaOps.h"
-#include "RThomasHeatOp.h"
-#include "Real3CImage.h"
-#include "SchemeAdapters.h"
-#include "StencilOperators.h"
+#include "inpaint/pde/tests/AdapterImages.h"
+#include "inpaint/pde/colour/CoherenceDiffusion.h"
+#include "inpaint/pde/adapters/ColourAdapters.h"
+#include "inpaint/pde/adapters/ExplicitAdapters.h"
+#include "inpaint/pde/adapters/ModelAdapters.h"
+#include "inpaint/pde/aos/RAosMembers.h"
+#include "inpaint/pde/smoothing/RPyramidalAosOp.h"
+#include "inpaint/pde/smoothing/RRecursiveBlurOps.h"
+#include "inpaint/pde/smoothing/RRedBlackWvltOp.h"
+#include "inpaint/pde/smoothing/RSplitPeronaOps.h"
+#include "inpaint/pde/aos/RThomasHeatOp.h"
+#include "inpaint/model/images/Real3CImage.h"
+#include "inpaint/pde/adapters/SchemeAdapters.h"
+#include "inpaint/pde/bases/StencilOperators.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "ExplicitPlanes.h"
-#include "ROrthogonalConvOp.h"
-#include "ReferencePlanes.h"
+#include "inpaint/pde/tests/ExplicitPlanes.h"
+#include "inpaint/pde/smoothing/ROrthogonalConvOp.h"
+#include "inpaint/pde/tests/ReferencePlanes.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "ExplicitPlanes.h"
-#include "RRecursiveBlurOps.h"
-#include "RRecursiveIIROps.h"
-#include "ReferencePlanes.h"
+#include "inpaint/pde/tests/ExplicitPlanes.h"
+#include "inpaint/pde/smoothing/RRecursiveBlurOps.h"
+#include "inpaint/pde/smoothing/RRecursiveIIROps.h"
+#include "inpaint/pde/tests/ReferencePlanes.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "RImage.h"
+#include "inpaint/model/images/RImage.h"
 
 // The reference result for `args` (mode first, then the extra arguments after W H), or null
 // when SUITE_PYTHON is not set or the script fails.

@@ -8,14 +8,14 @@
 #include <typeindex>
 #include <typeinfo>
 
-#include "AdapterImages.h"
-#include "ColourAdapters.h"
-#include "ExplicitAdapters.h"
-#include "FFastRestorationFactory.h"
-#include "FastRestorationFactory.h"
-#include "ModelAdapters.h"
-#include "RestorationFactory.h"
-#include "SchemeAdapters.h"
+#include "inpaint/pde/tests/AdapterImages.h"
+#include "inpaint/pde/adapters/ColourAdapters.h"
+#include "inpaint/pde/adapters/ExplicitAdapters.h"
+#include "inpaint/pde/adapters/FFastRestorationFactory.h"
+#include "inpaint/pde/adapters/FastRestorationFactory.h"
+#include "inpaint/pde/adapters/ModelAdapters.h"
+#include "inpaint/pde/adapters/RestorationFactory.h"
+#include "inpaint/pde/adapters/SchemeAdapters.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <limits>
 #include <memory>
 
-#include "ByteImage.h"
-#include "F4SimpleAosOp.h"
-#include "FAosMembers.h"
-#include "FFastRestorationFactory.h"
-#include "IFAosOps.h"
-#include "PlaneBytes.h"
-#include "RGBImage.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/pde/aos/F4SimpleAosOp.h"
+#include "inpaint/pde/aos/FAosMembers.h"
+#include "inpaint/pde/adapters/FFastRestorationFactory.h"
+#include "inpaint/pde/adapters/IFAosOps.h"
+#include "inpaint/pde/bases/PlaneBytes.h"
+#include "inpaint/model/images/RGBImage.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <utility>
 #include <vector>
 
-#include "ByteImage.h"
-#include "F4ThomasHeatOp.h"
-#include "FFastRestorationFactory.h"
-#include "FImage.h"
-#include "FThomasHeatOp.h"
-#include "LargeBlock.h"
-#include "RGBImage.h"
-#include "RThomasHeatOp.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/pde/aos/F4ThomasHeatOp.h"
+#include "inpaint/pde/adapters/FFastRestorationFactory.h"
+#include "inpaint/model/images/FImage.h"
+#include "inpaint/pde/aos/FThomasHeatOp.h"
+#include "platform/files/LargeBlock.h"
+#include "inpaint/model/images/RGBImage.h"
+#include "inpaint/pde/aos/RThomasHeatOp.h"
 
 namespace {
 

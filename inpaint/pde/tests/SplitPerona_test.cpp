@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "ExplicitPlanes.h"
-#include "RSplitPeronaOps.h"
-#include "ReferencePlanes.h"
+#include "inpaint/pde/tests/ExplicitPlanes.h"
+#include "inpaint/pde/smoothing/RSplitPeronaOps.h"
+#include "inpaint/pde/tests/ReferencePlanes.h"
 
 namespace {
 

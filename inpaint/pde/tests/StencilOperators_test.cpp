@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ExplicitPlanes.h"
-#include "StencilOperators.h"
+#include "inpaint/pde/tests/ExplicitPlanes.h"
+#include "inpaint/pde/bases/StencilOperators.h"
 
 namespace {
 

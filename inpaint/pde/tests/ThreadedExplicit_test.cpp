@@ -8,12 +8,12 @@
 #include <memory>
 #include <vector>
 
-#include "ByteImage.h"
-#include "ColorEdgeFilters.h"
-#include "ExplicitMembers.h"
-#include "ExplicitPlanes.h"
-#include "ExplicitScheme.h"
-#include "RowBands.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/pde/colour/ColorEdgeFilters.h"
+#include "inpaint/pde/tests/ExplicitMembers.h"
+#include "inpaint/pde/tests/ExplicitPlanes.h"
+#include "inpaint/pde/bases/ExplicitScheme.h"
+#include "platform/parallel/RowBands.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <thread>
 #include <vector>
 
-#include "ByteImage.h"
-#include "DirtyBlocks.h"
-#include "InpaintingFactory.h"
-#include "LargeBlock.h"
-#include "OneStepInpainters.h"
-#include "RGBImage.h"
-#include "RImage.h"
-#include "RowBands.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "tests/support/DirtyBlocks.h"
+#include "inpaint/pde/adapters/InpaintingFactory.h"
+#include "platform/files/LargeBlock.h"
+#include "inpaint/pde/inpainting/OneStepInpainters.h"
+#include "inpaint/model/images/RGBImage.h"
+#include "inpaint/model/images/RImage.h"
+#include "platform/parallel/RowBands.h"
 
 namespace {
 

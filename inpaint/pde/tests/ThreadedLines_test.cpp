@@ -5,13 +5,13 @@
 
 #include <memory>
 
-#include "F4ThomasHeatOp.h"
-#include "FFastRestorationFactory.h"
-#include "FImage.h"
-#include "FThomasHeatOp.h"
-#include "RGBImage.h"
-#include "RThomasHeatOp.h"
-#include "RowBands.h"
+#include "inpaint/pde/aos/F4ThomasHeatOp.h"
+#include "inpaint/pde/adapters/FFastRestorationFactory.h"
+#include "inpaint/model/images/FImage.h"
+#include "inpaint/pde/aos/FThomasHeatOp.h"
+#include "inpaint/model/images/RGBImage.h"
+#include "inpaint/pde/aos/RThomasHeatOp.h"
+#include "platform/parallel/RowBands.h"
 
 namespace {
 

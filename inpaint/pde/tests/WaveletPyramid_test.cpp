@@ -3,9 +3,9 @@
 #include <cmath>
 #include <memory>
 
-#include "ExplicitPlanes.h"
-#include "RPyramidalAosOp.h"
-#include "RRedBlackWvltOp.h"
+#include "inpaint/pde/tests/ExplicitPlanes.h"
+#include "inpaint/pde/smoothing/RPyramidalAosOp.h"
+#include "inpaint/pde/smoothing/RRedBlackWvltOp.h"
 
 namespace {
 

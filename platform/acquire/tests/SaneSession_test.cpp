@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "KeepSaneTestBackend.h"
-#include "SaneSession.h"
-#include "ScanimageOutput.h"
+#include "platform/acquire/testing/KeepSaneTestBackend.h"
+#include "platform/acquire/SaneSession.h"
+#include "platform/acquire/testing/ScanimageOutput.h"
 
 namespace fs = std::filesystem;
 

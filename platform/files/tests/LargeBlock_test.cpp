@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "LargeBlock.h"
+#include "platform/files/LargeBlock.h"
 
 namespace {
 

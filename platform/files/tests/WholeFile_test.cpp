@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "WholeFile.h"
+#include "platform/files/WholeFile.h"
 
 namespace fs = std::filesystem;
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "KitImage.h"
-#include "codecs/jpeg/KitExif.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/codecs/jpeg/KitExif.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KitImage image;

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "KitImage.h"
+#include "platform/kit/KitImage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KitImage image;

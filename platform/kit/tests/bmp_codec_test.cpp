@@ -1,9 +1,9 @@
 // The BMP codec: round trips, hand-built files of every stored layout, and PIL on both sides.
 #include <gtest/gtest.h>
 
-#include "KitImage.h"
-#include "support/KitBmpBytes.h"
-#include "support/KitTestFiles.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/tests/support/KitBmpBytes.h"
+#include "platform/kit/tests/support/KitTestFiles.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <functional>
 
-#include "KitImage.h"
-#include "codecs/bmp/BmpCodec.h"
-#include "support/KitBmpBytes.h"
-#include "support/KitTestFiles.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/codecs/bmp/BmpCodec.h"
+#include "platform/kit/tests/support/KitBmpBytes.h"
+#include "platform/kit/tests/support/KitTestFiles.h"
 
 namespace {
 

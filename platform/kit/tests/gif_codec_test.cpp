@@ -4,9 +4,9 @@
 
 #include <random>
 
-#include "KitCodecs.h"
-#include "codecs/gif/KitImageGIF.h"
-#include "support/codec_support.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/codecs/gif/KitImageGIF.h"
+#include "platform/kit/tests/support/codec_support.h"
 
 using namespace codec_test;
 

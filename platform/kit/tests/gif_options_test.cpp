@@ -2,8 +2,8 @@
 // reader decode to the option-0 pixels; option 1 holds at least (bits + 1) bits per pixel.
 #include <gtest/gtest.h>
 
-#include "KitImage.h"
-#include "support/codec_support.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/tests/support/codec_support.h"
 
 using namespace codec_test;
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <random>
 
-#include "KitCodecs.h"
-#include "ManyScanJpeg.h"
-#include "codecs/jpeg/KitImageJPG.h"
-#include "support/codec_support.h"
+#include "platform/kit/KitCodecs.h"
+#include "tests/support/ManyScanJpeg.h"
+#include "platform/kit/codecs/jpeg/KitImageJPG.h"
+#include "platform/kit/tests/support/codec_support.h"
 
 using namespace codec_test;
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "KitCodecs.h"
-#include "codecs/jpeg/KitImageJPG.h"
-#include "support/codec_support.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/codecs/jpeg/KitImageJPG.h"
+#include "platform/kit/tests/support/codec_support.h"
 
 using namespace codec_test;
 

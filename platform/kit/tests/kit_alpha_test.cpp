@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "KitImage.h"
-#include "support/KitTestFiles.h"
-#include "support/ops_support.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/tests/support/KitTestFiles.h"
+#include "platform/kit/tests/support/ops_support.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "KitImage.h"
-#include "RowBands.h"
-#include "support/ops_support.h"
+#include "platform/kit/KitImage.h"
+#include "platform/parallel/RowBands.h"
+#include "platform/kit/tests/support/ops_support.h"
 
 namespace {
 

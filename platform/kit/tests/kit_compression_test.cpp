@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "KitImage.h"
-#include "support/ops_support.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/tests/support/ops_support.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <array>
 #include <cmath>
 
-#include "CColorQuantizer.h"
-#include "KitImage.h"
-#include "support/ops_support.h"
+#include "platform/kit/ops/CColorQuantizer.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/tests/support/ops_support.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "KitCodecs.h"
-#include "KitImage.h"
-#include "support/KitTestFiles.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/tests/support/KitTestFiles.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Pixel arrays and in-memory DIBs, the forms the clipboard, capture and acquisition paths use.
 #include <gtest/gtest.h>
 
-#include "KitImage.h"
-#include "support/KitTestFiles.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/tests/support/KitTestFiles.h"
 
 namespace {
 

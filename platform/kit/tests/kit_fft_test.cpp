@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "KitImage.h"
-#include "support/ops_support.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/tests/support/ops_support.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "KitFile.h"
-#include "support/KitTestFiles.h"
+#include "platform/kit/KitFile.h"
+#include "platform/kit/tests/support/KitTestFiles.h"
 
 namespace {
 

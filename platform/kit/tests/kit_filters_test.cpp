@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "KitImage.h"
-#include "support/ops_support.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/tests/support/ops_support.h"
 
 namespace {
 

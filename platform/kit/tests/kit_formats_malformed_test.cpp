@@ -5,11 +5,11 @@
 
 #include <functional>
 
-#include "KitCodecs.h"
-#include "KitImage.h"
-#include "support/KitHostileFiles.h"
-#include "support/KitMetafileBytes.h"
-#include "support/codec_support.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/tests/support/KitHostileFiles.h"
+#include "platform/kit/tests/support/KitMetafileBytes.h"
+#include "platform/kit/tests/support/codec_support.h"
 
 using namespace codec_test;
 

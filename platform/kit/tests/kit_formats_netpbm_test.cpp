@@ -2,8 +2,8 @@
 // run-length coded), PCX and plain PNM that we read, and read our WBMP, RAS and icons.
 #include <gtest/gtest.h>
 
-#include "KitImage.h"
-#include "support/codec_support.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/tests/support/codec_support.h"
 
 using namespace codec_test;
 

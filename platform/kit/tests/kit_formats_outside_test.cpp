@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "KitImage.h"
-#include "support/codec_support.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/tests/support/codec_support.h"
 
 using namespace codec_test;
 

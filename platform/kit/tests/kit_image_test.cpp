@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "KitImage.h"
-#include "support/KitTestFiles.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/tests/support/KitTestFiles.h"
 
 namespace {
 

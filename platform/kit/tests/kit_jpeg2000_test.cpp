@@ -6,8 +6,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "KitImage.h"
-#include "support/codec_support.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/tests/support/codec_support.h"
 
 using namespace codec_test;
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "KitCodecs.h"
-#include "KitImage.h"
-#include "support/KitBmpBytes.h"
-#include "support/KitDamagedFiles.h"
-#include "support/KitTestFiles.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/tests/support/KitBmpBytes.h"
+#include "platform/kit/tests/support/KitDamagedFiles.h"
+#include "platform/kit/tests/support/KitTestFiles.h"
 
 namespace {
 

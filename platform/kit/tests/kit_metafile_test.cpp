@@ -3,8 +3,8 @@
 // refused, and writing a metafile fails with a text.
 #include <gtest/gtest.h>
 
-#include "KitImage.h"
-#include "support/KitMetafileBytes.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/tests/support/KitMetafileBytes.h"
 
 namespace {
 

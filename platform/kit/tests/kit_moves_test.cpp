@@ -1,8 +1,8 @@
 // Exact moves (Mirror, Flip, quarter turns) against numpy, at odd sizes and 4 bits.
 #include <gtest/gtest.h>
 
-#include "KitImage.h"
-#include "support/ops_support.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/tests/support/ops_support.h"
 
 namespace {
 

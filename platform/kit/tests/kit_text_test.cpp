@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "KitFontFace.h"
-#include "KitImage.h"
-#include "support/ops_support.h"
+#include "platform/kit/ops/KitFontFace.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/tests/support/ops_support.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <memory>
 
-#include "HttpDownload.h"
-#include "TestHttpServer.h"
+#include "platform/net/HttpDownload.h"
+#include "platform/net/testing/TestHttpServer.h"
 
 namespace {
 

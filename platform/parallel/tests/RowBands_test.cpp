@@ -1,4 +1,4 @@
-#include "RowBands.h"
+#include "platform/parallel/RowBands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "EmulatedScanner.h"
+#include "platform/scsi/emulator/EmulatedScanner.h"
 
 #include <algorithm>
 #include <cerrno>

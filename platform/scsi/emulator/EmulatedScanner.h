@@ -13,11 +13,11 @@
 #include <optional>
 #include <vector>
 
-#include "EmulatorFaults.h"
-#include "EmulatorTypes.h"
-#include "ScannerCommands.h"
-#include "ScannerState.h"
-#include "ScsiTarget.h"
+#include "platform/scsi/emulator/EmulatorFaults.h"
+#include "platform/scsi/emulator/EmulatorTypes.h"
+#include "platform/scsi/emulator/ScannerCommands.h"
+#include "platform/scsi/emulator/ScannerState.h"
+#include "platform/scsi/ScsiTarget.h"
 
 namespace scsi {
 

@@ -1,4 +1,4 @@
-#include "EmulatorFaults.h"
+#include "platform/scsi/emulator/EmulatorFaults.h"
 
 namespace scsi {
 

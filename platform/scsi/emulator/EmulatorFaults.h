@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "EmulatorTypes.h"
+#include "platform/scsi/emulator/EmulatorTypes.h"
 
 namespace scsi {
 

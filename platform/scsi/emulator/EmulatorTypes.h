@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "ScsiTarget.h"
+#include "platform/scsi/ScsiTarget.h"
 
 namespace scsi {
 

@@ -1,4 +1,4 @@
-#include "FilmScene.h"
+#include "platform/scsi/emulator/FilmScene.h"
 
 #include <algorithm>
 #include <cmath>

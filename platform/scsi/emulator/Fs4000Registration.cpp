@@ -1,8 +1,8 @@
 // The emulated film scanner under the device name "emu:fs4000".
 #include <memory>
 
-#include "EmulatedScanner.h"
-#include "ScsiTargetRegistry.h"
+#include "platform/scsi/emulator/EmulatedScanner.h"
+#include "platform/scsi/ScsiTargetRegistry.h"
 
 namespace scsi {
 namespace {

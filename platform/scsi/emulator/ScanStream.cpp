@@ -1,4 +1,4 @@
-#include "ScanStream.h"
+#include "platform/scsi/emulator/ScanStream.h"
 
 #include <algorithm>
 #include <cmath>

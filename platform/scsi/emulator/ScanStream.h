@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "EmulatorTypes.h"
-#include "FilmScene.h"
+#include "platform/scsi/emulator/EmulatorTypes.h"
+#include "platform/scsi/emulator/FilmScene.h"
 
 namespace scsi {
 

@@ -1,5 +1,5 @@
 // The emulated scanner's command set: one handler per opcode over the model.
-#include "ScannerCommands.h"
+#include "platform/scsi/emulator/ScannerCommands.h"
 
 #include <algorithm>
 #include <cstring>

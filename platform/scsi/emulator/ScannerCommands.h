@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
-#include "EmulatorTypes.h"
-#include "ScanStream.h"
-#include "ScannerState.h"
+#include "platform/scsi/emulator/EmulatorTypes.h"
+#include "platform/scsi/emulator/ScanStream.h"
+#include "platform/scsi/emulator/ScannerState.h"
 
 namespace scsi {
 

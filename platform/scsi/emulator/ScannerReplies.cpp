@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "ScannerCommands.h"
+#include "platform/scsi/emulator/ScannerCommands.h"
 
 namespace scsi {
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "EmulatorTypes.h"
+#include "platform/scsi/emulator/EmulatorTypes.h"
 
 namespace scsi {
 

@@ -1,7 +1,7 @@
-#include "SceneReference.h"
+#include "platform/scsi/emulator/SceneReference.h"
 
-#include "FilmScene.h"
-#include "ScanStream.h"
+#include "platform/scsi/emulator/FilmScene.h"
+#include "platform/scsi/emulator/ScanStream.h"
 
 namespace scsi {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "EmulatorTypes.h"
+#include "platform/scsi/emulator/EmulatorTypes.h"
 
 namespace scsi {
 

@@ -1,4 +1,4 @@
-#include "Aspi.h"
+#include "platform/scsi/Aspi.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ScsiTargetRegistry.h"
-#include "SysfsDevices.h"
-#include "support/ScriptedScsiTarget.h"
+#include "platform/scsi/ScsiTargetRegistry.h"
+#include "platform/scsi/SysfsDevices.h"
+#include "platform/scsi/tests/support/ScriptedScsiTarget.h"
 
 using namespace scsi;
 namespace fs = std::filesystem;

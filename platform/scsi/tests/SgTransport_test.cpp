@@ -1,4 +1,4 @@
-#include "SgTransport.h"
+#include "platform/scsi/SgTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "ScsiDeviceOpen.h"
-#include "ScsiTargetRegistry.h"
-#include "support/ScriptedScsiTarget.h"
+#include "platform/scsi/ScsiDeviceOpen.h"
+#include "platform/scsi/ScsiTargetRegistry.h"
+#include "platform/scsi/tests/support/ScriptedScsiTarget.h"
 
 using namespace scsi;
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "emulator_test_util.h"
+#include "platform/scsi/tests/emulator_test_util.h"
 
 namespace scsi::test {
 namespace {

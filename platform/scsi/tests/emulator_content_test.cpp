@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "FilmScene.h"
-#include "SceneReference.h"
-#include "emulator_test_util.h"
+#include "platform/scsi/emulator/FilmScene.h"
+#include "platform/scsi/emulator/SceneReference.h"
+#include "platform/scsi/tests/emulator_test_util.h"
 
 namespace scsi::test {
 namespace {

@@ -6,9 +6,9 @@
 #include <future>
 #include <thread>
 
-#include "ScsiDeviceOpen.h"
-#include "ScsiTargetRegistry.h"
-#include "emulator_test_util.h"
+#include "platform/scsi/ScsiDeviceOpen.h"
+#include "platform/scsi/ScsiTargetRegistry.h"
+#include "platform/scsi/tests/emulator_test_util.h"
 
 namespace scsi::test {
 namespace {

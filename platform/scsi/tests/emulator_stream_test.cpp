@@ -2,7 +2,7 @@
 // end, the short transfer past it and the refusal after it.
 #include <gtest/gtest.h>
 
-#include "emulator_test_util.h"
+#include "platform/scsi/tests/emulator_test_util.h"
 
 namespace scsi::test {
 namespace {

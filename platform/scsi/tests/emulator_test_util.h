@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "EmulatedScanner.h"
+#include "platform/scsi/emulator/EmulatedScanner.h"
 
 namespace scsi::test {
 

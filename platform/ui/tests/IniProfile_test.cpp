@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "IniProfile.h"
+#include "platform/ui/IniProfile.h"
 
 namespace {
 

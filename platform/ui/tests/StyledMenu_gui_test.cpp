@@ -2,8 +2,8 @@
 
 #include <QAction>
 
-#include "IconButton.h"
-#include "StyledMenu.h"
+#include "platform/ui/IconButton.h"
+#include "platform/ui/StyledMenu.h"
 
 namespace {
 

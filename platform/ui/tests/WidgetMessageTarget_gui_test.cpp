@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "ScriptedDialogs.h"
-#include "WidgetMessageTarget.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "platform/ui/WidgetMessageTarget.h"
 
 namespace {
 

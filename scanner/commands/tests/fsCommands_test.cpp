@@ -4,8 +4,8 @@
 #include <cstring>
 #include <functional>
 
-#include "Fs4000Fixture.h"
-#include "fsCommands.h"
+#include "scanner/commands/tests/support/Fs4000Fixture.h"
+#include "scanner/commands/fsCommands.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "CommandTestFixture.h"
+#include "scanner/commands/tests/support/CommandTestFixture.h"
 
 namespace {
 

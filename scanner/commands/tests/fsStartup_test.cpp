@@ -3,10 +3,10 @@
 #include <cstring>
 #include <fstream>
 
-#include "Fs4000Fixture.h"
-#include "ScannerStartup.h"
-#include "fsCommands.h"
-#include "fsLog.h"
+#include "scanner/commands/tests/support/Fs4000Fixture.h"
+#include "scanner/commands/ScannerStartup.h"
+#include "scanner/commands/fsCommands.h"
+#include "scanner/fsLog.h"
 
 namespace {
 

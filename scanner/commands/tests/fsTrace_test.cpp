@@ -3,11 +3,11 @@
 #include <cstring>
 #include <functional>
 
-#include "Fs4000Fixture.h"
-#include "ScannerCommands.h"
-#include "fsCommands.h"
-#include "fsLog.h"
-#include "fsTrace.h"
+#include "scanner/commands/tests/support/Fs4000Fixture.h"
+#include "platform/scsi/emulator/ScannerCommands.h"
+#include "scanner/commands/fsCommands.h"
+#include "scanner/fsLog.h"
+#include "scanner/commands/fsTrace.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "FrameProcessing.h"
-#include "ScanHistogram.h"
+#include "scanner/job/FrameProcessing.h"
+#include "scanner/job/ScanHistogram.h"
 
 namespace fs = std::filesystem;
 

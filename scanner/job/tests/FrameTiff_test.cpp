@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "FrameTiff.h"
+#include "scanner/job/FrameTiff.h"
 
 namespace fs = std::filesystem;
 

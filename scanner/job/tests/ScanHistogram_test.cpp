@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ScanHistogram.h"
+#include "scanner/job/ScanHistogram.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // then a Start Scan whose job runs over what was handed over.
 #include <gtest/gtest.h>
 
-#include "EmulatedScanFixture.h"
-#include "FrameProcessing.h"
-#include "ScanHistogram.h"
+#include "scanner/job/tests/support/EmulatedScanFixture.h"
+#include "scanner/job/FrameProcessing.h"
+#include "scanner/job/ScanHistogram.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "EmulatedScanFixture.h"
+#include "scanner/job/tests/support/EmulatedScanFixture.h"
 
 namespace fs = std::filesystem;
 

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "EmulatedScanFixture.h"
-#include "PythonCheck.h"
-#include "RawScanFiles.h"
-#include "ScanStream.h"
+#include "scanner/job/tests/support/EmulatedScanFixture.h"
+#include "scanner/job/tests/support/PythonCheck.h"
+#include "scanner/RawScanFiles.h"
+#include "platform/scsi/emulator/ScanStream.h"
 
 namespace fs = std::filesystem;
 

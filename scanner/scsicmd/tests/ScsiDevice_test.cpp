@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "ScsiDevice.h"
-#include "ScsiTestFixture.h"
+#include "scanner/scsicmd/ScsiDevice.h"
+#include "scanner/scsicmd/tests/support/ScsiTestFixture.h"
 
 namespace {
 

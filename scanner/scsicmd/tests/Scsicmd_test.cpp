@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "ScsiTestFixture.h"
-#include "ScsicmdDump.h"
+#include "scanner/scsicmd/tests/support/ScsiTestFixture.h"
+#include "scanner/scsicmd/ScsicmdDump.h"
 
 namespace {
 

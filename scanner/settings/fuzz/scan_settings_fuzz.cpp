@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "FuzzFile.h"
-#include "ScanSettings.h"
+#include "tests/support/FuzzFile.h"
+#include "scanner/settings/ScanSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzzfile::write(data, size, "input.nbxss");

@@ -9,9 +9,9 @@
 #include <optional>
 #include <sstream>
 
-#include "ScanParameters.h"
-#include "ScanSettings.h"
-#include "WindowsPath.h"
+#include "scanner/settings/ScanParameters.h"
+#include "scanner/settings/ScanSettings.h"
+#include "scanner/WindowsPath.h"
 
 namespace fs = std::filesystem;
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "FilmdeckFixture.h"
-#include "RawScanFiles.h"
+#include "scanner/ui/tests/support/FilmdeckFixture.h"
+#include "scanner/RawScanFiles.h"
 
 namespace fs = std::filesystem;
 using namespace filmdeck;

@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "FilmdeckApp.h"
-#include "FilmdeckFixture.h"
-#include "HistogramCtrl.h"
+#include "scanner/ui/FilmdeckApp.h"
+#include "scanner/ui/tests/support/FilmdeckFixture.h"
+#include "scanner/ui/HistogramCtrl.h"
 
 namespace fs = std::filesystem;
 using namespace filmdeck;

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <thread>
 
-#include "FilmdeckFixture.h"
-#include "HistogramCtrl.h"
-#include "PythonCheck.h"
-#include "RawScanFiles.h"
+#include "scanner/ui/tests/support/FilmdeckFixture.h"
+#include "scanner/ui/HistogramCtrl.h"
+#include "scanner/job/tests/support/PythonCheck.h"
+#include "scanner/RawScanFiles.h"
 
 namespace fs = std::filesystem;
 using namespace filmdeck;

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "HistogramCtrl.h"
+#include "scanner/ui/HistogramCtrl.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "PageTabCtrl.h"
+#include "scanner/ui/PageTabCtrl.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "DemoTestApp.h"
+#include "demo/ui/tests/support/DemoTestApp.h"
 
 #include <unistd.h>
 #include <QApplication>
@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "CDemoDoc.h"
-#include "CDemoView.h"
-#include "CDocTemplate.h"
-#include "CMainFrame.h"
-#include "CommandIds.h"
-#include "KitImage.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/document/CDemoView.h"
+#include "demo/ui/framework/CDocTemplate.h"
+#include "demo/ui/app/CMainFrame.h"
+#include "demo/ui/framework/CommandIds.h"
+#include "platform/kit/KitImage.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "CDemoApp.h"
-#include "ModalAnswers.h"
+#include "demo/ui/app/CDemoApp.h"
+#include "demo/ui/tests/support/ModalAnswers.h"
 
 class CDemoDoc;
 class CDemoView;

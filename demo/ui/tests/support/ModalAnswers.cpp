@@ -1,4 +1,4 @@
-#include "ModalAnswers.h"
+#include "demo/ui/tests/support/ModalAnswers.h"
 
 #include <QApplication>
 #include <QDialog>

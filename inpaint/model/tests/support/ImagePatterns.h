@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "ByteImage.h"
-#include "RGBImage.h"
+#include "inpaint/model/images/ByteImage.h"
+#include "inpaint/model/images/RGBImage.h"
 
 // Distinct, position-dependent pixel values so that a misplaced pixel shows up.
 inline int patternGrey(int x, int y) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "FileFixtures.h"
+#include "inpaint/model/tests/support/FileFixtures.h"
 
 namespace numref {
 

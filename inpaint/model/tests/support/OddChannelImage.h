@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "AnImage.h"
+#include "inpaint/model/images/AnImage.h"
 
 class OddChannelImage : public AnImage {
   public:

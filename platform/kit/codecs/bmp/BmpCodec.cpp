@@ -1,11 +1,11 @@
 // BMP codec entry points: files (with the 14-byte file header) and packed DIBs (without).
-#include "BmpCodec.h"
+#include "platform/kit/codecs/bmp/BmpCodec.h"
 
 #include <cmath>
 #include <string>
 
-#include "BmpFormat.h"
-#include "KitCodecs.h"
+#include "platform/kit/codecs/bmp/BmpFormat.h"
+#include "platform/kit/KitCodecs.h"
 
 namespace {
 

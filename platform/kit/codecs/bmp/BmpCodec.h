@@ -3,8 +3,8 @@
 // exchange images in this form.
 #pragma once
 
-#include "KitFile.h"
-#include "KitImage.h"
+#include "platform/kit/KitFile.h"
+#include "platform/kit/KitImage.h"
 
 // Decodes a packed DIB that starts at the file's current position; the pixels follow the
 // colour table directly.

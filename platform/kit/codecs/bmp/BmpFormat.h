@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "KitFile.h"
-#include "KitImage.h"
+#include "platform/kit/KitFile.h"
+#include "platform/kit/KitImage.h"
 
 namespace bmp {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <string>
 
-#include "BmpFormat.h"
+#include "platform/kit/codecs/bmp/BmpFormat.h"
 
 namespace bmp {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "BmpFormat.h"
+#include "platform/kit/codecs/bmp/BmpFormat.h"
 
 namespace bmp {
 

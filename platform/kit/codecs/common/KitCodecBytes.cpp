@@ -1,5 +1,5 @@
 // Shared helpers of the simpler codecs.
-#include "KitCodecBytes.h"
+#include "platform/kit/codecs/common/KitCodecBytes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "KitFile.h"
-#include "KitImage.h"
+#include "platform/kit/KitFile.h"
+#include "platform/kit/KitImage.h"
 
 namespace kitcodec {
 

@@ -5,7 +5,7 @@
 // share one colour table give an indexed canvas cleared to the wanted frame's transparent index
 // (else the background index); otherwise the canvas is 24-bit with an alpha plane that starts,
 // and is cleared, transparent.
-#include "KitGifPixels.h"
+#include "platform/kit/codecs/gif/KitGifPixels.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "KitCodecs.h"
-#include "KitGifPixels.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/codecs/gif/KitGifPixels.h"
 
 namespace {
 

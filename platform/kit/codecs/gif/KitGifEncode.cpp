@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "KitCodecs.h"
-#include "KitGifPrivate.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/codecs/gif/KitGifPrivate.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Pixels of one GIF image: the selected frame as an indexed picture on a canvas of the logical
 // screen size, or every part of a true-colour picture drawn onto a 24-bit canvas. Image parts
 // outside the screen are clipped.
-#include "KitGifPixels.h"
+#include "platform/kit/codecs/gif/KitGifPixels.h"
 
 namespace {
 

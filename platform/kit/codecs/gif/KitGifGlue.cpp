@@ -1,5 +1,5 @@
 // giflib's stream callbacks, error texts and the grey ramp of files without a colour table.
-#include "KitGifPixels.h"
+#include "platform/kit/codecs/gif/KitGifPixels.h"
 
 int kitGifRead(GifFileType* gif, GifByteType* buffer, int length) {
     if (length <= 0) {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "KitGifWalk.h"
+#include "platform/kit/codecs/gif/KitGifWalk.h"
 
 // A grey ramp (index i shows grey level i) for images without any colour table, as common
 // readers show them.

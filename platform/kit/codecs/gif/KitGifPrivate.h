@@ -7,8 +7,8 @@
 
 #include <gif_lib.h>
 
-#include "KitFile.h"
-#include "KitImage.h"
+#include "platform/kit/KitFile.h"
+#include "platform/kit/KitImage.h"
 
 // Read and write callbacks; the GifFileType's UserData is the KitFile.
 int kitGifRead(GifFileType* gif, GifByteType* buffer, int length);

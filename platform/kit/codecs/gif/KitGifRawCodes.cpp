@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-#include "KitGifPrivate.h"
+#include "platform/kit/codecs/gif/KitGifPrivate.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "KitGifPrivate.h"
+#include "platform/kit/codecs/gif/KitGifPrivate.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "KitGifPrivate.h"
+#include "platform/kit/codecs/gif/KitGifPrivate.h"
 
 enum class KitGifMode {
     Scan,       // count the images and note their layout; decode nothing

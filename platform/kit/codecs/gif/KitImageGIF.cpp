@@ -1,6 +1,6 @@
-#include "KitImageGIF.h"
+#include "platform/kit/codecs/gif/KitImageGIF.h"
 
-#include "KitGifPrivate.h"
+#include "platform/kit/codecs/gif/KitGifPrivate.h"
 
 bool KitImageGIF::Encode(KitFile* file, KitImage* const* frames, int32_t count, bool localColorMap,
                          bool localDispMeth) {

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "KitImage.h"
+#include "platform/kit/KitImage.h"
 
 class KitImageGIF : public KitImage {
   public:

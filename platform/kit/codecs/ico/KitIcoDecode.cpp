@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "KitCodecs.h"
-#include "KitIcoFormat.h"
-#include "codecs/common/KitCodecBytes.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/codecs/ico/KitIcoFormat.h"
+#include "platform/kit/codecs/common/KitCodecBytes.h"
 
 namespace {
 

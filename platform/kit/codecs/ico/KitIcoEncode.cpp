@@ -3,9 +3,9 @@
 // (its alpha below 128 also sets the mask).
 #include <vector>
 
-#include "KitCodecs.h"
-#include "KitIcoFormat.h"
-#include "codecs/common/KitCodecBytes.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/codecs/ico/KitIcoFormat.h"
+#include "platform/kit/codecs/common/KitCodecBytes.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "KitCodecs.h"
-#include "KitJp2Private.h"
-#include "codecs/common/KitCodecBytes.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/codecs/jp2/KitJp2Private.h"
+#include "platform/kit/codecs/common/KitCodecBytes.h"
 
 namespace {
 

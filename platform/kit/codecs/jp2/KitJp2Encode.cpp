@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "KitCodecs.h"
-#include "KitJp2Private.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/codecs/jp2/KitJp2Private.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // libopenjp2 streams over KitFile and its error messages.
 #include <cstdio>
 
-#include "KitJp2Private.h"
+#include "platform/kit/codecs/jp2/KitJp2Private.h"
 
 namespace jp2 {
 

@@ -7,8 +7,8 @@
 
 #include <openjpeg.h>
 
-#include "KitFile.h"
-#include "KitImage.h"
+#include "platform/kit/KitFile.h"
+#include "platform/kit/KitImage.h"
 
 namespace jp2 {
 

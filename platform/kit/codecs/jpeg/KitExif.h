@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "KitFile.h"
+#include "platform/kit/KitFile.h"
 
 struct KitExifInfo {
     bool isExif = false;  // the file has an EXIF block that libexif could read

@@ -9,7 +9,7 @@
 
 #include <libexif/exif-utils.h>
 
-#include "KitExifPrivate.h"
+#include "platform/kit/codecs/jpeg/KitExifPrivate.h"
 
 namespace {
 

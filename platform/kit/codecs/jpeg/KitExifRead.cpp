@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "KitExif.h"
-#include "KitExifPrivate.h"
+#include "platform/kit/codecs/jpeg/KitExif.h"
+#include "platform/kit/codecs/jpeg/KitExifPrivate.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "KitImageJPG.h"
+#include "platform/kit/codecs/jpeg/KitImageJPG.h"
 
 #include <string>
 

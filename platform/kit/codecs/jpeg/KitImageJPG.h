@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "KitImage.h"
-#include "codecs/jpeg/KitExif.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/codecs/jpeg/KitExif.h"
 
 class KitImageJPG : public KitImage {
   public:

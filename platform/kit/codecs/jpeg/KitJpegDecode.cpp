@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "KitCodecs.h"
-#include "KitJpegPrivate.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/codecs/jpeg/KitJpegPrivate.h"
 
 namespace {
 

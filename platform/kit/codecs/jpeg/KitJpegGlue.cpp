@@ -1,5 +1,5 @@
 // libjpeg's error, progress, source and destination hooks over a KitFile.
-#include "KitJpegPrivate.h"
+#include "platform/kit/codecs/jpeg/KitJpegPrivate.h"
 
 #include <cstring>
 

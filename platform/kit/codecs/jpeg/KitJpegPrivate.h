@@ -13,7 +13,7 @@
 
 #include <jpeglib.h>
 
-#include "KitFile.h"
+#include "platform/kit/KitFile.h"
 
 struct KitJpegError {
     jpeg_error_mgr pub;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "KitCodecs.h"
-#include "KitPcxFormat.h"
-#include "codecs/common/KitCodecBytes.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/codecs/pcx/KitPcxFormat.h"
+#include "platform/kit/codecs/common/KitCodecBytes.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "KitCodecs.h"
-#include "KitPcxFormat.h"
-#include "codecs/common/KitCodecBytes.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/codecs/pcx/KitPcxFormat.h"
+#include "platform/kit/codecs/common/KitCodecBytes.h"
 
 namespace {
 

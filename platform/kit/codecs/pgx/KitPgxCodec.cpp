@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "KitCodecs.h"
-#include "codecs/common/KitCodecBytes.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/codecs/common/KitCodecBytes.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "KitCodecs.h"
-#include "KitPngPrivate.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/codecs/png/KitPngPrivate.h"
 
 namespace {
 

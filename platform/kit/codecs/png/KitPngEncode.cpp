@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "KitCodecs.h"
-#include "KitPngPrivate.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/codecs/png/KitPngPrivate.h"
 
 namespace {
 

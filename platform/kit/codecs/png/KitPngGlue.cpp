@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "KitPngPrivate.h"
+#include "platform/kit/codecs/png/KitPngPrivate.h"
 
 void kitPngError(png_structp png, png_const_charp message) {
     auto* io = static_cast<KitPngIO*>(png_get_error_ptr(png));

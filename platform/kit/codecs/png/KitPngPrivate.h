@@ -14,7 +14,7 @@
 
 #include <png.h>
 
-#include "KitFile.h"
+#include "platform/kit/KitFile.h"
 
 struct KitPngIO {
     KitFile* file;

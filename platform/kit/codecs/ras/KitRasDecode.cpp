@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "KitCodecs.h"
-#include "KitRasFormat.h"
-#include "codecs/common/KitCodecBytes.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/codecs/ras/KitRasFormat.h"
+#include "platform/kit/codecs/common/KitCodecBytes.h"
 
 namespace {
 

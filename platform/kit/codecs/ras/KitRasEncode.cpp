@@ -2,9 +2,9 @@
 // black), other palettes as 8 bits with a colour map, 24-bit pictures as B, G, R.
 #include <vector>
 
-#include "KitCodecs.h"
-#include "KitRasFormat.h"
-#include "codecs/common/KitCodecBytes.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/codecs/ras/KitRasFormat.h"
+#include "platform/kit/codecs/common/KitCodecBytes.h"
 
 bool kitEncodeRAS(KitImage& image, KitFile& file) {
     const bool mono = kitcodec::isBlackAndWhite(image);

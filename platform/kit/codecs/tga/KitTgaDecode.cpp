@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "KitCodecs.h"
-#include "KitTgaFormat.h"
-#include "codecs/common/KitCodecBytes.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/codecs/tga/KitTgaFormat.h"
+#include "platform/kit/codecs/common/KitCodecBytes.h"
 
 namespace {
 

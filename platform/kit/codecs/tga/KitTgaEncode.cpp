@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "KitCodecs.h"
-#include "KitTgaFormat.h"
-#include "codecs/common/KitCodecBytes.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/codecs/tga/KitTgaFormat.h"
+#include "platform/kit/codecs/common/KitCodecBytes.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "KitCodecs.h"
-#include "KitTiffLayout.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/codecs/tiff/KitTiffLayout.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "KitCodecs.h"
-#include "KitTiffPrivate.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/codecs/tiff/KitTiffPrivate.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "KitTiffPrivate.h"
+#include "platform/kit/codecs/tiff/KitTiffPrivate.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "KitImage.h"
-#include "KitTiffPrivate.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/codecs/tiff/KitTiffPrivate.h"
 
 struct KitTiffLayout {
     uint32_t width = 0;

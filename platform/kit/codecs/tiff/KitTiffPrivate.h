@@ -14,7 +14,7 @@
 
 #include <tiffio.h>
 
-#include "KitFile.h"
+#include "platform/kit/KitFile.h"
 
 struct KitTiffStream {
     KitFile* file = nullptr;

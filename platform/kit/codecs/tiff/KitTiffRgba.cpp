@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "KitTiffLayout.h"
+#include "platform/kit/codecs/tiff/KitTiffLayout.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "KitTiffLayout.h"
+#include "platform/kit/codecs/tiff/KitTiffLayout.h"
 
 namespace {
 

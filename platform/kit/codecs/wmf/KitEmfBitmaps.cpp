@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "KitEmfPlayer.h"
-#include "KitWmfPrivate.h"
+#include "platform/kit/codecs/wmf/KitEmfPlayer.h"
+#include "platform/kit/codecs/wmf/KitWmfPrivate.h"
 
 namespace wmf {
 

@@ -1,5 +1,5 @@
 // The EMF player's scanline rasteriser.
-#include "KitEmfCanvas.h"
+#include "platform/kit/codecs/wmf/KitEmfCanvas.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "KitImage.h"
+#include "platform/kit/KitImage.h"
 
 namespace wmf {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "KitEmfPlayer.h"
-#include "KitWmfPrivate.h"
+#include "platform/kit/codecs/wmf/KitEmfPlayer.h"
+#include "platform/kit/codecs/wmf/KitWmfPrivate.h"
 
 namespace wmf {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "KitEmfPlayer.h"
-#include "KitWmfPrivate.h"
-#include "codecs/common/KitCodecBytes.h"
+#include "platform/kit/codecs/wmf/KitEmfPlayer.h"
+#include "platform/kit/codecs/wmf/KitWmfPrivate.h"
+#include "platform/kit/codecs/common/KitCodecBytes.h"
 
 namespace wmf {
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "KitEmfCanvas.h"
-#include "KitEmfState.h"
-#include "KitImage.h"
-#include "codecs/common/KitCodecBytes.h"
+#include "platform/kit/codecs/wmf/KitEmfCanvas.h"
+#include "platform/kit/codecs/wmf/KitEmfState.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/codecs/common/KitCodecBytes.h"
 
 namespace wmf {
 

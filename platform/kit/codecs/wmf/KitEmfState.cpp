@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "KitEmfState.h"
+#include "platform/kit/codecs/wmf/KitEmfState.h"
 
 namespace wmf {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "KitEmfCanvas.h"
+#include "platform/kit/codecs/wmf/KitEmfCanvas.h"
 
 namespace wmf {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "KitCodecs.h"
-#include "KitWmfPrivate.h"
-#include "codecs/common/KitCodecBytes.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/codecs/wmf/KitWmfPrivate.h"
+#include "platform/kit/codecs/common/KitCodecBytes.h"
 
 namespace wmf {
 

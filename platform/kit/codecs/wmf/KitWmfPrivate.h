@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "KitImage.h"
+#include "platform/kit/KitImage.h"
 
 namespace wmf {
 

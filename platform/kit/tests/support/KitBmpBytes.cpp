@@ -1,4 +1,4 @@
-#include "support/KitBmpBytes.h"
+#include "platform/kit/tests/support/KitBmpBytes.h"
 
 namespace kittest {
 

@@ -1,4 +1,4 @@
-#include "KitDamagedFiles.h"
+#include "platform/kit/tests/support/KitDamagedFiles.h"
 
 #include <zlib.h>
 

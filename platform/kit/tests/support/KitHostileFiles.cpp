@@ -1,10 +1,10 @@
-#include "KitHostileFiles.h"
+#include "platform/kit/tests/support/KitHostileFiles.h"
 
 #include <algorithm>
 
-#include "KitDamagedFiles.h"
-#include "KitImage.h"
-#include "KitMetafileBytes.h"
+#include "platform/kit/tests/support/KitDamagedFiles.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/tests/support/KitMetafileBytes.h"
 
 namespace kittest {
 

@@ -1,4 +1,4 @@
-#include "KitMetafileBytes.h"
+#include "platform/kit/tests/support/KitMetafileBytes.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "support/KitTestFiles.h"
+#include "platform/kit/tests/support/KitTestFiles.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

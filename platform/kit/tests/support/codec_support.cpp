@@ -1,4 +1,4 @@
-#include "support/codec_support.h"
+#include "platform/kit/tests/support/codec_support.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "KitFile.h"
-#include "KitImage.h"
-#include "KitTestFiles.h"
+#include "platform/kit/KitFile.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/tests/support/KitTestFiles.h"
 
 namespace codec_test {
 

@@ -1,4 +1,4 @@
-#include "support/ops_support.h"
+#include "platform/kit/tests/support/ops_support.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <random>
 #include <sstream>
 
-#include "KitOps.h"
-#include "support/KitTestFiles.h"
-#include "support/codec_support.h"
+#include "platform/kit/KitOps.h"
+#include "platform/kit/tests/support/KitTestFiles.h"
+#include "platform/kit/tests/support/codec_support.h"
 
 namespace ops_test {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "KitImage.h"
+#include "platform/kit/KitImage.h"
 
 namespace ops_test {
 

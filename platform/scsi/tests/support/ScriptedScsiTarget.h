@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "ScsiTarget.h"
+#include "platform/scsi/ScsiTarget.h"
 
 class ScriptedScsiTarget : public scsi::ScsiTarget {
   public:

@@ -2,8 +2,8 @@
 // loaded and the direct route chosen, before and after each test.
 #pragma once
 
-#include "ScsiTestFixture.h"
-#include "fsExecute.h"
+#include "scanner/scsicmd/tests/support/ScsiTestFixture.h"
+#include "scanner/commands/fsExecute.h"
 
 class CommandTestFixture : public ScsiTestFixture {
   protected:

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "EmulatedScanner.h"
-#include "CommandTestFixture.h"
-#include "fsStartup.h"
+#include "platform/scsi/emulator/EmulatedScanner.h"
+#include "scanner/commands/tests/support/CommandTestFixture.h"
+#include "scanner/commands/fsStartup.h"
 
 class Fs4000Fixture : public CommandTestFixture {
   protected:

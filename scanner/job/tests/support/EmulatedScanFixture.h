@@ -11,10 +11,10 @@
 #include <tuple>
 #include <vector>
 
-#include "EmulatedScanner.h"
-#include "MessageTarget.h"
-#include "ScanJob.h"
-#include "CommandTestFixture.h"
+#include "platform/scsi/emulator/EmulatedScanner.h"
+#include "scanner/MessageTarget.h"
+#include "scanner/job/ScanJob.h"
+#include "scanner/commands/tests/support/CommandTestFixture.h"
 
 struct PostedMessage {
     unsigned message;

@@ -13,8 +13,8 @@
 
 #include <unistd.h>
 
-#include "ScsiTarget.h"
-#include "fsLog.h"
+#include "platform/scsi/ScsiTarget.h"
+#include "scanner/fsLog.h"
 
 struct ScriptedTarget : scsi::ScsiTarget {
     struct Command {

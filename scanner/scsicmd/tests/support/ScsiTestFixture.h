@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Aspi.h"
-#include "AspiDevice.h"
-#include "ScriptedTarget.h"
-#include "ScsiTargetRegistry.h"
-#include "Scsicmd.h"
+#include "platform/scsi/Aspi.h"
+#include "scanner/scsicmd/AspiDevice.h"
+#include "scanner/scsicmd/tests/support/ScriptedTarget.h"
+#include "platform/scsi/ScsiTargetRegistry.h"
+#include "scanner/scsicmd/Scsicmd.h"
 
 class ScsiTestFixture : public ::testing::Test {
   protected:

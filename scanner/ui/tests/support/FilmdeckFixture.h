@@ -15,11 +15,11 @@
 #include <memory>
 #include <vector>
 
-#include "EmulatedScanFixture.h"
-#include "FilmdeckDlg.h"
-#include "FilmdeckIds.h"
-#include "PageTabCtrl.h"
-#include "ScriptedDialogs.h"
+#include "scanner/job/tests/support/EmulatedScanFixture.h"
+#include "scanner/ui/FilmdeckDlg.h"
+#include "scanner/ui/FilmdeckIds.h"
+#include "scanner/ui/PageTabCtrl.h"
+#include "platform/ui/ScriptedDialogs.h"
 
 class FilmdeckFixture : public EmulatedScanFixture {
   protected:

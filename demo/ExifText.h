@@ -1,8 +1,0 @@
-// The text of the "EXIF" message box of the Options dialog, built from the camera record.
-#pragma once
-
-#include <string>
-
-#include "codecs/jpeg/KitExif.h"
-
-std::string exifText(const KitExifInfo& info);

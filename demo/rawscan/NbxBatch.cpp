@@ -1,0 +1,169 @@
+#include "demo/rawscan/NbxBatch.h"
+
+#include <unistd.h>
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "platform/files/RegularFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool readable(const std::string& path) {
+    const int fd = openRegularFile(path.c_str(), 0);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// A descriptor that still waits for its TIFF: a scan folder with a visible pass beside it.
+bool pending(const fs::path& descriptor, const std::set<std::string>& skipped) {
+    const std::string path = descriptor.string();
+    const std::string stem = path.substr(0, path.size() - 4);
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(stem) / "vs.txt", ec))
+        return false;
+    return !readable(stem + ".tif") && skipped.count(path) == 0;
+}
+
+}  // namespace
+
+void CountPendingScans(int& count, const fs::path& folder, std::string& firstPending,
+                       const std::set<std::string>& skipped) {
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(*it);
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.path().filename() < b.path().filename();
+    });
+    for (const fs::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name[0] == '.')
+            continue;
+        std::error_code kind;
+        if (entry.is_symlink(kind))
+            continue;
+        if (entry.is_directory(kind)) {
+            CountPendingScans(count, entry.path(), firstPending, skipped);
+        } else if (entry.is_regular_file(kind) && endsWith(name, ".nbx") &&
+                   pending(entry.path(), skipped)) {
+            if (count == 0)
+                firstPending = entry.path().string();
+            ++count;
+        }
+    }
+}
+
+void NbxBatchState::pushStep(NbxBatchStepData step) {
+    std::lock_guard lock(mutex_);
+    steps_.push_back(std::move(step));
+}
+
+bool NbxBatchState::takeStep(NbxBatchStepData& step) {
+    std::lock_guard lock(mutex_);
+    if (steps_.empty())
+        return false;
+    step = std::move(steps_.front());
+    steps_.pop_front();
+    return true;
+}
+
+void NbxBatchState::skip(const std::string& scan) {
+    std::lock_guard lock(mutex_);
+    skipped_.insert(scan);
+}
+
+std::set<std::string> NbxBatchState::skipped() const {
+    std::lock_guard lock(mutex_);
+    return skipped_;
+}
+
+void NbxBatchState::startRun() {
+    std::lock_guard lock(mutex_);
+    skipped_.clear();
+    steps_.clear();
+    converted = 0;
+    busy = 0;
+}
+
+CNBXBatchJob::CNBXBatchJob(NbxBatchState& state, Sleep sleep)
+    : state_(state), sleep_(std::move(sleep)) {}
+
+CNBXBatchJob::~CNBXBatchJob() {
+    StopAndJoin();
+}
+
+void CNBXBatchJob::post(int code, int value, const std::string& scan) {
+    state_.pushStep(NbxBatchStepData{code, value, scan, state_.converted.load()});
+    Notify(MessageWParam(code), MessageLParam(value));
+}
+
+void CNBXBatchJob::pause(std::chrono::milliseconds length) {
+    if (sleep_) {
+        sleep_(length);
+        return;
+    }
+    const auto until = std::chrono::steady_clock::now() + length;
+    while (!StopRequested() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
+            std::chrono::milliseconds(50), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               until - std::chrono::steady_clock::now()) +
+                                               std::chrono::milliseconds(1)));
+}
+
+// Posts steps 4 to 8 of one scan, each after the window performed the one before. A stop ends
+// the steps; a failed step ends them too (the window has skipped the scan).
+// True when the window performed every step, the save included.
+bool CNBXBatchJob::convert(const std::string& scan, int count) {
+    state_.scanFailed = false;
+    for (int code = kBatchOpen; code <= kBatchSave; ++code) {
+        if (StopRequested() || state_.scanFailed)
+            return false;
+        pause(stepPause);
+        state_.busy = 1;
+        post(code, count, scan);
+        // A stop ends the wait too: whoever stops the job may not perform the step any more.
+        while (state_.busy == 1 && !StopRequested())
+            pause(stepPause.count() > 0 ? stepPause : std::chrono::milliseconds(1));
+        if (state_.busy == 1)
+            return false;
+    }
+    return !state_.scanFailed;
+}
+
+int CNBXBatchJob::Run() {
+    const std::string folder = state_.folder;
+    bool waiting = false;
+    for (;;) {
+        int count = 0;
+        std::string scan;
+        CountPendingScans(count, folder, scan, state_.skipped());
+        if (StopRequested())
+            break;
+        if (count <= 0) {
+            // Once per spell of waiting: the window shows the final counts.
+            if (!waiting)
+                post(kBatchWaiting, 0, {});
+            waiting = true;
+            pause(idlePause);
+            continue;
+        }
+        waiting = false;
+        post(kBatchShowScan, 0, scan);
+        post(kBatchStarting, 0, scan);
+        post(kBatchRemaining, count, scan);
+        if (convert(scan, count))
+            ++state_.converted;
+    }
+    post(kBatchStopped, 0, {});
+    return 0;
+}

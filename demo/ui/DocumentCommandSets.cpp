@@ -1,8 +1,0 @@
-#include "DocumentCommandSets.h"
-
-void addDocumentCommandSets(CDemoDoc& doc) {
-    addEditCommands(doc);
-    addViewCommands(doc);
-    addImageCommands(doc);
-    addNbxCommands(doc);
-}

@@ -1,0 +1,371 @@
+// The document's life, its files and its image.
+#include "demo/ui/document/CDemoDoc.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cctype>
+#include <filesystem>
+#include <map>
+
+#include "demo/ui/app/CDemoApp.h"
+#include "demo/ui/document/CDemoView.h"
+#include "demo/ui/framework/CDocTemplate.h"
+#include "demo/ui/app/CMainFrame.h"
+#include "demo/ui/framework/CommandIds.h"
+#include "platform/ui/DialogSeam.h"
+#include "demo/ui/framework/FileDialogs.h"
+#include "demo/ui/framework/ImageFileTypeTable.h"
+#include "demo/rawscan/RawScanError.h"
+
+bool g_bBatchMode = false;
+
+namespace {
+
+QWidget* messageParent() {
+    return theApp() ? theApp()->mainWindow() : nullptr;
+}
+
+QString couldNotLoad(const std::string& half, const std::string& reason) {
+    return QString::fromStdString(couldNotLoadText(half, reason));
+}
+
+// The reload copies ("vs.tmp", "ir.tmp") of the open raw scans, each with the number of
+// documents that hold it: the same scan may be open twice, and its copy serves until the last
+// of them closes.
+std::map<std::string, int>& reloadCopyHolders() {
+    static std::map<std::string, int> holders;
+    return holders;
+}
+
+}  // namespace
+
+CDemoDoc::CDemoDoc() {
+    progressTimer_.setInterval(333);
+    connect(&progressTimer_, &QTimer::timeout, this, &CDemoDoc::pollWorker);
+    addCommands();
+}
+
+CDemoDoc::~CDemoDoc() {
+    progressTimer_.stop();
+    if (image)
+        image->SetEscape(1);
+    for (KitImage* picture : jobImages_)
+        picture->SetEscape(1);
+    if (workerThread_.joinable())
+        workerThread_.join();
+    // The partner's worker may be using this document's image (a pipeline or a save of the
+    // pair): stop it and wait before the image goes.
+    if (linkedDoc && linkedDoc->workerThread_.joinable()) {
+        for (KitImage* picture : linkedDoc->jobImages_)
+            picture->SetEscape(1);
+        if (image)
+            image->SetEscape(1);
+        linkedDoc->workerThread_.join();
+    }
+    workerRunning_ = false;
+    releaseReloadCopy();
+    jobDone_ = nullptr;  // nobody is left to take the result (the pictures it holds go too)
+    // The sample buffers are shared by every copy of the image and freed with the last.
+    image.reset();
+    if (linkedDoc) {
+        CDemoDoc* partner = linkedDoc;
+        linkedDoc = nullptr;
+        partner->linkedDoc = nullptr;
+        partner->OnCloseDocument();
+    }
+    for (auto& snapshot : undoImages)
+        snapshot.reset();
+}
+
+void CDemoDoc::holdReloadCopy() {
+    if (!reloadCopy_.empty() || !image || image->GetRawScan().stemPath.empty())
+        return;
+    reloadCopy_ = image->GetRawScan().stemPath + ".tmp";
+    ++reloadCopyHolders()[reloadCopy_];
+}
+
+void CDemoDoc::releaseReloadCopy() {
+    if (reloadCopy_.empty())
+        return;
+    auto& holders = reloadCopyHolders();
+    const auto held = holders.find(reloadCopy_);
+    if (held != holders.end() && --held->second > 0)
+        return;
+    if (held != holders.end())
+        holders.erase(held);
+    // The reload copy serves only while the scan is open.
+    std::error_code ec;
+    std::filesystem::remove(reloadCopy_, ec);
+    reloadCopy_.clear();
+}
+
+int CDemoDoc::TypeFromExtension(const std::string& extension) {
+    static const std::pair<const char*, int> table[] = {
+        {"bmp", 1},  {"gif", 2},  {"jpg", 3},  {"jpeg", 3}, {"png", 4},  {"ico", 5},
+        {"tif", 6},  {"tiff", 6}, {"tga", 7},  {"pcx", 8},  {"wbmp", 9}, {"wmf", 10},
+        {"emf", 10}, {"jp2", 11}, {"j2k", 11}, {"jpc", 12}, {"j2c", 12}, {"pgx", 13},
+        {"pnm", 14}, {"pgm", 14}, {"ppm", 14}, {"ras", 15}, {"nbx", 16}};
+    std::string lower = extension;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto& [name, type] : table)
+        if (lower == name)
+            return type;
+    return 0;
+}
+
+std::string CDemoDoc::GetFileExtension(const std::string& path) {
+    size_t dot = path.rfind('.');
+    return dot == std::string::npos ? std::string() : path.substr(dot + 1);
+}
+
+bool CDemoDoc::OnNewDocument() {
+    if (!CDocument::OnNewDocument())
+        return false;
+    image.reset();
+    return true;
+}
+
+void CDemoDoc::SetImage(std::unique_ptr<KitImage> newImage) {
+    image = std::move(newImage);
+    TouchImage();
+    MarkSaved();
+}
+
+QString CDemoDoc::NextImageTitle(const QString& format) {
+    CDemoApp* app = theApp();
+    int number = app ? app->m_nextImageNumber++ : 1;
+    return format.arg(number);
+}
+
+CDemoView* CDemoDoc::firstDemoView() const {
+    return dynamic_cast<CDemoView*>(firstView());
+}
+
+void CDemoDoc::Refresh(long hint) {
+    UpdateAllViews(nullptr, hint);
+}
+
+bool CDemoDoc::OnOpenDocument(const QString& qpath) {
+    const std::string path = qpath.toStdString();
+    std::string extension = GetFileExtension(path);
+    if (extension.empty()) {
+        showMessage(messageParent(),
+                    QString("Cannot open %1: the file name has no extension").arg(qpath));
+        return false;
+    }
+    int type = TypeFromExtension(extension);
+    StartStopwatch();
+    if (type == 16)
+        return openRawScan(path);
+    return openImageFile(path, type);
+}
+
+bool CDemoDoc::openImageFile(const std::string& path, int type) {
+    image = std::make_unique<KitImage>(path.c_str(), static_cast<uint32_t>(type));
+    if (!image->IsValid() && type != 0) {
+        // The extension may lie (a JPEG named ".png"): the content decides before failing.
+        auto probed = std::make_unique<KitImage>(path.c_str(), 0u);
+        if (probed->IsValid()) {
+            image = std::move(probed);
+            type = static_cast<int>(image->GetType());
+        }
+    }
+    StopStopwatch();
+    TouchImage();
+    MarkSaved();
+    if (!image->IsValid()) {
+        showMessage(messageParent(), QString::fromStdString(image->GetLastError()));
+        image.reset();
+        return false;
+    }
+    UpdateStatusBar();
+    Refresh(HINT_NEW_IMAGE);
+    if (!image->GetNotice().empty())
+        showMessage(messageParent(), QString::fromStdString(image->GetNotice()));
+    int count = image->GetNumFrames();
+    if (count > 1) {
+        DialogAnswer answer = dialogs().message(
+            messageParent(),
+            MessageRequest{QString("File with %1 images. Read all?").arg(count), QString(),
+                           MessageButtons::OkCancel, MessageIcon::Question});
+        if (answer == DialogAnswer::Ok)
+            openFurtherFrames(path, type, count);
+    }
+    if (type == 3) {
+        KitIOFile file;
+        if (file.Open(path.c_str(), "rb"))
+            exifData.DecodeExif(&file);
+    }
+    return true;
+}
+
+void CDemoDoc::openFurtherFrames(const std::string& path, int type, int count) {
+    CDocTemplate* docTemplate = GetDocTemplate();
+    if (docTemplate == nullptr)
+        return;
+    const QString name = QFileInfo(QString::fromStdString(path)).fileName();
+    for (int frame = 1; frame < count; ++frame) {
+        auto* doc = dynamic_cast<CDemoDoc*>(docTemplate->OpenDocumentFile(QString()));
+        if (doc == nullptr)
+            continue;
+        auto page = std::make_unique<KitImage>(static_cast<uint32_t>(type));
+        page->SetFrame(frame);
+        page->GetRawScan().fileName = path;
+        if (!page->Load(path.c_str(), static_cast<uint32_t>(type))) {
+            showMessage(messageParent(), QString::fromStdString(page->GetLastError()));
+            doc->OnCloseDocument();
+            continue;
+        }
+        doc->SetImage(std::move(page));
+        doc->SetTitle(QString("%1 (%2)").arg(name).arg(frame + 1));
+        doc->UpdateStatusBar();
+        doc->Refresh(HINT_NEW_IMAGE);
+    }
+}
+
+bool CDemoDoc::openRawScanNow(const std::string& path) {
+    isRawScan = 1;
+    rawScanRole = 2;
+    const std::string folder = path.substr(0, path.size() - 4);
+    const std::string infrared = folder + "/ir.txt";
+    image = std::make_unique<KitImage>(infrared.c_str(), 16u);
+    CDemoDoc* second = this;
+    if (image->IsValid()) {
+        holdReloadCopy();
+        TouchImage();
+        MarkSaved();
+        SetTitle(QString::fromStdString(infrared));
+        CDocTemplate* docTemplate = GetDocTemplate();
+        second = docTemplate ? dynamic_cast<CDemoDoc*>(docTemplate->OpenDocumentFile(QString()))
+                             : nullptr;
+        if (second == nullptr)
+            return false;
+    } else {
+        // A damaged infrared half refuses the scan; without one the visible half opens alone.
+        const std::string reason = image->GetLastError();
+        image.reset();
+        if (isDamagedRawScanText(reason)) {
+            showMessage(messageParent(), couldNotLoad(infrared, reason));
+            return false;
+        }
+    }
+    second->SetTitle(QString("IMAGE of %1").arg(QString::fromStdString(path)));
+    if (second != this) {
+        linkedDoc = second;
+        second->linkedDoc = this;
+    } else {
+        linkedDoc = nullptr;
+    }
+    second->isRawScan = 1;
+    second->rawScanRole = 1;
+    const std::string visible = folder + "/vs.txt";
+    auto picture = std::make_unique<KitImage>(visible.c_str(), 16u);
+    if (!picture->IsValid()) {
+        showMessage(messageParent(), couldNotLoad(visible, picture->GetLastError()));
+        return false;  // the framework closes this document, which closes the second
+    }
+    second->SetImage(std::move(picture));
+    second->holdReloadCopy();
+    StopStopwatch();
+    showOpenedPair(second);
+    return true;
+}
+
+bool CDemoDoc::OnSaveDocument(const QString& qpath) {
+    if (!image)
+        return false;
+    const std::string path = qpath.toStdString();
+    std::string extension = GetFileExtension(path);
+    int type = extension.empty() ? 0 : TypeFromExtension(extension);
+    if (type == 0) {
+        showMessage(
+            messageParent(),
+            QString("Cannot save %1: the file name has no known image extension").arg(qpath));
+        return false;
+    }
+    if (type == 2 && image->GetBpp() > 8) {
+        showMessage(messageParent(),
+                    "The image will be saved as a true color GIF!\nThis is ok for this program, "
+                    "but not for many other programs.\nFor better compatibility, please use "
+                    "DecreaseBpp to 8 bits or less.",
+                    QString(), MessageIcon::Information);
+    }
+    StartStopwatch();
+    bool saved = image->Save(path.c_str(), static_cast<uint32_t>(type));
+    StopStopwatch();
+    UpdateStatusBar();
+    if (!saved) {
+        showMessage(messageParent(), QString::fromStdString(image->GetLastError()));
+        return false;
+    }
+    return true;
+}
+
+bool CDemoDoc::DoSave(const QString& path, bool replace) {
+    if (!image)
+        return false;
+    QString name = path;
+    if (name.isEmpty() || !CanWriteType(static_cast<int>(image->GetType()))) {
+        name = GetPathName();
+        if (replace && name.isEmpty()) {
+            name = GetTitle();
+            if (name.contains(QRegularExpression("[#%;/\\\\]")))
+                name = "UntitledImage";
+            std::string patterns = TypeExtensions(static_cast<int>(image->GetType()));
+            if (image->GetType() != 0 && patterns.size() > 1)
+                name += QString::fromStdString(patterns.substr(1, 4));
+        }
+        int type = static_cast<int>(image->GetType());
+        if (!PromptForFileName(messageParent(), name, false, &type, true))
+            return false;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // A failed save leaves whatever was at the target: the kit writes a temporary and renames.
+    bool saved = OnSaveDocument(name);
+    QApplication::restoreOverrideCursor();
+    if (!saved)
+        return false;
+    if (replace) {
+        SetPathName(name);
+        SetTitle(QFileInfo(name).fileName());
+        MarkSaved();
+        if (CDemoApp* app = theApp())
+            app->recentFiles.add(name.toStdString());
+    }
+    return true;
+}
+
+bool CDemoDoc::SaveModified() {
+    if (isRawScan)
+        return true;
+    return CDocument::SaveModified();
+}
+
+void CDemoDoc::UpdateStatusBar() {
+    CDemoApp* app = theApp();
+    CMainFrame* frame = app ? app->mainFrame() : nullptr;
+    if (frame == nullptr || !image)
+        return;
+    frame->setPaneText(
+        4, QString::asprintf("(%dx%dx%d)", image->GetWidth(), image->GetHeight(), image->GetBpp()));
+    frame->setPaneText(3, QString::fromStdString(
+                              TypeDescription(static_cast<int>(image->GetType())).substr(0, 3)));
+    frame->setPaneText(2, QString::asprintf("Time (s): %.3f", double(ElapsedSeconds())));
+}
+
+void CDemoDoc::StartStopwatch() {
+    stopwatchStart_ = std::chrono::steady_clock::now();
+}
+
+void CDemoDoc::StopStopwatch() {
+    std::chrono::duration<float> elapsed = std::chrono::steady_clock::now() - stopwatchStart_;
+    elapsedSeconds.store(elapsed.count());
+}
+
+#include "demo/ui/document/DocumentCommandSets.h"
+
+void CDemoDoc::addCommands() {
+    addDocumentCommandSets(*this);
+}

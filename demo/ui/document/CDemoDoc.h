@@ -1,0 +1,200 @@
+// The document of demo: one kit image with its undo copies, the display settings of its
+// views, the selection the view draws, and the worker thread that runs image commands.
+// A raw scan opens as two linked documents (visible and infrared) that live and die together.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "demo/ui/framework/CDocument.h"
+#include "platform/kit/KitImage.h"
+#include "platform/kit/codecs/jpeg/KitImageJPG.h"
+
+class CDemoView;
+struct NbxSaveReport;
+
+// Set while the batch conversion opens raw scans: no "Defaults..." after opening.
+extern bool g_bBatchMode;
+
+class CDemoDoc : public CDocument {
+    Q_OBJECT
+  public:
+    static constexpr int kUndoLevels = 8;
+    static constexpr int kMaxSelectionPoints = 8000;
+
+    CDemoDoc();
+    ~CDemoDoc() override;
+
+    // File type by lower-case extension (0 for an unknown one), and the text after the last '.'.
+    static int TypeFromExtension(const std::string& extension);
+    static std::string GetFileExtension(const std::string& path);
+
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const QString& path) override;
+    bool OnSaveDocument(const QString& path) override;
+    bool DoSave(const QString& path, bool replace = true) override;
+    // Raw scans keep their own save rule (Save 48-bits Tiff): they are never asked about.
+    bool SaveModified() override;
+
+    // Takes `newImage` (may be null) as the document's image, as it stands unmodified.
+    void SetImage(std::unique_ptr<KitImage> newImage);
+    KitImage* GetImage() const { return image.get(); }
+    bool HasImage() const { return image && image->IsValid(); }
+
+    // Pushes a full copy of the image as an undo state and drops the redo states.
+    void SubmitUndo();
+    void Undo();
+    void Redo();
+    int UndoLevel() const { return undoLevel; }
+    bool HasRedo() const { return undoLevel < kUndoLevels && undoImages[undoLevel] != nullptr; }
+
+    // Zoom In / Zoom Out / Normal Viewing, passed on to a linked partner.
+    void ZoomIn();
+    void ZoomOut();
+    void NormalViewing();
+
+    void UpdateStatusBar();
+    void StartStopwatch();
+    void StopStopwatch();
+    float ElapsedSeconds() const { return elapsedSeconds.load(); }
+
+    // Runs the worker command `id` (registered in WorkerCommands) on the worker thread.
+    // False, doing nothing, when there is no image, the command is unknown or the pair is busy.
+    bool StartImageCommand(int id, const std::array<int, 5>& params = {});
+    // A worker of this document runs.
+    bool WorkerRunning() const { return workerRunning_; }
+    // A worker of this document or of its raw-scan partner runs: the image must not change.
+    bool IsBusy() const;
+    // Shows the busy notice and returns true when the document is busy; for commands and
+    // tools that have no enabling rule of their own.
+    bool RefuseWhileBusy();
+    // The text a worker command ended with ("" when it ended normally).
+    const std::string& WorkerError() const { return workerError_; }
+    // Runs `work` on the worker (busy meanwhile, like an image command). `images` are the
+    // pictures the work fills: their progress is shown and Escape or closing the document
+    // sets their escape value. `done` runs on the user-interface thread with "" or the text
+    // the work threw; it is not called when the document is destroyed first.
+    bool StartJob(std::function<void()> work, std::function<void(const std::string&)> done,
+                  std::vector<KitImage*> images);
+    // Asks the running job (an open or a save, not an image command) of this document or of
+    // its partner to stop (Escape); true when one was running.
+    bool CancelWork();
+    // A picture of the image made beforehand (on the worker) for the first view to take
+    // instead of converting the image on the user-interface thread.
+    void SetPreparedPicture(QImage picture);
+    bool TakePreparedPicture(QImage& picture);
+    // The document is still being opened on the worker.
+    bool IsOpening() const { return opening_; }
+
+    CDemoView* firstDemoView() const;
+    // Redraws all views with the hint; hint 1025 announces a new image (size).
+    void Refresh(long hint);
+    // Counts changes of the image's pixels; the views rebuild their picture when it moves.
+    unsigned ImageRevision() const { return imageRevision_; }
+    // The image changed (a command, a tool, a pipeline): a new state, the document is
+    // modified unless it is a raw scan, and the commands and histogram follow.
+    void TouchImage();
+    // The current image is the one in the document's file.
+    void MarkSaved();
+
+    // Raw-scan commands on a linked pair (NbxCommands.cpp): the dialogs' values go into the
+    // images, the pipelines run on the worker. The Run functions throw the step's error text.
+    void OnNbxDefaults();
+    void OnNbxScratchAndDustDetection();
+    void OnNbxInpaint();
+    void OnNbxCrop();
+    void OnNbxSave48BitsTiff();
+    // "Batch Conversion..." of the NBX menu: the application's command.
+    void OnNbxBatchConversion();
+    // What Save 48-bits Tiff does once its files are written: delete, open next, close.
+    void finishNbxSave(int options, const NbxSaveReport& report);
+    void RunNbxDefaults();
+    void RunNbxScratchDust();
+    void RunNbxInpaint();
+
+    // Title of the next document that does not come from a file (resources, duplicates, ...).
+    static QString NextImageTitle(const QString& format);
+
+    // --- state shared with the view and the commands ---
+    std::unique_ptr<KitImage> image;
+    std::array<int, 5> commandParams{};
+    int commandId = 0;
+    std::vector<KitPoint> selectionPoints = std::vector<KitPoint>(kMaxSelectionPoints);
+    int selectionPointCount = 0;
+    int tool = 0;  // 0 move, 1 select, 2 zoom, 3 text, 4 tracker, -1 none
+    int isRawScan = 0;
+    CDemoDoc* linkedDoc = nullptr;
+    int rawScanRole = 0;  // 1 visible, 2 infrared
+    int rotatableSelection = 0;
+    std::array<std::array<long, 256>, 4> histogram{};
+    long histogramMax = 0;
+    KitImageJPG exifData;
+    int stretchMode = 0;
+    int smoothDisplay = 0;
+    std::array<std::unique_ptr<KitImage>, kUndoLevels> undoImages;
+    int undoLevel = 0;
+    int pickingTransparency = 0;
+    float zoom = 1.0f;
+
+  signals:
+    // A worker started or ended: commands' enabled states may have changed.
+    void busyChanged();
+    // The image changed or was replaced (undo, redo).
+    void imageChanged();
+
+  private:
+    void addCommands();
+    bool openRawScan(const std::string& path);
+    bool openRawScanNow(const std::string& path);
+    struct LoadedHalf {
+        std::unique_ptr<KitImage> image;
+        QImage picture;
+    };
+    void finishRawScanOpen(const std::string& path, LoadedHalf infrared, LoadedHalf visible,
+                           const std::string& error);
+    void showOpenedPair(CDemoDoc* second);
+    void imageReplaced();
+    void updateModified();
+    bool openImageFile(const std::string& path, int type);
+    void openFurtherFrames(const std::string& path, int type, int count);
+    void applyZoom(float newZoom, const char* format);
+    void RunImageCommandThread();
+    void pollWorker();
+    void finishWorker();
+    // The raw-scan image's reload copy is held while this document is open; the last holder
+    // of a copy removes it.
+    void holdReloadCopy();
+    void releaseReloadCopy();
+
+    std::thread workerThread_;
+    bool workerRunning_ = false;
+    std::atomic<bool> workerDone_{false};
+    std::string workerError_;
+    QTimer progressTimer_;
+    std::chrono::steady_clock::time_point stopwatchStart_;
+    std::atomic<float> elapsedSeconds{0.0f};
+    unsigned imageRevision_ = 0;
+    std::string reloadCopy_;  // the ".tmp" copy held, or empty
+    // Image states: every change makes a new one; the undo copies keep theirs, so that
+    // undoing back to the saved state makes the document unmodified again.
+    unsigned stateCounter_ = 0;
+    unsigned currentState_ = 0;
+    unsigned savedState_ = 0;
+    std::array<unsigned, kUndoLevels> undoStates_{};
+    // The running job (StartJob); empty for an image command.
+    std::function<void()> jobWork_;
+    std::function<void(const std::string&)> jobDone_;
+    std::vector<KitImage*> jobImages_;
+    bool opening_ = false;
+    QImage preparedPicture_;
+    const KitImage* preparedSource_ = nullptr;
+};

@@ -1,0 +1,180 @@
+// Opening a raw scan: the two halves are decoded on the document's worker, so that the
+// window keeps painting and the status bar shows the progress; Escape or closing the
+// document stops the decode. The batch conversion opens its scans at once.
+#include <QMdiArea>
+
+#include "demo/ui/framework/CChildFrame.h"
+#include "demo/ui/app/CDemoApp.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/document/CDemoView.h"
+#include "demo/ui/framework/CDocTemplate.h"
+#include "demo/ui/app/CMainFrame.h"
+#include "demo/ui/framework/CommandIds.h"
+#include "platform/ui/DialogSeam.h"
+#include "demo/rawscan/KitImageNBX.h"
+#include "demo/ui/framework/KitQImage.h"
+#include "demo/rawscan/RawScanError.h"
+
+namespace {
+
+struct RawScanHalves {
+    std::unique_ptr<KitImage> infrared;
+    std::unique_ptr<KitImage> visible;
+    // The views' pictures, made on the worker too: converting a 4000-dpi picture takes
+    // seconds that the window must not wait.
+    QImage infraredPicture;
+    QImage visiblePicture;
+};
+
+// An empty raw-scan image that the decoder fills from the half's description `path`.
+std::unique_ptr<KitImage> rawScanHalf(const std::string& path) {
+    auto half = std::make_unique<KitImage>(uint32_t(KIT_FORMAT_NBX));
+    half->GetRawScan().fileName = path;
+    half->AlphaSetMax(255);
+    half->AlphaPaletteEnable(false);
+    return half;
+}
+
+void setPane(int pane, const QString& text) {
+    if (CDemoApp* app = theApp())
+        if (CMainFrame* frame = app->mainFrame())
+            frame->setPaneText(pane, text);
+}
+
+}  // namespace
+
+bool CDemoDoc::openRawScan(const std::string& path) {
+    if (g_bBatchMode)
+        return openRawScanNow(path);
+    isRawScan = 1;
+    rawScanRole = 2;
+    const std::string folder = path.substr(0, path.size() - 4);
+    auto halves = std::make_shared<RawScanHalves>();
+    halves->infrared = rawScanHalf(folder + "/ir.txt");
+    halves->visible = rawScanHalf(folder + "/vs.txt");
+    SetTitle(QString("IMAGE of %1").arg(QString::fromStdString(path)));
+    setPane(0, QString("Opening %1 ...").arg(QString::fromStdString(path)));
+    KitImage* infrared = halves->infrared.get();
+    KitImage* visible = halves->visible.get();
+    RawScanHalves* out = halves.get();
+    auto work = [infrared, visible, out] {
+        // A missing infrared half makes an unpaired visible document; a stop ends both.
+        if (!nbxDecode(*infrared) && infrared->GetEscape() > 0)
+            throw RawScanError(kNbxCancelled);
+        if (isDamagedRawScanText(infrared->GetLastError()))
+            return;  // refused whole: the visible half is not read
+        if (infrared->IsValid())
+            out->infraredPicture = kitToQImage(*infrared);
+        infrared->SetProgress(100);
+        // A half that fails keeps its reason as its last error, for the message.
+        if (!nbxDecode(*visible)) {
+            if (visible->GetEscape() > 0)
+                throw RawScanError(kNbxCancelled);
+            return;
+        }
+        out->visiblePicture = kitToQImage(*visible);
+    };
+    auto done = [this, path, halves](const std::string& error) {
+        finishRawScanOpen(path, {std::move(halves->infrared), std::move(halves->infraredPicture)},
+                          {std::move(halves->visible), std::move(halves->visiblePicture)}, error);
+    };
+    opening_ = true;
+    return StartJob(work, done, {infrared, visible});
+}
+
+void CDemoDoc::finishRawScanOpen(const std::string& path, LoadedHalf infraredHalf,
+                                 LoadedHalf visibleHalf, const std::string& error) {
+    std::unique_ptr<KitImage>& infrared = infraredHalf.image;
+    std::unique_ptr<KitImage>& visible = visibleHalf.image;
+    opening_ = false;
+    StopStopwatch();
+    if (error == kNbxCancelled) {
+        setPane(0, "Cancelled");
+        OnCloseDocument();
+        return;
+    }
+    const std::string folder = path.substr(0, path.size() - 4);
+    if (infrared && !infrared->IsValid() && isDamagedRawScanText(infrared->GetLastError())) {
+        // A damaged infrared half refuses the scan; without one the visible half opens alone.
+        showMessage(theApp() ? theApp()->mainWindow() : nullptr,
+                    QString::fromStdString(
+                        couldNotLoadText(folder + "/ir.txt", infrared->GetLastError())));
+        OnCloseDocument();
+        return;
+    }
+    CDemoDoc* second = this;
+    if (infrared && infrared->IsValid()) {
+        image = std::move(infrared);
+        holdReloadCopy();
+        TouchImage();
+        MarkSaved();
+        SetPreparedPicture(std::move(infraredHalf.picture));
+        SetTitle(QString::fromStdString(folder + "/ir.txt"));
+        CDocTemplate* docTemplate = GetDocTemplate();
+        second = docTemplate ? dynamic_cast<CDemoDoc*>(docTemplate->OpenDocumentFile(QString()))
+                             : nullptr;
+        if (second == nullptr) {
+            OnCloseDocument();
+            return;
+        }
+        linkedDoc = second;
+        second->linkedDoc = this;
+    }
+    second->SetTitle(QString("IMAGE of %1").arg(QString::fromStdString(path)));
+    second->isRawScan = 1;
+    second->rawScanRole = 1;
+    if (!error.empty() || !visible || !visible->IsValid()) {
+        const std::string reason = visible ? visible->GetLastError() : error;
+        showMessage(theApp() ? theApp()->mainWindow() : nullptr,
+                    QString::fromStdString(couldNotLoadText(folder + "/vs.txt", reason)));
+        OnCloseDocument();  // closes the partner too
+        return;
+    }
+    second->SetImage(std::move(visible));
+    second->holdReloadCopy();
+    second->SetPreparedPicture(std::move(visibleHalf.picture));
+    second->elapsedSeconds.store(elapsedSeconds.load());
+    setPane(0, QString());
+    showOpenedPair(second);
+}
+
+void CDemoDoc::showOpenedPair(CDemoDoc* second) {
+    for (CDemoDoc* doc : {this, second}) {
+        if (!doc->HasImage())
+            continue;
+        doc->UpdateStatusBar();
+        doc->Refresh(HINT_NEW_IMAGE);
+    }
+    // The visible half opens beside the infrared one when the workspace has room for it.
+    CDemoView* first = second != this ? firstDemoView() : nullptr;
+    CDemoView* other = second != this ? second->firstDemoView() : nullptr;
+    if (first && other && first->GetParentFrame() && other->GetParentFrame()) {
+        CChildFrame* left = first->GetParentFrame();
+        CChildFrame* right = other->GetParentFrame();
+        QMdiArea* area = left->mdiArea();
+        const int x = left->geometry().right() + 1;
+        if (area && x + right->minimumWidth() <= area->viewport()->width()) {
+            right->move(x, left->y());
+            second->Refresh(HINT_NEW_IMAGE);
+        }
+    }
+    if (!g_bBatchMode) {
+        // "Defaults..." of the visible document, when the raw-scan commands are present.
+        if (const CommandMap::Entry* entry = second->commands().find(ID_NBX_DEFAULTS))
+            if (entry->handler)
+                entry->handler();
+    }
+}
+
+void CDemoDoc::SetPreparedPicture(QImage picture) {
+    preparedPicture_ = std::move(picture);
+    preparedSource_ = image.get();
+}
+
+bool CDemoDoc::TakePreparedPicture(QImage& picture) {
+    if (preparedPicture_.isNull() || preparedSource_ != image.get())
+        return false;
+    picture = std::move(preparedPicture_);
+    preparedPicture_ = QImage();
+    return true;
+}

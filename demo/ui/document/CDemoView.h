@@ -1,0 +1,112 @@
+// The view of a CDemoDoc: the image drawn with the document's zoom (or stretched to the
+// window) over a hatched background, the mouse tools, the pointer readout, and the linked
+// scrolling of a raw-scan pair. It draws from a Qt picture of the kit image, rebuilt when
+// the document announces a new image or changes its pixels (never while a worker runs).
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QTimer>
+#include <array>
+#include <vector>
+
+#include "demo/ui/framework/CView.h"
+#include "demo/ui/framework/RectTracker.h"
+
+class CDemoDoc;
+class KitImage;
+class QPrinter;
+
+class CDemoView : public QAbstractScrollArea, public CView {
+    Q_OBJECT
+  public:
+    CDemoView();
+    ~CDemoView() override;
+
+    QWidget* widget() override { return this; }
+    CDemoDoc* GetDocument() const;
+
+    void OnUpdate(CView* sender, long hint) override;
+    void OnInitialUpdate() override;
+    void OnActivateView(bool active) override;
+    // The document's worker progress (percent) and its end.
+    void OnViewProgress(int percent);
+    void OnViewRefresh();
+
+    // Client point to image point (top-down rows), truncated toward zero.
+    QPoint clientToImage(QPoint client) const;
+    QPoint scrollPosition() const;
+    void setScrollPosition(QPoint position);
+    QSize totalSize() const { return total_; }
+    const QImage& picture() const { return picture_; }
+    // Size of the picture the view shows. While a worker changes the image the view keeps to
+    // its last picture and never reads the image itself.
+    QSize imageSize() const { return picture_.size(); }
+    // The status-bar text for the pointer at a client point (a blank outside the image).
+    QString readoutAt(QPoint client) const;
+    RectTracker& tracker() { return tracker_; }
+    bool selectionTimerActive() const { return antsTimer_.isActive(); }
+    int dashPhase() const { return dashPhase_; }
+
+    // Gives the partner of a raw-scan pair this view's scroll position.
+    void SyncLinkedScroll();
+
+    // Printing: the rectangle, in device pixels, that the image fills on a page of a device
+    // with this resolution. An image DPI of 0 counts as 96.
+    static QRect printRect(int deviceDpiX, int deviceDpiY, const KitImage& image);
+    // Draws the image on one page of the printer (white for transparent, alpha dropped).
+    void printTo(QPrinter& printer);
+    void OnFilePrint();
+    void OnFilePrintPreview();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+  private:
+    void addCommands();
+    void setScrollSizes(QSize total);
+    void updateScrollBars();
+    void fitFrameToImage();
+    void rebuildPicture(bool force);
+    void drawImage(QPainter& painter, const QRect& clip);
+    const QImage& sourceFor(QSize target, bool smooth);
+    void drawSelectionOutline(QPainter& painter);
+    QRect outlineBounds() const;
+    void onAntsTick();
+    void postCommand(int id);
+    void setStatusText(const QString& text);
+
+    void onLeftDown(QMouseEvent* event);
+    void onRightDown(QMouseEvent* event);
+    void pickTransparency(QPoint client);
+    void trackerPress(QPoint client);
+    void trackerToSelection();
+    void dragSelection(QMouseEvent* event, QPoint image);
+    void addFreehandPoint(QPoint client);
+    void endSelection();
+
+    QImage picture_;
+    std::vector<QImage> reduced_;  // picture_ halved, quartered, ... for smooth zoomed-out drawing
+    unsigned pictureRevision_ = ~0u;
+    const KitImage* pictureSource_ = nullptr;
+    QSize total_;
+    RectTracker tracker_;
+    QTimer antsTimer_;
+    int dashPhase_ = 0;
+    bool rightDrag_ = false;
+    bool trackerDrag_ = false;
+    bool wheeling_ = false;
+    double dragStartX_ = 0, dragStartY_ = 0;
+    double centreX_ = 0, centreY_ = 0;
+    std::array<double, 10> corners_{};
+    QPoint leftDragScroll_, leftDragPoint_;
+};

@@ -1,0 +1,8 @@
+#include "demo/ui/document/DocumentCommandSets.h"
+
+void addDocumentCommandSets(CDemoDoc& doc) {
+    addEditCommands(doc);
+    addViewCommands(doc);
+    addImageCommands(doc);
+    addNbxCommands(doc);
+}

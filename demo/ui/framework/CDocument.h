@@ -1,0 +1,62 @@
+// The document side of demo's document/view frame: a document owns its data, knows its
+// views and its template, and closes its frames when it is closed.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <vector>
+
+#include "demo/ui/framework/CommandRouting.h"
+
+class CChildFrame;
+class CDocTemplate;
+class CView;
+
+// The caption of a document's window: its title with a path in it shortened to the file's
+// name (a raw scan's "ir.txt" or "vs.txt" keeps its folder's name), so that cascaded windows
+// can be told apart. The whole title is the window's tool tip.
+QString documentCaption(const QString& title);
+// Gives `frame` the caption and tool tip of `title`.
+void setFrameTitle(CChildFrame* frame, const QString& title);
+
+class CDocument : public QObject, public CommandTarget {
+    Q_OBJECT
+  public:
+    CDocument();
+    ~CDocument() override;
+
+    const QString& GetTitle() const { return title_; }
+    virtual void SetTitle(const QString& title);
+    const QString& GetPathName() const { return pathName_; }
+    // Records the path; the title becomes the file name unless the document has one.
+    void SetPathName(const QString& path);
+    bool IsModified() const { return modified_; }
+    void SetModifiedFlag(bool modified = true) { modified_ = modified; }
+
+    virtual bool OnNewDocument();
+    virtual bool OnOpenDocument(const QString& path);
+    virtual bool OnSaveDocument(const QString& path);
+    // Save (replace = true with the path, or Save As with an empty path).
+    virtual bool DoSave(const QString& path, bool replace = true);
+    // Asks whether to save a modified document; false when the user cancels.
+    virtual bool SaveModified();
+    // Closes every frame of the document and deletes it.
+    virtual void OnCloseDocument();
+
+    void UpdateAllViews(CView* sender, long hint);
+    void AddView(CView* view);
+    void RemoveView(CView* view);
+    const std::vector<CView*>& views() const { return views_; }
+    CView* firstView() const { return views_.empty() ? nullptr : views_.front(); }
+
+    CDocTemplate* GetDocTemplate() const { return template_; }
+    void setDocTemplate(CDocTemplate* docTemplate) { template_ = docTemplate; }
+
+  private:
+    QString title_;
+    QString pathName_;
+    bool modified_ = false;
+    bool closing_ = false;
+    std::vector<CView*> views_;
+    CDocTemplate* template_ = nullptr;
+};

@@ -1,0 +1,339 @@
+#include "demo/ui/rawscan/DlgNBXBatchConversion.h"
+
+#include <QDir>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "demo/ui/app/CDemoApp.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "platform/ui/DialogSeam.h"
+#include "platform/kit/KitImage.h"
+#include "demo/ui/rawscan/NbxBatchCommand.h"
+#include "demo/ui/rawscan/NbxDialogWidgets.h"
+#include "demo/ui/rawscan/NbxPair.h"
+#include "demo/rawscan/RawTiff.h"
+
+DlgNBXBatchConversion* g_pBatchDialog = nullptr;
+
+namespace {
+
+// Stands in for the message boxes while a batch step runs: nobody is there to answer, so each
+// text is kept for the action field and the box gets its cautious answer.
+class BatchMessages : public DialogSeam {
+  public:
+    BatchMessages() : previous_(&dialogs()) { setDialogs(this); }
+    ~BatchMessages() override { setDialogs(previous_); }
+    BatchMessages(const BatchMessages&) = delete;
+    BatchMessages& operator=(const BatchMessages&) = delete;
+
+    DialogAnswer message(QWidget*, const MessageRequest& request) override {
+        texts << request.text;
+        switch (request.buttons) {
+            case MessageButtons::Ok:
+                return DialogAnswer::Ok;
+            case MessageButtons::YesNo:
+                return DialogAnswer::No;
+            default:
+                return DialogAnswer::Cancel;
+        }
+    }
+    FileDialogResult file(QWidget*, const FileDialogRequest&) override { return {}; }
+
+    QStringList texts;
+
+  private:
+    DialogSeam* previous_;
+};
+
+// Batch mode for the life of the object.
+struct BatchMode {
+    BatchMode() { g_bBatchMode = true; }
+    ~BatchMode() { g_bBatchMode = false; }
+};
+
+// The last message as one line, for the action field and the list of skipped scans.
+QString lastText(const QStringList& texts, const QString& otherwise) {
+    return texts.isEmpty() ? otherwise : QString(texts.back()).replace('\n', ": ");
+}
+
+QString missingFolderText(const QString& folder) {
+    return QString("The folder \"%1\" does not exist.").arg(folder);
+}
+
+bool folderExists(const QString& folder) {
+    std::error_code ec;
+    return std::filesystem::is_directory(folder.toStdString(), ec);
+}
+
+}  // namespace
+
+void runNbxBatchConversion(QWidget* parent) {
+    DlgNBXBatchConversion dialog(parent);
+    dialog.exec();
+}
+
+DlgNBXBatchConversion::DlgNBXBatchConversion(QWidget* parent)
+    : QDialog(parent), job_(std::make_unique<CNBXBatchJob>(state_)) {
+    setWindowTitle("NBX Batch Conversion");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("Convert these scans using your Default NBX Settings?", this));
+    auto* grid = new QGridLayout;
+    const std::pair<int, const char*> rows[] = {{1072, "Dir:"},
+                                                {1073, "Number of scans to process:"},
+                                                {1075, "Converted files:"},
+                                                {1076, "Total files remaining:"},
+                                                {1077, "Now converting:"},
+                                                {1078, "Action"}};
+    int r = 0;
+    for (const auto& [id, text] : rows) {
+        grid->addWidget(new QLabel(text, this), r, 0);
+        QLineEdit* edit = makeNbxEdit(this, id, 360);
+        if (id != 1072)
+            edit->setReadOnly(true);
+        grid->addWidget(edit, r++, 1);
+    }
+    layout->addLayout(grid);
+    folder_ = field(1072);
+    number_ = field(1073);
+    converted_ = field(1075);
+    remaining_ = field(1076);
+    current_ = field(1077);
+    action_ = field(1078);
+    folder_->setText(QDir::homePath() + "/nbx/");
+
+    auto* buttons = new QHBoxLayout;
+    QPushButton* calculate = makeNbxButton(this, 1071, "Calculate");
+    QPushButton* start = makeNbxButton(this, 1074, "Start Conversion");
+    QPushButton* cancel = makeNbxButton(this, 1031, "Cancel Conversion");
+    for (QPushButton* b : {calculate, start, cancel})
+        buttons->addWidget(b);
+    layout->addLayout(buttons);
+    connect(calculate, &QPushButton::clicked, this, &DlgNBXBatchConversion::OnCalculate);
+    connect(start, &QPushButton::clicked, this, &DlgNBXBatchConversion::OnStartConversion);
+    connect(cancel, &QPushButton::clicked, this, &DlgNBXBatchConversion::OnCancelConversion);
+
+    layout->addWidget(new QLabel("Note: Cancel might take a while", this));
+    layout->addWidget(
+        new QLabel("Note: all NBX Scans in all subdirectories will be converted", this));
+    layout->addWidget(new QLabel("Skipped scans:", this));
+    skipped_ = new QListWidget(this);
+    skipped_->setObjectName("skipped");
+    skipped_->setMaximumHeight(80);
+    layout->addWidget(skipped_);
+    addNbxOkCancel(this, layout, [this] { accept(); });
+}
+
+DlgNBXBatchConversion::~DlgNBXBatchConversion() {
+    stopAndJoin();
+}
+
+QLineEdit* DlgNBXBatchConversion::field(int id) const {
+    return findChild<QLineEdit*>(nbxControlName(id));
+}
+
+QStringList DlgNBXBatchConversion::skippedScans() const {
+    QStringList texts;
+    for (int i = 0; i < skipped_->count(); ++i)
+        texts << skipped_->item(i)->text();
+    return texts;
+}
+
+void DlgNBXBatchConversion::stopAndJoin() {
+    job_->Stop(true);
+    state_.busy = 0;
+    job_->Join();
+    if (g_pBatchDialog == this)
+        g_pBatchDialog = nullptr;
+}
+
+void DlgNBXBatchConversion::done(int result) {
+    // The job reads this dialog's state: it ends before the dialog does.
+    stopAndJoin();
+    QDialog::done(result);
+}
+
+void DlgNBXBatchConversion::OnCalculate() {
+    // What a new start would convert: the skipped scans of a run count again.
+    int count = 0;
+    std::string first;
+    CountPendingScans(count, folder_->text().toStdString(), first);
+    number_->setText(QString::number(count));
+    if (!folderExists(folder_->text()))
+        setAction(missingFolderText(folder_->text()));
+}
+
+void DlgNBXBatchConversion::OnStartConversion() {
+    if (job_->IsRunning())
+        return;
+    job_->Join();
+    if (!folderExists(folder_->text())) {
+        setAction(missingFolderText(folder_->text()));
+        return;
+    }
+    state_.folder = folder_->text().toStdString();
+    // Each run starts afresh: its own count, and every scan gets another chance.
+    state_.startRun();
+    skipped_->clear();
+    converted_->clear();
+    remaining_->clear();
+    current_->clear();
+    g_pBatchDialog = this;
+    job_->Stop(false);
+    job_->Start(&target_, WM_BATCH_STEP);
+}
+
+void DlgNBXBatchConversion::OnCancelConversion() {
+    job_->Stop(true);
+    state_.busy = 0;
+    setAction("Cancelled.");
+}
+
+void DlgNBXBatchConversion::customEvent(QEvent* event) {
+    if (event->type() != PostedMessageEvent::eventType()) {
+        QDialog::customEvent(event);
+        return;
+    }
+    auto* posted = static_cast<PostedMessageEvent*>(event);
+    if (posted->message() == WM_BATCH_STEP)
+        OnBatchStep(int(posted->wParam()), int(posted->lParam()));
+}
+
+void DlgNBXBatchConversion::setAction(const QString& text) {
+    action_->setText(text);
+}
+
+void DlgNBXBatchConversion::OnBatchStep(int code, int value) {
+    NbxBatchStepData step;
+    if (!state_.takeStep(step))
+        step = NbxBatchStepData{code, value, {}};
+    performStep(step);
+    // Only the steps the job waits for end its wait: the messages 1 to 3 are still queued when
+    // it posts step 4, and clearing busy for them would let it run ahead of the documents.
+    if (step.code >= kBatchOpen && step.code <= kBatchSave)
+        state_.busy = 0;
+}
+
+void DlgNBXBatchConversion::performStep(const NbxBatchStepData& step) {
+    switch (step.code) {
+        case kBatchShowScan:
+            current_->setText(QString::fromStdString(step.scan));
+            return;
+        case kBatchStarting:
+            converted_->setText(QString::number(step.converted));
+            setAction("Starting...");
+            return;
+        case kBatchRemaining:
+            remaining_->setText(QString::number(step.value));
+            setAction("Loading...");
+            return;
+        case kBatchOpen:
+            openScan(step.scan);
+            return;
+        case kBatchStopped:
+            setAction("Stopped batching");
+            return;
+        case kBatchWaiting:
+            converted_->setText(QString::number(step.converted));
+            remaining_->setText("0");
+            current_->clear();
+            setAction("Waiting for new scans...");
+            return;
+        default:
+            break;
+    }
+    if (step.code < kBatchDefaults || step.code > kBatchSave)
+        return;
+    // The later steps work on the document step 4 opened for this very scan.
+    if (batchDoc_.isNull() || batchScan_ != step.scan) {
+        fail(step.scan, "the scan is not open");
+        return;
+    }
+    CDemoDoc& doc = *batchDoc_;
+    // A command the user started on the scan's windows is still changing the pictures.
+    if (doc.IsBusy()) {
+        fail(step.scan, "a command on the scan is still running");
+        return;
+    }
+    BatchMessages messages;
+    try {
+        BatchMode batch;
+        switch (step.code) {
+            case kBatchDefaults: {
+                doc.OnNbxDefaults();
+                doc.RunNbxDefaults();
+                const int dpi = doc.image->GetRawScan().dpi;
+                const float zoom = dpi > 2000   ? 0.125f
+                                   : dpi > 1000 ? 0.25f
+                                   : dpi > 500  ? 0.5f
+                                                : 1.0f;
+                for (CDemoDoc* d : {&doc, doc.linkedDoc})
+                    if (d)
+                        d->zoom = zoom;
+                setAction("Scratch & Dust Detection...");
+                break;
+            }
+            case kBatchScratchDust:
+                doc.OnNbxScratchAndDustDetection();
+                doc.RunNbxScratchDust();
+                setAction("Inpaint...");
+                break;
+            case kBatchInpaint:
+                doc.RunNbxInpaint();
+                setAction("Save...");
+                break;
+            case kBatchSave: {
+                KitImage* visible = nbxPairOf(doc).visibleImage();
+                if (visible == nullptr)
+                    throw std::runtime_error("the scan has no visible picture");
+                saveRawScanTiff(visible->GetRawScan(), systemRawScanClock());
+                doc.OnCloseDocument();
+                return;
+            }
+        }
+    } catch (const std::exception& error) {
+        fail(step.scan, QString::fromStdString(error.what()));
+        return;
+    }
+    if (!messages.texts.isEmpty()) {
+        fail(step.scan, messages.texts.back());
+        return;
+    }
+    nbxRefreshPair(nbxPairOf(doc));
+}
+
+void DlgNBXBatchConversion::openScan(const std::string& scan) {
+    BatchMessages messages;
+    CDocument* opened = nullptr;
+    {
+        BatchMode batch;
+        if (CDemoApp* app = theApp())
+            opened = app->OpenDocumentFile(QString::fromStdString(scan));
+    }
+    batchDoc_ = dynamic_cast<CDemoDoc*>(opened);
+    batchScan_ = scan;
+    if (batchDoc_.isNull() || !batchDoc_->HasImage()) {
+        fail(scan, lastText(messages.texts, "the scan cannot be opened"));
+        return;
+    }
+    setAction("Set Defaults...");
+}
+
+void DlgNBXBatchConversion::fail(const std::string& scan, const QString& reason) {
+    const bool listed = state_.skipped().count(scan) != 0;
+    state_.skip(scan);
+    state_.scanFailed = true;
+    const QString text = QString::fromStdString(scan) + ": " + reason;
+    if (!listed)
+        skipped_->addItem(text);
+    setAction(text);
+    if (!batchDoc_.isNull()) {
+        CDemoDoc* doc = batchDoc_;
+        batchDoc_.clear();
+        doc->OnCloseDocument();
+    }
+}

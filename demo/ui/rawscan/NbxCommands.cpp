@@ -1,0 +1,202 @@
+// The raw-scan commands of a document: Defaults, Scratch and Dust Detection, Inpaint and Crop,
+// and the pipelines they run on the document's worker (which the batch conversion calls
+// directly). Save 48-bits Tiff and Batch Conversion have files of their own.
+#include <stdexcept>
+
+#include "demo/ui/app/CDemoApp.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/framework/CommandIds.h"
+#include "demo/ui/rawscan/DlgNBXDefaults.h"
+#include "demo/ui/rawscan/DlgNBXScratchDust.h"
+#include "demo/ui/document/DocumentCommandSets.h"
+#include "demo/rawscan/KitImageNBX.h"
+#include "demo/ui/rawscan/NbxBatchCommand.h"
+#include "demo/ui/rawscan/NbxPair.h"
+#include "demo/ui/framework/WorkerCommands.h"
+
+namespace {
+
+void check(bool ok, const KitImage& image) {
+    if (!ok)
+        throw std::runtime_error(image.GetLastError());
+}
+
+// The worker runs the pipelines without undo copies: their samples cannot be restored.
+void registerNbxWorkerCommands() {
+    static const bool registered = [] {
+        registerWorkerCommand(ID_NBX_DEFAULTS,
+                              {[](CDemoDoc& doc) { doc.RunNbxDefaults(); }, false});
+        registerWorkerCommand(ID_NBX_SCRATCH_DUST,
+                              {[](CDemoDoc& doc) { doc.RunNbxScratchDust(); }, false});
+        registerWorkerCommand(ID_NBX_INPAINT, {[](CDemoDoc& doc) { doc.RunNbxInpaint(); }, false});
+        return true;
+    }();
+    (void)registered;
+}
+
+// Starts a pipeline on the worker of `doc`; both documents show the result when it ends.
+void startPipeline(CDemoDoc& doc, int id, const std::array<int, 5>& params = {}) {
+    const NbxPair pair = nbxPairOf(doc);
+    nbxForgetUndo(pair);
+    if (!doc.StartImageCommand(id, params))
+        return;
+    QObject::connect(
+        &doc, &CDemoDoc::busyChanged, &doc,
+        [&doc] {
+            if (!doc.WorkerRunning())
+                nbxRefreshPair(nbxPairOf(doc));
+        },
+        Qt::SingleShotConnection);
+}
+
+bool isRawScanWithImage(const CDemoDoc& doc) {
+    return doc.isRawScan && doc.HasImage();
+}
+
+}  // namespace
+
+void addNbxCommands(CDemoDoc& doc) {
+    registerNbxWorkerCommands();
+    CommandMap& map = doc.commands();
+    CDemoDoc* d = &doc;
+    // Enabled whatever the document holds; each command says itself when it cannot run.
+    map.on(ID_NBX_DEFAULTS, [d] { d->OnNbxDefaults(); });
+    map.on(ID_NBX_SCRATCH_DUST, [d] { d->OnNbxScratchAndDustDetection(); });
+    map.on(ID_NBX_INPAINT, [d] { d->OnNbxInpaint(); });
+    map.on(ID_NBX_CROP, [d] { d->OnNbxCrop(); });
+    map.on(ID_NBX_SAVE_TIFF48, [d] { d->OnNbxSave48BitsTiff(); });
+    map.on(ID_NBX_BATCH_CONVERSION, [d] { d->OnNbxBatchConversion(); });
+    map.on(ID_NBX_BATCH_CONVERSION + 1, [d] { d->OnNbxBatchConversion(); });
+}
+
+void CDemoDoc::OnNbxBatchConversion() {
+    if (CDemoApp* app = theApp())
+        app->OnNbxBatchConversion();
+    else
+        runNbxBatchConversion(nbxMessageParent());
+}
+
+void CDemoDoc::OnNbxDefaults() {
+    if (!isRawScanWithImage(*this) || RefuseWhileBusy())
+        return;
+    const NbxPair pair = nbxPairOf(*this);
+    if (pair.visible == nullptr)
+        return;
+    DlgNBXDefaults& dialog = nbxDefaultsDialog(*pair.visible);
+    if (!g_bBatchMode && dialog.exec() != QDialog::Accepted)
+        return;
+    const NbxDefaults& values = dialog.values();
+    const auto& row = values.table[size_t(nbxDefaultsRow(image->GetRawScan().dpi))];
+    auto apply = [&](KitImage& target) {
+        RawScanState& state = target.GetRawScan();
+        std::copy(row.begin(), row.end(), state.shifts.begin());
+        state.gamma = values.gamma;
+        state.irGain = values.irScale;
+        state.irOffset = values.irTranslate;
+    };
+    apply(*image);
+    CDemoDoc* partner = linkedDoc;
+    if (partner && partner->HasImage()) {
+        apply(*partner->image);
+        partner->image->GetRawScan().irHolderThreshold = values.irHolderThreshold;
+    }
+    commandParams = {values.force ? 1 : 0};
+    if (!g_bBatchMode)
+        startPipeline(*this, ID_NBX_DEFAULTS, commandParams);
+}
+
+void CDemoDoc::RunNbxDefaults() {
+    const NbxPair pair = nbxPairOf(*this);
+    KitImage* visible = pair.visibleImage();
+    KitImage* infrared = pair.infraredImage();
+    if (visible == nullptr)
+        throw std::runtime_error("The raw scan has no visible picture");
+    if (infrared) {
+        check(nbxRestartAndAllign(*infrared, *visible), *infrared);
+        check(nbxApplyGamma(*infrared), *infrared);
+    }
+    check(nbxRestartAndAllign(*visible, infrared ? *infrared : *visible), *visible);
+    check(nbxApplyGamma(*visible), *visible);
+    check(nbxNeg2Pos(*visible, commandParams[0]), *visible);
+    if (infrared)
+        check(nbxConvertTo8BitImage(*infrared), *infrared);
+    check(nbxConvertTo8BitImage(*visible), *visible);
+}
+
+void CDemoDoc::OnNbxScratchAndDustDetection() {
+    if (!isRawScanWithImage(*this) || RefuseWhileBusy())
+        return;
+    const NbxPair pair = nbxPairOf(*this);
+    if (pair.visible == nullptr)
+        return;
+    DlgNBXScratchDust& dialog = nbxScratchDustDialog(*pair.visible);
+    if (!g_bBatchMode && dialog.exec() != QDialog::Accepted)
+        return;
+    const NbxScratchDust values = dialog.values();
+    auto apply = [&](KitImage& target) {
+        target.GetRawScan().detectRadius = values.pixels;
+        target.GetRawScan().detectThreshold = values.threshold;
+    };
+    apply(*image);
+    if (linkedDoc == nullptr || !linkedDoc->HasImage())
+        return;
+    apply(*linkedDoc->image);
+    if (!g_bBatchMode)
+        startPipeline(*this, ID_NBX_SCRATCH_DUST);
+}
+
+void CDemoDoc::RunNbxScratchDust() {
+    const NbxPair pair = nbxPairOf(*this);
+    KitImage* visible = pair.visibleImage();
+    KitImage* infrared = pair.infraredImage();
+    if (visible == nullptr)
+        throw std::runtime_error("The raw scan has no visible picture");
+    if (infrared) {
+        check(nbxScratchDetect(*infrared, *visible), *infrared);
+        check(nbxConvertTo8BitImage(*infrared), *infrared);
+    }
+    check(nbxConvertTo8BitImage(*visible), *visible);
+}
+
+void CDemoDoc::OnNbxInpaint() {
+    if (!isRawScanWithImage(*this) || RefuseWhileBusy())
+        return;
+    const NbxPair pair = nbxPairOf(*this);
+    if (pair.visibleImage() == nullptr || pair.infraredImage() == nullptr)
+        return;
+    startPipeline(*this, ID_NBX_INPAINT);
+}
+
+void CDemoDoc::RunNbxInpaint() {
+    const NbxPair pair = nbxPairOf(*this);
+    KitImage* visible = pair.visibleImage();
+    if (visible == nullptr || pair.infraredImage() == nullptr)
+        return;
+    check(nbxInpaint(*visible), *visible);
+    check(nbxConvertTo8BitImage(*visible), *visible);
+}
+
+void CDemoDoc::OnNbxCrop() {
+    if (!isRawScanWithImage(*this) || RefuseWhileBusy())
+        return;
+    if (rotatableSelection && selectionPointCount == 5)
+        return;
+    const KitRect box = image->SelectionGetBox();
+    if (box.right <= box.left)
+        return;
+    const NbxPair pair = nbxPairOf(*this);
+    nbxForgetUndo(pair);
+    try {
+        if (KitImage* infrared = pair.infraredImage(); infrared && pair.visibleImage()) {
+            check(nbxCrop(*infrared, box), *infrared);
+            check(nbxConvertTo8BitImage(*infrared), *infrared);
+        }
+        if (KitImage* visible = pair.visibleImage()) {
+            check(nbxCrop(*visible, box), *visible);
+            check(nbxConvertTo8BitImage(*visible), *visible);
+        }
+    } catch (const std::exception& error) {
+        nbxShowError(QString::fromStdString(error.what()));
+    }
+    nbxRefreshPair(pair);
+}

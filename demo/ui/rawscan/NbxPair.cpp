@@ -1,0 +1,89 @@
+#include "demo/ui/rawscan/NbxPair.h"
+
+#include <QObject>
+#include <memory>
+
+#include "demo/ui/app/CDemoApp.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/framework/CommandIds.h"
+#include "platform/ui/DialogSeam.h"
+#include "demo/ui/rawscan/DlgNBXDefaults.h"
+#include "demo/ui/rawscan/DlgNBXScratchDust.h"
+
+namespace {
+
+// Lives as a child of the visible document, so the dialogs go when the document closes.
+class NbxDocDialogs : public QObject {
+  public:
+    explicit NbxDocDialogs(CDemoDoc& doc) : QObject(&doc) {
+        setObjectName("nbxDialogs");
+        defaults = std::make_unique<DlgNBXDefaults>(nbxSettingsFolder());
+        scratchDust = std::make_unique<DlgNBXScratchDust>(nbxSettingsFolder());
+    }
+    std::unique_ptr<DlgNBXDefaults> defaults;
+    std::unique_ptr<DlgNBXScratchDust> scratchDust;
+};
+
+NbxDocDialogs& dialogsOf(CDemoDoc& visible) {
+    auto* found = visible.findChild<NbxDocDialogs*>("nbxDialogs", Qt::FindDirectChildrenOnly);
+    return found ? *found : *new NbxDocDialogs(visible);
+}
+
+}  // namespace
+
+KitImage* NbxPair::visibleImage() const {
+    return visible && visible->HasImage() ? visible->image.get() : nullptr;
+}
+
+KitImage* NbxPair::infraredImage() const {
+    return infrared && infrared->HasImage() ? infrared->image.get() : nullptr;
+}
+
+NbxPair nbxPairOf(CDemoDoc& doc) {
+    if (doc.rawScanRole == 2)
+        return NbxPair{doc.linkedDoc, &doc};
+    return NbxPair{&doc, doc.linkedDoc};
+}
+
+DlgNBXDefaults& nbxDefaultsDialog(CDemoDoc& visible) {
+    return *dialogsOf(visible).defaults;
+}
+
+DlgNBXScratchDust& nbxScratchDustDialog(CDemoDoc& visible) {
+    return *dialogsOf(visible).scratchDust;
+}
+
+std::filesystem::path nbxSettingsFolder() {
+    if (CDemoApp* app = theApp(); app && !app->startFolder.empty())
+        return app->startFolder;
+    std::error_code ec;
+    return std::filesystem::current_path(ec);
+}
+
+void nbxForgetUndo(const NbxPair& pair) {
+    for (CDemoDoc* doc : {pair.visible, pair.infrared}) {
+        if (doc == nullptr)
+            continue;
+        for (auto& snapshot : doc->undoImages)
+            snapshot.reset();
+        doc->undoLevel = 0;
+    }
+}
+
+void nbxRefreshPair(const NbxPair& pair) {
+    for (CDemoDoc* doc : {pair.visible, pair.infrared}) {
+        if (doc == nullptr)
+            continue;
+        doc->TouchImage();
+        doc->UpdateStatusBar();
+        doc->Refresh(HINT_NEW_IMAGE);
+    }
+}
+
+QWidget* nbxMessageParent() {
+    return theApp() ? theApp()->mainWindow() : nullptr;
+}
+
+void nbxShowError(const QString& text) {
+    showMessage(nbxMessageParent(), text, QString(), MessageIcon::Error);
+}

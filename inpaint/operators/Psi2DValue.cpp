@@ -1,5 +1,0 @@
-#include "Psi2DValue.h"
-
-Psi2DValue::~Psi2DValue() = default;
-
-void Psi2DValue::report(FILE*) {}

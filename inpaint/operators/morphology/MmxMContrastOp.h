@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdio>
+
+#include "inpaint/operators/morphology/MmxDilatationOp.h"
+#include "inpaint/operators/morphology/MmxErosionOp.h"
+
+// Morphological contrast (toggle mapping): each value replaced by whichever of its erosion
+// and dilation is nearer to it; a tie keeps the value.
+// E and D are the members' results on src with a NULL destination, so every pixel is written,
+// the border included.
+class MmxMContrastOp : public MmxMorphologicalOp {
+  public:
+    MmxMContrastOp(OrientationType orientation, int iterations, int useMmx)
+        : erosionOp(orientation, iterations, useMmx),
+          dilatationOp(orientation, iterations, useMmx) {}
+    ~MmxMContrastOp() override = default;
+
+    using MmxMorphologicalOp::filter;
+    // Result in dst (a copy of src when NULL); src is not changed.
+    AnImage* filter(AnImage* src, AnImage* dst) override;
+    void report(FILE* stream) override;
+    void setIterations(int count) override;
+    void setStructuredElement(OrientationType element) override;
+
+  protected:
+    MmxErosionOp erosionOp;
+    MmxDilatationOp dilatationOp;
+};

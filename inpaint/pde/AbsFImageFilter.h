@@ -1,8 +1,0 @@
-// Root of the single-precision plane filters (the float and four-lane AOS family, the float
-// heat and gradient operators).
-#pragma once
-
-#include "FImage.h"
-#include "PlaneFilterRoot.h"
-
-class AbsFImageFilter : public PlaneFilterRoot<FImage> {};
