@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "platform/kit/KitImage.h"
@@ -81,6 +82,65 @@ TEST(KitFilters, KernelsEqualAPlainLoop) {
             EXPECT_EQ((grey ? ops_test::greyOf(image) : ops_test::colorsOf(image)).data, expected.data)
                 << k.name << (grey ? " grey" : " colour");
         }
+    }
+}
+
+// The plain loop's answer for one kernel: round(sum / divisor) + offset per pixel and channel.
+Pixels correlated(const Pixels& in, const std::vector<int32_t>& kernel, int size, int divisor, int offset) {
+    return windowed(in, size, [&](const std::vector<int>& v) {
+        int64_t sum = 0;
+        for (size_t i = 0; i < v.size(); ++i) {
+            sum += int64_t{v[i]} * kernel[i];
+        }
+        const double d = divisor == 0 ? 1.0 : divisor;
+        const double r = std::floor(static_cast<double>(sum) / d + 0.5) + offset;
+        return static_cast<int>(std::clamp(r, -1.0, 256.0));
+    });
+}
+
+// Random kernels (negative weights, zero sums, weights whose sums need more than 16 bits),
+// divisors of both signs and offsets far outside the byte range, on images of odd sizes whose
+// rows end part-way through the vector loops, grey and colour.
+TEST(KitFilters, RandomKernelsEqualAPlainLoop) {
+    std::mt19937 random(35);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int round = 0; round < 48; ++round) {
+        const bool grey = round % 3 == 2;
+        const auto width = static_cast<uint32_t>(pick(1, 70)), height = static_cast<uint32_t>(pick(1, 70));
+        KitImage source;
+        if (grey) {
+            source = ops_test::makeGreyImage(width, height, static_cast<unsigned>(round));
+        } else {
+            Pixels noise{width, height, 3, std::vector<uint8_t>(size_t{width} * height * 3)};
+            for (uint8_t& b : noise.data) {
+                const int r = pick(0, 9);
+                b = static_cast<uint8_t>(r == 0 ? 0 : r == 1 ? 255 : pick(0, 255));  // many extremes
+            }
+            source = ops_test::imageFrom(noise);
+        }
+        const Pixels in = grey ? ops_test::greyOf(source) : ops_test::colorsOf(source);
+        const int size = pick(1, 5);
+        const int reach = round % 8 == 7 ? 2000 : round % 4 == 1 ? 3 : 64;
+        std::vector<int32_t> kernel(static_cast<size_t>(size * size));
+        for (int32_t& k : kernel) {
+            k = pick(0, 3) == 0 ? 0 : pick(-reach, reach);
+        }
+        if (round % 5 == 0) {  // weights that sum to zero
+            int32_t total = 0;
+            for (int32_t k : kernel) {
+                total += k;
+            }
+            kernel[kernel.size() / 2] -= total;
+        }
+        const int divisors[] = {0, 1, -1, 16, 52, -7, pick(2, 300), -pick(2, 300), 1 << 20, (1 << 20) + 1, -3000000};
+        const int offsets[] = {0, 127, 255, -300, pick(-600, 600), 5000000, -5000000};
+        const int divisor = divisors[pick(0, 10)], offset = offsets[pick(0, 6)];
+        KitImage image(source);
+        ASSERT_TRUE(image.Filter(kernel.data(), size, divisor, offset));
+        EXPECT_EQ((grey ? ops_test::greyOf(image) : ops_test::colorsOf(image)).data,
+                  correlated(in, kernel, size, divisor, offset).data)
+            << "round " << round << " " << width << "x" << height << " size " << size
+            << " divisor " << divisor << " offset " << offset;
     }
 }
 
