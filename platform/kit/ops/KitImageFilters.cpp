@@ -402,14 +402,16 @@ bool KitImage::Filter(const int32_t* kernel, int32_t size, int32_t divisor, int3
         return kitops::fail(*this, "Filter: the kernel is too large");
     }
     const int32_t d = divisor == 0 ? 1 : divisor;
-    int32_t positive = 0, negative = 0;
+    // 64-bit totals: the weights of a kernel up to 255 x 255 cannot overflow them, so no
+    // wrapped total slips a too-large kernel past the check below.
+    int64_t positive = 0, negative = 0;
     for (int32_t i = 0; i < size * size; ++i) {
         (kernel[i] > 0 ? positive : negative) += kernel[i];
     }
-    if (static_cast<int64_t>(positive - negative) * 255 > (int64_t{1} << 24)) {
+    if ((positive - negative) * 255 > (int64_t{1} << 24)) {
         return kitops::fail(*this, "Filter: the kernel's weights are too large");
     }
-    const int32_t lowest = 255 * negative, highest = 255 * positive;
+    const auto lowest = static_cast<int32_t>(255 * negative), highest = static_cast<int32_t>(255 * positive);
     const std::vector<uint8_t> table = divisionTable(lowest, highest, d, offset);
     // Sums whose range fits 16 bits take the faster accumulator (wrapping arithmetic ends
     // inside the range).

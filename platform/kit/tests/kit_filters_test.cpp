@@ -218,6 +218,13 @@ TEST(KitFilters, NothingToDoAndRefusals) {
     EXPECT_EQ(ops_test::colorsOf(image).data, ops_test::colorsOf(source).data);
     EXPECT_FALSE(image.Median(4));
     EXPECT_FALSE(image.Repair(0.2, 1, 7));
+    // Weights whose totals pass 32 bits are refused like any other too-large kernel: a 2 x 2
+    // kernel of INT32_MAX, INT32_MAX, 2, 0 totals exactly 2^32, which wraps to zero in 32 bits.
+    const int32_t huge[] = {INT32_MAX, INT32_MAX, 2, 0};
+    EXPECT_FALSE(image.Filter(huge, 2, 1, 0));
+    const int32_t hugeBothWays[] = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    EXPECT_FALSE(image.Filter(hugeBothWays, 2, 1, 0));
+    EXPECT_EQ(ops_test::colorsOf(image).data, ops_test::colorsOf(source).data);
     // Windows wider than the image are clamped; a 1 x 1 image stays itself.
     KitImage wide(source);
     EXPECT_TRUE(wide.Dilate(1000));
