@@ -9,9 +9,14 @@
 #include <vector>
 
 #include "platform/kit/KitImage.h"
+#include "platform/kit/ops/KitLaneDivision.h"
 #include "platform/kit/ops/KitNeighbourhood.h"
 #include "platform/kit/KitOps.h"
 #include "platform/kit/ops/KitPixelRows.h"
+
+#if defined(KIT_HAVE_SSE2)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -125,6 +130,116 @@ void correlateRow(const uint8_t* const* rows, const int32_t* kernel, int32_t siz
     const Acc* __restrict a = acc.data();
     for (size_t i = 0; i < n; ++i) {
         out[i] = table[a[i]];
+    }
+}
+
+// One weight of the kernel and the column offset (in bytes) of the pixels it weighs.
+struct Tap {
+    int32_t row;
+    ptrdiff_t offset;
+    int32_t weight;
+};
+
+// The kernel's non-zero weights, row by row.
+std::vector<Tap> tapsOf(const int32_t* kernel, int32_t size, int32_t first, uint32_t ch) {
+    std::vector<Tap> taps;
+    for (int32_t j = 0; j < size; ++j) {
+        for (int32_t kx = 0; kx < size; ++kx) {
+            const int32_t k = kernel[j * size + kx];
+            if (k != 0) {
+                taps.push_back(Tap{j, static_cast<ptrdiff_t>(first + kx) * ch, k});
+            }
+        }
+    }
+    return taps;
+}
+
+#if defined(KIT_HAVE_SSE2)
+// The correlation loops with 16-byte vectors.
+namespace sse2 {
+using V = __m128i;
+using F = __m128;
+constexpr size_t kBytes = 16;
+inline V load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+inline void store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+inline V zeroes() { return _mm_setzero_si128(); }
+inline V words(int16_t w) { return _mm_set1_epi16(w); }
+inline V ints(int32_t v) { return _mm_set1_epi32(v); }
+inline F floats(float f) { return _mm_set1_ps(f); }
+inline V add16(V a, V b) { return _mm_add_epi16(a, b); }
+inline V mul16(V a, V b) { return _mm_mullo_epi16(a, b); }
+inline V add32(V a, V b) { return _mm_add_epi32(a, b); }
+inline V lowBytes(V v, V z) { return _mm_unpacklo_epi8(v, z); }
+inline V highBytes(V v, V z) { return _mm_unpackhi_epi8(v, z); }
+inline V lowWords(V v, V z) { return _mm_unpacklo_epi16(v, z); }
+inline V highWords(V v, V z) { return _mm_unpackhi_epi16(v, z); }
+inline F toFloat(V v) { return _mm_cvtepi32_ps(v); }
+inline F addF(F a, F b) { return _mm_add_ps(a, b); }
+inline F mulF(F a, F b) { return _mm_mul_ps(a, b); }
+inline V truncate(F f) { return _mm_cvttps_epi32(f); }
+inline V belowZero(F f) { return _mm_castps_si128(_mm_cmplt_ps(f, _mm_setzero_ps())); }
+inline V packInts(V a, V b) { return _mm_packs_epi32(a, b); }
+inline V packWords(V a, V b) { return _mm_packus_epi16(a, b); }
+#include "platform/kit/ops/KitCorrelateLanes.h"
+}  // namespace sse2
+
+// The same loops with 32-byte vectors, compiled for AVX2 and run only where the processor has
+// it. Every unpack and pack works within 16-byte halves, so the bytes come back in order.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+using V = __m256i;
+using F = __m256;
+constexpr size_t kBytes = 32;
+inline V load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+inline void store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+inline V zeroes() { return _mm256_setzero_si256(); }
+inline V words(int16_t w) { return _mm256_set1_epi16(w); }
+inline V ints(int32_t v) { return _mm256_set1_epi32(v); }
+inline F floats(float f) { return _mm256_set1_ps(f); }
+inline V add16(V a, V b) { return _mm256_add_epi16(a, b); }
+inline V mul16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+inline V add32(V a, V b) { return _mm256_add_epi32(a, b); }
+inline V lowBytes(V v, V z) { return _mm256_unpacklo_epi8(v, z); }
+inline V highBytes(V v, V z) { return _mm256_unpackhi_epi8(v, z); }
+inline V lowWords(V v, V z) { return _mm256_unpacklo_epi16(v, z); }
+inline V highWords(V v, V z) { return _mm256_unpackhi_epi16(v, z); }
+inline F toFloat(V v) { return _mm256_cvtepi32_ps(v); }
+inline F addF(F a, F b) { return _mm256_add_ps(a, b); }
+inline F mulF(F a, F b) { return _mm256_mul_ps(a, b); }
+inline V truncate(F f) { return _mm256_cvttps_epi32(f); }
+inline V belowZero(F f) { return _mm256_castps_si256(_mm256_cmp_ps(f, _mm256_setzero_ps(), _CMP_LT_OQ)); }
+inline V packInts(V a, V b) { return _mm256_packs_epi32(a, b); }
+inline V packWords(V a, V b) { return _mm256_packus_epi16(a, b); }
+#include "platform/kit/ops/KitCorrelateLanes.h"
+}  // namespace avx2
+#pragma GCC pop_options
+#endif
+
+// correlateRow for sums whose range fits 16 bits and whose division fits float lanes: whole
+// vectors of values are summed in registers over all taps (the same wrapping 16-bit arithmetic)
+// and divided in lanes; the last values take the scalar loop and the table.
+void correlateRow16(const uint8_t* const* rows, const std::vector<Tap>& taps,
+                    const std::vector<int16_t>& weights, std::vector<const uint8_t*>& from, size_t n,
+                    const uint8_t* __restrict table, int32_t lowest,
+                    [[maybe_unused]] const kitops::LaneDivision& lanes, uint8_t* __restrict out) {
+    const auto start = static_cast<uint16_t>(-lowest);
+    size_t i = 0;
+#if defined(KIT_HAVE_SSE2)
+    for (size_t t = 0; t < taps.size(); ++t) {
+        from[t] = rows[taps[t].row] + taps[t].offset;
+    }
+    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    i = avx2 ? avx2::correlateBlocks(from.data(), weights.data(), taps.size(), n, start, lanes, out)
+             : sse2::correlateBlocks(from.data(), weights.data(), taps.size(), n, start, lanes, out);
+#endif
+    for (; i < n; ++i) {
+        uint16_t sum = start;
+        for (const Tap& t : taps) {
+            sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(t.weight) *
+                                                  rows[t.row][t.offset + static_cast<ptrdiff_t>(i)]);
+        }
+        out[i] = table[sum];
     }
 }
 
@@ -287,23 +402,39 @@ bool KitImage::Filter(const int32_t* kernel, int32_t size, int32_t divisor, int3
         return kitops::fail(*this, "Filter: the kernel is too large");
     }
     const int32_t d = divisor == 0 ? 1 : divisor;
-    int32_t positive = 0, negative = 0;
+    // 64-bit totals: the weights of a kernel up to 255 x 255 cannot overflow them, so no
+    // wrapped total slips a too-large kernel past the check below.
+    int64_t positive = 0, negative = 0;
     for (int32_t i = 0; i < size * size; ++i) {
         (kernel[i] > 0 ? positive : negative) += kernel[i];
     }
-    if (static_cast<int64_t>(positive - negative) * 255 > (int64_t{1} << 24)) {
+    if ((positive - negative) * 255 > (int64_t{1} << 24)) {
         return kitops::fail(*this, "Filter: the kernel's weights are too large");
     }
-    const int32_t lowest = 255 * negative, highest = 255 * positive;
+    const auto lowest = static_cast<int32_t>(255 * negative), highest = static_cast<int32_t>(255 * positive);
     const std::vector<uint8_t> table = divisionTable(lowest, highest, d, offset);
     // Sums whose range fits 16 bits take the faster accumulator (wrapping arithmetic ends
     // inside the range).
     const bool narrow = highest - lowest <= UINT16_MAX;
+    // Sums and divisors small enough for the division in float lanes take the vector loops.
+    const bool inLanes = narrow && kitops::LaneDivision::fits(lowest, highest, d);
+    const kitops::LaneDivision lanes(inLanes ? lowest : 0, inLanes ? d : 1, offset);
     return runWindow(*this, size, [this](KitImage& fresh) { adoptBitmap(fresh, true, true); },
-                     [&, acc16 = std::vector<uint16_t>(), acc32 = std::vector<uint32_t>()](
+                     [&, taps = std::vector<Tap>(), weights = std::vector<int16_t>(),
+                      from = std::vector<const uint8_t*>(), acc16 = std::vector<uint16_t>(),
+                      acc32 = std::vector<uint32_t>()](
                          const uint8_t* const* rows, uint8_t* out, size_t n, uint32_t ch,
                          Window w) mutable {
-                         if (narrow) {
+                         if (inLanes) {
+                             if (from.empty()) {
+                                 taps = tapsOf(kernel, size, w.first, ch);
+                                 for (const Tap& t : taps) {
+                                     weights.push_back(static_cast<int16_t>(static_cast<uint16_t>(t.weight)));
+                                 }
+                                 from.resize(taps.size() + 1);
+                             }
+                             correlateRow16(rows, taps, weights, from, n, table.data(), lowest, lanes, out);
+                         } else if (narrow) {
                              correlateRow(rows, kernel, size, w.first, ch, n, acc16, table.data(), lowest, out);
                          } else {
                              correlateRow(rows, kernel, size, w.first, ch, n, acc32, table.data(), lowest, out);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "platform/kit/KitImage.h"
@@ -84,6 +85,65 @@ TEST(KitFilters, KernelsEqualAPlainLoop) {
     }
 }
 
+// The plain loop's answer for one kernel: round(sum / divisor) + offset per pixel and channel.
+Pixels correlated(const Pixels& in, const std::vector<int32_t>& kernel, int size, int divisor, int offset) {
+    return windowed(in, size, [&](const std::vector<int>& v) {
+        int64_t sum = 0;
+        for (size_t i = 0; i < v.size(); ++i) {
+            sum += int64_t{v[i]} * kernel[i];
+        }
+        const double d = divisor == 0 ? 1.0 : divisor;
+        const double r = std::floor(static_cast<double>(sum) / d + 0.5) + offset;
+        return static_cast<int>(std::clamp(r, -1.0, 256.0));
+    });
+}
+
+// Random kernels (negative weights, zero sums, weights whose sums need more than 16 bits),
+// divisors of both signs and offsets far outside the byte range, on images of odd sizes whose
+// rows end part-way through the vector loops, grey and colour.
+TEST(KitFilters, RandomKernelsEqualAPlainLoop) {
+    std::mt19937 random(35);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int round = 0; round < 48; ++round) {
+        const bool grey = round % 3 == 2;
+        const auto width = static_cast<uint32_t>(pick(1, 70)), height = static_cast<uint32_t>(pick(1, 70));
+        KitImage source;
+        if (grey) {
+            source = ops_test::makeGreyImage(width, height, static_cast<unsigned>(round));
+        } else {
+            Pixels noise{width, height, 3, std::vector<uint8_t>(size_t{width} * height * 3)};
+            for (uint8_t& b : noise.data) {
+                const int r = pick(0, 9);
+                b = static_cast<uint8_t>(r == 0 ? 0 : r == 1 ? 255 : pick(0, 255));  // many extremes
+            }
+            source = ops_test::imageFrom(noise);
+        }
+        const Pixels in = grey ? ops_test::greyOf(source) : ops_test::colorsOf(source);
+        const int size = pick(1, 5);
+        const int reach = round % 8 == 7 ? 2000 : round % 4 == 1 ? 3 : 64;
+        std::vector<int32_t> kernel(static_cast<size_t>(size * size));
+        for (int32_t& k : kernel) {
+            k = pick(0, 3) == 0 ? 0 : pick(-reach, reach);
+        }
+        if (round % 5 == 0) {  // weights that sum to zero
+            int32_t total = 0;
+            for (int32_t k : kernel) {
+                total += k;
+            }
+            kernel[kernel.size() / 2] -= total;
+        }
+        const int divisors[] = {0, 1, -1, 16, 52, -7, pick(2, 300), -pick(2, 300), 1 << 20, (1 << 20) + 1, -3000000};
+        const int offsets[] = {0, 127, 255, -300, pick(-600, 600), 5000000, -5000000};
+        const int divisor = divisors[pick(0, 10)], offset = offsets[pick(0, 6)];
+        KitImage image(source);
+        ASSERT_TRUE(image.Filter(kernel.data(), size, divisor, offset));
+        EXPECT_EQ((grey ? ops_test::greyOf(image) : ops_test::colorsOf(image)).data,
+                  correlated(in, kernel, size, divisor, offset).data)
+            << "round " << round << " " << width << "x" << height << " size " << size
+            << " divisor " << divisor << " offset " << offset;
+    }
+}
+
 TEST(KitFilters, MorphologyEqualsAPlainLoop) {
     const KitImage source = ops_test::makeColorImage(19, 14, 3);
     const Pixels in = ops_test::colorsOf(source);
@@ -158,6 +218,13 @@ TEST(KitFilters, NothingToDoAndRefusals) {
     EXPECT_EQ(ops_test::colorsOf(image).data, ops_test::colorsOf(source).data);
     EXPECT_FALSE(image.Median(4));
     EXPECT_FALSE(image.Repair(0.2, 1, 7));
+    // Weights whose totals pass 32 bits are refused like any other too-large kernel: a 2 x 2
+    // kernel of INT32_MAX, INT32_MAX, 2, 0 totals exactly 2^32, which wraps to zero in 32 bits.
+    const int32_t huge[] = {INT32_MAX, INT32_MAX, 2, 0};
+    EXPECT_FALSE(image.Filter(huge, 2, 1, 0));
+    const int32_t hugeBothWays[] = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    EXPECT_FALSE(image.Filter(hugeBothWays, 2, 1, 0));
+    EXPECT_EQ(ops_test::colorsOf(image).data, ops_test::colorsOf(source).data);
     // Windows wider than the image are clamped; a 1 x 1 image stays itself.
     KitImage wide(source);
     EXPECT_TRUE(wide.Dilate(1000));
