@@ -138,14 +138,8 @@ TEST_F(AcquisitionTest, FeederGivesTenDocumentsAndAJamNone) {
     EXPECT_EQ(app.documents().size(), 10u);
     EXPECT_NE(app.findByTitle("Acquired Image 10"), nullptr);
 
-    // The jam is reported 50 ms into a page larger than the test backend's pipe, when the
-    // backend's reader thread is blocked writing. A jam reported at once can cancel that thread
-    // while it is still starting (allocating), and the test backend then deadlocks in the C
-    // library's allocator as the thread exits.
     app.frame().acquisition()->extraOptions = {{"read-return-value", "SANE_STATUS_JAMMED"},
-                                               {"resolution", "100"},
-                                               {"read-delay", "yes"},
-                                               {"read-delay-duration", "50000"}};
+                                               {"resolution", "10"}};
     runCommand(app, ID_IMAGE_ACQUIRE);
     ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }));
     pumpEvents();

@@ -153,16 +153,9 @@ TEST_F(SaneConfig, DocumentFeederGivesTenDocuments) {
 TEST_F(SaneConfig, JamEndsWithItsTextAndNoPicture) {
     SaneSession session;
     AcquireOutcome outcome;
-    // The jam is reported 50 ms into a page larger than the test backend's pipe, when the
-    // backend's reader thread is blocked writing. A jam reported at once can cancel that thread
-    // while it is still starting (allocating), and the test backend then deadlocks in the C
-    // library's allocator as the thread exits.
-    const auto pictures = acquireAll(session, "test:0",
-                                     {{"read-return-value", "SANE_STATUS_JAMMED"},
-                                      {"resolution", "100"},
-                                      {"read-delay", "yes"},
-                                      {"read-delay-duration", "50000"}},
-                                     &outcome);
+    const auto pictures =
+        acquireAll(session, "test:0",
+                   {{"read-return-value", "SANE_STATUS_JAMMED"}, {"resolution", "25"}}, &outcome);
     EXPECT_TRUE(pictures.empty());
     EXPECT_EQ(outcome.error, "Document feeder jammed");
 }
