@@ -29,8 +29,12 @@ inline V withRight(V cur, V next) { return _mm_or_si128(_mm_srli_si128(cur, 1), 
 }  // namespace sse2
 
 // The same rows with 32-byte vectors, compiled for AVX2 and run only where the processor has it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace avx2 {
 using V = __m256i;
 constexpr int kLanes = 32;
@@ -50,7 +54,11 @@ inline V withRight(V cur, V next) {
 }
 #include "inpaint/operators/core/MmxPackedLoops.h"
 }  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 // Interior rows [1, height - 1) of one pass with the kernels of one instruction set.
 template <bool Dilate>

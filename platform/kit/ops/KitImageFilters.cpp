@@ -185,8 +185,12 @@ inline V packWords(V a, V b) { return _mm_packus_epi16(a, b); }
 
 // The same loops with 32-byte vectors, compiled for AVX2 and run only where the processor has
 // it. Every unpack and pack works within 16-byte halves, so the bytes come back in order.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace avx2 {
 using V = __m256i;
 using F = __m256;
@@ -213,7 +217,11 @@ inline V packInts(V a, V b) { return _mm256_packs_epi32(a, b); }
 inline V packWords(V a, V b) { return _mm256_packus_epi16(a, b); }
 #include "platform/kit/ops/KitCorrelateLanes.h"
 }  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif
 
 // correlateRow for sums whose range fits 16 bits and whose division fits float lanes: whole
