@@ -81,12 +81,19 @@ bool kitDecodeNBX(KitImage& image, KitFile&) {
 }
 
 bool nbxDecode(KitImage& image) {
+    bool freshCopy = false;
     const bool ok = guarded(image, [&] {
-        decodeRawScan(image.GetRawScan(), hooksOf(image));
+        freshCopy = decodeRawScan(image.GetRawScan(), hooksOf(image));
         image.SetNumFrames(1);
         convertTo8Bit(image);
     });
-    return ok || image.GetEscape() == -1;
+    const bool valid = ok || image.GetEscape() == -1;
+    // A decode stopped or failed after its reload copy was written leaves no copy behind; one
+    // that stood there before may serve another open of the same scan and stays.
+    if (!valid && freshCopy) {
+        removeRawScanReloadCopy(image.GetRawScan());
+    }
+    return valid;
 }
 
 bool nbxConvertTo8BitImage(KitImage& image) {

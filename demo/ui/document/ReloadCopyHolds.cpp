@@ -1,0 +1,29 @@
+#include "demo/ui/document/ReloadCopyHolds.h"
+
+#include <filesystem>
+#include <map>
+
+namespace {
+
+std::map<std::string, int>& holders() {
+    static std::map<std::string, int> counts;
+    return counts;
+}
+
+}  // namespace
+
+void holdRawScanReloadCopy(const std::string& path) {
+    ++holders()[path];
+}
+
+void releaseRawScanReloadCopy(const std::string& path) {
+    auto& counts = holders();
+    const auto held = counts.find(path);
+    if (held != counts.end() && --held->second > 0)
+        return;
+    if (held != counts.end())
+        counts.erase(held);
+    // The reload copy serves only while the scan is open.
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
