@@ -12,6 +12,7 @@
 #include "demo/rawscan/KitImageNBX.h"
 #include "demo/rawscan/RawAlignment.h"
 #include "demo/rawscan/RawScanLoad.h"
+#include "demo/rawscan/ReloadCopyHolds.h"
 #include "demo/tests/support/SyntheticScan.h"
 #include "platform/files/ReplacingFile.h"
 
@@ -163,14 +164,27 @@ TEST_F(RawScanReloadCopyTest, ACopyCutShortBeforeDefaultsIsADamagedScan) {
 }
 
 // A decode stopped after its copy was written (the escape is set while the copy is written, so
-// the 8-bit view stops) leaves no copy; a copy that stood there before stays for its holder.
+// the 8-bit view stops) leaves no copy; a copy that stood there before stays for its holder, and
+// so does a new one that another open of the same scan holds while both run.
 TEST_F(RawScanReloadCopyTest, ADecodeStoppedAfterWritingItsCopyRemovesIt) {
     KitImageNBX::Register();
-    for (const bool copyBefore : {false, true}) {
-        SCOPED_TRACE(copyBefore ? "a copy was there" : "no copy was there");
+    const struct {
+        const char* name;
+        bool copyBefore;
+        bool heldElsewhere;
+    } cases[] = {
+        {"no copy was there", false, false},
+        {"a copy was there", true, false},
+        {"another open holds the copy", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         const fs::path copy = files_.folder / "vs.tmp";
-        if (copyBefore) {
+        if (c.copyBefore) {
             synthetic::writeFile(copy, "an earlier open's copy");
+        }
+        if (c.heldElsewhere) {
+            holdRawScanReloadCopy(copy.string());
         }
         KitImage image{uint32_t(KIT_FORMAT_NBX)};
         image.GetRawScan().fileName = files_.visibleTxt.string();
@@ -184,7 +198,10 @@ TEST_F(RawScanReloadCopyTest, ADecodeStoppedAfterWritingItsCopyRemovesIt) {
         setReplacingFileNames({});
         EXPECT_EQ(std::string(image.GetLastError()), "Cancelled");
         EXPECT_GT(written.load(), 0) << "the copy was written before the stop";
-        EXPECT_EQ(fs::exists(copy), copyBefore);
+        EXPECT_EQ(fs::exists(copy), c.copyBefore || c.heldElsewhere);
+        if (c.heldElsewhere) {
+            releaseRawScanReloadCopy(copy.string());  // the last holder removes it
+        }
         fs::remove(copy);
     }
 }

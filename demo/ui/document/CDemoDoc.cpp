@@ -8,7 +8,7 @@
 
 #include "demo/ui/app/CDemoApp.h"
 #include "demo/ui/document/CDemoView.h"
-#include "demo/ui/document/ReloadCopyHolds.h"
+#include "demo/rawscan/ReloadCopyHolds.h"
 #include "demo/ui/framework/CDocTemplate.h"
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/framework/CommandIds.h"

@@ -1,9 +1,12 @@
-#include "demo/ui/document/ReloadCopyHolds.h"
+#include "demo/rawscan/ReloadCopyHolds.h"
 
 #include <filesystem>
 #include <map>
+#include <mutex>
 
 namespace {
+
+std::mutex holdersMutex;
 
 std::map<std::string, int>& holders() {
     static std::map<std::string, int> counts;
@@ -13,10 +16,12 @@ std::map<std::string, int>& holders() {
 }  // namespace
 
 void holdRawScanReloadCopy(const std::string& path) {
+    std::lock_guard<std::mutex> lock(holdersMutex);
     ++holders()[path];
 }
 
 void releaseRawScanReloadCopy(const std::string& path) {
+    std::lock_guard<std::mutex> lock(holdersMutex);
     auto& counts = holders();
     const auto held = counts.find(path);
     if (held != counts.end() && --held->second > 0)
@@ -26,4 +31,9 @@ void releaseRawScanReloadCopy(const std::string& path) {
     // The reload copy serves only while the scan is open.
     std::error_code ec;
     std::filesystem::remove(path, ec);
+}
+
+bool rawScanReloadCopyHeld(const std::string& path) {
+    std::lock_guard<std::mutex> lock(holdersMutex);
+    return holders().count(path) != 0;
 }
