@@ -31,8 +31,9 @@ TEST(RawScanReloadCopyBatch, ACopyCutShortBeforeDefaultsSkipsTheScanWithoutATiff
 
     DlgNBXBatchConversion dialog;
     dialog.job().idlePause = std::chrono::milliseconds(5);
-    // The pause between the steps leaves the time to cut the copy once the scan is open.
-    dialog.job().stepPause = std::chrono::milliseconds(1000);
+    // The pause between the steps leaves the time to cut the copy once the scan is open (with a
+    // wide margin for a busy machine: the cut must land before the next step runs).
+    dialog.job().stepPause = std::chrono::milliseconds(3000);
     dialog.field(1072)->setText(QString::fromStdString(root.string()));
     dialog.show();
     dialog.OnStartConversion();
