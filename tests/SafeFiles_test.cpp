@@ -153,6 +153,7 @@ struct Writer {
     bool reports = true;         // false: the writer returns nothing, only the disk is judged
     bool explains = false;       // its refusal is a text that says the file is read-only
     bool keepsExisting = false;  // an existing target is left as it is by design (Cal.raw)
+    bool ownsName = false;  // a scratch copy: a link or FIFO at its name is replaced, not followed
 };
 
 void PrintTo(const Writer& writer, std::ostream* out) {
@@ -214,7 +215,7 @@ std::vector<Writer> writers() {
              RawScanState s = rawScanFor(t, ".tmp", false);
              return fromThrow([&] { writeRawScanReloadCopy(s); });
          },
-         true, true},
+         true, true, false, true},
         {"frame descriptor", "Roll1.nbx",
          [](S t, S) { return fromCode(writeRawScanDescriptor(t, {"(c)", "me", "Roll1", "", kMediumPositive}, kWhen)); }},
         {"pass description", "vs.txt",
@@ -292,8 +293,10 @@ TEST_P(SafeFiles, ALinkTargetIsWrittenThrough) {
     fs::create_symlink("real", target());
     const Outcome outcome = write();
     EXPECT_TRUE(outcome.ok) << outcome.message;
-    EXPECT_TRUE(fs::is_symlink(target()));
-    EXPECT_EQ(slurp(folder_ / "real") == kOld, GetParam().keepsExisting);
+    // A scratch copy replaces the link itself and leaves the file it named alone.
+    EXPECT_NE(fs::is_symlink(target()), GetParam().ownsName);
+    EXPECT_EQ(slurp(folder_ / "real") == kOld, GetParam().keepsExisting || GetParam().ownsName);
+    EXPECT_EQ(slurp(target()) == kOld, GetParam().keepsExisting);
     EXPECT_EQ(modeOf(folder_ / "real"), 0640u);
     std::vector<std::string> expected = {GetParam().fileName, "real"};
     std::sort(expected.begin(), expected.end());
@@ -305,9 +308,9 @@ TEST_P(SafeFiles, ADanglingLinkCreatesTheFileItNames) {
     fs::create_symlink(folder_ / "made", folder_ / "hop");
     const Outcome outcome = write();
     EXPECT_TRUE(outcome.ok) << outcome.message;
-    EXPECT_TRUE(fs::is_symlink(target()));
+    EXPECT_NE(fs::is_symlink(target()), GetParam().ownsName);
     EXPECT_TRUE(fs::is_symlink(folder_ / "hop"));
-    EXPECT_NE(fs::exists(folder_ / "made"), GetParam().keepsExisting);
+    EXPECT_NE(fs::exists(folder_ / "made"), GetParam().keepsExisting || GetParam().ownsName);
 }
 
 TEST_P(SafeFiles, ATargetThatIsNotARegularFileIsRefused) {
@@ -316,9 +319,10 @@ TEST_P(SafeFiles, ATargetThatIsNotARegularFileIsRefused) {
     const Outcome outcome = write();
     alarm(0);
     if (GetParam().reports) {
-        EXPECT_EQ(outcome.ok, GetParam().keepsExisting) << outcome.message;
+        EXPECT_EQ(outcome.ok, GetParam().keepsExisting || GetParam().ownsName) << outcome.message;
     }
-    EXPECT_TRUE(fs::is_fifo(target()));
+    // A scratch copy replaces the FIFO without opening it; everything else leaves it.
+    EXPECT_NE(fs::is_fifo(target()), GetParam().ownsName);
     EXPECT_EQ(entries(folder_), std::vector<std::string>{GetParam().fileName});
 }
 

@@ -10,6 +10,7 @@
 #include "demo/rawscan/RawInpaint.h"
 #include "demo/rawscan/RawScanError.h"
 #include "demo/rawscan/RawScanLoad.h"
+#include "demo/rawscan/ReloadCopyHolds.h"
 #include "platform/parallel/RowBands.h"
 #include "demo/rawscan/ScratchDetection.h"
 
@@ -81,12 +82,21 @@ bool kitDecodeNBX(KitImage& image, KitFile&) {
 }
 
 bool nbxDecode(KitImage& image) {
+    bool freshCopy = false;
     const bool ok = guarded(image, [&] {
-        decodeRawScan(image.GetRawScan(), hooksOf(image));
+        freshCopy = decodeRawScan(image.GetRawScan(), hooksOf(image));
         image.SetNumFrames(1);
         convertTo8Bit(image);
     });
-    return ok || image.GetEscape() == -1;
+    const bool valid = ok || image.GetEscape() == -1;
+    // A decode stopped or failed after its reload copy was written leaves no copy behind; one
+    // that stood there before, or that an open document or another running open of the same
+    // scan holds, serves that one and stays (an open's own copy goes when the open lets it go).
+    RawScanState& s = image.GetRawScan();
+    if (!valid && freshCopy && !rawScanReloadCopyHeld(s.stemPath + ".tmp")) {
+        removeRawScanReloadCopy(s);
+    }
+    return valid;
 }
 
 bool nbxConvertTo8BitImage(KitImage& image) {

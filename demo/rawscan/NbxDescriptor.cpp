@@ -51,6 +51,14 @@ bool leadingInt(const std::string& text, int32_t& value) {
     throw RawScanError("Invalid NBX scan description " + path.string() + ": " + what);
 }
 
+// The descriptors are text: a NUL byte would end a number (or a text) early without a word.
+// `where` names the part of the file `text` is ("line 9").
+void refuseNul(const fs::path& path, const std::string& text, const std::string& where) {
+    if (text.find('\0') != std::string::npos) {
+        refuse(path, "a NUL byte in " + where);
+    }
+}
+
 }  // namespace
 
 NbxDescriptor readNbxDescriptor(const fs::path& path) {
@@ -61,13 +69,21 @@ NbxDescriptor readNbxDescriptor(const fs::path& path) {
     NbxDescriptor descriptor;
     std::string line;
     bool ended = false;
-    for (std::string& stored : descriptor.lines) {
+    int lineNumber = 0;
+    auto nextLine = [&] {
         if (!readLine(in, line, ended)) {
+            return false;
+        }
+        refuseNul(path, line, "line " + std::to_string(++lineNumber));
+        return true;
+    };
+    for (std::string& stored : descriptor.lines) {
+        if (!nextLine()) {
             return descriptor;
         }
         stored = ended ? line + "\n" : line;
     }
-    if (readLine(in, line, ended) && !leadingInt(line, descriptor.isNegative)) {
+    if (nextLine() && !leadingInt(line, descriptor.isNegative)) {
         descriptor.isNegative = 0;
     }
     return descriptor;
@@ -78,7 +94,9 @@ PassDescription readPassDescription(const fs::path& path, bool infrared) {
     if (!in) {
         throw RawScanError(kNbxOpenError);
     }
-    std::istringstream words(descriptionText(in));
+    const std::string text = descriptionText(in);
+    refuseNul(path, text, "the text");
+    std::istringstream words(text);
     std::array<int32_t, 4> values{};
     std::string word;
     for (int32_t& value : values) {

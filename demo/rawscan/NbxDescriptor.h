@@ -27,7 +27,8 @@ struct NbxDescriptor {
 
 // Reads the descriptor, each line cut to kNbxLineLimit characters as it is read (a file of one
 // endless line costs no memory); CRLF and LF line ends both read as "\n". Throws "Error
-// encountered while opening NBX file" when the file cannot be opened.
+// encountered while opening NBX file" when the file cannot be opened, and an invalid-description
+// text naming the file when a line read holds a NUL byte.
 NbxDescriptor readNbxDescriptor(const std::filesystem::path& path);
 
 struct PassDescription {
@@ -41,6 +42,6 @@ struct PassDescription {
 // checks them: at least one line, bytes per line a positive multiple of 6 (visible: R, G, B
 // words) or 2 (infrared: one word), at most kMaxRawScanSide lines and pixels per line, lines x
 // bytes per line at most kMaxRawScanBytes, no more pixels than the kit's limit, a resolution of
-// 1 to kMaxRawScanDpi and a bit depth of 1 to 16. Throws the open error, or a text naming the
-// file and the bad value.
+// 1 to kMaxRawScanDpi and a bit depth of 1 to 16, and no NUL byte in the text read (it would
+// end a number early). Throws the open error, or a text naming the file and the bad value.
 PassDescription readPassDescription(const std::filesystem::path& path, bool infrared);

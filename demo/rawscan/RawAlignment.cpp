@@ -21,7 +21,8 @@ struct NegativeChannel {
 constexpr NegativeChannel kNegative[3] = {
     {20992, 65535.0 / 34048.0}, {11264, 65535.0 / 26368.0}, {7168, 65535.0 / 18688.0}};
 
-// Reads the `bufferBytes` bytes of the ".tmp" copy into `target`; bytes the copy lacks are 0.
+// Reads the `bufferBytes` bytes of the ".tmp" copy into `target`. A copy shorter than the scan
+// is a damaged scan, refused: the lines it lacks would be zeros in every later result.
 void reloadCopy(const RawScanState& s, uint16_t* target) {
     const std::string path = s.stemPath + ".tmp";
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openRegularStream(path.c_str(), "rb"),
@@ -32,7 +33,14 @@ void reloadCopy(const RawScanState& s, uint16_t* target) {
     auto* bytes = reinterpret_cast<unsigned char*>(target);
     const size_t want = size_t(s.bufferBytes);
     const size_t got = std::fread(bytes, 1, want, file.get());
-    std::fill(bytes + got, bytes + want, 0);
+    if (got < want) {
+        // Counted in the scanner lines of the description (rows of the loaded picture for a
+        // record made without one).
+        const size_t line = s.bytesPerLine > 0 ? size_t(s.bytesPerLine)
+                                               : want / size_t(std::max(s.loadedHeight, 1));
+        const size_t unit = std::max<size_t>(line, 1);
+        throw RawScanError(damagedRawScanText(path, long(got / unit), long(want / unit)));
+    }
 }
 
 void requirePicture(const RawScanState& s) {
@@ -118,10 +126,11 @@ void restartAndAlign(RawScanState& s, RawScanState& partner, const RawScanHooks&
     if (s.isInfrared && partner.bufferBytes < s.bufferBytes) {
         throw RawScanError("The infrared and visible scans differ in size");
     }
+    // Read first: a damaged copy leaves the picture and its size as they were.
+    reloadCopy(s, source);
     s.width = s.loadedWidth;
     s.height = s.loadedHeight;
     s.cropLeft = s.cropRight = s.cropTop = s.cropBottom = 0;
-    reloadCopy(s, source);
     const size_t rowSamples = size_t(s.width) * (s.isInfrared ? 1 : 3);
     forEachBand(size_t(s.height), kBandRows, [&](size_t begin, size_t end) {
         for (size_t y = begin; y < end; ++y) {

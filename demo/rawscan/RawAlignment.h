@@ -17,7 +17,8 @@ inline constexpr double kIrVerticalScale = 0.9913793103448276;
 // (shifts[6], shifts[7]) with the vertical scale and linear interpolation between rows. The
 // infrared picture reloads into the partner's (visible) reload buffer, so it must run before the
 // visible one. A visible image without partner passes itself. Refuses, before changing
-// anything, a partner whose loaded size differs.
+// anything, a partner whose loaded size differs, and a ".tmp" copy shorter than the scan (a
+// damaged scan: damagedRawScanText).
 void restartAndAlign(RawScanState& state, RawScanState& partner, const RawScanHooks& hooks);
 
 // Table of 65536 entries 65535 * (i / 65535)^(1/gamma), computed in long double and truncated;

@@ -83,18 +83,25 @@ void rawScanCompensateIRWithCalibration(RawScanState& s) {
 
 namespace {
 
-// Levels of the folder's calibration scan, read with the infrared pass's dimensions. Only the
-// whole lines that "Cal.raw" holds take part, so a short file does not pull the levels down.
+// LoadRaw of `path`, refusing a sample file that holds fewer lines than the description gives
+// as a damaged scan: the missing lines would otherwise be zeros in the picture.
+void loadWholeRaw(RawScanState& s, const std::string& path) {
+    const int32_t held = rawScanLoadRaw(s, path);
+    if (held < s.lineCount) {
+        s.samples.reset();
+        throw RawScanError(damagedRawScanText(stemOf(path) + ".raw", held, s.lineCount));
+    }
+}
+
+// Levels of the folder's calibration scan, read with the infrared pass's dimensions. A short
+// "Cal.raw" is a damaged infrared half, as a short "ir.raw" is: its zero lines would level the
+// picture wrongly.
 void calibrate(RawScanState& s, const fs::path& folder, const RawScanHooks& hooks) {
     rawScanLoadMeta(s, s.fileName);
-    s.height = rawScanLoadRaw(s, (folder / "Cal.raw").string());
-    s.irRowLevels.clear();
-    s.irMeanLevel = 0;
-    if (s.height > 0) {
-        rawScanRotate90Widened(s, hooks);
-        rawScanFindIRCropArea(s);
-        rawScanCalculateIRCalibrationData(s);
-    }
+    loadWholeRaw(s, (folder / "Cal.raw").string());
+    rawScanRotate90Widened(s, hooks);
+    rawScanFindIRCropArea(s);
+    rawScanCalculateIRCalibrationData(s);
     s.samples.reset();
 }
 
@@ -125,11 +132,7 @@ void loadRawScan(RawScanState& s, const RawScanHooks& hooks) {
         calibrate(s, folder, hooks);
     }
     rawScanLoadMeta(s, s.fileName);
-    const int32_t held = rawScanLoadRaw(s, s.fileName);
-    if (held < s.lineCount) {
-        s.samples.reset();
-        throw RawScanError(damagedRawScanText(stemOf(s.fileName) + ".raw", held, s.lineCount));
-    }
+    loadWholeRaw(s, s.fileName);
     rawScanRotate90Widened(s, hooks);
     if (s.isInfrared) {
         rawScanFindIRCropArea(s);
@@ -141,20 +144,31 @@ void loadRawScan(RawScanState& s, const RawScanHooks& hooks) {
     }
 }
 
-void writeRawScanReloadCopy(const RawScanState& s) {
+bool writeRawScanReloadCopy(const RawScanState& s) {
     const std::string path = s.stemPath + ".tmp";
+    // Only a regular file there can be another open's copy of the same scan.
+    std::error_code ec;
+    const bool fresh = !fs::is_regular_file(fs::symlink_status(path, ec));
     std::string error;
-    // A working copy that only the restart reads back: not flushed to the disk.
+    // A working copy that only the restart reads back: not flushed to the disk. Its name is
+    // the program's own: whatever stands there (a link, a FIFO) is replaced, never written
+    // through, and the temporary lies in the scan folder.
     if (replaceScratchFileContents(path, s.samples.get(), size_t(s.bufferBytes), &error) != 0) {
         throw RawScanError(error);
     }
+    return fresh;
 }
 
-void decodeRawScan(RawScanState& s, const RawScanHooks& hooks) {
+void removeRawScanReloadCopy(const RawScanState& s) {
+    std::error_code ec;
+    fs::remove(s.stemPath + ".tmp", ec);
+}
+
+bool decodeRawScan(RawScanState& s, const RawScanHooks& hooks) {
     loadRawScan(s, hooks);
     s.loadedWidth = s.width;
     s.loadedHeight = s.height;
-    writeRawScanReloadCopy(s);
+    return writeRawScanReloadCopy(s);
 }
 
 void renderRawScanRow(const RawScanState& s, int32_t y, uint8_t* bgr) {

@@ -39,16 +39,22 @@ void rawScanCompensateIRWithCalibration(RawScanState& state);
 // Fills `state` from the files named by state.fileName: ".nbx" lines, pass description,
 // samples (turned and widened) and, for infrared, the film box and the calibration levels.
 // Missing files throw "Error encountered while opening NBX file" (a missing "Cal.raw" fails an
-// infrared load); invalid descriptions throw a text naming the file; a ".raw" file holding
-// fewer lines than its description gives throws damagedRawScanText.
+// infrared load); invalid descriptions throw a text naming the file; a ".raw" file (the pass's
+// own or the calibration copy "Cal.raw") holding fewer lines than the pass description gives
+// throws damagedRawScanText.
 void loadRawScan(RawScanState& state, const RawScanHooks& hooks);
 
 // The whole decode without the 8-bit view: load, remember the loaded size, and write the
-// ".tmp" copy of the samples from which every "Defaults" run starts again.
-void decodeRawScan(RawScanState& state, const RawScanHooks& hooks);
+// ".tmp" copy of the samples from which every "Defaults" run starts again. True when the copy
+// is new (no regular file stood at its name before).
+bool decodeRawScan(RawScanState& state, const RawScanHooks& hooks);
 
-// Writes the `bufferBytes` loaded bytes of `samples` to stemPath + ".tmp".
-void writeRawScanReloadCopy(const RawScanState& state);
+// Writes the `bufferBytes` loaded bytes of `samples` to stemPath + ".tmp", replacing whatever
+// entry stands at that name (a folder there is refused). True when no regular file stood there
+// before.
+bool writeRawScanReloadCopy(const RawScanState& state);
+// Removes the ".tmp" copy of the record, if any.
+void removeRawScanReloadCopy(const RawScanState& state);
 
 // One row of the 8-bit view, three bytes per pixel in the bitmap's B, G, R order: the high
 // bytes of blue, green, red, or the infrared high byte three times.

@@ -1,7 +1,9 @@
-// Damaged raw scans: descriptors with bad numbers, short sample files, missing or short
-// calibration copies, long descriptor lines and halves of different sizes. Run under the
+// Damaged raw scans: descriptors with bad numbers or NUL bytes, short sample files, missing or
+// short calibration copies, long descriptor lines and halves of different sizes. Run under the
 // sanitizer build as well.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "demo/rawscan/RawAlignment.h"
 #include "demo/rawscan/RawScanLoad.h"
@@ -10,6 +12,7 @@
 
 namespace fs = std::filesystem;
 using synthetic::Picture;
+using namespace std::string_literals;
 
 namespace {
 
@@ -70,6 +73,10 @@ TEST_F(RawScanMalformedTest, RefusesBadDescriptionNumbers) {
         {"negative_bit_depth", "4\n24\n500\n-2\n", false},
         {"more_pixels_than_the_kit_takes", "30000\n16000\n500\n14\n", true},  // 240 M
         {"endless_first_number", std::string(size_t{4} << 20, '7') + "\n24\n500\n14\n", false},
+        // A NUL byte ends a number early: 5 dpi, or 14 bits followed by more.
+        {"nul_inside_a_number", "4\n18\n5\0"s "00\n14\n", false},
+        {"nul_after_a_number", "4\n18\n500\n14\0\n"s, false},
+        {"nul_inside_an_infrared_number", "4\n6\n500\n1\0"s "4\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,6 +85,31 @@ TEST_F(RawScanMalformedTest, RefusesBadDescriptionNumbers) {
         EXPECT_EQ(decodeError(txt).rfind("Invalid NBX scan description", 0), 0u)
             << decodeError(txt);
     }
+}
+
+TEST_F(RawScanMalformedTest, RefusesADescriptorWithANulByte) {
+    const std::string good = "2\n(c)\n01/02/26 - 03:04:05\nme\nRoll7_1\nd\nv\n?\n1\n";
+    EXPECT_EQ(decodeError(files_.visibleTxt), "");
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"in_the_copyright_line", "2\n(c)\0hidden\n01/02/26 - 03:04:05\nme\nRoll7_1\nd\nv\n?\n1\n"s},
+        {"ending_the_negative_flag", "2\n(c)\n01/02/26 - 03:04:05\nme\nRoll7_1\nd\nv\n?\n\0"s "1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        synthetic::writeFile(files_.descriptor, c.text);
+        for (const fs::path& txt : {files_.visibleTxt, files_.infraredTxt}) {
+            EXPECT_EQ(decodeError(txt).rfind("Invalid NBX scan description " +
+                                                 files_.descriptor.string() + ": a NUL byte in line",
+                                             0),
+                      0u)
+                << decodeError(txt);
+        }
+    }
+    synthetic::writeFile(files_.descriptor, good);
+    EXPECT_EQ(decodeError(files_.visibleTxt), "");
 }
 
 TEST_F(RawScanMalformedTest, MissingFilesGiveTheOpenError) {
@@ -117,13 +149,19 @@ TEST_F(RawScanMalformedTest, ShortSampleFileIsRefusedAsDamaged) {
         {"visible, empty", "vs.raw", 0, 0},
         {"visible, one byte short", "vs.raw", 18 * 4 - 1, 3},
         {"infrared, one line", "ir.raw", 6, 1},
+        // The calibration copy is read with the infrared pass's description: a short one is a
+        // damaged infrared half, never a levelling by zero lines.
+        {"calibration, two lines and a half", "Cal.raw", 6 * 2 + 3, 2},
+        {"calibration, one byte short", "Cal.raw", 6 * 4 - 1, 3},
+        {"calibration, empty", "Cal.raw", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        fs::remove(files_.folder / "Cal.raw");  // the scan writer keeps an existing copy
         SetUp();
         const fs::path raw = files_.folder / c.file;
         synthetic::writeFile(raw, synthetic::readFile(raw).substr(0, c.keep));
-        const bool infrared = std::string(c.file) == "ir.raw";
+        const bool infrared = std::string(c.file) != "vs.raw";
         const std::string error = decodeError(infrared ? files_.infraredTxt : files_.visibleTxt);
         EXPECT_EQ(error, "Damaged scan: " + raw.string() + " holds " + std::to_string(c.held) +
                              " of the 4 lines its description gives");
@@ -148,24 +186,6 @@ TEST_F(RawScanMalformedTest, LongLinesAreReadInBlocksOfAtLeastOneLine) {
     ASSERT_EQ(s.height, 11667);
     EXPECT_EQ(s.samples[3 * (11666 * 2 + 1) + 2], 77 * 4);
     EXPECT_EQ(s.samples[0], 20);
-}
-
-TEST_F(RawScanMalformedTest, ShortCalibrationLevelsFromTheLinesItHolds) {
-    const std::string cal = synthetic::readFile(files_.folder / "Cal.raw");
-    const RawScanState full = decode(files_.infraredTxt);
-    synthetic::writeFile(files_.folder / "Cal.raw", cal.substr(0, 6 * 2 + 3));
-    const RawScanState shortCal = decode(files_.infraredTxt);
-    // Two whole lines of the same flat calibration give flat levels too: nothing moves.
-    ASSERT_EQ(shortCal.irRowLevels.size(), 3u);
-    for (int32_t i = 0; i < 12; ++i) {
-        EXPECT_EQ(shortCal.samples[i], 36000);
-        EXPECT_EQ(full.samples[i], 36000);
-    }
-    // An empty calibration levels nothing.
-    synthetic::writeFile(files_.folder / "Cal.raw", "");
-    const RawScanState none = decode(files_.infraredTxt);
-    EXPECT_TRUE(none.irRowLevels.empty());
-    EXPECT_EQ(none.samples[5], 36000);
 }
 
 TEST_F(RawScanMalformedTest, LongDescriptorLinesKeepLineNineInPlace) {

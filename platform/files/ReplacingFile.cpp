@@ -31,9 +31,12 @@ void syncFolderOf(const std::string& path) {
 
 // The new file gets the replaced file's mode, and its owner and group where this process may
 // give them; a new target keeps what open() gave (0666 less the umask).
-void takeOverAttributes(int fd, const std::string& target) {
+void takeOverAttributes(int fd, const std::string& target, ReplacingFile::Names names) {
+    // An owned name takes over nothing from what a link there would name.
     struct stat info {};
-    if (stat(target.c_str(), &info) != 0) {
+    const int found = names == ReplacingFile::Names::Own ? lstat(target.c_str(), &info)
+                                                          : stat(target.c_str(), &info);
+    if (found != 0 || !S_ISREG(info.st_mode)) {
         return;
     }
     struct stat ours {};
@@ -47,14 +50,18 @@ void takeOverAttributes(int fd, const std::string& target) {
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(const char* target) {
+ReplacingFile::ReplacingFile(const char* target, Names names) : names_(names) {
     if (target == nullptr || *target == '\0') {
         reason_ = "no file name";
         error_ = EINVAL;
         return;
     }
     given_ = target;
-    error_ = followTargetLinks(given_, target_);
+    if (names_ == Names::Own) {
+        target_ = given_;
+    } else {
+        error_ = followTargetLinks(given_, target_);
+    }
     if (error_ == 0) {
         refuseUnsafeTarget();
     }
@@ -69,7 +76,8 @@ ReplacingFile::~ReplacingFile() {
 
 void ReplacingFile::refuseUnsafeTarget() {
     if (error_ == 0) {
-        error_ = targetRefusal(target_, reason_);
+        error_ = names_ == Names::Own ? ownEntryRefusal(target_, reason_)
+                                      : targetRefusal(target_, reason_);
     }
 }
 
@@ -79,7 +87,7 @@ void ReplacingFile::createTemporary() {
         fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             temp_ = name;
-            takeOverAttributes(fd_, target_);
+            takeOverAttributes(fd_, target_, names_);
             return;
         }
         if (errno != EEXIST) {

@@ -9,6 +9,11 @@
 // the new contents; a read-only target (no write bit, or not writable by this process) and a
 // target that is not a regular file are refused, never replaced. The superuser is refused a
 // read-only target too: the mode bits are checked, not only access().
+//
+// A scratch file of the program's own (Names::Own) is the entry at its name and nothing else:
+// a link, a FIFO or any other kind of file standing there is replaced by the new file, never
+// followed or written through, and the temporary lies beside the name; a folder there is
+// refused, as is a read-only regular file.
 #pragma once
 
 #include <cstddef>
@@ -18,9 +23,14 @@
 
 class ReplacingFile {
   public:
+    // How the name given is taken: Follow its links to the file they name (a user's file), or
+    // take it as the program's Own entry (a scratch file: whatever stands there is replaced).
+    enum class Names { Follow, Own };
+
     // Resolves the target and creates the temporary; ok() tells whether it exists.
-    explicit ReplacingFile(const char* target);
-    explicit ReplacingFile(const std::string& target) : ReplacingFile(target.c_str()) {}
+    explicit ReplacingFile(const char* target, Names names = Names::Follow);
+    explicit ReplacingFile(const std::string& target, Names names = Names::Follow)
+        : ReplacingFile(target.c_str(), names) {}
     // Removes the temporary unless commit() succeeded.
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
@@ -67,6 +77,7 @@ class ReplacingFile {
     std::string target_;
     std::string temp_;
     std::string reason_;  // a reason errno's text does not say
+    Names names_ = Names::Follow;
     int fd_ = -1;
     std::FILE* stream_ = nullptr;
     int error_ = 0;

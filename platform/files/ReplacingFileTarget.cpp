@@ -93,19 +93,45 @@ int followTargetLinks(const std::string& path, std::string& target) {
     return ELOOP;
 }
 
+namespace {
+
+// 0 when the file `info` describes may be replaced; `ownEntry` lets any kind of entry but a
+// folder go (the rename replaces the entry, nothing is opened through it).
+int refusalOf(const std::string& path, const struct stat& info, bool ownEntry,
+              std::string& reason) {
+    if (S_ISDIR(info.st_mode)) {
+        reason = "it is a folder";
+        return EISDIR;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        if (ownEntry) {
+            return 0;
+        }
+        reason = "not a regular file";
+        return EINVAL;
+    }
+    // The superuser passes access(W_OK) for every file, so the bits are looked at as well.
+    if ((info.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0) {
+        reason = "the file is read-only";
+        return EACCES;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int targetRefusal(const std::string& target, std::string& reason) {
     struct stat info {};
     if (stat(target.c_str(), &info) != 0) {
         return errno == ENOENT ? 0 : errno;
     }
-    if (!S_ISREG(info.st_mode)) {
-        reason = S_ISDIR(info.st_mode) ? "it is a folder" : "not a regular file";
-        return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return refusalOf(target, info, false, reason);
+}
+
+int ownEntryRefusal(const std::string& name, std::string& reason) {
+    struct stat info {};
+    if (lstat(name.c_str(), &info) != 0) {
+        return errno == ENOENT ? 0 : errno;
     }
-    // The superuser passes access(W_OK) for every file, so the bits are looked at as well.
-    if ((info.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0) {
-        reason = "the file is read-only";
-        return EACCES;
-    }
-    return 0;
+    return refusalOf(name, info, true, reason);
 }

@@ -14,6 +14,9 @@ int followTargetLinks(const std::string& path, std::string& target);
 // that this process may write. Otherwise an errno value, with `reason` set when errno's own
 // text would mislead ("the file is read-only", "not a regular file").
 int targetRefusal(const std::string& target, std::string& reason);
+// The same for a name the program owns: the entry itself is judged, not what a link names;
+// only a folder and a read-only regular file are refused, anything else is replaced.
+int ownEntryRefusal(const std::string& name, std::string& reason);
 
 // A fresh name beside `target` for the attempt-th try.
 std::string temporaryNameFor(const std::string& target, int attempt);

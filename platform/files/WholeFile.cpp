@@ -33,7 +33,7 @@ int replaceFileContents(const std::string& path, const void* bytes, std::size_t 
 
 int replaceScratchFileContents(const std::string& path, const void* bytes, std::size_t size,
                                std::string* message) {
-    ReplacingFile file(path);
+    ReplacingFile file(path, ReplacingFile::Names::Own);
     file.writeAll(bytes, size);
     return finish(file, message, ReplacingFile::Flush::Scratch);
 }

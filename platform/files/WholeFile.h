@@ -10,6 +10,8 @@ int replaceFileContents(const std::string& path, const void* bytes, std::size_t 
                         std::string* message = nullptr);
 // As replaceFileContents without fsync: for a scratch copy that only this program reads back
 // (still written under a temporary name and renamed, so a reader never sees half a file).
+// The name is the program's own: a link or a FIFO standing there is replaced, never followed
+// or written through, and a folder there is refused (ReplacingFile::Names::Own).
 int replaceScratchFileContents(const std::string& path, const void* bytes, std::size_t size,
                                std::string* message = nullptr);
 // Replaces `target` with a copy of the regular file `source`; the same results.

@@ -5,11 +5,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cctype>
-#include <filesystem>
-#include <map>
 
 #include "demo/ui/app/CDemoApp.h"
 #include "demo/ui/document/CDemoView.h"
+#include "demo/rawscan/ReloadCopyHolds.h"
 #include "demo/ui/framework/CDocTemplate.h"
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/framework/CommandIds.h"
@@ -28,14 +27,6 @@ QWidget* messageParent() {
 
 QString couldNotLoad(const std::string& half, const std::string& reason) {
     return QString::fromStdString(couldNotLoadText(half, reason));
-}
-
-// The reload copies ("vs.tmp", "ir.tmp") of the open raw scans, each with the number of
-// documents that hold it: the same scan may be open twice, and its copy serves until the last
-// of them closes.
-std::map<std::string, int>& reloadCopyHolders() {
-    static std::map<std::string, int> holders;
-    return holders;
 }
 
 }  // namespace
@@ -82,21 +73,13 @@ void CDemoDoc::holdReloadCopy() {
     if (!reloadCopy_.empty() || !image || image->GetRawScan().stemPath.empty())
         return;
     reloadCopy_ = image->GetRawScan().stemPath + ".tmp";
-    ++reloadCopyHolders()[reloadCopy_];
+    holdRawScanReloadCopy(reloadCopy_);
 }
 
 void CDemoDoc::releaseReloadCopy() {
     if (reloadCopy_.empty())
         return;
-    auto& holders = reloadCopyHolders();
-    const auto held = holders.find(reloadCopy_);
-    if (held != holders.end() && --held->second > 0)
-        return;
-    if (held != holders.end())
-        holders.erase(held);
-    // The reload copy serves only while the scan is open.
-    std::error_code ec;
-    std::filesystem::remove(reloadCopy_, ec);
+    releaseRawScanReloadCopy(reloadCopy_);
     reloadCopy_.clear();
 }
 

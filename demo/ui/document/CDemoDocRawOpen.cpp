@@ -7,6 +7,7 @@
 #include "demo/ui/app/CDemoApp.h"
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/document/CDemoView.h"
+#include "demo/rawscan/ReloadCopyHolds.h"
 #include "demo/ui/framework/CDocTemplate.h"
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/framework/CommandIds.h"
@@ -17,13 +18,30 @@
 
 namespace {
 
+// What an open on the worker fills. It holds the reload copies of both halves while the open
+// runs, so that the copies decoding writes go when the open ends without a document taking
+// them over: stopped by Escape, by closing the window, or failed.
 struct RawScanHalves {
+    explicit RawScanHalves(const std::string& folder)
+        : infraredCopy(folder + "/ir.tmp"), visibleCopy(folder + "/vs.tmp") {
+        holdRawScanReloadCopy(infraredCopy);
+        holdRawScanReloadCopy(visibleCopy);
+    }
+    ~RawScanHalves() {
+        releaseRawScanReloadCopy(infraredCopy);
+        releaseRawScanReloadCopy(visibleCopy);
+    }
+    RawScanHalves(const RawScanHalves&) = delete;
+    RawScanHalves& operator=(const RawScanHalves&) = delete;
+
     std::unique_ptr<KitImage> infrared;
     std::unique_ptr<KitImage> visible;
     // The views' pictures, made on the worker too: converting a 4000-dpi picture takes
     // seconds that the window must not wait.
     QImage infraredPicture;
     QImage visiblePicture;
+    const std::string infraredCopy;
+    const std::string visibleCopy;
 };
 
 // An empty raw-scan image that the decoder fills from the half's description `path`.
@@ -49,7 +67,7 @@ bool CDemoDoc::openRawScan(const std::string& path) {
     isRawScan = 1;
     rawScanRole = 2;
     const std::string folder = path.substr(0, path.size() - 4);
-    auto halves = std::make_shared<RawScanHalves>();
+    auto halves = std::make_shared<RawScanHalves>(folder);
     halves->infrared = rawScanHalf(folder + "/ir.txt");
     halves->visible = rawScanHalf(folder + "/vs.txt");
     SetTitle(QString("IMAGE of %1").arg(QString::fromStdString(path)));

@@ -292,14 +292,17 @@ TEST_F(DemoPairTest, AMissingVisibleHalfClosesBoth) {
 }
 
 // A sample file shorter than its description is a damaged scan: refused with a message that
-// names the file and the lines it holds against the lines it should, and no window opens.
+// names the file and the lines it holds against the lines it should, and no window opens. The
+// calibration copy is read with the infrared description: a short one damages that half.
 TEST_F(DemoPairTest, ADamagedHalfIsRefusedNamingItsLinesAndOpensNothing) {
-    for (const std::string half : {"vs", "ir"}) {
-        SCOPED_TRACE(half);
+    const std::pair<std::string, std::string> halves[] = {
+        {"vs.txt", "vs.raw"}, {"ir.txt", "ir.raw"}, {"ir.txt", "Cal.raw"}};
+    for (const auto& [description, samples] : halves) {
+        SCOPED_TRACE(samples);
         dialogs_.clear();
         const auto files = writePair(true);
-        const fs::path txt = files.folder / (half + ".txt");
-        const fs::path raw = files.folder / (half + ".raw");
+        const fs::path txt = files.folder / description;
+        const fs::path raw = files.folder / samples;
         int lines = 0, bytesPerLine = 0;
         std::ifstream(txt) >> lines >> bytesPerLine;
         ASSERT_GT(lines, 2);

@@ -8,6 +8,9 @@
 #include <QCheckBox>
 #include <QPainter>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "demo/ui/framework/CChildFrame.h"
 #include "demo/ui/app/CDemoApp.h"
@@ -18,6 +21,7 @@
 #include "demo/ui/tests/support/DemoTestApp.h"
 #include "demo/ui/rawscan/DlgNBXSaveTiff.h"
 #include "demo/rawscan/RawScanSave.h"
+#include "platform/files/ReplacingFile.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "demo/tests/support/SyntheticScan.h"
 
@@ -130,6 +134,59 @@ TEST_F(RawScanOpenTest, ClosingTheWindowStopsTheOpen) {
     pumpEvents(100);  // a late result of the stopped worker finds no document
     EXPECT_TRUE(app_.documents().empty());
     EXPECT_TRUE(dialogs_.messages().empty());
+}
+
+// Holds the open's worker where it writes the visible half's reload copy, the infrared copy
+// being written already, until the test lets it go on.
+class VisibleCopyGate {
+  public:
+    VisibleCopyGate() {
+        setReplacingFileNames([this](const std::string& target, int attempt) {
+            if (target.size() >= 7 && target.compare(target.size() - 7, 7, "/vs.tmp") == 0) {
+                reached_ = true;
+                for (int i = 0; i < 6000 && !released_; ++i)  // at most a minute
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            return target + ".part-gate" + std::to_string(attempt);
+        });
+    }
+    ~VisibleCopyGate() {
+        release();
+        setReplacingFileNames({});
+    }
+    bool reached() const { return reached_; }
+    void release() { released_ = true; }
+
+  private:
+    std::atomic<bool> reached_{false};
+    std::atomic<bool> released_{false};
+};
+
+// Every way of ending an open while it loads, after a reload copy was written, leaves no copy in
+// the scan folder: Escape, and closing the window.
+TEST_F(RawScanOpenTest, AStoppedOpenLeavesNoReloadCopy) {
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "window closed");
+        const auto files = writeScan(escape ? 4 : 5, 120, 90);
+        VisibleCopyGate gate;
+        CDemoDoc* doc = startOpen(files.descriptor);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return gate.reached(); }, 60000));
+        EXPECT_TRUE(fs::exists(files.folder / "ir.tmp")) << "the infrared copy is written";
+        if (escape) {
+            QTest::keyClick(viewOf(doc), Qt::Key_Escape);
+            gate.release();
+        } else {
+            gate.release();  // closing waits for the worker
+            viewOf(doc)->GetParentFrame()->close();
+        }
+        ASSERT_TRUE(waitUntil([&] { return app_.documents().empty(); }, 60000));
+        pumpEvents(50);
+        EXPECT_TRUE(dialogs_.messages().empty()) << "a stop is not an error";
+        EXPECT_FALSE(fs::exists(files.folder / "ir.tmp"));
+        EXPECT_FALSE(fs::exists(files.folder / "vs.tmp"));
+        EXPECT_TRUE(fs::exists(files.folder / "vs.raw"));
+    }
 }
 
 TEST_F(RawScanOpenTest, SaveRunsOnTheWorkerAndLoadNextOpensTheNextScan) {
