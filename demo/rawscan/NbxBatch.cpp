@@ -1,7 +1,9 @@
 #include "demo/rawscan/NbxBatch.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -24,6 +26,17 @@ bool readable(const std::string& path) {
     return true;
 }
 
+// Why the descriptor cannot start a conversion, or "" when it can: the loader needs its lines.
+std::string descriptorProblem(const std::string& path) {
+    const int fd = openRegularFile(path.c_str(), 0);
+    if (fd < 0)
+        return "the descriptor cannot be read: " + regularFileErrorText(errno);
+    struct stat info {};
+    const bool empty = ::fstat(fd, &info) == 0 && info.st_size == 0;
+    ::close(fd);
+    return empty ? "the descriptor is empty (0 bytes)" : std::string();
+}
+
 // A descriptor that still waits for its TIFF: a scan folder with a visible pass beside it.
 bool pending(const fs::path& descriptor, const std::set<std::string>& skipped) {
     const std::string path = descriptor.string();
@@ -37,7 +50,7 @@ bool pending(const fs::path& descriptor, const std::set<std::string>& skipped) {
 }  // namespace
 
 void CountPendingScans(int& count, const fs::path& folder, std::string& firstPending,
-                       const std::set<std::string>& skipped) {
+                       const std::set<std::string>& skipped, std::vector<UnusableScan>* unusable) {
     std::error_code ec;
     std::vector<fs::directory_entry> entries;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
@@ -53,9 +66,14 @@ void CountPendingScans(int& count, const fs::path& folder, std::string& firstPen
         if (entry.is_symlink(kind))
             continue;
         if (entry.is_directory(kind)) {
-            CountPendingScans(count, entry.path(), firstPending, skipped);
+            CountPendingScans(count, entry.path(), firstPending, skipped, unusable);
         } else if (entry.is_regular_file(kind) && endsWith(name, ".nbx") &&
                    pending(entry.path(), skipped)) {
+            if (std::string problem = descriptorProblem(entry.path().string()); !problem.empty()) {
+                if (unusable)
+                    unusable->push_back({entry.path().string(), std::move(problem)});
+                continue;
+            }
             if (count == 0)
                 firstPending = entry.path().string();
             ++count;
@@ -102,8 +120,8 @@ CNBXBatchJob::~CNBXBatchJob() {
     StopAndJoin();
 }
 
-void CNBXBatchJob::post(int code, int value, const std::string& scan) {
-    state_.pushStep(NbxBatchStepData{code, value, scan, state_.converted.load()});
+void CNBXBatchJob::post(int code, int value, const std::string& scan, const std::string& reason) {
+    state_.pushStep(NbxBatchStepData{code, value, scan, state_.converted.load(), reason});
     Notify(MessageWParam(code), MessageLParam(value));
 }
 
@@ -146,9 +164,15 @@ int CNBXBatchJob::Run() {
     for (;;) {
         int count = 0;
         std::string scan;
-        CountPendingScans(count, folder, scan, state_.skipped());
+        std::vector<UnusableScan> unusable;
+        CountPendingScans(count, folder, scan, state_.skipped(), &unusable);
         if (StopRequested())
             break;
+        // Listed once in a run: a skipped scan is not counted again.
+        for (const UnusableScan& bad : unusable) {
+            state_.skip(bad.descriptor);
+            post(kBatchUnusable, 0, bad.descriptor, bad.reason);
+        }
         if (count <= 0) {
             // Once per spell of waiting: the window shows the final counts.
             if (!waiting)

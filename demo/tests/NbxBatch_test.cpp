@@ -2,7 +2,12 @@
 // stand-in for the window that performs the steps.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -60,6 +65,64 @@ TEST(NbxBatchCount, CountsOnlyScansWithoutTiffs) {
     CountPendingScans(count, root / "missing", first);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(first, "unchanged");
+}
+
+// What a count sees, as one line per counted or unusable descriptor. Runs in a child process
+// that is not root (root reads any file), so a file without read permission is unreadable.
+std::string countAsUser(const fs::path& root) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        int count = 0;
+        std::string first;
+        std::vector<UnusableScan> unusable;
+        CountPendingScans(count, root, first, {}, &unusable);
+        std::string out = "count " + std::to_string(count) + " first " + first + "\n";
+        for (const UnusableScan& bad : unusable)
+            out += bad.descriptor + ": " + bad.reason + "\n";
+        const bool written = ::write(pipeEnds[1], out.data(), out.size()) == ssize_t(out.size());
+        ::_exit(written ? 0 : 3);
+    }
+    ::close(pipeEnds[1]);
+    std::string out;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, size_t(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "child failed: " + out;
+}
+
+// A descriptor the loader cannot take (empty, unreadable) is not counted but named with its
+// reason; a readable one beside them is counted.
+TEST(NbxBatchCount, EmptyAndUnreadableDescriptorsAreNamedNotCounted) {
+    synthetic::TempFolder temp("nbx_unusable");
+    const fs::path root = temp.path();
+    makeScan(root / "Roll_1.nbx");
+    makeScan(root / "Roll_2.nbx");
+    synthetic::writeFile(root / "Roll_2.nbx", "");
+    makeScan(root / "Roll_3.nbx");
+    ::chmod((root / "Roll_3.nbx").c_str(), 0);
+    // The child, not root, must reach the files.
+    for (const fs::path& p : fs::recursive_directory_iterator(root))
+        if (fs::is_directory(p))
+            ::chmod(p.c_str(), 0755);
+    ::chmod(root.c_str(), 0755);
+    for (fs::path up = root.parent_path(); up != up.root_path(); up = up.parent_path())
+        ASSERT_TRUE((fs::status(up).permissions() & fs::perms::others_exec) != fs::perms::none)
+            << up;
+
+    EXPECT_EQ(countAsUser(root), "count 1 first " + (root / "Roll_1.nbx").string() + "\n" +
+                                     (root / "Roll_2.nbx").string() +
+                                     ": the descriptor is empty (0 bytes)\n" +
+                                     (root / "Roll_3.nbx").string() +
+                                     ": the descriptor cannot be read: Permission denied\n");
 }
 
 // Performs the posted steps at once on the job's thread: step 8 writes the TIFF.
@@ -164,6 +227,46 @@ TEST(NbxBatchJob, AFailedStepEndsTheScansSteps) {
     EXPECT_EQ(target.codes, (std::vector<int>{1, 2, 3, 4, 9, 99}))
         << "retried never, steps 5-8 never; then waiting for new scans";
     EXPECT_EQ(state.converted.load(), 0) << "a skipped scan is not converted";
+}
+
+// An empty descriptor is posted once in a run, with its reason, and never opened.
+TEST(NbxBatchJob, AnEmptyDescriptorIsPostedOnceAndNeverOpened) {
+    synthetic::TempFolder temp("nbx_job");
+    makeScan(temp.path() / "Roll_1.nbx");
+    synthetic::writeFile(temp.path() / "Roll_1.nbx", "");
+    NbxBatchState state;
+    state.folder = temp.path().string();
+    std::atomic<int> idles{0};
+    CNBXBatchJob job(state, [&](std::chrono::milliseconds length) {
+        if (length.count() == 10000)
+            ++idles;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    struct Lister : MessageTarget {
+        NbxBatchState* state;
+        std::mutex mutex;
+        std::vector<NbxBatchStepData> steps;
+        void post(unsigned, MessageWParam, MessageLParam) override {
+            NbxBatchStepData step;
+            state->takeStep(step);
+            std::lock_guard lock(mutex);
+            steps.push_back(step);
+        }
+    } target;
+    target.state = &state;
+    ASSERT_TRUE(job.Start(&target, 0x0400));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (idles < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    job.Stop(true);
+    job.Join();
+    std::vector<int> codes;
+    for (const NbxBatchStepData& step : target.steps)
+        codes.push_back(step.code);
+    EXPECT_EQ(codes, (std::vector<int>{kBatchUnusable, kBatchWaiting, kBatchStopped}));
+    ASSERT_FALSE(target.steps.empty());
+    EXPECT_EQ(target.steps[0].scan, (temp.path() / "Roll_1.nbx").string());
+    EXPECT_EQ(target.steps[0].reason, "the descriptor is empty (0 bytes)");
 }
 
 // Whoever stops the job may not perform the step it waits for (a closing window): the stop
