@@ -37,14 +37,15 @@ std::string descriptorProblem(const std::string& path) {
     return empty ? "the descriptor is empty (0 bytes)" : std::string();
 }
 
-// A descriptor that still waits for its TIFF: a scan folder with a visible pass beside it.
-bool pending(const fs::path& descriptor, const std::set<std::string>& skipped) {
-    const std::string path = descriptor.string();
-    const std::string stem = path.substr(0, path.size() - 4);
+// The descriptor's name without ".nbx": the scan folder, and the TIFF's name before ".tif".
+std::string stemOf(const std::string& descriptor) {
+    return descriptor.substr(0, descriptor.size() - 4);
+}
+
+// A scan folder with a visible pass beside the descriptor (a calibration scan has none).
+bool hasVisiblePass(const std::string& descriptor) {
     std::error_code ec;
-    if (!fs::is_regular_file(fs::path(stem) / "vs.txt", ec))
-        return false;
-    return !readable(stem + ".tif") && skipped.count(path) == 0;
+    return fs::is_regular_file(fs::path(stemOf(descriptor)) / "vs.txt", ec);
 }
 
 }  // namespace
@@ -67,15 +68,20 @@ void CountPendingScans(int& count, const fs::path& folder, std::string& firstPen
             continue;
         if (entry.is_directory(kind)) {
             CountPendingScans(count, entry.path(), firstPending, skipped, unusable);
-        } else if (entry.is_regular_file(kind) && endsWith(name, ".nbx") &&
-                   pending(entry.path(), skipped)) {
-            if (std::string problem = descriptorProblem(entry.path().string()); !problem.empty()) {
+        } else if (entry.is_regular_file(kind) && endsWith(name, ".nbx")) {
+            const std::string path = entry.path().string();
+            if (skipped.count(path) != 0 || readable(stemOf(path) + ".tif"))
+                continue;
+            // The descriptor itself is damaged, whatever lies beside it: named, not counted.
+            if (std::string problem = descriptorProblem(path); !problem.empty()) {
                 if (unusable)
-                    unusable->push_back({entry.path().string(), std::move(problem)});
+                    unusable->push_back({path, std::move(problem)});
                 continue;
             }
+            if (!hasVisiblePass(path))
+                continue;
             if (count == 0)
-                firstPending = entry.path().string();
+                firstPending = path;
             ++count;
         }
     }

@@ -27,8 +27,9 @@ struct UnusableScan {
 // not in `skipped`. Sub-folders are searched in name order; links to folders are not followed.
 // `firstPending` becomes the first such descriptor (left alone when there is none). A folder
 // that cannot be listed counts nothing. The current folder of the process never changes.
-// Such a descriptor that is empty or cannot be opened for reading is not counted: it goes
-// into `unusable` (when given) with the reason.
+// A descriptor without its TIFF that is empty (its negative flag would be lost) or cannot be
+// opened for reading is not counted, with or without its scan folder: it goes into
+// `unusable` (when given) with the reason.
 void CountPendingScans(int& count, const std::filesystem::path& folder, std::string& firstPending,
                        const std::set<std::string>& skipped = {},
                        std::vector<UnusableScan>* unusable = nullptr);

@@ -109,6 +109,14 @@ TEST(NbxBatchCount, EmptyAndUnreadableDescriptorsAreNamedNotCounted) {
     synthetic::writeFile(root / "Roll_2.nbx", "");
     makeScan(root / "Roll_3.nbx");
     ::chmod((root / "Roll_3.nbx").c_str(), 0);
+    // An empty descriptor without its folder is named too; one with its TIFF is done; a
+    // calibration descriptor is no scan.
+    synthetic::writeFile(root / "Lone.nbx", "");
+    makeScan(root / "Done.nbx");
+    synthetic::writeFile(root / "Done.nbx", "");
+    synthetic::writeFile(root / "Done.tif", "converted");
+    fs::create_directories(root / "Cal4000");
+    synthetic::writeFile(root / "Cal4000.nbx", "descriptor\n");
     // The child, not root, must reach the files.
     for (const fs::path& p : fs::recursive_directory_iterator(root))
         if (fs::is_directory(p))
@@ -119,6 +127,8 @@ TEST(NbxBatchCount, EmptyAndUnreadableDescriptorsAreNamedNotCounted) {
             << up;
 
     EXPECT_EQ(countAsUser(root), "count 1 first " + (root / "Roll_1.nbx").string() + "\n" +
+                                     (root / "Lone.nbx").string() +
+                                     ": the descriptor is empty (0 bytes)\n" +
                                      (root / "Roll_2.nbx").string() +
                                      ": the descriptor is empty (0 bytes)\n" +
                                      (root / "Roll_3.nbx").string() +

@@ -355,10 +355,13 @@ void DlgNBXBatchConversion::openScan(const std::string& scan) {
     setAction("Set Defaults...");
 }
 
-void DlgNBXBatchConversion::listSkipped(const std::string& scan, const QString& reason) {
+void DlgNBXBatchConversion::listSkipped(const std::string& scan, const QString& reason,
+                                        bool listed) {
     const QString text = QString::fromStdString(scan) + ": " + reason;
-    auto* item = new QListWidgetItem(text, skipped_);
-    item->setToolTip(text);
+    if (!listed) {
+        auto* item = new QListWidgetItem(text, skipped_);
+        item->setToolTip(text);
+    }
     setAction(text);
 }
 
@@ -366,10 +369,7 @@ void DlgNBXBatchConversion::fail(const std::string& scan, const QString& reason)
     const bool listed = state_.skipped().count(scan) != 0;
     state_.skip(scan);
     state_.scanFailed = true;
-    if (!listed)
-        listSkipped(scan, reason);
-    else
-        setAction(QString::fromStdString(scan) + ": " + reason);
+    listSkipped(scan, reason, listed);
     if (!batchDoc_.isNull()) {
         CDemoDoc* doc = batchDoc_;
         batchDoc_.clear();

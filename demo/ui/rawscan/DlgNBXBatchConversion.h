@@ -48,8 +48,9 @@ class DlgNBXBatchConversion : public QDialog {
   private:
     void setAction(const QString& text);
     void showMissingFolder();
-    // Adds the scan with its reason to "Skipped scans:" and the action field.
-    void listSkipped(const std::string& scan, const QString& reason);
+    // Shows the scan with its reason in the action field, and adds it to "Skipped scans:"
+    // unless it is `listed` there already.
+    void listSkipped(const std::string& scan, const QString& reason, bool listed = false);
     void performStep(const NbxBatchStepData& step);
     void openScan(const std::string& scan);
     // Skips the scan for the rest of the run and ends its steps.
