@@ -189,11 +189,13 @@ void DlgNBXBatchConversion::OnStartConversion() {
             return;
         }
         // Waiting for new scans, or counting: no document is touched, so the watch moves to
-        // the folder of the field at once. What the stopped job posted belongs to its run.
+        // the folder of the field at once.
         stopAndJoin();
-        QCoreApplication::removePostedEvents(this, PostedMessageEvent::eventType());
     }
     job_->Join();
+    // No job runs now: a message still queued belongs to the run before (at least its
+    // "Stopped batching"), and would take a step of the new run from the queue.
+    QCoreApplication::removePostedEvents(this, PostedMessageEvent::eventType());
     state_.folder = folder_->text().toStdString();
     // Each run starts afresh: its own count, and every scan gets another chance.
     state_.startRun();

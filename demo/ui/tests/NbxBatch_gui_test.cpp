@@ -7,6 +7,8 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/app/CMainFrame.h"
@@ -267,6 +269,53 @@ TEST_F(NbxBatchTest, AnEmptyDescriptorIsListedWithItsReason) {
     const fs::path shot = artefactsFolder() / "nbx_batch_skipped_wrapped.png";
     EXPECT_TRUE(dialog.grab().save(QString::fromStdString(shot.string())));
 
+    dialog.OnCancelConversion();
+    ASSERT_TRUE(waitUntil([&] { return !dialog.job().IsRunning(); }, 120000));
+}
+
+// Waits for `done` without handling any event (the posted messages stay queued); false when
+// it does not come within the time.
+bool waitWithoutEvents(const std::function<bool()>& done, std::chrono::seconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A run that ended leaves its messages in the queue ("Stopped batching" at least); a Start
+// right after drops them, so that each message of the new run performs its own step: the
+// empty descriptor of the new folder is listed once, with its reason.
+TEST_F(NbxBatchTest, MessagesLeftByAnEndedRunDoNotActOnTheNextRun) {
+    const fs::path first = root_;
+    const auto old = writeScan("Roll_", 1, 500);
+    synthetic::writeFile(old.descriptor, "");
+    root_ = app_.folder() / "second";
+    const auto empty = writeScan("Roll_", 1, 500);
+    synthetic::writeFile(empty.descriptor, "");
+
+    DlgNBXBatchConversion dialog;
+    dialog.job().idlePause = std::chrono::milliseconds(5);
+    dialog.field(1072)->setText(QString::fromStdString(first.string()));
+    dialog.OnStartConversion();
+    // The first run has listed its empty descriptor (one message queued), then ends (another).
+    ASSERT_TRUE(waitWithoutEvents([&] { return !dialog.state().skipped().empty(); },
+                                  std::chrono::seconds(60)));
+    dialog.OnCancelConversion();
+    ASSERT_TRUE(
+        waitWithoutEvents([&] { return !dialog.job().IsRunning(); }, std::chrono::seconds(60)));
+
+    dialog.field(1072)->setText(QString::fromStdString(root_.string()));
+    dialog.OnStartConversion();
+    ASSERT_TRUE(waitWithoutEvents([&] { return !dialog.state().skipped().empty(); },
+                                  std::chrono::seconds(60)));
+    ASSERT_TRUE(
+        waitUntil([&] { return dialog.field(1078)->text() == "Waiting for new scans..."; }, 60000));
+    pumpEvents(20);
+    EXPECT_EQ(dialog.skippedScans().join("\n").toStdString(),
+              empty.descriptor.string() + ": the descriptor is empty (0 bytes)");
     dialog.OnCancelConversion();
     ASSERT_TRUE(waitUntil([&] { return !dialog.job().IsRunning(); }, 120000));
 }
