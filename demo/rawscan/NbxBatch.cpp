@@ -51,15 +51,21 @@ bool hasVisiblePass(const std::string& descriptor) {
 }  // namespace
 
 void CountPendingScans(int& count, const fs::path& folder, std::string& firstPending,
-                       const std::set<std::string>& skipped, std::vector<UnusableScan>* unusable) {
+                       const std::set<std::string>& skipped, std::vector<UnusableScan>* unusable,
+                       const std::function<bool()>& stopped) {
     std::error_code ec;
     std::vector<fs::directory_entry> entries;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (stopped && stopped())
+            return;
         entries.push_back(*it);
+    }
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
         return a.path().filename() < b.path().filename();
     });
     for (const fs::directory_entry& entry : entries) {
+        if (stopped && stopped())
+            return;
         const std::string name = entry.path().filename().string();
         if (name.empty() || name[0] == '.')
             continue;
@@ -67,7 +73,7 @@ void CountPendingScans(int& count, const fs::path& folder, std::string& firstPen
         if (entry.is_symlink(kind))
             continue;
         if (entry.is_directory(kind)) {
-            CountPendingScans(count, entry.path(), firstPending, skipped, unusable);
+            CountPendingScans(count, entry.path(), firstPending, skipped, unusable, stopped);
         } else if (entry.is_regular_file(kind) && endsWith(name, ".nbx")) {
             const std::string path = entry.path().string();
             if (skipped.count(path) != 0 || readable(stemOf(path) + ".tif"))
@@ -171,7 +177,9 @@ int CNBXBatchJob::Run() {
         int count = 0;
         std::string scan;
         std::vector<UnusableScan> unusable;
-        CountPendingScans(count, folder, scan, state_.skipped(), &unusable);
+        // A stop ends the count early: its result is not used.
+        CountPendingScans(count, folder, scan, state_.skipped(), &unusable,
+                          [this] { return StopRequested(); });
         if (StopRequested())
             break;
         // Listed once in a run: a skipped scan is not counted again.

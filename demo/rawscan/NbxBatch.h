@@ -29,10 +29,12 @@ struct UnusableScan {
 // that cannot be listed counts nothing. The current folder of the process never changes.
 // A descriptor without its TIFF that is empty (its negative flag would be lost) or cannot be
 // opened for reading is not counted, with or without its scan folder: it goes into
-// `unusable` (when given) with the reason.
+// `unusable` (when given) with the reason. When `stopped` (when given) turns true the count
+// ends before the next entry, so a stop need not wait for the walk of a large tree.
 void CountPendingScans(int& count, const std::filesystem::path& folder, std::string& firstPending,
                        const std::set<std::string>& skipped = {},
-                       std::vector<UnusableScan>* unusable = nullptr);
+                       std::vector<UnusableScan>* unusable = nullptr,
+                       const std::function<bool()>& stopped = {});
 
 // Step codes posted by the job (the message's first parameter).
 enum NbxBatchStep : int {

@@ -67,6 +67,24 @@ TEST(NbxBatchCount, CountsOnlyScansWithoutTiffs) {
     EXPECT_EQ(first, "unchanged");
 }
 
+// A count that is told to stop ends before its next entry: a job being stopped does not wait
+// for the walk of the whole tree.
+TEST(NbxBatchCount, AStoppedCountEndsBeforeItsNextEntry) {
+    synthetic::TempFolder temp("nbx_count_stop");
+    const fs::path root = temp.path();
+    makeScan(root / "A" / "Roll_1.nbx");
+    makeScan(root / "B" / "Roll_2.nbx");
+    int asked = 0;
+    int count = 0;
+    std::string first;
+    CountPendingScans(count, root, first, {}, nullptr, [&] { return ++asked > 1; });
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(asked, 2) << "asked again after the stop";
+    count = 0;
+    CountPendingScans(count, root, first, {}, nullptr, [] { return false; });
+    EXPECT_EQ(count, 2);
+}
+
 // What a count sees, as one line per counted or unusable descriptor. Runs in a child process
 // that is not root (root reads any file), so a file without read permission is unreadable.
 std::string countAsUser(const fs::path& root) {
