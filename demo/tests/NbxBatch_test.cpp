@@ -2,11 +2,14 @@
 // stand-in for the window that performs the steps.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -85,17 +88,33 @@ TEST(NbxBatchCount, AStoppedCountEndsBeforeItsNextEntry) {
     EXPECT_EQ(count, 2);
 }
 
-// What a count sees, as one line per counted or unusable descriptor. Runs in a child process
-// that is not root (root reads any file), so a file without read permission is unreadable.
-std::string countAsUser(const fs::path& root) {
+// How the child of countAsUser ends when this environment cannot show an unreadable file.
+constexpr int kNoOtherUser = 10;   // root cannot become another user (no right, no such id)
+constexpr int kReadsAnyFile = 11;  // the user reads a file without read permission
+
+// What a count of `root` sees, as one line per counted or unusable descriptor. The count runs
+// in a child process that is not root (root reads any file, so `unreadable` would be read); a
+// child that hangs is ended by its alarm, so the parent's read always ends. `exitCode` is the
+// child's exit code, -1 when it did not exit by itself.
+std::string countAsUser(const fs::path& root, const fs::path& unreadable, int& exitCode) {
+    exitCode = -1;
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
         return "no pipe";
     const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        return "no child";
+    }
     if (child == 0) {
         ::close(pipeEnds[0]);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(2);
+        ::alarm(60);
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(kNoOtherUser);
+        if (const int fd = ::open(unreadable.c_str(), O_RDONLY); fd >= 0)
+            ::_exit(kReadsAnyFile);
         int count = 0;
         std::string first;
         std::vector<UnusableScan> unusable;
@@ -109,12 +128,20 @@ std::string countAsUser(const fs::path& root) {
     ::close(pipeEnds[1]);
     std::string out;
     char buffer[512];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, size_t(n));
+    for (;;) {
+        const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
+        if (n > 0)
+            out.append(buffer, size_t(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
     ::close(pipeEnds[0]);
     int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "child failed: " + out;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status))
+        exitCode = WEXITSTATUS(status);
+    return out;
 }
 
 // A descriptor the loader cannot take (empty, unreadable) is not counted but named with its
@@ -126,7 +153,7 @@ TEST(NbxBatchCount, EmptyAndUnreadableDescriptorsAreNamedNotCounted) {
     makeScan(root / "Roll_2.nbx");
     synthetic::writeFile(root / "Roll_2.nbx", "");
     makeScan(root / "Roll_3.nbx");
-    ::chmod((root / "Roll_3.nbx").c_str(), 0);
+    ASSERT_EQ(::chmod((root / "Roll_3.nbx").c_str(), 0), 0);
     // An empty descriptor without its folder is named too; one with its TIFF is done; a
     // calibration descriptor is no scan.
     synthetic::writeFile(root / "Lone.nbx", "");
@@ -135,22 +162,28 @@ TEST(NbxBatchCount, EmptyAndUnreadableDescriptorsAreNamedNotCounted) {
     synthetic::writeFile(root / "Done.tif", "converted");
     fs::create_directories(root / "Cal4000");
     synthetic::writeFile(root / "Cal4000.nbx", "descriptor\n");
-    // The child, not root, must reach the files.
+    // Run as root, the count is made by another user, who must reach the files.
     for (const fs::path& p : fs::recursive_directory_iterator(root))
         if (fs::is_directory(p))
             ::chmod(p.c_str(), 0755);
     ::chmod(root.c_str(), 0755);
-    for (fs::path up = root.parent_path(); up != up.root_path(); up = up.parent_path())
-        ASSERT_TRUE((fs::status(up).permissions() & fs::perms::others_exec) != fs::perms::none)
-            << up;
+    if (::geteuid() == 0)
+        for (fs::path up = root.parent_path(); up != up.root_path(); up = up.parent_path())
+            if ((fs::status(up).permissions() & fs::perms::others_exec) == fs::perms::none)
+                GTEST_SKIP() << "other users cannot enter " << up;
 
-    EXPECT_EQ(countAsUser(root), "count 1 first " + (root / "Roll_1.nbx").string() + "\n" +
-                                     (root / "Lone.nbx").string() +
-                                     ": the descriptor is empty (0 bytes)\n" +
-                                     (root / "Roll_2.nbx").string() +
-                                     ": the descriptor is empty (0 bytes)\n" +
-                                     (root / "Roll_3.nbx").string() +
-                                     ": the descriptor cannot be read: Permission denied\n");
+    int exitCode = -1;
+    const std::string seen = countAsUser(root, root / "Roll_3.nbx", exitCode);
+    if (exitCode == kNoOtherUser)
+        GTEST_SKIP() << "root cannot switch to user 65534 here";
+    if (exitCode == kReadsAnyFile)
+        GTEST_SKIP() << "this user reads files without read permission";
+    ASSERT_EQ(exitCode, 0) << seen;
+    EXPECT_EQ(seen, "count 1 first " + (root / "Roll_1.nbx").string() + "\n" +
+                        (root / "Lone.nbx").string() + ": the descriptor is empty (0 bytes)\n" +
+                        (root / "Roll_2.nbx").string() + ": the descriptor is empty (0 bytes)\n" +
+                        (root / "Roll_3.nbx").string() +
+                        ": the descriptor cannot be read: Permission denied\n");
 }
 
 // Performs the posted steps at once on the job's thread: step 8 writes the TIFF.
