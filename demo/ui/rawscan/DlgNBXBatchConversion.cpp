@@ -196,6 +196,8 @@ void DlgNBXBatchConversion::OnStartConversion() {
     // No job runs now: a message still queued belongs to the run before (at least its
     // "Stopped batching"), and would take a step of the new run from the queue.
     QCoreApplication::removePostedEvents(this, PostedMessageEvent::eventType());
+    // A scan a stopped run left open stays open for the user; it is not this run's scan.
+    batchDoc_.clear();
     state_.folder = folder_->text().toStdString();
     // Each run starts afresh: its own count, and every scan gets another chance.
     state_.startRun();

@@ -228,6 +228,32 @@ TEST_F(NbxBatchTest, StartWhileAScanIsConvertedSaysWhyNot) {
     ASSERT_TRUE(waitUntil([&] { return !dialog.job().IsRunning(); }, 120000));
 }
 
+// A run cancelled while a scan's documents were open leaves them open for the user; the next
+// run does not take them for its own scan: its watch moves to another folder at once.
+TEST_F(NbxBatchTest, DocumentsLeftOpenByACancelledRunDoNotHoldBackTheNext) {
+    writeScan("Roll_", 1, 1000);
+    DlgNBXBatchConversion dialog;
+    start(dialog, std::chrono::milliseconds(1000));
+    ASSERT_TRUE(waitUntil([&] { return app_.documents().size() == 2; }, 120000));
+    dialog.OnCancelConversion();
+    ASSERT_TRUE(waitUntil([&] { return !dialog.job().IsRunning(); }, 120000));
+    ASSERT_EQ(app_.documents().size(), 2u);
+
+    const fs::path empty = app_.folder() / "empty";
+    const fs::path other = app_.folder() / "other";
+    fs::create_directories(empty);
+    fs::create_directories(other);
+    dialog.field(1072)->setText(QString::fromStdString(empty.string()));
+    dialog.OnStartConversion();
+    ASSERT_TRUE(
+        waitUntil([&] { return dialog.field(1078)->text() == "Waiting for new scans..."; }, 60000));
+    dialog.field(1072)->setText(QString::fromStdString(other.string()));
+    dialog.OnStartConversion();
+    EXPECT_EQ(dialog.state().folder, other.string()) << dialog.field(1078)->text().toStdString();
+    dialog.OnCancelConversion();
+    ASSERT_TRUE(waitUntil([&] { return !dialog.job().IsRunning(); }, 120000));
+}
+
 // An empty descriptor cannot start a conversion: it is not counted, and the run lists it with
 // its reason, whole, in a list that does not scroll sideways.
 TEST_F(NbxBatchTest, AnEmptyDescriptorIsListedWithItsReason) {
