@@ -1,7 +1,9 @@
 #include "demo/rawscan/NbxBatch.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -24,28 +26,46 @@ bool readable(const std::string& path) {
     return true;
 }
 
-// A descriptor that still waits for its TIFF: a scan folder with a visible pass beside it.
-bool pending(const fs::path& descriptor, const std::set<std::string>& skipped) {
-    const std::string path = descriptor.string();
-    const std::string stem = path.substr(0, path.size() - 4);
+// Why the descriptor cannot start a conversion, or "" when it can: the loader needs its lines.
+std::string descriptorProblem(const std::string& path) {
+    const int fd = openRegularFile(path.c_str(), 0);
+    if (fd < 0)
+        return "the descriptor cannot be read: " + regularFileErrorText(errno);
+    struct stat info {};
+    const bool empty = ::fstat(fd, &info) == 0 && info.st_size == 0;
+    ::close(fd);
+    return empty ? "the descriptor is empty (0 bytes)" : std::string();
+}
+
+// The descriptor's name without ".nbx": the scan folder, and the TIFF's name before ".tif".
+std::string stemOf(const std::string& descriptor) {
+    return descriptor.substr(0, descriptor.size() - 4);
+}
+
+// A scan folder with a visible pass beside the descriptor (a calibration scan has none).
+bool hasVisiblePass(const std::string& descriptor) {
     std::error_code ec;
-    if (!fs::is_regular_file(fs::path(stem) / "vs.txt", ec))
-        return false;
-    return !readable(stem + ".tif") && skipped.count(path) == 0;
+    return fs::is_regular_file(fs::path(stemOf(descriptor)) / "vs.txt", ec);
 }
 
 }  // namespace
 
 void CountPendingScans(int& count, const fs::path& folder, std::string& firstPending,
-                       const std::set<std::string>& skipped) {
+                       const std::set<std::string>& skipped, std::vector<UnusableScan>* unusable,
+                       const std::function<bool()>& stopped) {
     std::error_code ec;
     std::vector<fs::directory_entry> entries;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (stopped && stopped())
+            return;
         entries.push_back(*it);
+    }
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
         return a.path().filename() < b.path().filename();
     });
     for (const fs::directory_entry& entry : entries) {
+        if (stopped && stopped())
+            return;
         const std::string name = entry.path().filename().string();
         if (name.empty() || name[0] == '.')
             continue;
@@ -53,11 +73,21 @@ void CountPendingScans(int& count, const fs::path& folder, std::string& firstPen
         if (entry.is_symlink(kind))
             continue;
         if (entry.is_directory(kind)) {
-            CountPendingScans(count, entry.path(), firstPending, skipped);
-        } else if (entry.is_regular_file(kind) && endsWith(name, ".nbx") &&
-                   pending(entry.path(), skipped)) {
+            CountPendingScans(count, entry.path(), firstPending, skipped, unusable, stopped);
+        } else if (entry.is_regular_file(kind) && endsWith(name, ".nbx")) {
+            const std::string path = entry.path().string();
+            if (skipped.count(path) != 0 || readable(stemOf(path) + ".tif"))
+                continue;
+            // The descriptor itself is damaged, whatever lies beside it: named, not counted.
+            if (std::string problem = descriptorProblem(path); !problem.empty()) {
+                if (unusable)
+                    unusable->push_back({path, std::move(problem)});
+                continue;
+            }
+            if (!hasVisiblePass(path))
+                continue;
             if (count == 0)
-                firstPending = entry.path().string();
+                firstPending = path;
             ++count;
         }
     }
@@ -102,8 +132,8 @@ CNBXBatchJob::~CNBXBatchJob() {
     StopAndJoin();
 }
 
-void CNBXBatchJob::post(int code, int value, const std::string& scan) {
-    state_.pushStep(NbxBatchStepData{code, value, scan, state_.converted.load()});
+void CNBXBatchJob::post(int code, int value, const std::string& scan, const std::string& reason) {
+    state_.pushStep(NbxBatchStepData{code, value, scan, state_.converted.load(), reason});
     Notify(MessageWParam(code), MessageLParam(value));
 }
 
@@ -146,9 +176,17 @@ int CNBXBatchJob::Run() {
     for (;;) {
         int count = 0;
         std::string scan;
-        CountPendingScans(count, folder, scan, state_.skipped());
+        std::vector<UnusableScan> unusable;
+        // A stop ends the count early: its result is not used.
+        CountPendingScans(count, folder, scan, state_.skipped(), &unusable,
+                          [this] { return StopRequested(); });
         if (StopRequested())
             break;
+        // Listed once in a run: a skipped scan is not counted again.
+        for (const UnusableScan& bad : unusable) {
+            state_.skip(bad.descriptor);
+            post(kBatchUnusable, 0, bad.descriptor, bad.reason);
+        }
         if (count <= 0) {
             // Once per spell of waiting: the window shows the final counts.
             if (!waiting)

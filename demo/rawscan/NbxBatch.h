@@ -12,16 +12,29 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "scanner/ThreadJob.h"
+
+// A scan that cannot be converted as it stands, with the reason.
+struct UnusableScan {
+    std::string descriptor;
+    std::string reason;
+};
 
 // Counts the scans under `folder` still to convert: descriptors "<name>.nbx" (regular files)
 // whose scan folder "<name>" holds "vs.txt", with no readable "<name>.tif" beside them and
 // not in `skipped`. Sub-folders are searched in name order; links to folders are not followed.
 // `firstPending` becomes the first such descriptor (left alone when there is none). A folder
 // that cannot be listed counts nothing. The current folder of the process never changes.
+// A descriptor without its TIFF that is empty (its negative flag would be lost) or cannot be
+// opened for reading is not counted, with or without its scan folder: it goes into
+// `unusable` (when given) with the reason. When `stopped` (when given) turns true the count
+// ends before the next entry, so a stop need not wait for the walk of a large tree.
 void CountPendingScans(int& count, const std::filesystem::path& folder, std::string& firstPending,
-                       const std::set<std::string>& skipped = {});
+                       const std::set<std::string>& skipped = {},
+                       std::vector<UnusableScan>* unusable = nullptr,
+                       const std::function<bool()>& stopped = {});
 
 // Step codes posted by the job (the message's first parameter).
 enum NbxBatchStep : int {
@@ -34,6 +47,7 @@ enum NbxBatchStep : int {
     kBatchInpaint = 7,      // inpaint
     kBatchSave = 8,         // save and close
     kBatchWaiting = 9,      // nothing is pending: the final counts; waiting for new scans
+    kBatchUnusable = 10,    // a scan that cannot be converted: listed with its reason
     kBatchStopped = 99,     // "Stopped batching"
 };
 
@@ -43,6 +57,7 @@ struct NbxBatchStepData {
     int value = 0;
     std::string scan;
     int converted = 0;  // scans started before this one
+    std::string reason{};  // why the scan cannot be converted (kBatchUnusable)
 };
 
 // What the job and the window share. The window sets the folder before the job starts.
@@ -84,7 +99,7 @@ class CNBXBatchJob : public CThreadJob {
     std::chrono::milliseconds stepPause{1000};
 
   private:
-    void post(int code, int value, const std::string& scan);
+    void post(int code, int value, const std::string& scan, const std::string& reason = {});
     void pause(std::chrono::milliseconds length);
     bool convert(const std::string& scan, int count);
 

@@ -1,5 +1,6 @@
 #include "demo/ui/rawscan/DlgNBXBatchConversion.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
@@ -123,7 +124,12 @@ DlgNBXBatchConversion::DlgNBXBatchConversion(QWidget* parent)
     layout->addWidget(new QLabel("Skipped scans:", this));
     skipped_ = new QListWidget(this);
     skipped_->setObjectName("skipped");
-    skipped_->setMaximumHeight(80);
+    // A reason is read whole: long lines wrap (a path anywhere) instead of scrolling sideways,
+    // and each item's tooltip holds its text.
+    skipped_->setWordWrap(true);
+    skipped_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    skipped_->setResizeMode(QListView::Adjust);
+    skipped_->setMaximumHeight(120);
     layout->addWidget(skipped_);
     addNbxOkCancel(this, layout, [this] { accept(); });
 }
@@ -164,17 +170,34 @@ void DlgNBXBatchConversion::OnCalculate() {
     CountPendingScans(count, folder_->text().toStdString(), first);
     number_->setText(QString::number(count));
     if (!folderExists(folder_->text()))
-        setAction(missingFolderText(folder_->text()));
+        showMissingFolder();
+    else if (actionNamesMissingFolder_)
+        setAction(QString());
 }
 
 void DlgNBXBatchConversion::OnStartConversion() {
-    if (job_->IsRunning())
-        return;
-    job_->Join();
     if (!folderExists(folder_->text())) {
-        setAction(missingFolderText(folder_->text()));
+        showMissingFolder();
         return;
     }
+    if (job_->IsRunning()) {
+        // Between a scan's open and its save its documents are open: that scan ends first.
+        if (!batchDoc_.isNull() && !job_->StopRequested()) {
+            setAction(QString("Still converting %1: Cancel Conversion, then Start Conversion "
+                              "again.")
+                          .arg(QString::fromStdString(batchScan_)));
+            return;
+        }
+        // Waiting for new scans, or counting: no document is touched, so the watch moves to
+        // the folder of the field at once.
+        stopAndJoin();
+    }
+    job_->Join();
+    // No job runs now: a message still queued belongs to the run before (at least its
+    // "Stopped batching"), and would take a step of the new run from the queue.
+    QCoreApplication::removePostedEvents(this, PostedMessageEvent::eventType());
+    // A scan a stopped run left open stays open for the user; it is not this run's scan.
+    batchDoc_.clear();
     state_.folder = folder_->text().toStdString();
     // Each run starts afresh: its own count, and every scan gets another chance.
     state_.startRun();
@@ -182,6 +205,7 @@ void DlgNBXBatchConversion::OnStartConversion() {
     converted_->clear();
     remaining_->clear();
     current_->clear();
+    setAction(QString());
     g_pBatchDialog = this;
     job_->Stop(false);
     job_->Start(&target_, WM_BATCH_STEP);
@@ -205,6 +229,14 @@ void DlgNBXBatchConversion::customEvent(QEvent* event) {
 
 void DlgNBXBatchConversion::setAction(const QString& text) {
     action_->setText(text);
+    // The field is narrower than a path with its reason: the whole text on hover.
+    action_->setToolTip(text);
+    actionNamesMissingFolder_ = false;
+}
+
+void DlgNBXBatchConversion::showMissingFolder() {
+    setAction(missingFolderText(folder_->text()));
+    actionNamesMissingFolder_ = true;
 }
 
 void DlgNBXBatchConversion::OnBatchStep(int code, int value) {
@@ -236,6 +268,9 @@ void DlgNBXBatchConversion::performStep(const NbxBatchStepData& step) {
             return;
         case kBatchStopped:
             setAction("Stopped batching");
+            return;
+        case kBatchUnusable:
+            listSkipped(step.scan, QString::fromStdString(step.reason));
             return;
         case kBatchWaiting:
             converted_->setText(QString::number(step.converted));
@@ -291,6 +326,7 @@ void DlgNBXBatchConversion::performStep(const NbxBatchStepData& step) {
                 if (visible == nullptr)
                     throw std::runtime_error("the scan has no visible picture");
                 saveRawScanTiff(visible->GetRawScan(), systemRawScanClock());
+                batchDoc_.clear();
                 doc.OnCloseDocument();
                 return;
             }
@@ -323,14 +359,21 @@ void DlgNBXBatchConversion::openScan(const std::string& scan) {
     setAction("Set Defaults...");
 }
 
+void DlgNBXBatchConversion::listSkipped(const std::string& scan, const QString& reason,
+                                        bool listed) {
+    const QString text = QString::fromStdString(scan) + ": " + reason;
+    if (!listed) {
+        auto* item = new QListWidgetItem(text, skipped_);
+        item->setToolTip(text);
+    }
+    setAction(text);
+}
+
 void DlgNBXBatchConversion::fail(const std::string& scan, const QString& reason) {
     const bool listed = state_.skipped().count(scan) != 0;
     state_.skip(scan);
     state_.scanFailed = true;
-    const QString text = QString::fromStdString(scan) + ": " + reason;
-    if (!listed)
-        skipped_->addItem(text);
-    setAction(text);
+    listSkipped(scan, reason, listed);
     if (!batchDoc_.isNull()) {
         CDemoDoc* doc = batchDoc_;
         batchDoc_.clear();

@@ -26,11 +26,12 @@ class DlgNBXBatchConversion : public QDialog {
 
     // "Calculate": counts the pending scans of the folder into "Number of scans to process:".
     void OnCalculate();
-    // "Start Conversion": starts the job on the folder (refused while one runs).
+    // "Start Conversion": starts the job on the folder. A job that waits for new scans stops
+    // and the new one starts; while a scan is being converted the action field says why not.
     void OnStartConversion();
     // "Cancel Conversion": the job stops after the current count or step.
     void OnCancelConversion();
-    // Performs one posted step (codes 1 to 8 and 99).
+    // Performs one posted step (codes 1 to 10 and 99).
     void OnBatchStep(int code, int value);
 
     QLineEdit* field(int id) const;
@@ -46,6 +47,10 @@ class DlgNBXBatchConversion : public QDialog {
 
   private:
     void setAction(const QString& text);
+    void showMissingFolder();
+    // Shows the scan with its reason in the action field, and adds it to "Skipped scans:"
+    // unless it is `listed` there already.
+    void listSkipped(const std::string& scan, const QString& reason, bool listed = false);
     void performStep(const NbxBatchStepData& step);
     void openScan(const std::string& scan);
     // Skips the scan for the rest of the run and ends its steps.
@@ -64,6 +69,7 @@ class DlgNBXBatchConversion : public QDialog {
     QLineEdit* current_ = nullptr;
     QLineEdit* action_ = nullptr;
     QListWidget* skipped_ = nullptr;
+    bool actionNamesMissingFolder_ = false;  // the action field holds the missing-folder text
 };
 
 // The dialog whose job runs, or null.

@@ -4,7 +4,11 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/app/CMainFrame.h"
@@ -158,6 +162,188 @@ TEST_F(NbxBatchTest, AMissingFolderIsNamed) {
     dialog.OnStartConversion();
     EXPECT_FALSE(dialog.job().IsRunning());
     EXPECT_EQ(dialog.field(1078)->text(), "The folder \"" + missing + "\" does not exist.");
+}
+
+// A good Calculate replaces the missing-folder text of a Calculate before it.
+TEST_F(NbxBatchTest, AGoodCalculateClearsTheMissingFolderText) {
+    writeScan("Roll_", 1, 500);
+    DlgNBXBatchConversion dialog;
+    dialog.field(1072)->setText(QString::fromStdString((root_ / "nowhere").string()));
+    dialog.OnCalculate();
+    ASSERT_TRUE(dialog.field(1078)->text().endsWith("does not exist."));
+    dialog.field(1072)->setText(QString::fromStdString(root_.string()));
+    dialog.OnCalculate();
+    EXPECT_EQ(dialog.field(1073)->text(), "1");
+    EXPECT_EQ(dialog.field(1078)->text(), "");
+}
+
+// While the job waits for new scans in one folder, Start on another folder moves the watch
+// there: the scan of the new folder is converted, by a job that watches that folder.
+TEST_F(NbxBatchTest, StartOnAnotherFolderWhileWaitingMovesTheWatch) {
+    const fs::path first = root_;
+    fs::create_directories(first);
+    root_ = app_.folder() / "second";
+    const auto scan = writeScan("Roll_", 1, 500);
+
+    DlgNBXBatchConversion dialog;
+    dialog.job().idlePause = std::chrono::milliseconds(5);
+    dialog.job().stepPause = std::chrono::milliseconds(0);
+    dialog.field(1072)->setText(QString::fromStdString(first.string()));
+    dialog.show();
+    dialog.OnStartConversion();
+    ASSERT_TRUE(
+        waitUntil([&] { return dialog.field(1078)->text() == "Waiting for new scans..."; }, 120000));
+
+    dialog.field(1072)->setText(QString::fromStdString(root_.string()));
+    dialog.OnStartConversion();
+    EXPECT_EQ(dialog.state().folder, root_.string());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return fs::exists(tiffOf(scan)) &&
+                   dialog.field(1078)->text() == "Waiting for new scans...";
+        },
+        60000))
+        << dialog.field(1078)->text().toStdString();
+    EXPECT_EQ(dialog.field(1075)->text(), "1");
+    EXPECT_TRUE(dialog.skippedScans().isEmpty()) << dialog.skippedScans().join("\n").toStdString();
+    dialog.OnCancelConversion();
+    ASSERT_TRUE(waitUntil([&] { return !dialog.job().IsRunning(); }, 120000));
+}
+
+// While a scan's documents are open, Start on another folder says why it does not start.
+TEST_F(NbxBatchTest, StartWhileAScanIsConvertedSaysWhyNot) {
+    writeScan("Roll_", 1, 1000);
+    DlgNBXBatchConversion dialog;
+    start(dialog, std::chrono::milliseconds(1000));
+    ASSERT_TRUE(waitUntil([&] { return app_.documents().size() == 2; }, 120000));
+    const fs::path other = app_.folder() / "other";
+    fs::create_directories(other);
+    dialog.field(1072)->setText(QString::fromStdString(other.string()));
+    dialog.OnStartConversion();
+    EXPECT_TRUE(dialog.field(1078)->text().startsWith("Still converting "))
+        << dialog.field(1078)->text().toStdString();
+    EXPECT_EQ(dialog.state().folder, root_.string());
+    EXPECT_TRUE(dialog.job().IsRunning());
+    dialog.OnCancelConversion();
+    ASSERT_TRUE(waitUntil([&] { return !dialog.job().IsRunning(); }, 120000));
+}
+
+// A run cancelled while a scan's documents were open leaves them open for the user; the next
+// run does not take them for its own scan: its watch moves to another folder at once.
+TEST_F(NbxBatchTest, DocumentsLeftOpenByACancelledRunDoNotHoldBackTheNext) {
+    writeScan("Roll_", 1, 1000);
+    DlgNBXBatchConversion dialog;
+    start(dialog, std::chrono::milliseconds(1000));
+    ASSERT_TRUE(waitUntil([&] { return app_.documents().size() == 2; }, 120000));
+    dialog.OnCancelConversion();
+    ASSERT_TRUE(waitUntil([&] { return !dialog.job().IsRunning(); }, 120000));
+    ASSERT_EQ(app_.documents().size(), 2u);
+
+    const fs::path empty = app_.folder() / "empty";
+    const fs::path other = app_.folder() / "other";
+    fs::create_directories(empty);
+    fs::create_directories(other);
+    dialog.field(1072)->setText(QString::fromStdString(empty.string()));
+    dialog.OnStartConversion();
+    ASSERT_TRUE(
+        waitUntil([&] { return dialog.field(1078)->text() == "Waiting for new scans..."; }, 60000));
+    dialog.field(1072)->setText(QString::fromStdString(other.string()));
+    dialog.OnStartConversion();
+    EXPECT_EQ(dialog.state().folder, other.string()) << dialog.field(1078)->text().toStdString();
+    dialog.OnCancelConversion();
+    ASSERT_TRUE(waitUntil([&] { return !dialog.job().IsRunning(); }, 120000));
+}
+
+// An empty descriptor cannot start a conversion: it is not counted, and the run lists it with
+// its reason, whole, in a list that does not scroll sideways.
+TEST_F(NbxBatchTest, AnEmptyDescriptorIsListedWithItsReason) {
+    // A deep folder: the skipped scan's text is far wider than the dialog.
+    root_ = app_.folder() / "scans" / "a_folder_with_a_long_name_for_the_films_of_this_year" /
+            "and_a_second_long_name_for_the_rolls_of_one_month";
+    const auto good = writeScan("Roll_", 1, 500);
+    const auto empty = writeScan("Roll_", 2, 500);
+    synthetic::writeFile(empty.descriptor, "");
+
+    DlgNBXBatchConversion dialog;
+    dialog.field(1072)->setText(QString::fromStdString(root_.string()));
+    dialog.OnCalculate();
+    EXPECT_EQ(dialog.field(1073)->text(), "1");
+    start(dialog);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return fs::exists(tiffOf(good)) &&
+                   dialog.field(1078)->text() == "Waiting for new scans...";
+        },
+        120000))
+        << dialog.field(1078)->text().toStdString();
+    EXPECT_FALSE(fs::exists(tiffOf(empty)));
+    const QString text =
+        QString::fromStdString(empty.descriptor.string() + ": the descriptor is empty (0 bytes)");
+    ASSERT_EQ(dialog.skippedScans(), QStringList{text});
+    EXPECT_EQ(dialog.field(1075)->text(), "1") << "converted";
+
+    auto* list = dialog.findChild<QListWidget*>("skipped");
+    ASSERT_NE(list, nullptr);
+    pumpEvents(20);
+    QListWidgetItem* item = list->item(0);
+    EXPECT_EQ(item->toolTip(), text);
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << "no sideways scrolling";
+    const QRect shown = list->visualItemRect(item);
+    EXPECT_LE(shown.right(), list->viewport()->width());
+    EXPECT_GT(shown.height(), 2 * list->fontMetrics().height()) << "the text wraps";
+    EXPECT_EQ(dialog.field(1078)->toolTip(), dialog.field(1078)->text());
+    const fs::path shot = artefactsFolder() / "nbx_batch_skipped_wrapped.png";
+    EXPECT_TRUE(dialog.grab().save(QString::fromStdString(shot.string())));
+
+    dialog.OnCancelConversion();
+    ASSERT_TRUE(waitUntil([&] { return !dialog.job().IsRunning(); }, 120000));
+}
+
+// Waits for `done` without handling any event (the posted messages stay queued); false when
+// it does not come within the time.
+bool waitWithoutEvents(const std::function<bool()>& done, std::chrono::seconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A run that ended leaves its messages in the queue ("Stopped batching" at least); a Start
+// right after drops them, so that each message of the new run performs its own step: the
+// empty descriptor of the new folder is listed once, with its reason.
+TEST_F(NbxBatchTest, MessagesLeftByAnEndedRunDoNotActOnTheNextRun) {
+    const fs::path first = root_;
+    const auto old = writeScan("Roll_", 1, 500);
+    synthetic::writeFile(old.descriptor, "");
+    root_ = app_.folder() / "second";
+    const auto empty = writeScan("Roll_", 1, 500);
+    synthetic::writeFile(empty.descriptor, "");
+
+    DlgNBXBatchConversion dialog;
+    dialog.job().idlePause = std::chrono::milliseconds(5);
+    dialog.field(1072)->setText(QString::fromStdString(first.string()));
+    dialog.OnStartConversion();
+    // The first run has listed its empty descriptor (one message queued), then ends (another).
+    ASSERT_TRUE(waitWithoutEvents([&] { return !dialog.state().skipped().empty(); },
+                                  std::chrono::seconds(60)));
+    dialog.OnCancelConversion();
+    ASSERT_TRUE(
+        waitWithoutEvents([&] { return !dialog.job().IsRunning(); }, std::chrono::seconds(60)));
+
+    dialog.field(1072)->setText(QString::fromStdString(root_.string()));
+    dialog.OnStartConversion();
+    ASSERT_TRUE(waitWithoutEvents([&] { return !dialog.state().skipped().empty(); },
+                                  std::chrono::seconds(60)));
+    ASSERT_TRUE(
+        waitUntil([&] { return dialog.field(1078)->text() == "Waiting for new scans..."; }, 60000));
+    pumpEvents(20);
+    EXPECT_EQ(dialog.skippedScans().join("\n").toStdString(),
+              empty.descriptor.string() + ": the descriptor is empty (0 bytes)");
+    dialog.OnCancelConversion();
+    ASSERT_TRUE(waitUntil([&] { return !dialog.job().IsRunning(); }, 120000));
 }
 
 // "Batch Conversion..." of the main window and of a document's NBX menu: the application's
