@@ -228,6 +228,7 @@ int FrameProcessor::frameProcess(const FrameRequest& request, std::string& error
     const char* kind = request.infrared ? "ir" : "vs";
     ScanFrame& frame = request.infrared ? infrared_ : visible_;
     const fs::path folder = request.passFolder;
+    writeFailed_ = false;
     int result =
         frameReadRaw(folder / (std::string(kind) + ".txt"), folder / (std::string(kind) + ".raw"),
                      request.infrared, frame, error);
@@ -247,6 +248,8 @@ int FrameProcessor::frameProcess(const FrameRequest& request, std::string& error
     const std::time_t now = std::time(nullptr);
     std::tm when{};
     localtime_r(&now, &when);
-    return frameWriteTiff(folder / (std::string(kind) + ".tif"), frame, request.number,
-                          request.texts, when, error);
+    result = frameWriteTiff(folder / (std::string(kind) + ".tif"), frame, request.number,
+                            request.texts, when, error);
+    writeFailed_ = result != 0;
+    return result;
 }
