@@ -6,6 +6,7 @@
 
 #include "scanner/RawScanFiles.h"
 #include "scanner/ScanFrameNumber.h"
+#include "scanner/job/CalibrationScan.h"
 #include "scanner/job/ScanJobContext.h"
 #include "scanner/job/ScanPassGeometry.h"
 #include "scanner/commands/fsCommands.h"
@@ -113,14 +114,20 @@ ScanPassOutcome visiblePass(ScanJobContext& context, const ScanTarget& target) {
     return outcome;
 }
 
-// The calibration scan for the frame's resolution, copied as its "Cal.raw". A missing one is
-// reported and the frame kept without it; false when the copy could not be written.
+// The calibration scan for the frame's resolution, copied as its "Cal.raw". A missing or
+// damaged one is reported and the frame kept without it; false when the copy could not be
+// written.
 bool copyCalibration(ScanJobContext& context, const ScanTarget& target) {
     const int dpi = context.parameters.resolution;
+    const std::string label = scanPassLabel(target, true);
+    std::string damage;
+    if (calibrationScanState(context.folder, dpi, damage) == CalibrationScanState::Damaged) {
+        context.fail(label + "no Cal.raw: the calibration scan is damaged: " + damage);
+        return true;
+    }
     const int code = copyRawScanCalibration(context.folder, dpi, target.folder);
     if (code == 0)
         return true;
-    const std::string label = scanPassLabel(target, true);
     if (code == ENOENT) {
         context.fail(label + "no Cal.raw: the calibration scan " +
                      (rawScanCalibrationFolder(context.folder, dpi) / "ir.raw").string() +

@@ -83,10 +83,13 @@ void CFilmdeckDlg::OnStartScan() {
         message(problem);
         return;
     }
-    if (settings_.infrared != 0 &&
-        !calibrationScanPresent(settings_.directory, settings_.resolution)) {
-        message("ERROR: Calibration Files not found.\nPlease calibrate before scanning IR\n");
-        return;
+    if (settings_.infrared != 0) {
+        const std::string calibration =
+            calibrationScanProblem(settings_.directory, settings_.resolution);
+        if (!calibration.empty()) {
+            message(calibration);
+            return;
+        }
     }
     const int r = EnsureScanner();
     prepareRun();

@@ -1,10 +1,9 @@
 #include "scanner/ui/StartScanChecks.h"
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
-#include "scanner/RawScanFiles.h"
+#include "scanner/job/CalibrationScan.h"
 
 namespace fs = std::filesystem;
 
@@ -71,26 +70,33 @@ std::string startScanProblem(const ScanSettings& s) {
     return scanParametersProblem(p);
 }
 
-std::string calibrationScanPath(const std::string& directory, int resolution) {
+namespace {
+
+// Directory as the job uses it: made absolute against the current folder.
+fs::path absoluteDirectory(const std::string& directory) {
     std::error_code ec;
     const fs::path folder = fs::absolute(directory, ec);
-    return (rawScanCalibrationFolder(ec ? fs::path(directory) : folder, resolution) / "ir.raw")
-        .string();
+    return ec ? fs::path(directory) : folder;
 }
+
+}  // namespace
 
 std::string calibrationScanFolder(const std::string& directory) {
-    std::error_code ec;
-    const fs::path folder = fs::absolute(directory, ec);
-    return ((ec ? fs::path(directory) : folder) / "Cal").lexically_normal().string();
+    return (absoluteDirectory(directory) / "Cal").lexically_normal().string();
 }
 
-bool calibrationScanPresent(const std::string& directory, int resolution) {
-    std::error_code ec;
-    const fs::path path = calibrationScanPath(directory, resolution);
-    if (!fs::is_regular_file(path, ec))
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    return in.is_open();
+std::string calibrationScanProblem(const std::string& directory, int resolution) {
+    std::string damage;
+    switch (calibrationScanState(absoluteDirectory(directory), resolution, damage)) {
+        case CalibrationScanState::Present:
+            return {};
+        case CalibrationScanState::Missing:
+            return "ERROR: Calibration Files not found.\nPlease calibrate before scanning IR\n";
+        case CalibrationScanState::Damaged:
+            break;
+    }
+    return "ERROR: Calibration Files damaged: " + damage +
+           ".\nPlease calibrate before scanning IR\n";
 }
 
 std::string logFileProblem(const std::string& logFile) {

@@ -329,6 +329,23 @@ TEST_F(ScanJobFaultTest, AFullDiskStopsTheJobAtTheFirstFrameItCannotWrite) {
     EXPECT_TRUE(fs::is_regular_file(descriptor(1))) << "the number was not used up";
 }
 
+// A calibration scan cut short (a disk that filled up, a copy that broke off) is not copied
+// beside the frame's infrared pass: the job says so and the frame has no Cal.raw.
+TEST_F(ScanJobFaultTest, ADamagedCalibrationScanIsNotCopied) {
+    calibrate(500);
+    const fs::path calibration = out_ / "Cal" / "Cal500" / "ir.raw";
+    fs::resize_file(calibration, 5000);
+    EXPECT_EQ(run(parameters({1, 0, 0, 0, 0, 0}, true)), 1);
+    EXPECT_EQ(report_.failures(),
+              std::vector<std::string>{"frame 1 (Roll7_1), infrared pass: no Cal.raw: the "
+                                       "calibration scan is damaged: " +
+                                       calibration.string() +
+                                       " holds 5000 of the 738000 bytes that its description "
+                                       "announces"});
+    EXPECT_FALSE(fs::exists(frameFolder(1) / "Cal.raw"));
+    EXPECT_TRUE(fs::is_regular_file(frameFolder(1) / "ir.raw"));
+}
+
 TEST_F(ScanJobFaultTest, MissingCalibrationScanIsReported) {
     EXPECT_EQ(run(parameters({1, 0, 0, 0, 0, 0}, true)), 1);
     EXPECT_TRUE(anyFailureHas(report_, "infrared pass: no Cal.raw"));
