@@ -136,6 +136,12 @@ void CFilmdeckDlg::OnViewLog() {
 
 void CFilmdeckDlg::OnRefreshHistogram() {
     ControlsToData();
+    // A factor that is no number, or 0 or below, would draw every curve on the bottom edge.
+    const std::string problem = enlargeHistogramProblem(settings_.enlarge);
+    if (!problem.empty()) {
+        message(problem);
+        return;
+    }
     histogram_->SetEnlarge(decimalOf(settings_.enlarge));
     histogram_->Redraw();
 }

@@ -11,9 +11,13 @@ namespace {
 
 const char* const kColours[3] = {"Red", "Green", "Blue"};
 
+std::string outside(const std::string& field, const std::string& text, const std::string& low,
+                    const std::string& high) {
+    return "ERROR: " + field + " \"" + text + "\" is outside " + low + " to " + high + ".\n";
+}
+
 std::string outside(const std::string& field, const std::string& text, long low, long high) {
-    return "ERROR: " + field + " \"" + text + "\" is outside " + std::to_string(low) + " to " +
-           std::to_string(high) + ".\n";
+    return outside(field, text, std::to_string(low), std::to_string(high));
 }
 
 bool within(long value, long low, long high) {
@@ -48,7 +52,40 @@ bool wholeNumberWithin(const std::string& text, long low, long high) {
     return i == text.size() && within(negative ? -value : value, low, high);
 }
 
+bool digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// True when `text` is a plain decimal number ("2", "-3", "1.5", ".5", "2."), blanks around it
+// allowed, from low to high. Text after the number, exponents, "inf" and "nan" are refused.
+bool decimalWithin(const std::string& text, double low, double high) {
+    size_t first = 0, last = text.size();
+    while (first < last && blank(text[first]))
+        ++first;
+    while (last > first && blank(text[last - 1]))
+        --last;
+    size_t i = first;
+    if (i < last && (text[i] == '-' || text[i] == '+'))
+        ++i;
+    size_t digits = 0;
+    for (; i < last && digit(text[i]); ++i)
+        ++digits;
+    if (i < last && text[i] == '.')
+        for (++i; i < last && digit(text[i]); ++i)
+            ++digits;
+    if (digits == 0 || i != last)
+        return false;
+    const double value = decimalOf(text.substr(first, last - first));
+    return value >= low && value <= high;
+}
+
 }  // namespace
+
+std::string enlargeHistogramProblem(const std::string& text) {
+    if (decimalWithin(text, kEnlargeHistogramLow, kEnlargeHistogramHigh))
+        return {};
+    return outside("Enlarge Histogram", text, "0.1", "1000");
+}
 
 std::string startScanProblem(const ScanSettings& s) {
     const ScanParameters p = scanParametersFromSettings(s);

@@ -15,6 +15,14 @@
 // Directory and Gamma rules of the scan parameters.
 std::string startScanProblem(const ScanSettings& settings);
 
+// The range of Enlarge Histogram: below 0.1 the curves all but vanish, and at 1000 the
+// histogram control holds the factor anyway.
+constexpr double kEnlargeHistogramLow = 0.1;
+constexpr double kEnlargeHistogramHigh = 1000.0;
+// Empty when `text` is a decimal number ('.' before the fraction) within that range, blanks
+// around it allowed; else the range message that the other numeric fields give.
+std::string enlargeHistogramProblem(const std::string& text);
+
 // The folder of the calibration scans: <Directory made absolute>/Cal.
 std::string calibrationScanFolder(const std::string& directory);
 // Empty when the calibration scan an infrared pass at `resolution` needs, in the folder the

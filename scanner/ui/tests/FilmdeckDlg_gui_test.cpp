@@ -180,6 +180,45 @@ TEST_F(FilmdeckDlgTest, OutOfRangeFieldsAreRefusedNamingTheField) {
     EXPECT_TRUE(scanner_->commands().empty());  // the scanner was never started up
 }
 
+// Enlarge Histogram is a number like the other fields: text, 0 and below, or beyond the range
+// are refused with the range message, and the drawing stays as it was instead of going blank.
+TEST_F(FilmdeckDlgTest, EnlargeHistogramOutOfRangeIsRefusedAndTheDrawingStays) {
+    for (int i = 0; i < 5000; ++i) {
+        dlg_->histogramCtrl()->AddSample(0, static_cast<uint16_t>(8000 + i * 3));
+        dlg_->histogramCtrl()->AddSample(1, static_cast<uint16_t>(12000 + i * 4));
+        dlg_->histogramCtrl()->AddSample(2, static_cast<uint16_t>(20000 + i * 2 + i % 7 * 300));
+    }
+    type(IDC_ENLARGE, "0.8");
+    click(IDC_REFRESH_HISTOGRAM);
+    ASSERT_TRUE(scripted_->messages().empty());
+    const QImage drawn = dlg_->histogramCtrl()->image().copy();
+    for (const char* refused : {"zz", "-3", "0", "", "0.05", "1001", "2x", "1e3", "nan", "inf"}) {
+        SCOPED_TRACE(refused);
+        type(IDC_ENLARGE, refused);
+        scripted_->clear();
+        click(IDC_REFRESH_HISTOGRAM);
+        EXPECT_EQ(scripted_->messageTexts(),
+                  QStringList{QStringLiteral("ERROR: Enlarge Histogram \"%1\" is outside 0.1 to "
+                                             "1000.\n")
+                                  .arg(refused)});
+        EXPECT_EQ(dlg_->histogramCtrl()->image(), drawn);
+        EXPECT_EQ(dlg_->histogramCtrl()->histogram()->enlarge(), 0.8);
+    }
+    type(IDC_ENLARGE, "zz");
+    scripted_->clear();
+    click(IDC_REFRESH_HISTOGRAM);
+    saveShot(dlg_.get(), "filmdeck_enlarge_refused");
+    saveLastMessage("filmdeck_enlarge_refused_message");
+    for (const char* accepted : {"0.1", " 1.5 ", "1000", "+3", ".5"}) {
+        SCOPED_TRACE(accepted);
+        type(IDC_ENLARGE, accepted);
+        scripted_->clear();
+        click(IDC_REFRESH_HISTOGRAM);
+        EXPECT_TRUE(scripted_->messages().empty());
+        EXPECT_EQ(dlg_->histogramCtrl()->histogram()->enlarge(), decimalOf(accepted));
+    }
+}
+
 // The radios' handlers are members of their own: clicking a radio and calling its handler
 // leave the same members.
 TEST_F(FilmdeckDlgTest, EachRadioHasItsNamedHandler) {
