@@ -210,8 +210,11 @@ void scanFrames(ScanJobContext& context) {
             infrared = infraredPass(context, target);
         }
         // A frame that failed leaves nothing behind, and its number goes to the next frame.
-        if (fsPlaceFrameDescriptor(context, target, visible, infrared))
+        if (fsPlaceFrameDescriptor(context, target, visible, infrared)) {
             number = target.number;
+            context.keep(target, visible == ScanPassOutcome::Complete,
+                         infrared == ScanPassOutcome::Complete);
+        }
     }
 }
 
@@ -222,6 +225,13 @@ void ScanJobContext::fail(const std::string& text) {
     if (report != nullptr) {
         report->addFailure(text);
     }
+}
+
+void ScanJobContext::keep(const ScanTarget& target, bool visible, bool infrared) {
+    if (report == nullptr)
+        return;
+    const bool whole = (visible || parameters.visible == 0) && (infrared || parameters.infrared == 0);
+    report->addKeptFrame({target.holderFrame, target.name, visible, infrared, whole});
 }
 
 void ScanJobContext::deviceFail(const std::string& what, int result) {
@@ -242,6 +252,25 @@ void ScanJobContext::storageFail(const std::string& text) {
 void ScanJobReport::clear() {
     std::lock_guard lock(mutex_);
     failures_.clear();
+    kept_.clear();
+}
+
+void ScanJobReport::addKeptFrame(const ScanJobFrame& frame) {
+    std::lock_guard lock(mutex_);
+    kept_.push_back(frame);
+}
+
+void ScanJobReport::addAll(const ScanJobReport& other) {
+    const std::vector<std::string> failures = other.failures();
+    const std::vector<ScanJobFrame> kept = other.keptFrames();
+    std::lock_guard lock(mutex_);
+    failures_.insert(failures_.end(), failures.begin(), failures.end());
+    kept_.insert(kept_.end(), kept.begin(), kept.end());
+}
+
+std::vector<ScanJobFrame> ScanJobReport::keptFrames() const {
+    std::lock_guard lock(mutex_);
+    return kept_;
 }
 
 void ScanJobReport::addFailure(const std::string& text) {
@@ -332,9 +361,7 @@ int CScanJob::Run() {
         code = fsRunScanJob(parameters_, this, &report_);
     } else {
         code = fsRunScanJobFor(this);
-        for (const std::string& failure : fsLastScanJobReport().failures()) {
-            report_.addFailure(failure);
-        }
+        report_.addAll(fsLastScanJobReport());
     }
     Notify(SP_DONE, 1);
     return code;

@@ -8,6 +8,8 @@
 #include "scanner/job/ScanJob.h"
 #include "scanner/settings/ScanParameters.h"
 
+struct ScanTarget;
+
 struct ScanJobContext {
     const ScanParameters& parameters;
     CThreadJob* job;
@@ -23,6 +25,8 @@ struct ScanJobContext {
 
     bool notify(int code, long value) { return CThreadJob::Notify(job, code, value); }
     void fail(const std::string& text);
+    // Records in the report that the frame of `target` was kept with these passes stored.
+    void keep(const ScanTarget& target, bool visible, bool infrared);
     // Reports `what` failed with `result`, followed by what the scanner reported for it (its
     // sense, taken at once), and stops the job.
     void deviceFail(const std::string& what, int result);

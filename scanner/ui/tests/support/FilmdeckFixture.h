@@ -118,6 +118,7 @@ class FilmdeckFixture : public EmulatedScanFixture {
     static std::string saveShot(QWidget* widget, const std::string& name) {
         const QString folder = QStringLiteral(SUITE_ARTEFACTS_DIR);
         QDir().mkpath(folder);
+        QCoreApplication::processEvents();  // the bars as the posted progress left them
         const QString path = folder + "/" + QString::fromStdString(name) + ".png";
         EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
         return path.toStdString();
