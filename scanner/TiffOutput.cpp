@@ -45,8 +45,7 @@ int keepOpen(thandle_t) {
 
 toff_t sizeOf(thandle_t handle) {
     struct stat info {};
-    return ::fstat(fileOf(handle).descriptor(), &info) == 0 ? static_cast<toff_t>(info.st_size)
-                                                            : 0;
+    return ::fstat(fileOf(handle).descriptor(), &info) == 0 ? static_cast<toff_t>(info.st_size) : 0;
 }
 
 int noMapping(thandle_t, void**, toff_t*) {
@@ -64,8 +63,8 @@ TiffOutput::TiffOutput(const std::string& path) : path_(path), file_(path) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, &captureMessage, &libtiffError_);
     TIFFOpenOptionsSetWarningHandlerExtR(options, &captureMessage, &libtiffWarning_);
-    tif_ = TIFFClientOpenExt(path.c_str(), "w", &file_, &readBlock, &writeBlock, &seekTo,
-                             &keepOpen, &sizeOf, &noMapping, &noUnmapping, options);
+    tif_ = TIFFClientOpenExt(path.c_str(), "w", &file_, &readBlock, &writeBlock, &seekTo, &keepOpen,
+                             &sizeOf, &noMapping, &noUnmapping, options);
     TIFFOpenOptionsFree(options);
 }
 

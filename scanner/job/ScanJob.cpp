@@ -6,12 +6,12 @@
 
 #include "scanner/RawScanFiles.h"
 #include "scanner/ScanFrameNumber.h"
-#include "scanner/job/CalibrationScan.h"
-#include "scanner/job/ScanJobContext.h"
-#include "scanner/job/ScanPassGeometry.h"
 #include "scanner/commands/fsCommands.h"
 #include "scanner/commands/fsExecute.h"
 #include "scanner/fsLog.h"
+#include "scanner/job/CalibrationScan.h"
+#include "scanner/job/ScanJobContext.h"
+#include "scanner/job/ScanPassGeometry.h"
 
 namespace fs = std::filesystem;
 
@@ -230,7 +230,8 @@ void ScanJobContext::fail(const std::string& text) {
 void ScanJobContext::keep(const ScanTarget& target, bool visible, bool infrared) {
     if (report == nullptr)
         return;
-    const bool whole = (visible || parameters.visible == 0) && (infrared || parameters.infrared == 0);
+    const bool whole =
+        (visible || parameters.visible == 0) && (infrared || parameters.infrared == 0);
     report->addKeptFrame({target.holderFrame, target.name, visible, infrared, whole});
 }
 

@@ -45,9 +45,8 @@ bool transferLines(ScanJobContext& context, int lines, int bytesPerLine, const S
         }
         const int written = raw.append(buffer.data(), static_cast<size_t>(bytes));
         if (written != 0) {
-            context.storageFail(scanPassLabel(target, infrared) + "cannot write " +
-                                    rawPath.string(),
-                                written);
+            context.storageFail(
+                scanPassLabel(target, infrared) + "cannot write " + rawPath.string(), written);
             return false;
         }
         done += count;

@@ -14,8 +14,8 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "scanner/ui/AboutDlg.h"
 #include "platform/ui/DialogSeam.h"
+#include "scanner/ui/AboutDlg.h"
 #include "scanner/ui/DialogUnits.h"
 #include "scanner/ui/FilmdeckIds.h"
 #include "scanner/ui/HistogramCtrl.h"

@@ -296,8 +296,9 @@ TEST_F(ScanJobFaultTest, AFullDiskStopsTheJobAtTheFirstFrameItCannotWrite) {
         const char* pass;   // what the failure text names
     };
     const Case cases[] = {
-        {"vs.txt", "visible pass: "}, {"vs.raw", "visible pass: "},  {"vs.tif", "visible pass: "},
-        {"ir.txt", "infrared pass: "}, {"ir.raw", "infrared pass: "}, {"Cal.raw", "infrared pass: "},
+        {"vs.txt", "visible pass: "},  {"vs.raw", "visible pass: "},
+        {"vs.tif", "visible pass: "},  {"ir.txt", "infrared pass: "},
+        {"ir.raw", "infrared pass: "}, {"Cal.raw", "infrared pass: "},
         {"Roll7_1.nbx", ""},
     };
     calibrate(500);
@@ -309,9 +310,8 @@ TEST_F(ScanJobFaultTest, AFullDiskStopsTheJobAtTheFirstFrameItCannotWrite) {
             DiskFillsUp disk(c.first);
             EXPECT_EQ(run(parameters({1, 1, 0, 0, 0, 0}, true)), 1);
         }
-        const fs::path file = std::string(c.first) == "Roll7_1.nbx"
-                                  ? descriptor(1)
-                                  : frameFolder(1) / c.first;
+        const fs::path file =
+            std::string(c.first) == "Roll7_1.nbx" ? descriptor(1) : frameFolder(1) / c.first;
         const std::string separator = *c.pass ? ", " : ": ";
         EXPECT_EQ(report_.failures(),
                   std::vector<std::string>{"frame 1 (Roll7_1)" + separator + c.pass +

@@ -9,12 +9,12 @@
 #include <sstream>
 #include <thread>
 
-#include "scanner/ui/tests/support/FilmdeckFixture.h"
-#include "scanner/ui/HistogramCtrl.h"
-#include "scanner/job/tests/support/PythonCheck.h"
 #include "scanner/RawScanFiles.h"
 #include "scanner/ScanFileWrites.h"
+#include "scanner/job/tests/support/PythonCheck.h"
+#include "scanner/ui/HistogramCtrl.h"
 #include "scanner/ui/ScanOutcomeText.h"
+#include "scanner/ui/tests/support/FilmdeckFixture.h"
 
 namespace fs = std::filesystem;
 using namespace filmdeck;
@@ -187,11 +187,11 @@ TEST_F(FilmdeckScanTest, EscapeOrCancelScanStopsTheScanAndSaysWhatWasKept) {
         ASSERT_TRUE(waitForJobEnd());
         const int first = escape ? 1 : 3;  // the second round numbers on from the first
         const auto name = [](int n) { return "Roll7_" + std::to_string(n); };
-        EXPECT_EQ(scripted_->messageTexts(),
-                  QStringList{QString::fromStdString(
-                      "The scan was cancelled. Kept:\nframe 1 (" + name(first) +
-                      "): whole\nframe 2 (" + name(first + 1) +
-                      "): visible pass only, no infrared pass\n")});
+        EXPECT_EQ(
+            scripted_->messageTexts(),
+            QStringList{QString::fromStdString(
+                "The scan was cancelled. Kept:\nframe 1 (" + name(first) + "): whole\nframe 2 (" +
+                name(first + 1) + "): visible pass only, no infrared pass\n")});
         EXPECT_TRUE(fs::is_regular_file(descriptor(first)));
         EXPECT_TRUE(fs::is_regular_file(rawScanFrameFolder(out_, "Roll7_", first + 1) / "vs.tif"));
         EXPECT_FALSE(fs::exists(rawScanFrameFolder(out_, "Roll7_", first + 1) / "ir.raw"));
