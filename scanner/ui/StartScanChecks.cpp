@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "scanner/job/CalibrationScan.h"
+#include "scanner/job/ScanHistogram.h"
 
 namespace fs = std::filesystem;
 
@@ -11,13 +12,9 @@ namespace {
 
 const char* const kColours[3] = {"Red", "Green", "Blue"};
 
-std::string outside(const std::string& field, const std::string& text, const std::string& low,
-                    const std::string& high) {
-    return "ERROR: " + field + " \"" + text + "\" is outside " + low + " to " + high + ".\n";
-}
-
 std::string outside(const std::string& field, const std::string& text, long low, long high) {
-    return outside(field, text, std::to_string(low), std::to_string(high));
+    return "ERROR: " + field + " \"" + text + "\" is outside " + std::to_string(low) + " to " +
+           std::to_string(high) + ".\n";
 }
 
 bool within(long value, long low, long high) {
@@ -57,8 +54,9 @@ bool digit(char c) {
 }
 
 // True when `text` is a plain decimal number ("2", "-3", "1.5", ".5", "2."), blanks around it
-// allowed, from low to high. Text after the number, exponents, "inf" and "nan" are refused.
-bool decimalWithin(const std::string& text, double low, double high) {
+// allowed, above `above` and at most `high`. Text after the number, exponents, "inf" and "nan"
+// are refused.
+bool decimalWithin(const std::string& text, double above, double high) {
     size_t first = 0, last = text.size();
     while (first < last && blank(text[first]))
         ++first;
@@ -76,15 +74,15 @@ bool decimalWithin(const std::string& text, double low, double high) {
     if (digits == 0 || i != last)
         return false;
     const double value = decimalOf(text.substr(first, last - first));
-    return value >= low && value <= high;
+    return value > above && value <= high;
 }
 
 }  // namespace
 
 std::string enlargeHistogramProblem(const std::string& text) {
-    if (decimalWithin(text, kEnlargeHistogramLow, kEnlargeHistogramHigh))
+    if (decimalWithin(text, 0.0, ScanHistogram::kMaxEnlarge))
         return {};
-    return outside("Enlarge Histogram", text, "0.1", "1000");
+    return "ERROR: Enlarge Histogram \"" + text + "\" must be a number above 0 and at most 1000.\n";
 }
 
 std::string startScanProblem(const ScanSettings& s) {

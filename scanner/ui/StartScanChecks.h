@@ -15,12 +15,10 @@
 // Directory and Gamma rules of the scan parameters.
 std::string startScanProblem(const ScanSettings& settings);
 
-// The range of Enlarge Histogram: below 0.1 the curves all but vanish, and at 1000 the
-// histogram control holds the factor anyway.
-constexpr double kEnlargeHistogramLow = 0.1;
-constexpr double kEnlargeHistogramHigh = 1000.0;
-// Empty when `text` is a decimal number ('.' before the fraction) within that range, blanks
-// around it allowed; else the range message that the other numeric fields give.
+// Empty when `text` is a decimal number ('.' before the fraction) above 0 and at most 1000 (the
+// largest factor the histogram holds), blanks around it allowed; else the field's range
+// message. Any positive factor draws the curves, small ones low and large ones high; text, 0
+// and below would draw them all on the bottom edge.
 std::string enlargeHistogramProblem(const std::string& text);
 
 // The folder of the calibration scans: <Directory made absolute>/Cal.

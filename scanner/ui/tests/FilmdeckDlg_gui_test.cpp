@@ -180,8 +180,9 @@ TEST_F(FilmdeckDlgTest, OutOfRangeFieldsAreRefusedNamingTheField) {
     EXPECT_TRUE(scanner_->commands().empty());  // the scanner was never started up
 }
 
-// Enlarge Histogram is a number like the other fields: text, 0 and below, or beyond the range
-// are refused with the range message, and the drawing stays as it was instead of going blank.
+// Enlarge Histogram is a number like the other fields: text, 0 and below, or beyond the largest
+// factor are refused with the range message, and the drawing stays as it was instead of going
+// blank. Any positive factor up to that is drawn.
 TEST_F(FilmdeckDlgTest, EnlargeHistogramOutOfRangeIsRefusedAndTheDrawingStays) {
     for (int i = 0; i < 5000; ++i) {
         dlg_->histogramCtrl()->AddSample(0, static_cast<uint16_t>(8000 + i * 3));
@@ -192,14 +193,14 @@ TEST_F(FilmdeckDlgTest, EnlargeHistogramOutOfRangeIsRefusedAndTheDrawingStays) {
     click(IDC_REFRESH_HISTOGRAM);
     ASSERT_TRUE(scripted_->messages().empty());
     const QImage drawn = dlg_->histogramCtrl()->image().copy();
-    for (const char* refused : {"zz", "-3", "0", "", "0.05", "1001", "2x", "1e3", "nan", "inf"}) {
+    for (const char* refused : {"zz", "-3", "0", "-0.0", "", "1001", "2x", "1e3", "nan", "inf"}) {
         SCOPED_TRACE(refused);
         type(IDC_ENLARGE, refused);
         scripted_->clear();
         click(IDC_REFRESH_HISTOGRAM);
         EXPECT_EQ(scripted_->messageTexts(),
-                  QStringList{QStringLiteral("ERROR: Enlarge Histogram \"%1\" is outside 0.1 to "
-                                             "1000.\n")
+                  QStringList{QStringLiteral("ERROR: Enlarge Histogram \"%1\" must be a number "
+                                             "above 0 and at most 1000.\n")
                                   .arg(refused)});
         EXPECT_EQ(dlg_->histogramCtrl()->image(), drawn);
         EXPECT_EQ(dlg_->histogramCtrl()->histogram()->enlarge(), 0.8);
@@ -209,7 +210,7 @@ TEST_F(FilmdeckDlgTest, EnlargeHistogramOutOfRangeIsRefusedAndTheDrawingStays) {
     click(IDC_REFRESH_HISTOGRAM);
     saveShot(dlg_.get(), "filmdeck_enlarge_refused");
     saveLastMessage("filmdeck_enlarge_refused_message");
-    for (const char* accepted : {"0.1", " 1.5 ", "1000", "+3", ".5"}) {
+    for (const char* accepted : {"0.05", " 1.5 ", "1000", "+3", ".5"}) {
         SCOPED_TRACE(accepted);
         type(IDC_ENLARGE, accepted);
         scripted_->clear();
