@@ -408,17 +408,12 @@ void CFilmdeckDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CFilmdeckDlg::closeEvent(QCloseEvent* event) {
+    // While a running job holds Quit and Cancel greyed the dialog cannot be closed: the user
+    // stops the scan with Cancel Scan (or Escape) first.
     if (jobHoldsDialog()) {
-        const QString running = scanJob_.Calibration() ? QStringLiteral("Calibrate IR is running.")
-                                                       : QStringLiteral("A scan is running.");
-        const MessageRequest question{
-            running + QStringLiteral(" Quit Filmdeck?\nThe job stops after the pass being read, "
-                                     "which is kept."),
-            windowTitle(), MessageButtons::YesNo, MessageIcon::Question};
-        if (dialogs().message(this, question) != DialogAnswer::Yes) {
-            event->ignore();
-            return;
-        }
+        QApplication::beep();
+        event->ignore();
+        return;
     }
     QDialog::closeEvent(event);
 }

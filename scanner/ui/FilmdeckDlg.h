@@ -86,7 +86,7 @@ class CFilmdeckDlg : public QDialog {
 
   protected:
     // While a running job holds Quit greyed, Escape acts as Cancel Scan and the window's close
-    // button asks before it quits.
+    // button does nothing, as Quit and Cancel do.
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void customEvent(QEvent* event) override;

@@ -3,6 +3,7 @@
 
 #include <QProgressBar>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -22,6 +23,31 @@ using namespace filmdeck;
 namespace {
 
 constexpr uint8_t kRead = 0x28, kMove = 0xE6;
+
+// Lets the commands held by Block faults go when release() is called, or after 20 s at the
+// latest: a dialog that waits for the job on the UI thread (the test's own) cannot hold the test
+// for ever.
+class BoundedRelease {
+  public:
+    explicit BoundedRelease(scsi::EmulatedScanner& scanner)
+        : thread_([this, &scanner] {
+              const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+              while (!now_ && std::chrono::steady_clock::now() < limit)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              scanner.releaseBlocked();
+          }) {}
+    ~BoundedRelease() {
+        release();
+        thread_.join();
+    }
+    BoundedRelease(const BoundedRelease&) = delete;
+    BoundedRelease& operator=(const BoundedRelease&) = delete;
+    void release() { now_ = true; }
+
+  private:
+    std::atomic<bool> now_{false};
+    std::thread thread_;
+};
 
 class FilmdeckScanTest : public FilmdeckFixture {
   protected:
@@ -125,34 +151,25 @@ TEST_F(FilmdeckScanTest, CancelGivesTheFieldsBackAtOnceAndTheScannerAtTheEnd) {
     EXPECT_FALSE(fs::exists(descriptor(3)));
 }
 
-// The window's close button mid-scan, while Quit is greyed, asks first: No keeps the scan
-// going; Yes stops it after the pass being read, waits for it and closes.
-TEST_F(FilmdeckScanTest, ClosingMidScanAsksThenStopsAndWaitsForTheJob) {
+// The window's close button mid-scan, while Quit is greyed, does nothing: the dialog and the
+// scan go on. Once Cancel Scan has given Quit back, closing stops the job after the pass being
+// read, waits for it and closes.
+TEST_F(FilmdeckScanTest, ClosingMidScanWaitsForCancelScanThenStopsAndWaitsForTheJob) {
     click(IDC_IR_OFF);
     tickFrames({1, 2});
     blockRead(3);
     click(IDC_START_SCAN);
     ASSERT_TRUE(scanner_->waitForBlocked(1, std::chrono::seconds(20)));
-    scripted_->queueAnswer(DialogAnswer::No);
+    BoundedRelease held(*scanner_);
     dlg_->close();
-    ASSERT_EQ(scripted_->messages().size(), 1u);
-    EXPECT_EQ(scripted_->messages()[0].buttons, MessageButtons::YesNo);
-    EXPECT_EQ(scripted_->messageTexts()[0],
-              "A scan is running. Quit Filmdeck?\nThe job stops after the pass being read, which "
-              "is kept.");
-    saveLastMessage("filmdeck_close_mid_scan");
+    EXPECT_TRUE(scripted_->messages().empty());
     EXPECT_TRUE(dlg_->isVisible());
     EXPECT_TRUE(dlg_->scanJob().IsRunning());
     EXPECT_FALSE(dlg_->scanJob().StopRequested());
 
-    std::thread release([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        scanner_->releaseBlocked();
-    });
-    scripted_->queueAnswer(DialogAnswer::Yes);
+    click(IDC_CANCEL_SCAN);
+    held.release();
     dlg_->close();
-    release.join();
-    EXPECT_EQ(scripted_->messages().size(), 2u);
     EXPECT_FALSE(dlg_->isVisible());
     EXPECT_FALSE(dlg_->scanJob().IsRunning());
     EXPECT_TRUE(fs::is_regular_file(descriptor(1)));
@@ -173,6 +190,7 @@ TEST_F(FilmdeckScanTest, EscapeOrCancelScanStopsTheScanAndSaysWhatWasKept) {
         blockRead(60);
         click(IDC_START_SCAN);
         ASSERT_TRUE(scanner_->waitForBlocked(1, std::chrono::seconds(30)));
+        BoundedRelease held(*scanner_);
         if (escape)
             QTest::keyClick(dlg_.get(), Qt::Key_Escape);
         else
@@ -183,7 +201,7 @@ TEST_F(FilmdeckScanTest, EscapeOrCancelScanStopsTheScanAndSaysWhatWasKept) {
             EXPECT_TRUE(enabled(id)) << id;
         if (escape)
             saveShot(dlg_.get(), "filmdeck_escape_mid_scan");
-        scanner_->releaseBlocked();
+        held.release();
         ASSERT_TRUE(waitForJobEnd());
         const int first = escape ? 1 : 3;  // the second round numbers on from the first
         const auto name = [](int n) { return "Roll7_" + std::to_string(n); };
@@ -212,8 +230,9 @@ TEST_F(FilmdeckScanTest, CancelledBeforeAnyFrameSaysNothingWasKept) {
     scanner_->injectFault(kMove, fault);
     click(IDC_START_SCAN);
     ASSERT_TRUE(scanner_->waitForBlocked(1, std::chrono::seconds(20)));
+    BoundedRelease held(*scanner_);
     QTest::keyClick(dlg_.get(), Qt::Key_Escape);
-    scanner_->releaseBlocked();
+    held.release();
     ASSERT_TRUE(waitForJobEnd());
     EXPECT_EQ(scripted_->messageTexts(),
               QStringList{"The scan was cancelled before any frame was kept.\n"});
