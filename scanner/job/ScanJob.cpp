@@ -245,6 +245,13 @@ void ScanJobContext::storageFail(const std::string& what, int error) {
     storageFail(what + ": " + std::generic_category().message(error));
 }
 
+void ScanJobContext::createFail(const std::string& what, int error) {
+    if (error == ENOSPC || error == EDQUOT)
+        storageFail(what, error);
+    else
+        fail(what + ": " + std::generic_category().message(error));
+}
+
 void ScanJobContext::storageFail(const std::string& text) {
     stopped = true;
     fail(text + ". The scan stopped there.");

@@ -19,8 +19,8 @@ struct ScanJobContext {
     FrameProcessor processor;
     int failures = 0;
     // A command of a pass failed at the scanner (no holder, no film, a device error), or a
-    // frame's file could not be written (a full disk, a folder that cannot be made): the job
-    // scans no further pass or frame, which would fail the same way.
+    // frame's file could not be written (a full disk, a failed write): the job scans no further
+    // pass or frame, which would fail the same way.
     bool stopped = false;
 
     bool notify(int code, long value) { return CThreadJob::Notify(job, code, value); }
@@ -32,6 +32,10 @@ struct ScanJobContext {
     void deviceFail(const std::string& what, int result);
     // Reports "<what>: <the system's words for error>" and stops the job.
     void storageFail(const std::string& what, int error);
+    // A folder or file that cannot be created: on a full disk it stops the job as storageFail
+    // does; any other cause (a file where the folder belongs, no permission) only skips what
+    // would have been written to it, and the job goes on.
+    void createFail(const std::string& what, int error);
     // Reports `text`, which already names the file and the cause, and stops the job.
     void storageFail(const std::string& text);
 };

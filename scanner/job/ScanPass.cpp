@@ -70,7 +70,7 @@ ScanPassOutcome fsWriteScanPass(ScanJobContext& context, int lines, int bytesPer
     const std::string label = scanPassLabel(target, infrared);
     int code = createFolder(context, target);
     if (code != 0) {
-        context.storageFail(label + "cannot create " + target.folder.string(), code);
+        context.createFail(label + "cannot create " + target.folder.string(), code);
         return ScanPassOutcome::NotStored;
     }
     const std::string kind = infrared ? "ir" : "vs";
@@ -79,7 +79,7 @@ ScanPassOutcome fsWriteScanPass(ScanJobContext& context, int lines, int bytesPer
     RawScanSampleWriter raw;
     code = raw.open(rawPath);
     if (code != 0) {
-        context.storageFail(label + "cannot create " + rawPath.string(), code);
+        context.createFail(label + "cannot create " + rawPath.string(), code);
         return ScanPassOutcome::NotStored;
     }
     code =

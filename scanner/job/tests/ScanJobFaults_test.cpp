@@ -272,19 +272,23 @@ TEST_F(ScanJobFaultTest, AFailedInfraredPassRemovesTheFramesVisibleFilesToo) {
     EXPECT_FALSE(fs::exists(descriptor(1)));
 }
 
-// A folder that cannot be made is a frame that cannot be written: the job stops there, before
-// the infrared pass and the next frame, which would fail the same way.
-TEST_F(ScanJobFaultTest, FolderThatCannotBeMadeStopsTheJob) {
+// A folder that cannot be made for another cause than a full disk skips what would have been
+// written to it: the passes fail, and the job goes on to the next frame.
+TEST_F(ScanJobFaultTest, FolderThatCannotBeMadeFailsThePasses) {
     fs::create_directories(out_ / "Img");
     std::ofstream(out_ / "Img" / "Roll7_") << "a file where the prefix folder belongs";
     EXPECT_EQ(run(parameters({1, 1, 0, 0, 0, 0}, true)), 1);
-    EXPECT_EQ(report_.failures(),
-              std::vector<std::string>{"frame 1 (Roll7_1), visible pass: cannot create " +
-                                       frameFolder(1).string() +
-                                       ": Not a directory. The scan stopped there."});
+    // Frame 1 kept nothing, so frame 2 is numbered Roll7_1 too.
+    std::vector<std::string> expected;
+    for (const char* frame : {"frame 1", "frame 2"})
+        for (const char* pass : {"visible", "infrared"})
+            expected.push_back(std::string(frame) + " (Roll7_1), " + pass +
+                               " pass: cannot create " + frameFolder(1).string() +
+                               ": Not a directory");
+    EXPECT_EQ(report_.failures(), expected);
     EXPECT_TRUE(commandsWith(kRead).empty());
     EXPECT_EQ(target_.posted().back().code, SP_DONE);
-    EXPECT_EQ(afterEachPass(), (std::vector<uint8_t>{kCancel}));
+    EXPECT_EQ(afterEachPass(), (std::vector<uint8_t>{kCancel, kCancel, kCancel, kCancel}));
 }
 
 // A disk that fills up while frame 1 is written ends the job there, as a failure of the scanner
