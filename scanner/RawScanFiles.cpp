@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/files/WholeFile.h"
+#include "scanner/ScanFileWrites.h"
 
 namespace fs = std::filesystem;
 
@@ -28,7 +29,9 @@ std::string asOneLine(std::string text) {
 
 // Writes `text` to `path` whole, replacing the file; an errno value on failure.
 int writeTextFile(const fs::path& path, const std::string& text) {
-    return replaceFileContents(path.string(), text.data(), text.size());
+    ReplacingFile file(path.string());
+    scanFileWrite(file, text.data(), text.size());
+    return file.commit() ? 0 : file.error();
 }
 
 int createFolder(const fs::path& folder) {
@@ -164,6 +167,10 @@ int copyRawScanCalibration(const fs::path& outputFolder, int dpi, const fs::path
     if (!fs::is_regular_file(source, ec)) {
         return ENOENT;
     }
+    const int fault = scanWriteFault(target.string(), fs::file_size(source, ec));
+    if (fault != 0) {
+        return fault;
+    }
     // Copied under a temporary name so that a failed copy never leaves a short Cal.raw.
     return replaceFileWithCopy(source.string(), target.string());
 }
@@ -186,7 +193,7 @@ int RawScanSampleWriter::append(const void* data, std::size_t bytes) {
     if (!file_) {
         return EBADF;
     }
-    return file_->writeAll(data, bytes) ? 0 : file_->error();
+    return scanFileWrite(*file_, data, bytes) ? 0 : file_->error();
 }
 
 int RawScanSampleWriter::close() {

@@ -1,10 +1,13 @@
 #include "scanner/TiffOutput.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+
+#include "scanner/ScanFileWrites.h"
 
 namespace {
 
@@ -16,26 +19,53 @@ int captureMessage(TIFF*, void* user, const char* module, const char* format, va
     return 1;
 }
 
+// libtiff reaches the temporary file through these, so every block it writes goes through
+// scanFileWrite and a failed write leaves its errno in the ReplacingFile.
+ReplacingFile& fileOf(thandle_t handle) {
+    return *static_cast<ReplacingFile*>(handle);
+}
+
+tmsize_t readBlock(thandle_t handle, void* buffer, tmsize_t size) {
+    return ::read(fileOf(handle).descriptor(), buffer, static_cast<size_t>(size));
+}
+
+tmsize_t writeBlock(thandle_t handle, void* buffer, tmsize_t size) {
+    return scanFileWrite(fileOf(handle), buffer, static_cast<size_t>(size)) ? size : -1;
+}
+
+toff_t seekTo(thandle_t handle, toff_t offset, int whence) {
+    return static_cast<toff_t>(
+        ::lseek(fileOf(handle).descriptor(), static_cast<off_t>(offset), whence));
+}
+
+// The ReplacingFile closes its descriptor on commit or when it goes.
+int keepOpen(thandle_t) {
+    return 0;
+}
+
+toff_t sizeOf(thandle_t handle) {
+    struct stat info {};
+    return ::fstat(fileOf(handle).descriptor(), &info) == 0 ? static_cast<toff_t>(info.st_size) : 0;
+}
+
+int noMapping(thandle_t, void**, toff_t*) {
+    return 0;
+}
+
+void noUnmapping(thandle_t, void*, toff_t) {}
+
 }  // namespace
 
 TiffOutput::TiffOutput(const std::string& path) : path_(path), file_(path) {
     if (!file_.ok()) {
         return;
     }
-    // libtiff closes the descriptor it is given; the file keeps its own for fsync and rename.
-    const int fd = ::dup(file_.descriptor());
-    if (fd < 0) {
-        file_.fail(errno);
-        return;
-    }
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, &captureMessage, &libtiffError_);
     TIFFOpenOptionsSetWarningHandlerExtR(options, &captureMessage, &libtiffWarning_);
-    tif_ = TIFFFdOpenExt(fd, path.c_str(), "w", options);
+    tif_ = TIFFClientOpenExt(path.c_str(), "w", &file_, &readBlock, &writeBlock, &seekTo, &keepOpen,
+                             &sizeOf, &noMapping, &noUnmapping, options);
     TIFFOpenOptionsFree(options);
-    if (tif_ == nullptr) {
-        ::close(fd);
-    }
 }
 
 TiffOutput::~TiffOutput() {
@@ -55,8 +85,12 @@ bool TiffOutput::commit() {
 }
 
 std::string TiffOutput::failure(const std::string& what) const {
-    const std::string base = file_.error() != 0 ? file_.message() : "cannot write " + path_ + ": " + what;
-    return base + (libtiffError_.empty() ? "" : " (" + libtiffError_ + ")");
+    // The file's own failure says the cause in plain words; libtiff's complaint about it (a
+    // tag it could not write) would only hide that.
+    if (file_.error() != 0)
+        return file_.message();
+    return "cannot write " + path_ + ": " + what +
+           (libtiffError_.empty() ? "" : " (" + libtiffError_ + ")");
 }
 
 int TiffOutput::errorCode() const {

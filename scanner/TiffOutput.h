@@ -1,6 +1,7 @@
 // A TIFF file written through libtiff into a ReplacingFile: the target is replaced only when
-// every tag and row was written and the file reached the disk. libtiff's complaints are kept
-// as text, so a failure names its cause.
+// every tag and row was written and the file reached the disk. libtiff writes its blocks
+// through scanFileWrite, so a failed write keeps the system's errno; libtiff's complaints are
+// kept as text for the failures of its own.
 #pragma once
 
 #include <tiffio.h>
@@ -20,8 +21,9 @@ class TiffOutput {
     TIFF* get() const { return tif_; }
     // Flushes and closes libtiff, then puts the file in place; false on any failure.
     bool commit();
-    // "cannot write <path>: <why>": the file's own failure (refused target, full disk) when
-    // there is one, else `what`; libtiff's last error follows in brackets.
+    // "cannot write <path>: <why>": the file's own failure (refused target, full disk: the
+    // system's words for it) when there is one; else `what` with libtiff's last error in
+    // brackets.
     std::string failure(const std::string& what) const;
     // The errno value of the file's failure, or EIO for a failure inside libtiff.
     int errorCode() const;

@@ -12,23 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct PassDescription {
-    int64_t lines = 0, bytesPerLine = 0, dpi = 0, bits = 0;
-};
-
-bool readDescription(const fs::path& path, PassDescription& out, std::string& error) {
-    RegularFileIn in(path.string());
-    if (!in) {
-        error = "cannot open " + path.string();
-        return false;
-    }
-    if (!(in >> out.lines >> out.bytesPerLine >> out.dpi >> out.bits)) {
-        error = path.string() + " does not hold four numbers";
-        return false;
-    }
-    return true;
-}
-
 bool knownResolution(int64_t dpi) {
     return dpi == 160 || dpi == 500 || dpi == 1000 || dpi == 2000 || dpi == 4000;
 }
@@ -78,8 +61,8 @@ bool readSamples(const fs::path& path, int bytesPerLine, ScanFrame& frame, std::
 int frameReadRaw(const fs::path& description, const fs::path& raw, bool infrared, ScanFrame& frame,
                  std::string& error) {
     frame.clear();
-    PassDescription pass;
-    if (!readDescription(description, pass, error)) {
+    ScanPassDescription pass;
+    if (!readScanPassDescription(description, pass, error)) {
         return ENOENT;
     }
     const std::string problem = scanPassGeometryProblem(pass.lines, pass.bytesPerLine, infrared);
@@ -228,6 +211,7 @@ int FrameProcessor::frameProcess(const FrameRequest& request, std::string& error
     const char* kind = request.infrared ? "ir" : "vs";
     ScanFrame& frame = request.infrared ? infrared_ : visible_;
     const fs::path folder = request.passFolder;
+    writeFailed_ = false;
     int result =
         frameReadRaw(folder / (std::string(kind) + ".txt"), folder / (std::string(kind) + ".raw"),
                      request.infrared, frame, error);
@@ -247,6 +231,8 @@ int FrameProcessor::frameProcess(const FrameRequest& request, std::string& error
     const std::time_t now = std::time(nullptr);
     std::tm when{};
     localtime_r(&now, &when);
-    return frameWriteTiff(folder / (std::string(kind) + ".tif"), frame, request.number,
-                          request.texts, when, error);
+    result = frameWriteTiff(folder / (std::string(kind) + ".tif"), frame, request.number,
+                            request.texts, when, error);
+    writeFailed_ = result != 0;
+    return result;
 }

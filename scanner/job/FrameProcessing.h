@@ -77,6 +77,8 @@ class FrameProcessor {
     // Processes the pass and writes "vs.tif" (visible) or "ir.tif" (infrared) in its folder.
     // 0 on success; otherwise no TIFF is left behind and `error` says what failed.
     int frameProcess(const FrameRequest& request, std::string& error);
+    // True when the last frameProcess failed in writing its TIFF (not in reading the pass).
+    bool lastWriteFailed() const { return writeFailed_; }
 
     const ScanFrame& visibleFrame() const { return visible_; }
     const ScanFrame& infraredFrame() const { return infrared_; }
@@ -88,6 +90,7 @@ class FrameProcessor {
     double tableGamma_ = 0.0;
     std::vector<uint16_t> gammaTable_;
     ScanHistogram* histogram_ = nullptr;
+    bool writeFailed_ = false;
     ScanFrame visible_;
     ScanFrame infrared_;
 };

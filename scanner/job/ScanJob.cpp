@@ -1,14 +1,17 @@
 #include "scanner/job/ScanJob.h"
 
+#include <cerrno>
 #include <climits>
+#include <system_error>
 
 #include "scanner/RawScanFiles.h"
 #include "scanner/ScanFrameNumber.h"
-#include "scanner/job/ScanJobContext.h"
-#include "scanner/job/ScanPassGeometry.h"
 #include "scanner/commands/fsCommands.h"
 #include "scanner/commands/fsExecute.h"
 #include "scanner/fsLog.h"
+#include "scanner/job/CalibrationScan.h"
+#include "scanner/job/ScanJobContext.h"
+#include "scanner/job/ScanPassGeometry.h"
 
 namespace fs = std::filesystem;
 
@@ -38,16 +41,23 @@ bool dataStatus(ScanJobContext& context, const ScanTarget& target, bool infrared
     return true;
 }
 
-void processFrame(ScanJobContext& context, const ScanTarget& target, bool infrared) {
+// False when the pass's TIFF could not be written: the frame then fails as a whole and the job
+// stops. A pass that cannot be processed (an unusable description) is reported and kept.
+bool processFrame(ScanJobContext& context, const ScanTarget& target, bool infrared) {
     const ScanParameters& p = context.parameters;
     FrameRequest request{target.folder,
                          infrared ? p.resolution : target.number,
                          infrared,
                          {p.copyright, p.author, p.description}};
     std::string error;
-    if (context.processor.frameProcess(request, error) != 0) {
+    if (context.processor.frameProcess(request, error) == 0)
+        return true;
+    if (!context.processor.lastWriteFailed()) {
         context.fail(scanPassLabel(target, infrared) + error);
+        return true;
     }
+    context.storageFail(scanPassLabel(target, infrared) + error);
+    return false;
 }
 
 void prepareFrame() {
@@ -99,9 +109,33 @@ ScanPassOutcome visiblePass(ScanJobContext& context, const ScanTarget& target) {
     const ScanPassOutcome outcome =
         finishPass(fsWriteScanPass(context, lines, bytesPerLine, target, false));
     // Only a whole pass becomes the frame's TIFF.
-    if (outcome == ScanPassOutcome::Complete)
-        processFrame(context, target, false);
+    if (outcome == ScanPassOutcome::Complete && !processFrame(context, target, false))
+        return ScanPassOutcome::Short;
     return outcome;
+}
+
+// The calibration scan for the frame's resolution, copied as its "Cal.raw". A missing or
+// damaged one is reported and the frame kept without it; false when the copy could not be
+// written.
+bool copyCalibration(ScanJobContext& context, const ScanTarget& target) {
+    const int dpi = context.parameters.resolution;
+    const std::string label = scanPassLabel(target, true);
+    std::string damage;
+    if (calibrationScanState(context.folder, dpi, damage) == CalibrationScanState::Damaged) {
+        context.fail(label + "no Cal.raw: the calibration scan is damaged: " + damage);
+        return true;
+    }
+    const int code = copyRawScanCalibration(context.folder, dpi, target.folder);
+    if (code == 0)
+        return true;
+    if (code == ENOENT) {
+        context.fail(label + "no Cal.raw: the calibration scan " +
+                     (rawScanCalibrationFolder(context.folder, dpi) / "ir.raw").string() +
+                     " cannot be copied");
+        return true;
+    }
+    context.storageFail(label + "cannot write " + (target.folder / "Cal.raw").string(), code);
+    return false;
 }
 
 ScanPassOutcome infraredPass(ScanJobContext& context, const ScanTarget& target) {
@@ -130,14 +164,9 @@ ScanPassOutcome infraredPass(ScanJobContext& context, const ScanTarget& target) 
     // Only a whole pass is processed or gets its calibration copy.
     if (outcome != ScanPassOutcome::Complete)
         return outcome;
-    if (context.calibration) {
-        processFrame(context, target, true);
-    } else if (copyRawScanCalibration(context.folder, p.resolution, target.folder) != 0) {
-        context.fail(scanPassLabel(target, true) + "no Cal.raw: the calibration scan " +
-                     (rawScanCalibrationFolder(context.folder, p.resolution) / "ir.raw").string() +
-                     " cannot be copied");
-    }
-    return outcome;
+    if (context.calibration)
+        return processFrame(context, target, true) ? outcome : ScanPassOutcome::Short;
+    return copyCalibration(context, target) ? outcome : ScanPassOutcome::Short;
 }
 
 ScanTarget targetOf(const ScanJobContext& context, int holderFrame, int number) {
@@ -158,8 +187,8 @@ void scanFrames(ScanJobContext& context) {
     const ScanParameters& p = context.parameters;
     int number = scanHighestFrameNumber(context.folder, p.prefix);
     bool goOn = true;
-    // A device failure ends the job: the remaining frames would fail the same way.
-    for (int k = 0; k < 6 && goOn && !context.deviceFailed; ++k) {
+    // A device or storage failure ends the job: the remaining frames would fail the same way.
+    for (int k = 0; k < 6 && goOn && !context.stopped; ++k) {
         if (p.frames[k] == 0) {
             continue;
         }
@@ -177,12 +206,15 @@ void scanFrames(ScanJobContext& context) {
             visible = visiblePass(context, target);
         }
         goOn = context.notify(SP_PASS, 2 * k + 1);
-        if (p.infrared != 0 && goOn && !context.deviceFailed) {
+        if (p.infrared != 0 && goOn && !context.stopped) {
             infrared = infraredPass(context, target);
         }
         // A frame that failed leaves nothing behind, and its number goes to the next frame.
-        if (fsPlaceFrameDescriptor(context, target, visible, infrared))
+        if (fsPlaceFrameDescriptor(context, target, visible, infrared)) {
             number = target.number;
+            context.keep(target, visible == ScanPassOutcome::Complete,
+                         infrared == ScanPassOutcome::Complete);
+        }
     }
 }
 
@@ -195,15 +227,58 @@ void ScanJobContext::fail(const std::string& text) {
     }
 }
 
+void ScanJobContext::keep(const ScanTarget& target, bool visible, bool infrared) {
+    if (report == nullptr)
+        return;
+    const bool whole =
+        (visible || parameters.visible == 0) && (infrared || parameters.infrared == 0);
+    report->addKeptFrame({target.holderFrame, target.name, visible, infrared, whole});
+}
+
 void ScanJobContext::deviceFail(const std::string& what, int result) {
     const std::string words = fsSenseWords(fsLastSense(), result);
-    deviceFailed = true;
+    stopped = true;
     fail(what + ": the scanner reports " + words + ". The scan stopped there.");
+}
+
+void ScanJobContext::storageFail(const std::string& what, int error) {
+    storageFail(what + ": " + std::generic_category().message(error));
+}
+
+void ScanJobContext::createFail(const std::string& what, int error) {
+    if (error == ENOSPC || error == EDQUOT)
+        storageFail(what, error);
+    else
+        fail(what + ": " + std::generic_category().message(error));
+}
+
+void ScanJobContext::storageFail(const std::string& text) {
+    stopped = true;
+    fail(text + ". The scan stopped there.");
 }
 
 void ScanJobReport::clear() {
     std::lock_guard lock(mutex_);
     failures_.clear();
+    kept_.clear();
+}
+
+void ScanJobReport::addKeptFrame(const ScanJobFrame& frame) {
+    std::lock_guard lock(mutex_);
+    kept_.push_back(frame);
+}
+
+void ScanJobReport::addAll(const ScanJobReport& other) {
+    const std::vector<std::string> failures = other.failures();
+    const std::vector<ScanJobFrame> kept = other.keptFrames();
+    std::lock_guard lock(mutex_);
+    failures_.insert(failures_.end(), failures.begin(), failures.end());
+    kept_.insert(kept_.end(), kept.begin(), kept.end());
+}
+
+std::vector<ScanJobFrame> ScanJobReport::keptFrames() const {
+    std::lock_guard lock(mutex_);
+    return kept_;
 }
 
 void ScanJobReport::addFailure(const std::string& text) {
@@ -223,9 +298,9 @@ int ScanJobReport::code() const {
 
 namespace {
 
-// fsRunScanJob; `deviceFailed` tells whether a command of a pass failed at the scanner.
+// fsRunScanJob; `stopped` tells whether a failure of the scanner or of the disk ended it.
 int runScanJob(const ScanParameters& parameters, CThreadJob* job, ScanJobReport* report,
-               bool& deviceFailed) {
+               bool& stopped) {
     ScanJobContext context{parameters, job, report, {}, false, {}, 0};
     const std::string problem = scanParametersProblem(parameters);
     if (!problem.empty()) {
@@ -246,15 +321,15 @@ int runScanJob(const ScanParameters& parameters, CThreadJob* job, ScanJobReport*
     logged(fsExtendedInquiry(page));
     logged(fsControlLed(0));
     context.notify(SP_DONE, 1);
-    deviceFailed = context.deviceFailed;
+    stopped = context.stopped;
     return context.failures == 0 ? 0 : 1;
 }
 
 }  // namespace
 
 int fsRunScanJob(const ScanParameters& parameters, CThreadJob* job, ScanJobReport* report) {
-    bool deviceFailed = false;
-    return runScanJob(parameters, job, report, deviceFailed);
+    bool stopped = false;
+    return runScanJob(parameters, job, report, stopped);
 }
 
 int fsRunCalibration(const ScanParameters& dialog, CThreadJob* job, ScanJobReport* report) {
@@ -264,10 +339,11 @@ int fsRunCalibration(const ScanParameters& dialog, CThreadJob* job, ScanJobRepor
     for (int dpi : {500, 1000, 2000, 4000}) {
         fsSetScanOptions(p, {1, 0, 0, 0, 0, 0}, dpi, kCompositionCalibration, 14, 0, 1,
                          dialog.medium);
-        bool deviceFailed = false;
-        code |= runScanJob(p, job, report, deviceFailed);
-        // The scanner's failure ends Calibrate IR: the other resolutions would fail the same way.
-        if (deviceFailed)
+        bool stopped = false;
+        code |= runScanJob(p, job, report, stopped);
+        // A failure of the scanner or the disk ends Calibrate IR: the other resolutions would
+        // fail the same way.
+        if (stopped)
             break;
     }
     return code;
@@ -293,9 +369,7 @@ int CScanJob::Run() {
         code = fsRunScanJob(parameters_, this, &report_);
     } else {
         code = fsRunScanJobFor(this);
-        for (const std::string& failure : fsLastScanJobReport().failures()) {
-            report_.addFailure(failure);
-        }
+        report_.addAll(fsLastScanJobReport());
     }
     Notify(SP_DONE, 1);
     return code;

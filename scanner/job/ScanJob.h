@@ -28,19 +28,35 @@ enum ScanProgressCode {
 constexpr int kFocusPosition[6] = {358, 836, 1316, 1794, 2272, 2750};
 constexpr int kScanPosition[6] = {606, 1084, 1564, 2042, 2520, 3000};
 
-// What went wrong during a job, collected so the dialog can show it. Filled by the job's thread,
-// read by any thread.
+// A frame the job kept (its descriptor is in place), and which of its passes it holds.
+struct ScanJobFrame {
+    int holderFrame = 0;  // 1 to 6
+    std::string name;     // "Roll7_13"
+    bool visible = false;
+    bool infrared = false;
+    bool whole = false;  // every pass the job was to scan is stored
+    bool operator==(const ScanJobFrame&) const = default;
+};
+
+// What went wrong during a job and which frames it kept, collected so the dialog can show it.
+// Filled by the job's thread, read by any thread.
 class ScanJobReport {
   public:
     void clear();
     void addFailure(const std::string& text);
     std::vector<std::string> failures() const;
+    void addKeptFrame(const ScanJobFrame& frame);
+    // In the order they were scanned.
+    std::vector<ScanJobFrame> keptFrames() const;
+    // Appends the failures and kept frames of `other` (another report) to this one.
+    void addAll(const ScanJobReport& other);
     // 0 when the job ran without a failure, 1 otherwise.
     int code() const;
 
   private:
     mutable std::mutex mutex_;
     std::vector<std::string> failures_;
+    std::vector<ScanJobFrame> kept_;
 };
 
 // Runs one job on the calling thread: the opening commands, the ticked frames, the closing

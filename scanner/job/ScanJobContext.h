@@ -8,6 +8,8 @@
 #include "scanner/job/ScanJob.h"
 #include "scanner/settings/ScanParameters.h"
 
+struct ScanTarget;
+
 struct ScanJobContext {
     const ScanParameters& parameters;
     CThreadJob* job;
@@ -16,15 +18,26 @@ struct ScanJobContext {
     bool calibration = false;      // an infrared calibration run (prefix with "Cal")
     FrameProcessor processor;
     int failures = 0;
-    // A command of a pass failed at the scanner (no holder, no film, a device error): the job
-    // scans no further frame.
-    bool deviceFailed = false;
+    // A command of a pass failed at the scanner (no holder, no film, a device error), or a
+    // frame's file could not be written (a full disk, a failed write): the job scans no further
+    // pass or frame, which would fail the same way.
+    bool stopped = false;
 
     bool notify(int code, long value) { return CThreadJob::Notify(job, code, value); }
     void fail(const std::string& text);
+    // Records in the report that the frame of `target` was kept with these passes stored.
+    void keep(const ScanTarget& target, bool visible, bool infrared);
     // Reports `what` failed with `result`, followed by what the scanner reported for it (its
-    // sense, taken at once), and stops the job after this frame.
+    // sense, taken at once), and stops the job.
     void deviceFail(const std::string& what, int result);
+    // Reports "<what>: <the system's words for error>" and stops the job.
+    void storageFail(const std::string& what, int error);
+    // A folder or file that cannot be created: on a full disk it stops the job as storageFail
+    // does; any other cause (a file where the folder belongs, no permission) only skips what
+    // would have been written to it, and the job goes on.
+    void createFail(const std::string& what, int error);
+    // Reports `text`, which already names the file and the cause, and stops the job.
+    void storageFail(const std::string& text);
 };
 
 // Where one frame's passes go.
@@ -51,12 +64,14 @@ ScanPassOutcome fsWriteScanPass(ScanJobContext& context, int lines, int bytesPer
                                 const ScanTarget& target, bool infrared);
 
 // Writes the frame's descriptor (replacing one) when every pass that ran completed and returns
-// true: the frame keeps its number. When a pass failed, a frame's files (samples,
-// descriptions, TIFF, Cal.raw, descriptor) are removed, so nothing that looks like a scan stays
-// and the number serves the next frame; a calibration run leaves the previous calibration
-// scan as it was. False then, and when no pass ran.
+// true: the frame keeps its number. When a pass failed, or the descriptor cannot be written, a
+// frame's files (samples, descriptions, TIFF, Cal.raw, descriptor) are removed, so nothing that
+// looks like a scan stays and the number serves the next frame; a calibration run leaves the
+// previous calibration scan as it was. False then, and when no pass ran.
 bool fsPlaceFrameDescriptor(ScanJobContext& context, const ScanTarget& target,
                             ScanPassOutcome visible, ScanPassOutcome infrared);
 
 // "frame 2 (Roll7_13), infrared pass: " and the like, for failure texts.
 std::string scanPassLabel(const ScanTarget& target, bool infrared);
+// "frame 2 (Roll7_13): ", for a failure of the frame as a whole.
+std::string scanFrameLabel(const ScanTarget& target);

@@ -1,6 +1,4 @@
-#include <cerrno>
 #include <ctime>
-#include <system_error>
 #include <vector>
 
 #include "scanner/RawScanFiles.h"
@@ -11,10 +9,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string errnoText(int code) {
-    return std::generic_category().message(code);
-}
 
 int createFolder(const ScanJobContext& context, const ScanTarget& target) {
     const ScanParameters& p = context.parameters;
@@ -35,7 +29,7 @@ int writeDescriptor(const ScanJobContext& context, const ScanTarget& target) {
 // Reads the announced lines block by block into the raw file; stops at a failed READ or write.
 // True when every line was stored.
 bool transferLines(ScanJobContext& context, int lines, int bytesPerLine, const ScanTarget& target,
-                   bool infrared, RawScanSampleWriter& raw) {
+                   bool infrared, RawScanSampleWriter& raw, const fs::path& rawPath) {
     const int blockLines = scanLinesPerBlock(bytesPerLine);
     std::vector<uint8_t> buffer(static_cast<size_t>(blockLines) * bytesPerLine);
     for (int done = 0; done < lines;) {
@@ -51,8 +45,8 @@ bool transferLines(ScanJobContext& context, int lines, int bytesPerLine, const S
         }
         const int written = raw.append(buffer.data(), static_cast<size_t>(bytes));
         if (written != 0) {
-            context.fail(scanPassLabel(target, infrared) +
-                         "cannot write the samples: " + errnoText(written));
+            context.storageFail(
+                scanPassLabel(target, infrared) + "cannot write " + rawPath.string(), written);
             return false;
         }
         done += count;
@@ -67,12 +61,16 @@ std::string scanPassLabel(const ScanTarget& target, bool infrared) {
            (infrared ? "infrared" : "visible") + " pass: ";
 }
 
+std::string scanFrameLabel(const ScanTarget& target) {
+    return "frame " + std::to_string(target.holderFrame) + " (" + target.name + "): ";
+}
+
 ScanPassOutcome fsWriteScanPass(ScanJobContext& context, int lines, int bytesPerLine,
                                 const ScanTarget& target, bool infrared) {
     const std::string label = scanPassLabel(target, infrared);
     int code = createFolder(context, target);
     if (code != 0) {
-        context.fail(label + "cannot create " + target.folder.string() + ": " + errnoText(code));
+        context.createFail(label + "cannot create " + target.folder.string(), code);
         return ScanPassOutcome::NotStored;
     }
     const std::string kind = infrared ? "ir" : "vs";
@@ -81,23 +79,23 @@ ScanPassOutcome fsWriteScanPass(ScanJobContext& context, int lines, int bytesPer
     RawScanSampleWriter raw;
     code = raw.open(rawPath);
     if (code != 0) {
-        context.fail(label + "cannot create " + rawPath.string() + ": " + errnoText(code));
+        context.createFail(label + "cannot create " + rawPath.string(), code);
         return ScanPassOutcome::NotStored;
     }
     code =
         writeRawScanPassDescription(textPath, lines, bytesPerLine, context.parameters.resolution);
     if (code != 0) {
-        context.fail(label + "cannot write " + textPath.string() + ": " + errnoText(code));
+        context.storageFail(label + "cannot write " + textPath.string(), code);
         return ScanPassOutcome::Short;
     }
     context.notify(infrared ? SP_IR_START : SP_VISIBLE_START, lines);
     // A pass that was not read whole puts no samples in place: the writer, not closed, drops
     // them and leaves any earlier raw file as it was.
-    if (!transferLines(context, lines, bytesPerLine, target, infrared, raw))
+    if (!transferLines(context, lines, bytesPerLine, target, infrared, raw, rawPath))
         return ScanPassOutcome::Short;
     code = raw.close();
     if (code != 0) {
-        context.fail(label + "cannot write " + rawPath.string() + ": " + errnoText(code));
+        context.storageFail(label + "cannot write " + rawPath.string(), code);
         return ScanPassOutcome::Short;
     }
     return ScanPassOutcome::Complete;
@@ -127,8 +125,12 @@ bool fsPlaceFrameDescriptor(ScanJobContext& context, const ScanTarget& target,
     if (!any(ScanPassOutcome::Complete))
         return false;
     const int code = writeDescriptor(context, target);
-    if (code != 0)
-        context.fail("frame " + std::to_string(target.holderFrame) + " (" + target.name +
-                     "): cannot write " + target.descriptor.string() + ": " + errnoText(code));
+    if (code != 0) {
+        context.storageFail(scanFrameLabel(target) + "cannot write " + target.descriptor.string(),
+                            code);
+        if (!context.calibration)
+            removeFrameFiles(target);
+        return false;
+    }
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/files/RegularFile.h"
+
 std::string scanPassGeometryProblem(int64_t lines, int64_t bytesPerLine, bool infrared) {
     const int pixelBytes = infrared ? 2 : 6;
     const std::string shape =
@@ -24,4 +26,18 @@ std::string scanPassGeometryProblem(int64_t lines, int64_t bytesPerLine, bool in
 
 int scanLinesPerBlock(int bytesPerLine) {
     return bytesPerLine <= 0 ? 1 : std::max(1, kScanBlockBytes / bytesPerLine);
+}
+
+bool readScanPassDescription(const std::filesystem::path& path, ScanPassDescription& out,
+                             std::string& error) {
+    RegularFileIn in(path.string());
+    if (!in) {
+        error = "cannot open " + path.string();
+        return false;
+    }
+    if (!(in >> out.lines >> out.bytesPerLine >> out.dpi >> out.bits)) {
+        error = path.string() + " does not hold four numbers";
+        return false;
+    }
+    return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 // Largest pass accepted: a 4000-dpi colour frame is about 142 MB; anything far beyond that is
@@ -20,3 +21,13 @@ std::string scanPassGeometryProblem(int64_t lines, int64_t bytesPerLine, bool in
 
 // Whole lines per block of at most 64 KB, and never fewer than one.
 int scanLinesPerBlock(int bytesPerLine);
+
+// The four numbers of a pass description ("vs.txt", "ir.txt"), as written: lines, bytes per
+// line, dpi and significant bits per sample.
+struct ScanPassDescription {
+    int64_t lines = 0, bytesPerLine = 0, dpi = 0, bits = 0;
+};
+// Reads them from the regular file `path`; false with `error` set when it cannot be opened or
+// does not start with four numbers.
+bool readScanPassDescription(const std::filesystem::path& path, ScanPassDescription& out,
+                             std::string& error);

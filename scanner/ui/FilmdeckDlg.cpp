@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -12,12 +14,13 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "scanner/ui/AboutDlg.h"
 #include "platform/ui/DialogSeam.h"
+#include "scanner/ui/AboutDlg.h"
 #include "scanner/ui/DialogUnits.h"
 #include "scanner/ui/FilmdeckIds.h"
 #include "scanner/ui/HistogramCtrl.h"
 #include "scanner/ui/PageTabCtrl.h"
+#include "scanner/ui/ScanOutcomeText.h"
 #include "scanner/ui/StartScanChecks.h"
 
 using namespace filmdeck;
@@ -368,7 +371,17 @@ void CFilmdeckDlg::jobEnded() {
     if (!reportPending_)
         return;
     reportPending_ = false;
-    if (showReport(scanJob_.Report()) || !scanJob_.Calibration())
+    const std::string failures = scanFailureText(scanJob_.Report(), scanJob_.Calibration());
+    if (!scanJob_.Calibration() && scanJob_.StopRequested()) {
+        // The frames scanned before the stop stay: say which are whole and which lack a pass.
+        message(cancelledScanText(scanJob_.Report()) + (failures.empty() ? "" : "\n" + failures));
+        return;
+    }
+    if (!failures.empty()) {
+        message(failures);
+        return;
+    }
+    if (!scanJob_.Calibration())
         return;
     if (scanJob_.StopRequested())
         message("Calibrate IR was cancelled: the calibration scans are not complete.\n");
@@ -379,19 +392,30 @@ void CFilmdeckDlg::jobEnded() {
             calibrationScanFolder(settings_.directory) + ".\n");
 }
 
-bool CFilmdeckDlg::showReport(const ScanJobReport& report) {
-    const std::vector<std::string> failures = report.failures();
-    if (failures.empty())
-        return false;
-    std::string text = scanJob_.Calibration() ? "Calibrate IR did not complete:\n"
-                                              : "The scan did not complete:\n";
-    for (const std::string& failure : failures) {
-        text += failure;
-        if (text.back() != '\n')
-            text += '\n';
+bool CFilmdeckDlg::jobHoldsDialog() const {
+    return scanJob_.IsRunning() && !control(IDOK)->isEnabled();
+}
+
+void CFilmdeckDlg::keyPressEvent(QKeyEvent* event) {
+    // Escape closes a dialog; while a scan holds Quit greyed it cancels the scan instead.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        jobHoldsDialog()) {
+        OnCancelScan();
+        event->accept();
+        return;
     }
-    message(text);
-    return true;
+    QDialog::keyPressEvent(event);
+}
+
+void CFilmdeckDlg::closeEvent(QCloseEvent* event) {
+    // While a running job holds Quit and Cancel greyed the dialog cannot be closed: the user
+    // stops the scan with Cancel Scan (or Escape) first.
+    if (jobHoldsDialog()) {
+        QApplication::beep();
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void CFilmdeckDlg::done(int result) {

@@ -85,6 +85,10 @@ class CFilmdeckDlg : public QDialog {
     void done(int result) override;
 
   protected:
+    // While a running job holds Quit greyed, Escape acts as Cancel Scan and the window's close
+    // button does nothing, as Quit and Cancel do.
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void customEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -102,8 +106,8 @@ class CFilmdeckDlg : public QDialog {
     int overallPosition(long pass);
     // Both bars empty, the job's stop request cleared: before a scan or a calibration.
     void prepareRun();
-    // Shows the job's failures, if any; true when it showed them.
-    bool showReport(const ScanJobReport& report);
+    // A job runs and no stop was asked for: Quit is greyed.
+    bool jobHoldsDialog() const;
     void setBarRange(int id, int low, int high);
     void setBarPosition(int id, int position);
     // Hands the members to the scan job's entry points (paths, gamma, histogram, options,

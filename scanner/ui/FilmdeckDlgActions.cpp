@@ -83,10 +83,13 @@ void CFilmdeckDlg::OnStartScan() {
         message(problem);
         return;
     }
-    if (settings_.infrared != 0 &&
-        !calibrationScanPresent(settings_.directory, settings_.resolution)) {
-        message("ERROR: Calibration Files not found.\nPlease calibrate before scanning IR\n");
-        return;
+    if (settings_.infrared != 0) {
+        const std::string calibration =
+            calibrationScanProblem(settings_.directory, settings_.resolution);
+        if (!calibration.empty()) {
+            message(calibration);
+            return;
+        }
     }
     const int r = EnsureScanner();
     prepareRun();
@@ -133,6 +136,12 @@ void CFilmdeckDlg::OnViewLog() {
 
 void CFilmdeckDlg::OnRefreshHistogram() {
     ControlsToData();
+    // A factor that is no number, or 0 or below, would draw every curve on the bottom edge.
+    const std::string problem = enlargeHistogramProblem(settings_.enlarge);
+    if (!problem.empty()) {
+        message(problem);
+        return;
+    }
     histogram_->SetEnlarge(decimalOf(settings_.enlarge));
     histogram_->Redraw();
 }

@@ -1,10 +1,10 @@
 #include "scanner/ui/StartScanChecks.h"
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
-#include "scanner/RawScanFiles.h"
+#include "scanner/job/CalibrationScan.h"
+#include "scanner/job/ScanHistogram.h"
 
 namespace fs = std::filesystem;
 
@@ -49,7 +49,41 @@ bool wholeNumberWithin(const std::string& text, long low, long high) {
     return i == text.size() && within(negative ? -value : value, low, high);
 }
 
+bool digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// True when `text` is a plain decimal number ("2", "-3", "1.5", ".5", "2."), blanks around it
+// allowed, above `above` and at most `high`. Text after the number, exponents, "inf" and "nan"
+// are refused.
+bool decimalWithin(const std::string& text, double above, double high) {
+    size_t first = 0, last = text.size();
+    while (first < last && blank(text[first]))
+        ++first;
+    while (last > first && blank(text[last - 1]))
+        --last;
+    size_t i = first;
+    if (i < last && (text[i] == '-' || text[i] == '+'))
+        ++i;
+    size_t digits = 0;
+    for (; i < last && digit(text[i]); ++i)
+        ++digits;
+    if (i < last && text[i] == '.')
+        for (++i; i < last && digit(text[i]); ++i)
+            ++digits;
+    if (digits == 0 || i != last)
+        return false;
+    const double value = decimalOf(text.substr(first, last - first));
+    return value > above && value <= high;
+}
+
 }  // namespace
+
+std::string enlargeHistogramProblem(const std::string& text) {
+    if (decimalWithin(text, 0.0, ScanHistogram::kMaxEnlarge))
+        return {};
+    return "ERROR: Enlarge Histogram \"" + text + "\" must be a number above 0 and at most 1000.\n";
+}
 
 std::string startScanProblem(const ScanSettings& s) {
     const ScanParameters p = scanParametersFromSettings(s);
@@ -71,26 +105,33 @@ std::string startScanProblem(const ScanSettings& s) {
     return scanParametersProblem(p);
 }
 
-std::string calibrationScanPath(const std::string& directory, int resolution) {
+namespace {
+
+// Directory as the job uses it: made absolute against the current folder.
+fs::path absoluteDirectory(const std::string& directory) {
     std::error_code ec;
     const fs::path folder = fs::absolute(directory, ec);
-    return (rawScanCalibrationFolder(ec ? fs::path(directory) : folder, resolution) / "ir.raw")
-        .string();
+    return ec ? fs::path(directory) : folder;
 }
+
+}  // namespace
 
 std::string calibrationScanFolder(const std::string& directory) {
-    std::error_code ec;
-    const fs::path folder = fs::absolute(directory, ec);
-    return ((ec ? fs::path(directory) : folder) / "Cal").lexically_normal().string();
+    return (absoluteDirectory(directory) / "Cal").lexically_normal().string();
 }
 
-bool calibrationScanPresent(const std::string& directory, int resolution) {
-    std::error_code ec;
-    const fs::path path = calibrationScanPath(directory, resolution);
-    if (!fs::is_regular_file(path, ec))
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    return in.is_open();
+std::string calibrationScanProblem(const std::string& directory, int resolution) {
+    std::string damage;
+    switch (calibrationScanState(absoluteDirectory(directory), resolution, damage)) {
+        case CalibrationScanState::Present:
+            return {};
+        case CalibrationScanState::Missing:
+            return "ERROR: Calibration Files not found.\nPlease calibrate before scanning IR\n";
+        case CalibrationScanState::Damaged:
+            break;
+    }
+    return "ERROR: Calibration Files damaged: " + damage +
+           ".\nPlease calibrate before scanning IR\n";
 }
 
 std::string logFileProblem(const std::string& logFile) {

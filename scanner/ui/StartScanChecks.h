@@ -1,6 +1,7 @@
-// What Start Scan, Calibrate IR and Open Config check before they act: field values out of
-// the scanner's ranges, a missing calibration scan, a log file that is no regular file, and the
-// three start-up fields that an opened settings file would change. No window code.
+// What Start Scan, Calibrate IR, Refresh Histogram and Open Config check before they act: field
+// values out of their ranges, a missing or damaged calibration scan, a log file that is no
+// regular file, and the three start-up fields that an opened settings file would change. No
+// window code.
 #pragma once
 
 #include <string>
@@ -14,13 +15,19 @@
 // Directory and Gamma rules of the scan parameters.
 std::string startScanProblem(const ScanSettings& settings);
 
-// The calibration scan an infrared pass at `resolution` needs, in the folder the job writes to
-// (Directory made absolute): <Directory>/Cal/Cal<resolution>/ir.raw.
-std::string calibrationScanPath(const std::string& directory, int resolution);
+// Empty when `text` is a decimal number ('.' before the fraction) above 0 and at most 1000 (the
+// largest factor the histogram holds), blanks around it allowed; else the field's range
+// message. Any positive factor draws the curves, small ones low and large ones high; text, 0
+// and below would draw them all on the bottom edge.
+std::string enlargeHistogramProblem(const std::string& text);
+
 // The folder of the calibration scans: <Directory made absolute>/Cal.
 std::string calibrationScanFolder(const std::string& directory);
-// True when that file can be opened for reading.
-bool calibrationScanPresent(const std::string& directory, int resolution);
+// Empty when the calibration scan an infrared pass at `resolution` needs, in the folder the
+// job writes to (<Directory made absolute>/Cal/Cal<resolution>), is present and whole; else
+// the message for the user: the calibration files are not found, or are damaged (which file,
+// and how).
+std::string calibrationScanProblem(const std::string& directory, int resolution);
 
 // Empty when the Logfile may be created or truncated (absent or a regular file), else the
 // message for the user.

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 
+#include "scanner/ScanFileWrites.h"
 #include "scanner/job/tests/support/EmulatedScanFixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint8_t kRead = 0x28, kDataStatus = 0x34, kScan = 0x1B, kCancel = 0xE4;
+constexpr uint8_t kRead = 0x28, kDataStatus = 0x34, kScan = 0x1B, kCancel = 0xE4, kMove = 0xE6;
 
 bool anyFailureHas(const ScanJobReport& report, const std::string& text) {
     for (const std::string& f : report.failures())
@@ -16,6 +19,23 @@ bool anyFailureHas(const ScanJobReport& report, const std::string& text) {
             return true;
     return false;
 }
+
+// A disk that fills up: from the first block written to a file named `first` on, every block
+// written to a scan file fails with ENOSPC, as on a full file system.
+class DiskFillsUp {
+  public:
+    explicit DiskFillsUp(std::string first) {
+        setScanWriteFault([this, first](const std::string& target, size_t) {
+            if (fs::path(target).filename() == first)
+                full_ = true;
+            return full_ ? ENOSPC : 0;
+        });
+    }
+    ~DiskFillsUp() { setScanWriteFault({}); }
+
+  private:
+    std::atomic<bool> full_{false};
+};
 
 class ScanJobFaultTest : public EmulatedScanFixture {
   protected:
@@ -252,15 +272,82 @@ TEST_F(ScanJobFaultTest, AFailedInfraredPassRemovesTheFramesVisibleFilesToo) {
     EXPECT_FALSE(fs::exists(descriptor(1)));
 }
 
+// A folder that cannot be made for another cause than a full disk skips what would have been
+// written to it: the passes fail, and the job goes on to the next frame.
 TEST_F(ScanJobFaultTest, FolderThatCannotBeMadeFailsThePasses) {
     fs::create_directories(out_ / "Img");
     std::ofstream(out_ / "Img" / "Roll7_") << "a file where the prefix folder belongs";
-    EXPECT_EQ(run(parameters({1, 0, 0, 0, 0, 0}, true)), 1);
-    EXPECT_TRUE(anyFailureHas(report_, "frame 1 (Roll7_1), visible pass: cannot create"));
-    EXPECT_TRUE(anyFailureHas(report_, "frame 1 (Roll7_1), infrared pass: cannot create"));
+    EXPECT_EQ(run(parameters({1, 1, 0, 0, 0, 0}, true)), 1);
+    // Frame 1 kept nothing, so frame 2 is numbered Roll7_1 too.
+    std::vector<std::string> expected;
+    for (const char* frame : {"frame 1", "frame 2"})
+        for (const char* pass : {"visible", "infrared"})
+            expected.push_back(std::string(frame) + " (Roll7_1), " + pass +
+                               " pass: cannot create " + frameFolder(1).string() +
+                               ": Not a directory");
+    EXPECT_EQ(report_.failures(), expected);
     EXPECT_TRUE(commandsWith(kRead).empty());
     EXPECT_EQ(target_.posted().back().code, SP_DONE);
-    EXPECT_EQ(afterEachPass(), (std::vector<uint8_t>{kCancel, kCancel}));
+    EXPECT_EQ(afterEachPass(), (std::vector<uint8_t>{kCancel, kCancel, kCancel, kCancel}));
+}
+
+// A disk that fills up while frame 1 is written ends the job there, as a failure of the scanner
+// would: frame 2 is not scanned, the user reads the cause in the system's words, frame 1
+// leaves nothing that looks like a scan, and its number serves the next scan.
+TEST_F(ScanJobFaultTest, AFullDiskStopsTheJobAtTheFirstFrameItCannotWrite) {
+    struct Case {
+        const char* first;  // the file whose write finds the disk full
+        const char* pass;   // what the failure text names
+    };
+    const Case cases[] = {
+        {"vs.txt", "visible pass: "},  {"vs.raw", "visible pass: "},
+        {"vs.tif", "visible pass: "},  {"ir.txt", "infrared pass: "},
+        {"ir.raw", "infrared pass: "}, {"Cal.raw", "infrared pass: "},
+        {"Roll7_1.nbx", ""},
+    };
+    calibrate(500);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        report_.clear();
+        scanner_->clearCommands();
+        {
+            DiskFillsUp disk(c.first);
+            EXPECT_EQ(run(parameters({1, 1, 0, 0, 0, 0}, true)), 1);
+        }
+        const fs::path file =
+            std::string(c.first) == "Roll7_1.nbx" ? descriptor(1) : frameFolder(1) / c.first;
+        const std::string separator = *c.pass ? ", " : ": ";
+        EXPECT_EQ(report_.failures(),
+                  std::vector<std::string>{"frame 1 (Roll7_1)" + separator + c.pass +
+                                           "cannot write " + file.string() +
+                                           ": No space left on device. The scan stopped there."});
+        for (const auto& move : commandsWith(kMove))
+            EXPECT_NE(move.cdb[3] << 8 | move.cdb[4], 836) << "frame 2 was not approached";
+        EXPECT_FALSE(fs::exists(frameFolder(1)));
+        EXPECT_FALSE(fs::exists(descriptor(1)));
+        EXPECT_FALSE(fs::exists(frameFolder(2)));
+        EXPECT_EQ(target_.posted().back().code, SP_DONE);
+    }
+    report_.clear();
+    EXPECT_EQ(run(parameters({1, 0, 0, 0, 0, 0}, true)), 0);
+    EXPECT_TRUE(fs::is_regular_file(descriptor(1))) << "the number was not used up";
+}
+
+// A calibration scan cut short (a disk that filled up, a copy that broke off) is not copied
+// beside the frame's infrared pass: the job says so and the frame has no Cal.raw.
+TEST_F(ScanJobFaultTest, ADamagedCalibrationScanIsNotCopied) {
+    calibrate(500);
+    const fs::path calibration = out_ / "Cal" / "Cal500" / "ir.raw";
+    fs::resize_file(calibration, 5000);
+    EXPECT_EQ(run(parameters({1, 0, 0, 0, 0, 0}, true)), 1);
+    EXPECT_EQ(report_.failures(),
+              std::vector<std::string>{"frame 1 (Roll7_1), infrared pass: no Cal.raw: the "
+                                       "calibration scan is damaged: " +
+                                       calibration.string() +
+                                       " holds 5000 of the 738000 bytes that its description "
+                                       "announces"});
+    EXPECT_FALSE(fs::exists(frameFolder(1) / "Cal.raw"));
+    EXPECT_TRUE(fs::is_regular_file(frameFolder(1) / "ir.raw"));
 }
 
 TEST_F(ScanJobFaultTest, MissingCalibrationScanIsReported) {

@@ -61,6 +61,11 @@ TEST_F(ScanJobTest, FramesTwoAndFiveWithInfrared) {
     ScanJobReport report;
     EXPECT_EQ(fsRunScanJob(parameters({0, 1, 0, 0, 1, 0}, true), &job, &report), 0);
     EXPECT_TRUE(report.failures().empty()) << report.failures().front();
+    const std::vector<ScanJobFrame> kept = report.keptFrames();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].holderFrame, 2);
+    EXPECT_EQ(kept[1].holderFrame, 5);
+    EXPECT_TRUE(kept[0].whole && kept[1].whole);
 
     std::vector<int> positions;
     for (const auto& c : commandsWith(kMove))
@@ -165,6 +170,9 @@ TEST_F(ScanJobTest, CancelDuringTheVisiblePassFinishesThatPassOnly) {
     EXPECT_TRUE(fs::is_regular_file(frame / "vs.tif"));
     EXPECT_FALSE(fs::exists(frame / "ir.raw"));
     EXPECT_FALSE(fs::exists(out_ / "Img" / "Roll7_" / "Roll7_2"));
+    // The report says what was kept: frame 1 with its visible pass only.
+    EXPECT_EQ(job.Report().keptFrames(),
+              (std::vector<ScanJobFrame>{{1, "Roll7_1", true, false, false}}));
 }
 
 TEST_F(ScanJobTest, NoFrameTickedSendsOnlyTheOpeningAndClosingCommands) {

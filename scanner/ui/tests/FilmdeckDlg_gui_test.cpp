@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "scanner/ui/FilmdeckApp.h"
 #include "scanner/ui/tests/support/FilmdeckFixture.h"
@@ -179,6 +180,46 @@ TEST_F(FilmdeckDlgTest, OutOfRangeFieldsAreRefusedNamingTheField) {
     EXPECT_TRUE(scanner_->commands().empty());  // the scanner was never started up
 }
 
+// Enlarge Histogram is a number like the other fields: text, 0 and below, or beyond the largest
+// factor are refused with the range message, and the drawing stays as it was instead of going
+// blank. Any positive factor up to that is drawn.
+TEST_F(FilmdeckDlgTest, EnlargeHistogramOutOfRangeIsRefusedAndTheDrawingStays) {
+    for (int i = 0; i < 5000; ++i) {
+        dlg_->histogramCtrl()->AddSample(0, static_cast<uint16_t>(8000 + i * 3));
+        dlg_->histogramCtrl()->AddSample(1, static_cast<uint16_t>(12000 + i * 4));
+        dlg_->histogramCtrl()->AddSample(2, static_cast<uint16_t>(20000 + i * 2 + i % 7 * 300));
+    }
+    type(IDC_ENLARGE, "0.8");
+    click(IDC_REFRESH_HISTOGRAM);
+    ASSERT_TRUE(scripted_->messages().empty());
+    const QImage drawn = dlg_->histogramCtrl()->image().copy();
+    for (const char* refused : {"zz", "-3", "0", "-0.0", "", "1001", "2x", "1e3", "nan", "inf"}) {
+        SCOPED_TRACE(refused);
+        type(IDC_ENLARGE, refused);
+        scripted_->clear();
+        click(IDC_REFRESH_HISTOGRAM);
+        EXPECT_EQ(scripted_->messageTexts(),
+                  QStringList{QStringLiteral("ERROR: Enlarge Histogram \"%1\" must be a number "
+                                             "above 0 and at most 1000.\n")
+                                  .arg(refused)});
+        EXPECT_EQ(dlg_->histogramCtrl()->image(), drawn);
+        EXPECT_EQ(dlg_->histogramCtrl()->histogram()->enlarge(), 0.8);
+    }
+    type(IDC_ENLARGE, "zz");
+    scripted_->clear();
+    click(IDC_REFRESH_HISTOGRAM);
+    saveShot(dlg_.get(), "filmdeck_enlarge_refused");
+    saveLastMessage("filmdeck_enlarge_refused_message");
+    for (const char* accepted : {"0.05", " 1.5 ", "1000", "+3", ".5"}) {
+        SCOPED_TRACE(accepted);
+        type(IDC_ENLARGE, accepted);
+        scripted_->clear();
+        click(IDC_REFRESH_HISTOGRAM);
+        EXPECT_TRUE(scripted_->messages().empty());
+        EXPECT_EQ(dlg_->histogramCtrl()->histogram()->enlarge(), decimalOf(accepted));
+    }
+}
+
 // The radios' handlers are members of their own: clicking a radio and calling its handler
 // leave the same members.
 TEST_F(FilmdeckDlgTest, EachRadioHasItsNamedHandler) {
@@ -248,10 +289,17 @@ TEST_F(FilmdeckDlgTest, InfraredWithoutItsCalibrationScanStartsNothing) {
     EXPECT_FALSE(dlg_->scanJob().IsRunning());
 }
 
+// A calibration scan of `lines` lines of 1000 bytes whose ir.raw holds `bytes` bytes.
+void writeCalibration(const fs::path& out, int dpi, int lines, size_t bytes) {
+    const fs::path folder = out / "Cal" / ("Cal" + std::to_string(dpi));
+    fs::create_directories(folder);
+    std::ofstream(folder / "ir.txt") << lines << "\n1000\n" << dpi << "\n14\n";
+    std::ofstream(folder / "ir.raw", std::ios::binary) << std::string(bytes, '\x40');
+}
+
 TEST_F(FilmdeckDlgTest, TheCalibrationCheckLooksWhereTheJobWrites) {
     // A relative Directory: the check and the job both use it from the current folder.
-    fs::create_directories(out_ / "Cal" / "Cal2000");
-    std::ofstream(out_ / "Cal" / "Cal2000" / "ir.raw") << "x";
+    writeCalibration(out_, 2000, 2, 2000);
     const fs::path cwd = fs::current_path();
     fs::current_path(root_);
     click(IDC_DPI2000);
@@ -262,6 +310,54 @@ TEST_F(FilmdeckDlgTest, TheCalibrationCheckLooksWhereTheJobWrites) {
     for (const QString& shown : scripted_->messageTexts())
         EXPECT_FALSE(shown.contains("Calibration Files not found")) << shown.toStdString();
     EXPECT_FALSE(scanner_->commands().empty());
+}
+
+// A calibration scan that is not whole would be copied beside every infrared pass as its
+// Cal.raw: Start Scan refuses it, says which file is damaged and how, and starts nothing.
+TEST_F(FilmdeckDlgTest, ADamagedCalibrationScanStartsNothing) {
+    const fs::path folder = out_ / "Cal" / "Cal500";
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"short ir.raw", [&] { fs::resize_file(folder / "ir.raw", 5000); },
+         (folder / "ir.raw").string() + " holds 5000 of the 738000 bytes that its description "
+                                        "announces"},
+        {"no ir.txt", [&] { fs::remove(folder / "ir.txt"); },
+         "cannot open " + (folder / "ir.txt").string()},
+        {"ir.txt of no numbers", [&] { std::ofstream(folder / "ir.txt") << "lines\n"; },
+         (folder / "ir.txt").string() + " does not hold four numbers"},
+        {"ir.txt of no pass", [&] { std::ofstream(folder / "ir.txt") << "0\n0\n500\n14\n"; },
+         (folder / "ir.txt").string() + ": no data to read"},
+    };
+    click(IDC_IR_ON);
+    tickFrames({1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeCalibration(out_, 500, 738, 738000);
+        c.damage();
+        scripted_->clear();
+        click(IDC_START_SCAN);
+        ASSERT_EQ(scripted_->messages().size(), 1u);
+        const QString shown = scripted_->messageTexts()[0];
+        EXPECT_TRUE(shown.startsWith("ERROR: Calibration Files damaged: " +
+                                     QString::fromStdString(c.named)))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(".\nPlease calibrate before scanning IR\n"))
+            << shown.toStdString();
+        EXPECT_FALSE(dlg_->scanJob().IsRunning());
+        EXPECT_TRUE(scanner_->commands().empty()) << "the scanner was not even started up";
+        if (std::string(c.name) == "short ir.raw")
+            saveLastMessage("filmdeck_damaged_calibration");
+    }
+    // A whole calibration scan starts the job.
+    writeCalibration(out_, 500, 738, 738000);
+    scripted_->clear();
+    click(IDC_START_SCAN);
+    EXPECT_TRUE(waitForJobEnd());
+    EXPECT_TRUE(scripted_->messages().empty()) << scripted_->messageTexts().join("|").toStdString();
 }
 
 TEST_F(FilmdeckDlgTest, ConfigRoundTrip) {

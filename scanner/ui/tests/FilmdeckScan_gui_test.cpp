@@ -3,22 +3,51 @@
 
 #include <QProgressBar>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <thread>
 
-#include "scanner/ui/tests/support/FilmdeckFixture.h"
-#include "scanner/ui/HistogramCtrl.h"
-#include "scanner/job/tests/support/PythonCheck.h"
 #include "scanner/RawScanFiles.h"
+#include "scanner/ScanFileWrites.h"
+#include "scanner/job/tests/support/PythonCheck.h"
+#include "scanner/ui/HistogramCtrl.h"
+#include "scanner/ui/ScanOutcomeText.h"
+#include "scanner/ui/tests/support/FilmdeckFixture.h"
 
 namespace fs = std::filesystem;
 using namespace filmdeck;
 
 namespace {
 
-constexpr uint8_t kRead = 0x28;
+constexpr uint8_t kRead = 0x28, kMove = 0xE6;
+
+// Lets the commands held by Block faults go when release() is called, or after 20 s at the
+// latest: a dialog that waits for the job on the UI thread (the test's own) cannot hold the test
+// for ever.
+class BoundedRelease {
+  public:
+    explicit BoundedRelease(scsi::EmulatedScanner& scanner)
+        : thread_([this, &scanner] {
+              const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+              while (!now_ && std::chrono::steady_clock::now() < limit)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              scanner.releaseBlocked();
+          }) {}
+    ~BoundedRelease() {
+        release();
+        thread_.join();
+    }
+    BoundedRelease(const BoundedRelease&) = delete;
+    BoundedRelease& operator=(const BoundedRelease&) = delete;
+    void release() { now_ = true; }
+
+  private:
+    std::atomic<bool> now_{false};
+    std::thread thread_;
+};
 
 class FilmdeckScanTest : public FilmdeckFixture {
   protected:
@@ -122,22 +151,114 @@ TEST_F(FilmdeckScanTest, CancelGivesTheFieldsBackAtOnceAndTheScannerAtTheEnd) {
     EXPECT_FALSE(fs::exists(descriptor(3)));
 }
 
-TEST_F(FilmdeckScanTest, ClosingMidScanStopsAndWaitsForTheJob) {
+// The window's close button mid-scan, while Quit is greyed, does nothing: the dialog and the
+// scan go on. Once Cancel Scan has given Quit back, closing stops the job after the pass being
+// read, waits for it and closes.
+TEST_F(FilmdeckScanTest, ClosingMidScanWaitsForCancelScanThenStopsAndWaitsForTheJob) {
     click(IDC_IR_OFF);
     tickFrames({1, 2});
     blockRead(3);
     click(IDC_START_SCAN);
     ASSERT_TRUE(scanner_->waitForBlocked(1, std::chrono::seconds(20)));
-    std::thread release([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        scanner_->releaseBlocked();
-    });
-    QTest::keyClick(dlg_.get(), Qt::Key_Escape);
-    release.join();
+    BoundedRelease held(*scanner_);
+    dlg_->close();
+    EXPECT_TRUE(scripted_->messages().empty());
+    EXPECT_TRUE(dlg_->isVisible());
+    EXPECT_TRUE(dlg_->scanJob().IsRunning());
+    EXPECT_FALSE(dlg_->scanJob().StopRequested());
+
+    click(IDC_CANCEL_SCAN);
+    held.release();
+    dlg_->close();
     EXPECT_FALSE(dlg_->isVisible());
     EXPECT_FALSE(dlg_->scanJob().IsRunning());
     EXPECT_TRUE(fs::is_regular_file(descriptor(1)));
     EXPECT_FALSE(fs::exists(descriptor(2)));
+}
+
+// Escape mid-scan, while Quit is greyed, does what Cancel Scan does and leaves the dialog open;
+// when the job has ended the user reads which frames were kept whole and which hold the
+// visible pass only.
+TEST_F(FilmdeckScanTest, EscapeOrCancelScanStopsTheScanAndSaysWhatWasKept) {
+    calibrate(500);
+    // At 500 dpi a visible pass takes 36 READs and an infrared pass 12: READ 60 is in frame 2's
+    // visible pass.
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel Scan");
+        scripted_->clear();
+        tickFrames({1, 2, 3});
+        blockRead(60);
+        click(IDC_START_SCAN);
+        ASSERT_TRUE(scanner_->waitForBlocked(1, std::chrono::seconds(30)));
+        BoundedRelease held(*scanner_);
+        if (escape)
+            QTest::keyClick(dlg_.get(), Qt::Key_Escape);
+        else
+            click(IDC_CANCEL_SCAN);
+        EXPECT_TRUE(dlg_->isVisible());
+        EXPECT_TRUE(dlg_->scanJob().StopRequested());
+        for (int id : kFields)
+            EXPECT_TRUE(enabled(id)) << id;
+        if (escape)
+            saveShot(dlg_.get(), "filmdeck_escape_mid_scan");
+        held.release();
+        ASSERT_TRUE(waitForJobEnd());
+        const int first = escape ? 1 : 3;  // the second round numbers on from the first
+        const auto name = [](int n) { return "Roll7_" + std::to_string(n); };
+        EXPECT_EQ(
+            scripted_->messageTexts(),
+            QStringList{QString::fromStdString(
+                "The scan was cancelled. Kept:\nframe 1 (" + name(first) + "): whole\nframe 2 (" +
+                name(first + 1) + "): visible pass only, no infrared pass\n")});
+        EXPECT_TRUE(fs::is_regular_file(descriptor(first)));
+        EXPECT_TRUE(fs::is_regular_file(rawScanFrameFolder(out_, "Roll7_", first + 1) / "vs.tif"));
+        EXPECT_FALSE(fs::exists(rawScanFrameFolder(out_, "Roll7_", first + 1) / "ir.raw"));
+        EXPECT_FALSE(fs::exists(descriptor(first + 2)));
+        if (escape)
+            saveLastMessage("filmdeck_cancelled_scan_kept");
+    }
+}
+
+// Cancelled while the holder moves to the first frame: no pass is scanned, and the message
+// says that nothing was kept.
+TEST_F(FilmdeckScanTest, CancelledBeforeAnyFrameSaysNothingWasKept) {
+    click(IDC_IR_OFF);
+    tickFrames({1, 2});
+    scsi::InjectedFault fault;
+    fault.kind = scsi::FaultKind::Block;
+    fault.onCall = 1;
+    scanner_->injectFault(kMove, fault);
+    click(IDC_START_SCAN);
+    ASSERT_TRUE(scanner_->waitForBlocked(1, std::chrono::seconds(20)));
+    BoundedRelease held(*scanner_);
+    QTest::keyClick(dlg_.get(), Qt::Key_Escape);
+    held.release();
+    ASSERT_TRUE(waitForJobEnd());
+    EXPECT_EQ(scripted_->messageTexts(),
+              QStringList{"The scan was cancelled before any frame was kept.\n"});
+    EXPECT_FALSE(fs::exists(descriptor(1)));
+}
+
+// A Directory whose disk fills up while frame 1 is written: the scan stops there and one
+// message says so in the system's words.
+TEST_F(FilmdeckScanTest, AFullDiskStopsTheScanWithOneMessageInPlainWords) {
+    calibrate(500);
+    setScanWriteFault([](const std::string& target, size_t) {
+        return fs::path(target).filename() == "vs.tif" ? ENOSPC : 0;
+    });
+    tickFrames({1, 2});
+    click(IDC_START_SCAN);
+    const bool ended = waitForJobEnd();
+    setScanWriteFault({});
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(scripted_->messageTexts(),
+              QStringList{QString::fromStdString(
+                  "The scan did not complete:\nframe 1 (Roll7_1), visible pass: cannot write " +
+                  (rawScanFrameFolder(out_, "Roll7_", 1) / "vs.tif").string() +
+                  ": No space left on device. The scan stopped there.\n")});
+    EXPECT_FALSE(fs::exists(rawScanFrameFolder(out_, "Roll7_", 1)));
+    EXPECT_FALSE(fs::exists(rawScanFrameFolder(out_, "Roll7_", 2)));
+    saveLastMessage("filmdeck_full_disk");
 }
 
 // Frames 2 and 5 of six, infrared off: two passes, so the bar is half full after the first.

@@ -6,8 +6,10 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -110,6 +112,29 @@ class FilmdeckFixture : public EmulatedScanFixture {
             if (tick->isChecked() != wanted)
                 QTest::mouseClick(tick, Qt::LeftButton, {}, clickPoint(tick));
         }
+    }
+
+    // Saves `widget` as <name>.png under the build's artefacts folder; the path.
+    static std::string saveShot(QWidget* widget, const std::string& name) {
+        const QString folder = QStringLiteral(SUITE_ARTEFACTS_DIR);
+        QDir().mkpath(folder);
+        QCoreApplication::processEvents();  // the bars as the posted progress left them
+        const QString path = folder + "/" + QString::fromStdString(name) + ".png";
+        EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
+        return path.toStdString();
+    }
+    // The last message the dialog showed, drawn as the user would have seen it, and saved.
+    void saveLastMessage(const std::string& name) {
+        ASSERT_FALSE(scripted_->messages().empty());
+        const MessageRequest& shown = scripted_->messages().back();
+        const bool asks = shown.buttons == MessageButtons::YesNo;
+        QMessageBox box(asks ? QMessageBox::Question : QMessageBox::NoIcon, shown.caption,
+                        shown.text, asks ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+                        dlg_.get());
+        box.show();
+        QCoreApplication::processEvents();
+        saveShot(&box, name);
+        box.close();
     }
 
     std::unique_ptr<ScriptedDialogs> scripted_;
