@@ -54,9 +54,7 @@ TEST(KitCompression, Jpeg2000AtHundredIsIdentical) {
     const KitImage image = ops_test::makeColorImage(40, 30);
     KitImage decoded;
     size_t bytes = 0;
-    if (!roundTrip(image, KIT_FORMAT_JPC, 100, decoded, bytes)) {
-        GTEST_SKIP() << "the JPEG-2000 code stream cannot be written on this branch";
-    }
+    ASSERT_TRUE(roundTrip(image, KIT_FORMAT_JPC, 100, decoded, bytes)) << decoded.GetLastError();
     EXPECT_EQ(ops_test::colorsOf(decoded).data, ops_test::colorsOf(image).data);
 }
 

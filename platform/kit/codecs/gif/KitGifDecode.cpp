@@ -239,6 +239,26 @@ void dropOpaqueAlpha(KitImage& image) {
     }
 }
 
+// Bytes of canvas a file may ask for whatever its size, and per byte of the file beyond that.
+// The logical screen and the images' places come from a few header bytes, while the canvas
+// built from them (one byte a pixel, or four for a 24-bit canvas with its alpha plane) is
+// allocated before any pixel is read: a canvas far larger than the file's LZW codes could fill
+// is refused first. A 12-bit code stands for at most 4096 pixels, fewer than 2731 a byte, so a
+// frame of one byte a pixel that the file's codes fill always fits; a file of 100 KB stays
+// within about 400 MB of canvas, and any file gets 64 MB.
+constexpr uint64_t kCanvasBytesWithoutData = uint64_t{64} << 20;
+constexpr uint64_t kCanvasBytesPerFileByte = 4096;
+
+bool canvasFitsFile(const KitGifWalk& w, int64_t fileBytes) {
+    const uint64_t bytesPerPixel = w.mode == KitGifMode::Picture                   ? 3
+                                   : w.mode == KitGifMode::Animation && !w.indexed ? 4
+                                                                                   : 1;
+    const uint64_t canvasBytes = uint64_t(w.screenWidth) * w.screenHeight * bytesPerPixel;
+    return canvasBytes <=
+           std::max(kCanvasBytesWithoutData,
+                    uint64_t(std::max<int64_t>(fileBytes, 0)) * kCanvasBytesPerFileByte);
+}
+
 }  // namespace
 
 bool kitDecodeGIF(KitImage& image, KitFile& file) {
@@ -270,6 +290,14 @@ bool kitDecodeGIF(KitImage& image, KitFile& file) {
     w.total = scan.count;
     w.images = std::move(scan.images);
     w.indexed = mode == KitGifMode::Animation && sharesOneTable(w, wanted);
+    w.screenWidth = scan.screenWidth;
+    w.screenHeight = scan.screenHeight;
+    if (!canvasFitsFile(w, file.Size() - start)) {
+        image.SetLastError("GIF: the file is too short for a canvas of " +
+                           std::to_string(w.screenWidth) + " x " + std::to_string(w.screenHeight) +
+                           " pixels");
+        return false;
+    }
     if (!runPass(file, start, w)) {
         image.SetLastError(w.error);
         return false;
