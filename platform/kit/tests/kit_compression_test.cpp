@@ -9,12 +9,14 @@
 
 namespace {
 
-// Encodes a copy at the image's quality to memory and decodes it.
+// Encodes a copy at the image's quality to memory and decodes it; a writer's failure leaves its
+// text in `out`.
 bool roundTrip(const KitImage& image, uint32_t type, uint8_t quality, KitImage& out, size_t& bytes) {
     KitImage copy(image);
     copy.SetJpegQuality(quality);
     std::vector<uint8_t> buffer;
     if (!copy.Encode(buffer, type)) {
+        out.SetLastError(copy.GetLastError());
         return false;
     }
     bytes = buffer.size();
