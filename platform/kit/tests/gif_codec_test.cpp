@@ -200,6 +200,36 @@ open(sys.argv[2], 'wb').write(Image.open(sys.argv[1]).convert('RGB').tobytes())
     EXPECT_EQ(last.GetFrameDelay(), 30);
 }
 
+// A flat 6000 x 6000 frame and then a small square in another colour table, written by
+// giflib: about 26 KB of file whose second frame needs a 24-bit canvas of 144 MB with its alpha
+// plane. The file's codes fill that canvas, so the frame reads.
+TEST(GifRead, ReadsALargeFlatAnimationFromASmallFile) {
+    KitImage flat, square;
+    ASSERT_TRUE(flat.Create(6000, 6000, 1));
+    flat.SetPaletteColor(0, 10, 200, 30);
+    ASSERT_TRUE(square.Create(51, 51, 1));
+    square.SetPaletteColor(0, 250, 0, 30);
+    square.SetPaletteColor(1, 0, 0, 0);
+    flat.SetFrameDelay(10), square.SetFrameDelay(10);  // an animation, not parts of one picture
+    KitImage* frames[] = {&flat, &square};
+    KitImageGIF writer;
+    KitMemFile file;
+    ASSERT_TRUE(writer.Encode(&file, frames, 2, true, false)) << writer.GetLastError();
+    // The canvas, at four bytes a pixel, comes to more than 4096 bytes per byte of the file.
+    ASSERT_LT(file.GetData().size(), 6000u * 6000u * 4 / 4096);
+    KitImage second;
+    second.SetFrame(1);
+    ASSERT_TRUE(decode(kitDecodeGIF, file.GetData(), second)) << second.GetLastError();
+    ASSERT_EQ(second.GetWidth(), 6000u);
+    ASSERT_EQ(second.GetHeight(), 6000u);
+    const auto rgb = [&](int32_t x, int32_t topDownY) {
+        const KitRGBQuad c = second.GetPixelColor(x, 5999 - topDownY, false);
+        return std::vector<int>{c.red, c.green, c.blue};
+    };
+    EXPECT_EQ(rgb(30, 30), (std::vector<int>{250, 0, 30}));
+    EXPECT_EQ(rgb(3000, 3000), (std::vector<int>{10, 200, 30}));
+}
+
 // GIFs that other programs write loosely: no colour table at all (the indexes show as a grey
 // ramp), and an image larger than the logical screen or reaching past it (the canvas grows to
 // hold it). Each is read as PIL reads it.

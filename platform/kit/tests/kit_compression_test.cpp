@@ -9,12 +9,14 @@
 
 namespace {
 
-// Encodes a copy at the image's quality to memory and decodes it.
+// Encodes a copy at the image's quality to memory and decodes it; a writer's failure leaves its
+// text in `out`.
 bool roundTrip(const KitImage& image, uint32_t type, uint8_t quality, KitImage& out, size_t& bytes) {
     KitImage copy(image);
     copy.SetJpegQuality(quality);
     std::vector<uint8_t> buffer;
     if (!copy.Encode(buffer, type)) {
+        out.SetLastError(copy.GetLastError());
         return false;
     }
     bytes = buffer.size();
@@ -54,9 +56,7 @@ TEST(KitCompression, Jpeg2000AtHundredIsIdentical) {
     const KitImage image = ops_test::makeColorImage(40, 30);
     KitImage decoded;
     size_t bytes = 0;
-    if (!roundTrip(image, KIT_FORMAT_JPC, 100, decoded, bytes)) {
-        GTEST_SKIP() << "the JPEG-2000 code stream cannot be written on this branch";
-    }
+    ASSERT_TRUE(roundTrip(image, KIT_FORMAT_JPC, 100, decoded, bytes)) << decoded.GetLastError();
     EXPECT_EQ(ops_test::colorsOf(decoded).data, ops_test::colorsOf(image).data);
 }
 

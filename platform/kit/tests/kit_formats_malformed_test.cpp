@@ -194,6 +194,14 @@ TEST(FormatDamage, HostileFilesAreRefusedFromWhatTheirBytesCanHold) {
             if (type == f.format && !(decoded && f.text.empty())) {
                 EXPECT_NE(text.find(f.text), std::string::npos) << f.name << ": " << text;
             }
+            // Every frame of a refused file is refused too.
+            if (f.refused && type == f.format && image.GetNumFrames() > 1) {
+                KitImage last;
+                last.SetFrame(image.GetNumFrames() - 1);
+                EXPECT_FALSE(last.Decode(f.bytes.data(), f.bytes.size(), type)) << f.name;
+                EXPECT_NE(std::string(last.GetLastError()).find(f.text), std::string::npos)
+                    << f.name << ": " << last.GetLastError();
+            }
         }
     }
 }

@@ -300,12 +300,14 @@ expected = np.where(np.repeat((x < 7)[:, :, None], 3, 2), [0, 255, 255], np.wher
                         24, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Every Orientation value, in strips (the row reader) and in tiles (libtiff's RGBA reader):
-// the picture shows as the tag describes it, as numpy turns the stored array and as PIL shows
-// the file (its TIFF reader applies the tag).
+// Every Orientation value, in strips (the row reader) and in tiles (libtiff's RGBA reader), and
+// for one-bit pictures in CCITT Group 4 and uncompressed: the picture shows as the tag describes
+// it, as numpy turns the stored array and as PIL shows the file (its TIFF reader applies the tag).
+enum class OrientationKind { Strips, Tiles, Group4, Bilevel };
+
 struct OrientationCase {
     int orientation;
-    bool tiled;
+    OrientationKind kind;
 };
 
 class TiffOrientation : public ::testing::TestWithParam<OrientationCase> {};
@@ -317,24 +319,33 @@ import sys
 import numpy as np
 import tifffile
 from PIL import Image
-o, tiled = int(sys.argv[3]), sys.argv[4] == '1'
-H, W = (32, 48) if tiled else (13, 21)
+o, kind = int(sys.argv[3]), sys.argv[4]
+H, W = (32, 48) if kind == 'tiles' else (13, 21)
 y, x = np.mgrid[0:H, 0:W]
-a = np.stack([x * 5, y * 19, (x * y) % 256], axis=-1).astype(np.uint8)
-options = dict(tile=(16, 16)) if tiled else {}
-tifffile.imwrite(sys.argv[1], a, photometric='rgb', extratags=[(274, 'H', 1, o, False)], **options)
+if kind in ('group4', 'bilevel'):
+    bits = ((x * 3 + y * 5) % 7 < 3) | (x == 0)
+    Image.fromarray(bits).save(sys.argv[1], compression='group4' if kind == 'group4' else None,
+                               tiffinfo={274: o})
+    a = np.repeat((bits * 255).astype(np.uint8)[:, :, None], 3, 2)
+else:
+    a = np.stack([x * 5, y * 19, (x * y) % 256], axis=-1).astype(np.uint8)
+    options = dict(tile=(16, 16)) if kind == 'tiles' else {}
+    tifffile.imwrite(sys.argv[1], a, photometric='rgb', extratags=[(274, 'H', 1, o, False)],
+                     **options)
+pil = np.asarray(Image.open(sys.argv[1]).convert('RGB'))
+assert tifffile.TiffFile(sys.argv[1]).pages[0].tags[274].value == o, 'the tag is written'
 shown = {1: a, 2: a[:, ::-1], 3: a[::-1, ::-1], 4: a[::-1], 5: a.transpose(1, 0, 2),
          6: np.rot90(a, -1), 7: np.rot90(a, 1)[:, ::-1], 8: np.rot90(a, 1)}[o]
-pil = np.asarray(Image.open(sys.argv[1]).convert('RGB'))
 assert pil.shape == shown.shape and (pil == shown).all(), 'PIL shows it otherwise'
 open(sys.argv[2], 'wb').write(np.array(shown.shape[:2], np.uint32).tobytes())
 open(sys.argv[2], 'ab').write(np.ascontiguousarray(shown).tobytes())
 )";
     const OrientationCase c = GetParam();
+    const char* kinds[] = {"strips", "tiles", "group4", "bilevel"};
     std::string out;
     ASSERT_EQ(runPython(script,
                         {dir.file("o.tif"), dir.file("o.rgb"), std::to_string(c.orientation),
-                         c.tiled ? "1" : "0"},
+                         kinds[int(c.kind)]},
                         out),
               0)
         << out;
@@ -351,19 +362,22 @@ open(sys.argv[2], 'ab').write(np.ascontiguousarray(shown).tobytes())
 
 std::vector<OrientationCase> orientationCases() {
     std::vector<OrientationCase> cases;
-    for (bool tiled : {false, true}) {
+    for (OrientationKind kind : {OrientationKind::Strips, OrientationKind::Tiles,
+                                 OrientationKind::Group4, OrientationKind::Bilevel}) {
         for (int orientation = 1; orientation <= 8; ++orientation) {
-            cases.push_back({orientation, tiled});
+            cases.push_back({orientation, kind});
         }
     }
     return cases;
 }
 
+std::string orientationCaseName(const ::testing::TestParamInfo<OrientationCase>& info) {
+    const char* names[] = {"strips_", "tiled_", "group4_", "bilevel_"};
+    return names[int(info.param.kind)] + std::to_string(info.param.orientation);
+}
+
 INSTANTIATE_TEST_SUITE_P(Values, TiffOrientation, ::testing::ValuesIn(orientationCases()),
-                         [](const auto& info) {
-                             return std::string(info.param.tiled ? "tiled_" : "strips_") +
-                                    std::to_string(info.param.orientation);
-                         });
+                         orientationCaseName);
 
 TEST(TiffRead, DamagedFilesFailWithText) {
     struct Case {

@@ -239,6 +239,30 @@ void dropOpaqueAlpha(KitImage& image) {
     }
 }
 
+// The logical screen and the images' places come from a few header bytes, while the canvas
+// built from them (one byte a pixel, three for a 24-bit canvas, four with its alpha plane) is
+// allocated before any pixel is read: a canvas far larger than the file's LZW codes could fill
+// is refused first. A 12-bit code stands for at most 4096 pixels, fewer than 2731 a byte. Any
+// file gets 64 MB of canvas, and 4096 bytes per byte of the file (a file of 100 KB about 400 MB);
+// a canvas of several bytes a pixel (a large flat animation, whose codes each stand for well over
+// 1000 pixels) may also hold every pixel the codes could fill, as long as it stays within 400 MB.
+constexpr uint64_t kCanvasBytesWithoutData = uint64_t{64} << 20;
+constexpr uint64_t kCanvasBytesPerFileByte = 4096;
+constexpr uint64_t kCanvasPixelsPerFileByte = 2731;
+constexpr uint64_t kCanvasBytesOfFilledPixels = uint64_t{400} << 20;
+
+bool canvasFitsFile(const KitGifWalk& w, int64_t fileBytes) {
+    const uint64_t bytesPerPixel = w.mode == KitGifMode::Picture                   ? 3
+                                   : w.mode == KitGifMode::Animation && !w.indexed ? 4
+                                                                                   : 1;
+    const uint64_t pixels = uint64_t(w.screenWidth) * w.screenHeight;
+    const uint64_t canvasBytes = pixels * bytesPerPixel;
+    const uint64_t bytes = uint64_t(std::max<int64_t>(fileBytes, 0));
+    return canvasBytes <= std::max(kCanvasBytesWithoutData, bytes * kCanvasBytesPerFileByte) ||
+           (pixels <= bytes * kCanvasPixelsPerFileByte &&
+            canvasBytes <= kCanvasBytesOfFilledPixels);
+}
+
 }  // namespace
 
 bool kitDecodeGIF(KitImage& image, KitFile& file) {
@@ -270,6 +294,14 @@ bool kitDecodeGIF(KitImage& image, KitFile& file) {
     w.total = scan.count;
     w.images = std::move(scan.images);
     w.indexed = mode == KitGifMode::Animation && sharesOneTable(w, wanted);
+    w.screenWidth = scan.screenWidth;
+    w.screenHeight = scan.screenHeight;
+    if (!canvasFitsFile(w, file.Size() - start)) {
+        image.SetLastError("GIF: the file is too short for a canvas of " +
+                           std::to_string(w.screenWidth) + " x " + std::to_string(w.screenHeight) +
+                           " pixels");
+        return false;
+    }
     if (!runPass(file, start, w)) {
         image.SetLastError(w.error);
         return false;

@@ -59,7 +59,8 @@ bool headerFits(KitImage& image, const opj_image_t* header) {
 // and the kit 1 per sample, so a file of 100 KB stays within about 512 MB; 1024 samples per
 // byte is 0.023 bits per colour pixel, below the coarsest layers real photographs are coded at,
 // and flat pages of up to 64 MB of samples (a grey page of 8.5 x 11 in at 600 dpi) open from
-// a few bytes.
+// a few bytes. The same bound holds for the kit's picture, which repeats subsampled components
+// over every pixel: a component sampled every ninth column still fills all of them.
 constexpr uint64_t kSampleBytesWithoutData = uint64_t{64} << 20;
 constexpr uint64_t kSampleBytesPerFileByte = 1024;
 // Each tile has at least one tile-part: a 12-byte SOT marker segment and a 2-byte SOD marker.
@@ -150,9 +151,14 @@ bool workFits(KitImage& image, opj_codec_t* codec, const opj_image_t* header,
         sampleBytes += samples * (comp.prec > 8 ? 2 : 1);
         librarySamples += samples;
     }
+    // The kit's picture: 8-bit grey or 24-bit colour, and an alpha plane, at full size.
+    const uint32_t channels = palette.columns > 0 ? palette.columns : header->numcomps;
+    const uint64_t pictureBytes =
+        pixels * ((channels >= 3 ? 3 : 1) + (channels == 2 || channels == 4 ? 1 : 0));
     const uint64_t bytes = uint64_t(std::max<int64_t>(fileBytes, 0));
     if (librarySamples * sizeof(OPJ_INT32) > KitImage::kMaxBytes ||
-        sampleBytes > std::max(kSampleBytesWithoutData, bytes * kSampleBytesPerFileByte)) {
+        std::max(sampleBytes, pictureBytes) >
+            std::max(kSampleBytesWithoutData, bytes * kSampleBytesPerFileByte)) {
         return jp2::fail(image,
                          "the file is too short for a picture of " +
                              std::to_string(header->x1 - header->x0) + " x " +

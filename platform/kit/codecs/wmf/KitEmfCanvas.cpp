@@ -34,15 +34,6 @@ Canvas::Canvas(KitImage& image, uint64_t budget)
         std::fill_n(row(y), size_t(width_) * 3, uint8_t{255});
 }
 
-bool Canvas::charge(uint64_t units) {
-    if (exhausted_ || units > budget_) {
-        exhausted_ = true;
-        return false;
-    }
-    budget_ -= units;
-    return true;
-}
-
 void Canvas::set(int64_t x, int64_t y, Rgb color) {
     if (x >= 0 && y >= 0 && x < int64_t(width_) && y < int64_t(height_)) {
         uint8_t* p = row(uint32_t(y)) + size_t(x) * 3;
@@ -151,7 +142,7 @@ void Canvas::strokePath(const std::vector<PointF>& path, bool closed, double wid
         return;
     const size_t segments = closed ? n : n - 1;
     const double half = width / 2;
-    for (size_t i = 0; i < segments && !exhausted_; ++i) {
+    for (size_t i = 0; i < segments && !exhausted(); ++i) {
         const PointF a = path[i], b = path[(i + 1) % n];
         if (width <= 1.5) {
             line(a, b, color);

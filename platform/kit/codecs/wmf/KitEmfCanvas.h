@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/kit/KitImage.h"
+#include "platform/kit/codecs/wmf/KitDrawingBudget.h"
 
 namespace wmf {
 
@@ -35,8 +36,8 @@ class Canvas {
     void set(int64_t x, int64_t y, Rgb color);
 
     // Charges `units` of work; false (and exhausted from then on) when the budget cannot pay.
-    bool charge(uint64_t units);
-    bool exhausted() const { return exhausted_; }
+    bool charge(uint64_t units) { return budget_.charge(units); }
+    bool exhausted() const { return budget_.exhausted(); }
 
     // Fills the pixels whose centres lie inside the polygons (winding: nonzero rule, else
     // even-odd).
@@ -51,8 +52,7 @@ class Canvas {
     uint32_t height_;
     size_t stride_;
     uint8_t* top_;  // the top row (the image is stored bottom row first)
-    uint64_t budget_;
-    bool exhausted_ = false;
+    DrawingBudget budget_;
 };
 
 // Curve helpers: points along an ellipse in the box, and a flattened cubic Bézier.

@@ -81,9 +81,8 @@ bool playEmf(KitImage& image, const uint8_t* data, size_t size) {
     if (!player.run(data, size)) {
         image.Destroy();
         return kitcodec::fail(image, "EMF",
-                              canvas.exhausted()
-                                  ? "the picture needs too much drawing work"
-                                  : "the file is truncated or a record is damaged");
+                              canvas.exhausted() ? kTooMuchDrawingWork
+                                                 : "the file is truncated or a record is damaged");
     }
     return true;
 }

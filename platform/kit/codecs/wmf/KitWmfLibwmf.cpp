@@ -1,8 +1,8 @@
 // WMF through libwmf: played at 96 dpi (a placeable file at its own units per inch, which libwmf
 // takes from its header) into libwmf's true-colour drawing surface, then copied into a 24-bit
 // image. The canvas comes from the picture's frame, scaled down to the longest side and to the
-// work its records may cost. libwmf keeps state that is not safe to share, so its calls run one
-// at a time.
+// work its records may cost; the drawing itself is paid from a work budget as it goes. libwmf
+// keeps state that is not safe to share, so its calls run one at a time.
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
 
@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "platform/kit/KitCodecs.h"
-#include "platform/kit/codecs/wmf/KitWmfPrivate.h"
 #include "platform/kit/codecs/common/KitCodecBytes.h"
+#include "platform/kit/codecs/wmf/KitWmfPrivate.h"
+#include "platform/kit/codecs/wmf/KitWmfWork.h"
 
 namespace wmf {
 
@@ -205,7 +206,14 @@ bool playWmf(KitImage& image, const uint8_t* data, size_t size) {
     device->width = width;
     device->height = height;
     device->bbox = box;
+    // Playing stops at the next record once the drawing work is spent.
+    WmfWorkMeter meter(player.api, box, width, height, kMaxWmfDrawingWork);
+    wmf_status_function(player.api, &meter, [](void* context, float) {
+        return static_cast<WmfWorkMeter*>(context)->exhausted() ? 1 : 0;
+    });
     error = wmf_play(player.api, 0, &box);
+    if (meter.exhausted())
+        return kitcodec::fail(image, "WMF", kTooMuchDrawingWork);
     if (error != wmf_E_None)
         return failWith(image, error, messages);
     return toImage(image, png.bytes());

@@ -19,6 +19,9 @@ constexpr uint64_t kBitmapPixelWork = 16;
 // drawing surface and the copy out of it cost about a thousand pixel writes per pixel, and each
 // record may draw over every pixel. An empty picture gets at most 2048 x 2048 pixels.
 constexpr uint64_t kWmfPixelWork = 1024;
+// Drawing work one WMF may cost, in pixels libwmf's drawing surface writes (see KitWmfWork.h):
+// some thirty times a canvas of 2048 x 2048, about a second of libwmf's drawing.
+constexpr uint64_t kMaxWmfDrawingWork = uint64_t{1} << 27;
 constexpr uint64_t kMaxWmfWork = uint64_t{1} << 32;
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr uint32_t kEmfSignature = 0x464D4520;  // " EMF"

@@ -1,6 +1,7 @@
 #include "platform/kit/tests/support/KitHostileFiles.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/kit/tests/support/KitDamagedFiles.h"
 #include "platform/kit/KitImage.h"
@@ -131,6 +132,42 @@ std::vector<uint8_t> emfStretchedPixels(int count) {
     return emf.finish();
 }
 
+// A placeable WMF of 5000 rectangles that each fill its whole 546 x 546 canvas.
+std::vector<uint8_t> wmfFullCanvasRectangles(int count) {
+    WmfBytes wmf(true, 8192, 8192, 1440, 1);
+    wmf.record(0x020B, {0, 0}).record(0x020C, {8192, 8192});
+    wmf.record(0x02FC, {0, 0x00FF, 0, 0}).record(0x012D, {0});  // a red brush, selected
+    for (int i = 0; i < count; ++i)
+        wmf.record(0x041B, {8192, 8192, 0, 0});  // rectangle: bottom, right, top, left
+    return wmf.finish();
+}
+
+// A grey codestream of 13000 x 13000 pixels whose one component is sampled every ninth
+// column: its samples are few, the picture that repeats them is not.
+std::vector<uint8_t> jpcSubsampledColumns() {
+    std::vector<uint8_t> b = encodedPattern(KIT_FORMAT_JPC, 8, true, false);
+    resizeJpeg2000(b, 13000, 13000);
+    b.at(sizMarker(b) + 41) = 9;  // the first component's horizontal sampling step
+    return b;
+}
+
+// A GIF of a 1 x 1 screen and a colour table of two entries, with two images of no pixel
+// data: one a column of 2049 pixels, the other a row of 65281, so that the canvas that holds
+// both is 65281 x 2049 pixels.
+std::vector<uint8_t> gifOfThinImages() {
+    std::vector<uint8_t> b = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,
+                              0,   0,   0,   255, 255, 255};
+    auto put16 = [&](uint32_t v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+    for (const auto& [width, height] : {std::pair{1u, 2049u}, std::pair{65281u, 1u}}) {
+        b.push_back(0x2C);
+        put16(0), put16(0), put16(width), put16(height);
+        // No local table; code size 2; one block of the clear and end codes.
+        b.insert(b.end(), {0, 2, 1, 0x2C, 0});
+    }
+    b.push_back(0x3B);
+    return b;
+}
+
 std::vector<uint8_t> iconOfEntries(uint32_t count) {
     std::vector<uint8_t> one = encodedPattern(KIT_FORMAT_ICO, 24, false, false);
     const size_t directory = 6 + 16 * size_t(count);
@@ -162,6 +199,12 @@ std::vector<HostileFile> hostileFiles() {
                      true, "palette of 255 components"});
     files.push_back({"jp2_palette_of_3_components_too_large", KIT_FORMAT_JP2,
                      jp2WithPalette(3, 12000), true, "too short for a picture of 12000 x 12000"});
+    files.push_back({"jpc_one_component_every_ninth_column", KIT_FORMAT_JPC,
+                     jpcSubsampledColumns(), true, "too short for a picture of 13000 x 13000"});
+    files.push_back({"gif_thin_images_on_a_wide_canvas", KIT_FORMAT_GIF, gifOfThinImages(), true,
+                     "too short for a canvas of 65281 x 2049"});
+    files.push_back({"wmf_full_canvas_rectangles", KIT_FORMAT_WMF, wmfFullCanvasRectangles(5000),
+                     true, "too much drawing"});
     files.push_back({"emf_full_canvas_rectangles", KIT_FORMAT_WMF, emfFullCanvasRectangles(400),
                      true, "too much drawing"});
     files.push_back({"emf_wide_pen_polyline", KIT_FORMAT_WMF, emfWidePenPolyline(900), true,

@@ -1,0 +1,194 @@
+// Drawing work of a WMF: each of libwmf's device calls is charged to the budget before it is
+// passed on, from the part of the canvas it may touch: the box of a filled shape, a bitmap or a
+// text, the length of a line times its pen's width, the whole canvas for a flood fill.
+#include "platform/kit/codecs/wmf/KitWmfWork.h"
+
+#include <libwmf/macro.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace wmf {
+
+namespace {
+
+// Work charged for each drawing call, whatever it touches.
+constexpr double kCallWork = 16;
+
+using Meter = WmfWorkMeter;
+
+double pathStroke(const Meter& m, const wmfDC* dc, const wmfD_Coord* pt, unsigned count,
+                  bool closed) {
+    double pixels = 0;
+    for (unsigned i = 0; i + 1 < count; ++i)
+        pixels += m.stroke(dc, pt[i], pt[i + 1]);
+    if (closed && count > 2)
+        pixels += m.stroke(dc, pt[count - 1], pt[0]);
+    return pixels;
+}
+
+// The box of the points, as the corners `low` and `high`.
+void pointsBox(const wmfD_Coord* pt, unsigned count, wmfD_Coord& low, wmfD_Coord& high) {
+    for (unsigned i = 0; i < count; ++i) {
+        low = {std::min(low.x, pt[i].x), std::min(low.y, pt[i].y)};
+        high = {std::max(high.x, pt[i].x), std::max(high.y, pt[i].y)};
+    }
+}
+
+double boxOutline(const Meter& m, const wmfDC* dc, const wmfD_Coord& tl, const wmfD_Coord& br) {
+    const wmfD_Coord corners[4] = {tl, {br.x, tl.y}, br, {tl.x, br.y}};
+    return pathStroke(m, dc, corners, 4, true);
+}
+
+double wholeCanvas(const Meter& m, const wmfFlood_t*) {
+    return m.canvasPixels();
+}
+
+double pixelCost(const Meter& m, const wmfDrawPixel_t* p) {
+    return (std::fabs(p->pixel_width) * m.scaleX() + 1) *
+           (std::fabs(p->pixel_height) * m.scaleY() + 1);
+}
+
+double filledArcCost(const Meter& m, const wmfDrawArc_t* a) {
+    return m.area(a->TL, a->BR) + boxOutline(m, a->dc, a->TL, a->BR);
+}
+
+double arcCost(const Meter& m, const wmfDrawArc_t* a) {
+    return boxOutline(m, a->dc, a->TL, a->BR);
+}
+
+double lineCost(const Meter& m, const wmfDrawLine_t* l) {
+    return m.stroke(l->dc, l->from, l->to);
+}
+
+double polylineCost(const Meter& m, const wmfPolyLine_t* p) {
+    return pathStroke(m, p->dc, p->pt, p->count, false);
+}
+
+double polygonCost(const Meter& m, const wmfPolyLine_t* p) {
+    if (p->count == 0)
+        return 0;
+    wmfD_Coord low = p->pt[0], high = p->pt[0];
+    pointsBox(p->pt, p->count, low, high);
+    return m.area(low, high) + pathStroke(m, p->dc, p->pt, p->count, true);
+}
+
+double polypolygonCost(const Meter& m, const wmfPolyPoly_t* p) {
+    double pixels = 0;
+    for (unsigned i = 0; i < p->npoly; ++i) {
+        if (p->pt[i] == nullptr || p->count[i] == 0)
+            continue;
+        wmfD_Coord low = p->pt[i][0], high = p->pt[i][0];
+        pointsBox(p->pt[i], p->count[i], low, high);
+        pixels += m.area(low, high) + pathStroke(m, p->dc, p->pt[i], p->count[i], true);
+    }
+    return pixels;
+}
+
+double rectangleCost(const Meter& m, const wmfDrawRectangle_t* r) {
+    return m.area(r->TL, r->BR) + boxOutline(m, r->dc, r->TL, r->BR);
+}
+
+double ropCost(const Meter& m, const wmfROP_Draw_t* r) {
+    return m.area(r->TL, r->BR);
+}
+
+// The bitmap's pixels are read once each and its box on the canvas is written.
+double bitmapCost(const Meter& m, const wmfBMP_Draw_t* b) {
+    const wmfD_Coord far{float(b->pt.x + b->crop.w * b->pixel_width),
+                         float(b->pt.y + b->crop.h * b->pixel_height)};
+    return double(b->crop.w) * b->crop.h + m.area(b->pt, far);
+}
+
+double textCost(const Meter& m, const wmfDrawText_t* t) {
+    wmfD_Coord low = t->bbox.TL, high = t->bbox.TL;
+    const wmfD_Coord corners[3] = {t->bbox.TR, t->bbox.BL, t->bbox.BR};
+    pointsBox(corners, 3, low, high);
+    return m.area(low, high);
+}
+
+double regionCost(const Meter& m, const wmfPolyRectangle_t* r) {
+    double pixels = 0;
+    for (unsigned i = 0; i < r->count; ++i)
+        pixels += m.area(r->TL[i], r->BR[i]);
+    return pixels;
+}
+
+// libwmf's drawing call in `Slot`, paid for by Cost first; an unpaid call draws nothing.
+template <class Arg, void (*wmfFunctionReference::*Slot)(wmfAPI*, Arg*),
+          double (*Cost)(const Meter&, const Arg*)>
+void metered(wmfAPI* api, Arg* arg) {
+    Meter& m = *static_cast<Meter*>(api->user_data);
+    const auto draw = m.device().*Slot;
+    if (draw != nullptr && m.charge(Cost(m, arg)))
+        draw(api, arg);
+}
+
+template <class Arg, void (*wmfFunctionReference::*Slot)(wmfAPI*, Arg*),
+          double (*Cost)(const Meter&, const Arg*)>
+void wrap(wmfFunctionReference& calls) {
+    if (calls.*Slot != nullptr)
+        calls.*Slot = metered<Arg, Slot, Cost>;
+}
+
+using F = wmfFunctionReference;
+
+}  // namespace
+
+WmfWorkMeter::WmfWorkMeter(wmfAPI* api, const wmfD_Rect& box, unsigned width, unsigned height,
+                           uint64_t budget)
+    : box_(box),
+      width_(width),
+      height_(height),
+      scaleX_(box.BR.x > box.TL.x ? width / double(box.BR.x - box.TL.x) : 1),
+      scaleY_(box.BR.y > box.TL.y ? height / double(box.BR.y - box.TL.y) : 1),
+      device_(*static_cast<wmfFunctionReference*>(api->function_reference)),
+      budget_(budget) {
+    api->user_data = this;
+    F& calls = *static_cast<wmfFunctionReference*>(api->function_reference);
+    wrap<wmfFlood_t, &F::flood_interior, wholeCanvas>(calls);
+    wrap<wmfFlood_t, &F::flood_exterior, wholeCanvas>(calls);
+    wrap<wmfDrawPixel_t, &F::draw_pixel, pixelCost>(calls);
+    wrap<wmfDrawArc_t, &F::draw_pie, filledArcCost>(calls);
+    wrap<wmfDrawArc_t, &F::draw_chord, filledArcCost>(calls);
+    wrap<wmfDrawArc_t, &F::draw_arc, arcCost>(calls);
+    wrap<wmfDrawArc_t, &F::draw_ellipse, filledArcCost>(calls);
+    wrap<wmfDrawLine_t, &F::draw_line, lineCost>(calls);
+    wrap<wmfPolyLine_t, &F::poly_line, polylineCost>(calls);
+    wrap<wmfPolyLine_t, &F::draw_polygon, polygonCost>(calls);
+    wrap<wmfPolyPoly_t, &F::draw_polypolygon, polypolygonCost>(calls);
+    wrap<wmfDrawRectangle_t, &F::draw_rectangle, rectangleCost>(calls);
+    wrap<wmfROP_Draw_t, &F::rop_draw, ropCost>(calls);
+    wrap<wmfBMP_Draw_t, &F::bmp_draw, bitmapCost>(calls);
+    wrap<wmfDrawText_t, &F::draw_text, textCost>(calls);
+    wrap<wmfPolyRectangle_t, &F::region_frame, regionCost>(calls);
+    wrap<wmfPolyRectangle_t, &F::region_paint, regionCost>(calls);
+}
+
+bool WmfWorkMeter::charge(double pixels) {
+    const double units = kCallWork + (std::isfinite(pixels) ? std::max(pixels, 0.0) : 1e18);
+    return budget_.charge(units >= 1e18 ? UINT64_MAX : uint64_t(units));
+}
+
+double WmfWorkMeter::area(const wmfD_Coord& a, const wmfD_Coord& b) const {
+    auto span = [](double p, double q, double origin, double scale, double side) {
+        const double low = std::clamp((std::min(p, q) - origin) * scale, 0.0, side);
+        const double high = std::clamp((std::max(p, q) - origin) * scale + 1, 0.0, side);
+        return std::isfinite(high - low) ? high - low : side;
+    };
+    return span(a.x, b.x, box_.TL.x, scaleX_, width_) * span(a.y, b.y, box_.TL.y, scaleY_, height_);
+}
+
+double WmfWorkMeter::stroke(const wmfDC* dc, const wmfD_Coord& a, const wmfD_Coord& b) const {
+    const wmfPen* pen = dc != nullptr ? WMF_DC_PEN(dc) : nullptr;
+    const double penPixels = pen != nullptr ? std::max(std::fabs(WMF_PEN_WIDTH(pen)) * scaleX_,
+                                                       std::fabs(WMF_PEN_HEIGHT(pen)) * scaleY_)
+                                            : 1;
+    const double length = std::hypot((b.x - a.x) * scaleX_, (b.y - a.y) * scaleY_) + 1;
+    const double side = std::max<double>(width_, height_);
+    const double pixels = std::min(length, 2 * side) * std::clamp(penPixels, 1.0, side);
+    return std::isfinite(pixels) ? std::min(pixels, canvasPixels()) : canvasPixels();
+}
+
+}  // namespace wmf

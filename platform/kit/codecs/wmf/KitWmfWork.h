@@ -1,0 +1,44 @@
+// The drawing-work budget of a WMF played through libwmf: the device's drawing calls are wrapped
+// so that each is paid for, in pixels of the canvas it may touch, before libwmf's device draws
+// it. Once the budget is spent no more is drawn and playing stops at the next record.
+#pragma once
+
+#include <libwmf/api.h>
+#include <libwmf/ipa.h>
+
+#include <cstdint>
+
+#include "platform/kit/codecs/wmf/KitDrawingBudget.h"
+
+namespace wmf {
+
+class WmfWorkMeter {
+  public:
+    // Meters the drawing of `api` onto a canvas of `width` x `height` pixels that shows `box`
+    // (libwmf's device units). The meter must outlive the playing.
+    WmfWorkMeter(wmfAPI* api, const wmfD_Rect& box, unsigned width, unsigned height,
+                 uint64_t budget);
+    WmfWorkMeter(const WmfWorkMeter&) = delete;
+    WmfWorkMeter& operator=(const WmfWorkMeter&) = delete;
+    bool exhausted() const { return budget_.exhausted(); }
+
+    // Pays for a drawing call: a fixed part and `pixels` of canvas.
+    bool charge(double pixels);
+    // Canvas pixels of the box between two device points (clipped to the canvas).
+    double area(const wmfD_Coord& a, const wmfD_Coord& b) const;
+    // Canvas pixels a pen of `dc` lays along the segment between two device points.
+    double stroke(const wmfDC* dc, const wmfD_Coord& a, const wmfD_Coord& b) const;
+    double canvasPixels() const { return double(width_) * height_; }
+    double scaleX() const { return scaleX_; }
+    double scaleY() const { return scaleY_; }
+    const wmfFunctionReference& device() const { return device_; }
+
+  private:
+    wmfD_Rect box_;
+    unsigned width_, height_;
+    double scaleX_, scaleY_;
+    wmfFunctionReference device_;  // libwmf's own drawing calls
+    DrawingBudget budget_;
+};
+
+}  // namespace wmf
