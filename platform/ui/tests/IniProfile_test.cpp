@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <iterator>
+#include <unistd.h>
 
 #include "platform/ui/IniProfile.h"
 
@@ -80,6 +82,39 @@ TEST(IniProfile, SaveIntoAFileInPlaceOfAFolderFailsAndSaysWhy) {
     EXPECT_FALSE(profile.save(&error));
     EXPECT_NE(error.find("cannot write"), std::string::npos);
     std::filesystem::remove_all(dir);
+}
+
+TEST(IniProfile, ARefusedProfileIsKeptAsideUnderAFreeName) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("iniprofile_aside_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path path = dir / "demo.ini";
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // What was kept before under the first names is never replaced.
+    std::ofstream(dir / "demo.ini.refused") << "kept first";
+    std::ofstream(dir / "demo.ini.refused-2") << "kept second";
+    const std::string big = "[Options]\r\nJpegQuality=55\r\n" + std::string(1 << 20, ';');
+    std::ofstream(path, std::ios::binary) << big;
+
+    IniProfile profile(path);
+    std::string why;
+    EXPECT_FALSE(profile.load(&why));
+    EXPECT_EQ(why, "larger than 1 MiB");
+    std::string error;
+    EXPECT_EQ(profile.keepAside(&error), dir / "demo.ini.refused-3") << error;
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(read(dir / "demo.ini.refused-3"), big) << "byte for byte";
+    EXPECT_EQ(read(dir / "demo.ini.refused"), "kept first");
+    EXPECT_EQ(read(dir / "demo.ini.refused-2"), "kept second");
+
+    // Nothing to move: an empty path and the reason.
+    EXPECT_EQ(profile.keepAside(&error), fs::path());
+    EXPECT_FALSE(error.empty());
+    fs::remove_all(dir);
 }
 
 TEST(IniProfile, DefaultPathFollowsXdgConfigHome) {
