@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <algorithm>
+#include <new>
 
 const char* const HttpDownload::kConnectError = "cannot connect to remote server";
 const char* const HttpDownload::kRequestError = "Failed in call to HttpOpenRequest";
@@ -103,8 +104,15 @@ void HttpDownload::onHeaders() {
         fail(kDownloadError);
         return;
     }
-    if (contentLength_ > 0)
-        data_.reserve(size_t(contentLength_));
+    // The buffer never moves: a vector that grew by copying would hold its old and its new
+    // block at once, half as much again as the cap. Without a length the whole cap is
+    // reserved; the system gives pages only as the body fills them.
+    const int64_t room = sizeCap_ - redirectBytes_;
+    try {
+        data_.reserve(size_t(contentLength_ >= 0 ? contentLength_ : room));
+    } catch (const std::bad_alloc&) {
+        fail(kDownloadError);
+    }
 }
 
 bool HttpDownload::take() {

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <fstream>
 #include <memory>
+#include <string>
 
 #include "platform/net/HttpDownload.h"
 #include "platform/net/testing/TestHttpServer.h"
@@ -192,6 +193,42 @@ TEST_F(HttpDownloadTest, EndlessBodiesEndAtTheCap) {
         EXPECT_FALSE(download.running()) << path.toStdString();
         EXPECT_EQ(download.error(), HttpDownload::kDownloadError) << path.toStdString();
         EXPECT_TRUE(download.data().empty());
+    }
+}
+
+// The process's resident memory ("VmRSS") or its peak ("VmHWM") in bytes, from
+// /proc/self/status; -1 when not found.
+int64_t residentBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(key.size())) * 1024;
+    return -1;
+}
+
+TEST_F(HttpDownloadTest, APeakOfMemoryNearTheCapForEndlessBodies) {
+    // The body held, Qt's buffer and any copy made while the buffer grows all count: an endless
+    // body, ended by the close or chunked, raises the process's peak of resident memory by
+    // hardly more than the cap (a buffer that grew by copying once reached one and a half to
+    // two times the cap).
+    const int64_t cap = int64_t(128) << 20;
+    const int64_t slack = int64_t(24) << 20;
+    for (const QString path : {"/endless", "/chunked-endless"}) {
+        // Writing 5 to clear_refs starts the peak again from the present.
+        if (!(std::ofstream("/proc/self/clear_refs") << "5" << std::flush))
+            GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+        const int64_t before = residentBytes("VmRSS");
+        HttpDownload download;
+        download.setSizeCap(cap);
+        run(download, server_->url(path));
+        const int64_t peak = residentBytes("VmHWM");
+        EXPECT_EQ(download.error(), HttpDownload::kDownloadError) << path.toStdString();
+        EXPECT_TRUE(download.data().empty());
+        EXPECT_LT(peak - before, cap + slack)
+            << path.toStdString() << ": peak " << (peak - before) / (1 << 20) << " MiB above "
+            << before / (1 << 20) << " MiB";
     }
 }
 
