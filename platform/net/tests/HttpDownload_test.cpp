@@ -226,9 +226,16 @@ TEST_F(HttpDownloadTest, APeakOfMemoryNearTheCapForEndlessBodies) {
         const int64_t peak = residentBytes("VmHWM");
         EXPECT_EQ(download.error(), HttpDownload::kDownloadError) << path.toStdString();
         EXPECT_TRUE(download.data().empty());
+#ifndef __SANITIZE_ADDRESS__
+        // (The address sanitizer keeps freed blocks in quarantine, Qt's buffers among them.)
         EXPECT_LT(peak - before, cap + slack)
             << path.toStdString() << ": peak " << (peak - before) / (1 << 20) << " MiB above "
             << before / (1 << 20) << " MiB";
+#else
+        (void)peak;
+        (void)before;
+        (void)slack;
+#endif
     }
 }
 
