@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <algorithm>
+#include <new>
 
 const char* const HttpDownload::kConnectError = "cannot connect to remote server";
 const char* const HttpDownload::kRequestError = "Failed in call to HttpOpenRequest";
@@ -103,8 +104,17 @@ void HttpDownload::onHeaders() {
         fail(kDownloadError);
         return;
     }
-    if (contentLength_ > 0)
-        data_.reserve(size_t(contentLength_));
+    // The buffer never moves: a vector that grew by copying would hold its old and its new
+    // block at once, half as much again as the cap. Without a length the whole cap is
+    // reserved; the system gives pages only as the body fills them.
+    try {
+        data_.reserve(size_t(contentLength_ >= 0 ? contentLength_ : sizeCap_ - redirectBytes_));
+    } catch (const std::bad_alloc&) {
+        // The announced body cannot be held. A cap that cannot be reserved (a limit on the
+        // address space) leaves the buffer to grow as the body comes (see take()).
+        if (contentLength_ >= 0)
+            fail(kDownloadError);
+    }
 }
 
 bool HttpDownload::take() {
@@ -128,16 +138,30 @@ bool HttpDownload::take() {
         }
         const size_t old = data_.size();
         const size_t needed = old + size_t(available);
-        if (needed > data_.capacity()) {
-            // Grows as a vector would, but never past what the cap leaves.
-            const size_t room = size_t(sizeCap_ - redirectBytes_);
-            data_.reserve(std::min(std::max(needed, 2 * data_.capacity()), room));
+        if (needed > data_.capacity() && !grow(needed)) {
+            fail(kDownloadError);
+            return false;
         }
         data_.resize(needed);
         const qint64 got = reply_->read(reinterpret_cast<char*>(data_.data() + old), available);
         data_.resize(old + size_t(std::max<qint64>(got, 0)));
         if (got <= 0)
             break;
+    }
+    return true;
+}
+
+bool HttpDownload::grow(size_t needed) {
+    // Only when the buffer could not be reserved up front. While the body is copied, the old
+    // block and the new one are held at once: together they stay within what the cap leaves.
+    const size_t room = size_t(sizeCap_ - redirectBytes_);
+    const size_t held = data_.capacity();
+    if (held + needed > room)
+        return false;
+    try {
+        data_.reserve(std::min(std::max(needed, 2 * held), room - held));
+    } catch (const std::bad_alloc&) {
+        return false;
     }
     return true;
 }

@@ -2,9 +2,11 @@
 // after redirects (at most kMaxRedirects), with a connect time-out, an idle time-out (no byte
 // for that long), a time-out for the whole transfer and a size cap; an answer that is not 2xx,
 // shorter than its Content-Length or over the cap is a failure. The cap bounds memory: every
-// byte received, the bodies of redirects included, counts against it, the one buffer never
-// grows past it, and Qt's own buffer is held to a small size. The texts of failures are those
-// the download dialog shows.
+// byte received, the bodies of redirects included, counts against it, and the one buffer is
+// reserved once (the announced length, or the cap) so that it never grows past the cap nor is
+// copied while it grows; where the address space cannot take the cap, it grows by copying, its
+// old and new blocks together within the cap. Qt's own buffer is held to a small size. The
+// texts of failures are those the download dialog shows.
 #pragma once
 
 #include <QObject>
@@ -70,6 +72,9 @@ class HttpDownload : public QObject {
     // Takes the bytes the reply holds into the buffer (or drops those of a redirect); false,
     // after failing, when they would pass the cap.
     bool take();
+    // Makes room in the buffer for `needed` bytes; false when the cap or the memory does not
+    // allow it.
+    bool grow(size_t needed);
     void fail(const char* text);
     void end();
     void dropReply();

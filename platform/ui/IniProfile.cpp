@@ -1,7 +1,9 @@
 #include "platform/ui/IniProfile.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -77,7 +79,7 @@ void IniProfile::setText(const std::string& text) {
     }
 }
 
-bool IniProfile::load() {
+bool IniProfile::load(std::string* error) {
     lines_.clear();
     std::error_code ec;
     if (!std::filesystem::exists(path_, ec))
@@ -85,16 +87,41 @@ bool IniProfile::load() {
     // A regular file only, and no more of it than a profile can hold: a FIFO, a device or a
     // huge file under the profile's name is not read (the profile starts empty).
     RegularFileIn in(path_.string(), kSettingsFileLimit);
-    if (!in)
+    if (!in) {
+        const int cause = errno;
+        if (error)
+            *error = regularFileErrorText(cause);
         return false;
+    }
     std::string line;
     while (readCutLine(in, line, kSettingsFileLimit))
         lines_.push_back(line);
     if (in.bad() || in.beyondLimit()) {
+        if (error)
+            *error = in.beyondLimit() ? "larger than 1 MiB" : "read error";
         lines_.clear();
         return false;
     }
     return true;
+}
+
+std::filesystem::path IniProfile::keepAside(std::string* error) const {
+    const std::string base = path_.string() + ".refused";
+    for (int n = 1; n < 1000; ++n) {
+        const std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
+        // The kernel refuses to replace an existing name, so two programs at once cannot
+        // both take the same one.
+        if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno != EEXIST) {
+            if (error)
+                *error = std::strerror(errno);
+            return {};
+        }
+    }
+    if (error)
+        *error = std::strerror(EEXIST);
+    return {};
 }
 
 bool IniProfile::save(std::string* error) const {

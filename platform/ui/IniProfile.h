@@ -19,8 +19,14 @@ class IniProfile {
 
     const std::filesystem::path& path() const { return path_; }
     // Reads the file; a missing file gives an empty profile. False, with an empty profile, on a
-    // read error, for what is not a regular file and for a file over kSettingsFileLimit bytes.
-    bool load();
+    // read error, for what is not a regular file and for a file over kSettingsFileLimit bytes;
+    // `error` (when given) then says why.
+    bool load(std::string* error = nullptr);
+    // Moves the file that load() refused out of the way of the next save, so that the user's
+    // settings are not written over: renamed, beside itself, to "<name>.refused", or
+    // "<name>.refused-2", "-3"... when that name is taken (a file kept before is never replaced).
+    // The name it now has, or an empty path (with `error` when given) when it could not be moved.
+    std::filesystem::path keepAside(std::string* error = nullptr) const;
     // Writes the whole profile through a temporary beside the file renamed over it (see
     // ReplacingFile: a linked profile stays linked, a read-only one is refused, the mode stays).
     // On failure `error` (when given) says why.

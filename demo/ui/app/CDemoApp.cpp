@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPrinter>
+#include <iostream>
 
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/document/CDemoView.h"
@@ -52,8 +53,30 @@ QPrinter& CDemoApp::printer() {
     return *printer_;
 }
 
+QString CDemoApp::loadProfile() {
+    std::string why;
+    if (profile_.load(&why))
+        return {};
+    const QString path = QString::fromStdString(profile_.path().string());
+    std::string moveError;
+    const std::filesystem::path kept = profile_.keepAside(&moveError);
+    QString text;
+    if (!kept.empty()) {
+        text = QString("The settings file %1 could not be read (%2). It was kept as %3; demo "
+                       "starts with the default settings.")
+                   .arg(path, QString::fromStdString(why), QString::fromStdString(kept.string()));
+    } else {
+        keepProfileFile_ = true;
+        text = QString("The settings file %1 could not be read (%2) nor moved aside (%3). demo "
+                       "starts with the default settings and leaves the file as it is.")
+                   .arg(path, QString::fromStdString(why), QString::fromStdString(moveError));
+    }
+    std::cerr << "demo: " << text.toStdString() << "\n";
+    return text;
+}
+
 bool CDemoApp::InitInstance(const QStringList& arguments) {
-    profile_.load();
+    const QString profileProblem = loadProfile();
     recentFiles.read(profile_);
     docTemplate_ = std::make_unique<CDocTemplate>(
         [this] {
@@ -92,6 +115,8 @@ bool CDemoApp::InitInstance(const QStringList& arguments) {
     else
         mainFrame_->show();
     mainFrame_->updateCommands();
+    if (!profileProblem.isEmpty())
+        showMessage(mainWindow(), profileProblem, QString(), MessageIcon::Warning);
     const QString path = arguments.join(' ');
     if (!path.isEmpty())
         OpenDocumentFile(path);
@@ -129,6 +154,8 @@ void CDemoApp::writeProfileSettings() {
     writeTextToolSettings(profile_, textInfo);
     profile_.writeInt("Options", "JpegQuality", jpegQuality);
     recentFiles.write(profile_);
+    if (keepProfileFile_)
+        return;
     std::string error;
     if (!profile_.save(&error))
         showMessage(mainWindow(), QString::fromStdString(error));

@@ -42,7 +42,8 @@ class CDemoApp : public CommandTarget {
     CDocument* NewImageDocument(std::unique_ptr<KitImage> image, const QString& titleFormat);
     // The printer that Print Setup sets up and Print and Print Preview use.
     QPrinter& printer();
-    // Writes the text-tool and JPEG settings into the profile and saves it.
+    // Writes the text-tool and JPEG settings into the profile and saves it (unless the
+    // profile could not be read nor moved aside: then the file stays as it is).
     void writeProfileSettings();
 
     // Asks about every modified document in turn; false when the user cancels.
@@ -71,8 +72,13 @@ class CDemoApp : public CommandTarget {
 
   private:
     void addCommands();
+    // Reads the profile. One that cannot be read is kept aside under another name, so that
+    // the settings saved at exit do not replace it, and the defaults are used; the returned
+    // text says so ("" when the profile was read).
+    QString loadProfile();
 
     IniProfile profile_;
+    bool keepProfileFile_ = false;  // unreadable and still in place: never written over
     std::unique_ptr<CDocTemplate> docTemplate_;
     std::unique_ptr<CMainFrame> mainFrame_;
     std::unique_ptr<QPrinter> printer_;

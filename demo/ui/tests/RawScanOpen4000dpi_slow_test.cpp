@@ -1,7 +1,10 @@
 // Opening a full 4000-dpi frame (5670 x 3780 pixels, 14-bit samples) keeps the window alive:
 // the event loop turns, the window repaints and the status bar shows the progress while the
 // halves are decoded. The longest pause between two turns of the loop is printed (and kept
-// as the test's property "longest_pause_ms"); as a measurement it is not asserted.
+// as the test's property "longest_pause_ms"). It is held to a loose bound, a second, far above
+// what the open takes on the window's thread (a few hundred milliseconds on a loaded machine)
+// and far below a decode of the halves there (seconds), so that a load moved back onto the
+// window's thread fails.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -97,6 +100,10 @@ TEST(RawScanOpen4000dpi, TheWindowKeepsPaintingWhileTheScanOpens) {
               << progress.join(" ").toStdString() << "\n";
     ::testing::Test::RecordProperty("longest_pause_ms", int(longest));
 
+    // The call that starts the open holds the loop too.
+    constexpr qint64 kLongestPauseBoundMs = 1000;
+    EXPECT_LT(returned, kLongestPauseBoundMs) << "the open held the window's thread";
+    EXPECT_LT(longest, kLongestPauseBoundMs) << "the window stopped for " << longest << " ms";
     EXPECT_GT(turnsWhileOpening, 1) << "the loop turned while the scan was being decoded";
     EXPECT_GT(paintsWhileOpening, 0) << "the window repainted meanwhile";
     EXPECT_FALSE(progress.isEmpty()) << "the status bar showed the progress";

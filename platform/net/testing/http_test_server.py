@@ -15,6 +15,7 @@ serves until it is killed:
   /slow               announces 100000 bytes and sends 10 every 50 ms
   /nolength-bytes/<n> <n> bytes without Content-Length
   /endless            a body without Content-Length that never ends, sent as fast as it goes
+  /chunked-endless    an HTTP/1.1 chunked body that never ends, sent as fast as it goes
   /redirect-endless   302 to /bytes/100 whose body never ends
   /drip               announces 100000 bytes and sends one every 200 ms
   /stall              announces 1000 bytes, sends 10 and then nothing for a minute
@@ -100,6 +101,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 block = b"e" * 65536
                 while True:
                     self.wfile.write(block)
+            elif path == "/chunked-endless":
+                self.protocol_version = "HTTP/1.1"
+                self.send_response(200)
+                self.send_header("Transfer-Encoding", "chunked")
+                self.send_header("Connection", "close")
+                self.end_headers()
+                chunk = b"%x\r\n" % 65536 + b"k" * 65536 + b"\r\n"
+                while True:
+                    self.wfile.write(chunk)
             elif path == "/drip":
                 self.send_response(200)
                 self.send_header("Content-Length", "100000")

@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <fstream>
 #include <memory>
+#include <string>
+
+#include <sys/resource.h>
 
 #include "platform/net/HttpDownload.h"
 #include "platform/net/testing/TestHttpServer.h"
@@ -60,12 +63,12 @@ class HttpDownloadTest : public ::testing::Test {
 TEST_F(HttpDownloadTest, AFileWithAndWithoutLength) {
     HttpDownload download;
     run(download, server_->url("/file/data.bin"));
-    EXPECT_EQ(download.error(), "");
+    EXPECT_TRUE(download.error().isEmpty()) << download.error().toStdString();
     EXPECT_EQ(download.data(), std::vector<uint8_t>(5000, 'd'));
     EXPECT_EQ(lastProgress_, (std::pair<qint64, qint64>{5000, 5000}));
 
     run(download, server_->url("/nolength/data.bin"));
-    EXPECT_EQ(download.error(), "");
+    EXPECT_TRUE(download.error().isEmpty()) << download.error().toStdString();
     EXPECT_EQ(download.data().size(), 5000u);
     EXPECT_EQ(lastProgress_, (std::pair<qint64, qint64>{5000, 0})) << "\"n/0\"";
 }
@@ -101,7 +104,7 @@ TEST_F(HttpDownloadTest, FailuresAndTheirTexts) {
 TEST_F(HttpDownloadTest, RedirectsAreFollowed) {
     HttpDownload download;
     run(download, server_->url("/redirect/file/data.bin"));
-    EXPECT_EQ(download.error(), "");
+    EXPECT_TRUE(download.error().isEmpty()) << download.error().toStdString();
     EXPECT_EQ(download.data().size(), 5000u);
 }
 
@@ -161,7 +164,7 @@ TEST_F(HttpDownloadTest, AbortEndsASlowTransfer) {
     HttpDownload download;
     run(download, server_->url("/slow"), 200);
     EXPECT_TRUE(download.aborted());
-    EXPECT_EQ(download.error(), "");
+    EXPECT_TRUE(download.error().isEmpty()) << download.error().toStdString();
     EXPECT_TRUE(download.data().empty());
 }
 
@@ -178,7 +181,7 @@ TEST_F(HttpDownloadTest, TheBufferNeverGrowsPastTheCap) {
     HttpDownload download;
     download.setSizeCap(cap);
     run(download, server_->url("/nolength-bytes/3000000"));
-    EXPECT_EQ(download.error(), "");
+    EXPECT_TRUE(download.error().isEmpty()) << download.error().toStdString();
     EXPECT_EQ(download.data().size(), 3000000u);
     EXPECT_LE(int64_t(download.data().capacity()), cap);
 }
@@ -193,6 +196,73 @@ TEST_F(HttpDownloadTest, EndlessBodiesEndAtTheCap) {
         EXPECT_EQ(download.error(), HttpDownload::kDownloadError) << path.toStdString();
         EXPECT_TRUE(download.data().empty());
     }
+}
+
+// A size of the process's memory ("VmRSS" resident, "VmHWM" its peak, "VmSize" the address
+// space) in bytes, from /proc/self/status; -1 when not found.
+int64_t memoryBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(key.size())) * 1024;
+    return -1;
+}
+
+TEST_F(HttpDownloadTest, APeakOfMemoryNearTheCapForEndlessBodies) {
+    // The body held, Qt's buffer and any copy made while the buffer grows all count: an endless
+    // body, ended by the close or chunked, raises the process's peak of resident memory by
+    // hardly more than the cap (a buffer that grew by copying once reached one and a half to
+    // two times the cap).
+    const int64_t cap = int64_t(128) << 20;
+    const int64_t slack = int64_t(24) << 20;
+    for (const QString path : {"/endless", "/chunked-endless"}) {
+        // Writing 5 to clear_refs starts the peak again from the present.
+        if (!(std::ofstream("/proc/self/clear_refs") << "5" << std::flush))
+            GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+        const int64_t before = memoryBytes("VmRSS");
+        HttpDownload download;
+        download.setSizeCap(cap);
+        run(download, server_->url(path));
+        const int64_t peak = memoryBytes("VmHWM");
+        EXPECT_EQ(download.error(), HttpDownload::kDownloadError) << path.toStdString();
+        EXPECT_TRUE(download.data().empty());
+#ifndef __SANITIZE_ADDRESS__
+        // (The address sanitizer keeps freed blocks in quarantine, Qt's buffers among them.)
+        EXPECT_LT(peak - before, cap + slack)
+            << path.toStdString() << ": peak " << (peak - before) / (1 << 20) << " MiB above "
+            << before / (1 << 20) << " MiB";
+#else
+        (void)peak;
+        (void)before;
+        (void)slack;
+#endif
+    }
+}
+
+TEST_F(HttpDownloadTest, ABodyWithoutLengthArrivesWhereTheCapCannotBeReserved) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer does not run under a limit of the address space";
+#else
+    // An address space with room for the body but not for the whole cap (as under ulimit -v):
+    // the buffer grows as the body comes instead of the download failing.
+    const int64_t used = memoryBytes("VmSize");
+    ASSERT_GT(used, 0);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = rlim_t(used + (int64_t(256) << 20));
+    if (saved.rlim_max != RLIM_INFINITY && limited.rlim_cur > saved.rlim_max)
+        GTEST_SKIP() << "the address space is limited already";
+    HttpDownload download;
+    static_assert(HttpDownload::kDefaultSizeCap > (int64_t(256) << 20));
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+    run(download, server_->url("/nolength-bytes/3000000"));
+    setrlimit(RLIMIT_AS, &saved);
+    EXPECT_TRUE(download.error().isEmpty()) << download.error().toStdString();
+    EXPECT_EQ(download.data().size(), 3000000u);
+#endif
 }
 
 TEST_F(HttpDownloadTest, AServerThatGoesQuietHitsTheIdleTimeOut) {

@@ -1,0 +1,44 @@
+// What pictures are acquired from: the devices offered and the acquisition from one of them.
+// SaneSession is the one the program uses; tests put stand-ins in its place (a backend that
+// hangs, for instance).
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/acquire/SaneFrame.h"
+
+// An option to set before scanning, by name; the value is written as scanimage takes it
+// ("yes"/"no" for switches, numbers for integer and fixed options, the text otherwise).
+struct SaneOptionValue {
+    std::string name;
+    std::string value;
+};
+
+struct SaneDevice {
+    std::string name;    // e.g. "test:0"
+    std::string vendor;  // e.g. "Noname"
+    std::string model;
+};
+
+struct AcquireOutcome {
+    int pictures = 0;   // pictures handed over
+    std::string error;  // the text of the failure that ended the acquisition, or ""
+};
+
+class AcquireSource {
+  public:
+    virtual ~AcquireSource() = default;
+
+    // The source can be asked at all.
+    virtual bool available() const = 0;
+    virtual std::vector<SaneDevice> devices() const = 0;
+    // Acquires from `device` with `options`, each picture to `onPicture` on the calling
+    // thread, until the device has no more or `stop` is set.
+    virtual AcquireOutcome acquire(const std::string& device,
+                                   const std::vector<SaneOptionValue>& options,
+                                   const std::function<void(AcquiredFrame&&)>& onPicture,
+                                   const std::atomic<bool>& stop) const = 0;
+};
