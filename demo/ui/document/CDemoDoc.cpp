@@ -64,6 +64,7 @@ CDemoDoc::~CDemoDoc() {
         linkedDoc->workerThread_.join();
     }
     workerRunning_ = false;
+    clearOpeningNotice();  // an open stopped by closing the document ends here
     releaseReloadCopy();
     jobDone_ = nullptr;  // nobody is left to take the result (the pictures it holds go too)
     // The sample buffers are shared by every copy of the image and freed with the last.
