@@ -1,5 +1,6 @@
 #include "demo/ui/framework/CDocTemplate.h"
 
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <algorithm>
@@ -48,7 +49,7 @@ CChildFrame* CDocTemplate::CreateNewFrame(CDocument* document) {
     frame->setView(view);
     document->AddView(view);
     if (!document->GetTitle().isEmpty())
-        setFrameTitle(frame, document->GetTitle());
+        setFrameTitle(frame, *document);
     if (area_) {
         // Each new window a caption lower and further right than the last, as in a cascade.
         // (Closed windows have left the area already.)
@@ -63,7 +64,7 @@ CChildFrame* CDocTemplate::CreateNewFrame(CDocument* document) {
 void CDocTemplate::InitialUpdateFrame(CChildFrame* frame, bool makeVisible) {
     if (CView* view = frame->view()) {
         if (CDocument* document = view->GetDocument())
-            setFrameTitle(frame, document->GetTitle());
+            setFrameTitle(frame, *document);
         view->OnInitialUpdate();
     }
     if (makeVisible) {
@@ -88,6 +89,46 @@ void CDocTemplate::RemoveDocument(CDocument* document) {
     if (it == documents_.end())
         return;
     documents_.erase(it);
+    UpdateFileTitles();
     if (observer_)
         observer_();
+}
+
+namespace {
+
+// The file's name after the last `parts` names of its folder ("scans/a/pic.png" for 2).
+QString nameWithFolders(const QString& path, int parts) {
+    const QStringList names = QFileInfo(path).absoluteFilePath().split('/', Qt::SkipEmptyParts);
+    return names.mid(std::max<qsizetype>(0, names.size() - 1 - parts)).join('/');
+}
+
+}  // namespace
+
+void CDocTemplate::UpdateFileTitles() {
+    for (CDocument* document : documents_) {
+        if (!document->HasFileTitle())
+            continue;
+        const QFileInfo file(document->GetPathName());
+        std::vector<QString> others;  // files of the same name in other folders
+        for (CDocument* other : documents_) {
+            const QFileInfo otherFile(other->GetPathName());
+            if (other != document && other->HasFileTitle() &&
+                otherFile.fileName() == file.fileName() &&
+                otherFile.absolutePath() != file.absolutePath())
+                others.push_back(otherFile.absoluteFilePath());
+        }
+        // As few folder names as tell this file from the others, nearest folder first.
+        int parts = 0;
+        auto clashes = [&] {
+            const QString mine = nameWithFolders(file.absoluteFilePath(), parts);
+            return std::any_of(others.begin(), others.end(), [&](const QString& other) {
+                return nameWithFolders(other, parts) == mine;
+            });
+        };
+        while (clashes() && parts < 64)
+            ++parts;
+        const QString title = nameWithFolders(file.absoluteFilePath(), parts);
+        if (document->GetTitle() != title)
+            document->setFileTitle(title);
+    }
 }

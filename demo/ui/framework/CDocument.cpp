@@ -20,11 +20,11 @@ QString documentCaption(const QString& title) {
     return title.left(start) + name;
 }
 
-void setFrameTitle(CChildFrame* frame, const QString& title) {
+void setFrameTitle(CChildFrame* frame, const CDocument& document) {
     if (frame == nullptr)
         return;
-    frame->setWindowTitle(documentCaption(title));
-    frame->setToolTip(title);
+    frame->setWindowTitle(document.Caption());
+    frame->setToolTip(document.HasFileTitle() ? document.GetPathName() : document.GetTitle());
 }
 
 CDocument::CDocument() = default;
@@ -35,15 +35,37 @@ CDocument::~CDocument() {
 }
 
 void CDocument::SetTitle(const QString& title) {
+    const bool wasFileTitle = fileTitle_;
+    fileTitle_ = false;
     title_ = title;
     for (CView* view : views_)
-        setFrameTitle(view->GetParentFrame(), title);
+        setFrameTitle(view->GetParentFrame(), *this);
+    // A file title given up may leave another document alone with its file's name.
+    if (wasFileTitle && template_)
+        template_->UpdateFileTitles();
+}
+
+void CDocument::setFileTitle(const QString& title) {
+    fileTitle_ = true;
+    title_ = title;
+    for (CView* view : views_)
+        setFrameTitle(view->GetParentFrame(), *this);
+}
+
+QString CDocument::Caption() const {
+    return fileTitle_ ? title_ : documentCaption(title_);
 }
 
 void CDocument::SetPathName(const QString& path) {
     pathName_ = path;
-    if (title_.isEmpty())
-        SetTitle(QFileInfo(path).fileName());
+    if (title_.isEmpty() || fileTitle_)
+        UseFileTitle();
+}
+
+void CDocument::UseFileTitle() {
+    setFileTitle(QFileInfo(pathName_).fileName());
+    if (template_)
+        template_->UpdateFileTitles();
 }
 
 bool CDocument::OnNewDocument() {

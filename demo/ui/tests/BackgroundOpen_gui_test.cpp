@@ -73,13 +73,13 @@ TEST_F(BackgroundOpenTest, TheDefaultsDialogWaitsUntilTheOpenFileDialogHasClosed
         EXPECT_TRUE(waitUntil([&] { return !anyOpening(); }, 60000));
         pumpEvents(100);
         ASSERT_NE(QApplication::focusWidget(), nullptr);
-        QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(picture.string()));
-        if (auto* name = files->findChild<QLineEdit*>("fileNameEdit"))
-            typed = name->text();
-        files->grab().save(
-            QString::fromStdString((artefactsFolder() / "background_open_file_dialog.png").string()));
-        if (files->isVisible())
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // Seen as the user sees it the moment the name is typed.
+        QObject::connect(files->findChild<QLineEdit*>("fileNameEdit"), &QLineEdit::textEdited,
+                         files, [files] {
+                             files->grab().save(QString::fromStdString(
+                                 (artefactsFolder() / "background_open_file_dialog.png").string()));
+                         });
+        typed = typeFileName(files, picture);
         if (files->isVisible())
             files->reject();
     });
@@ -87,7 +87,7 @@ TEST_F(BackgroundOpenTest, TheDefaultsDialogWaitsUntilTheOpenFileDialogHasClosed
     app_.frame().runCommand(nullptr, ID_FILE_OPEN);
     EXPECT_TRUE(waitUntil([&] { return app_.modals().seen().contains("DlgNBXDefaults"); }));
     EXPECT_FALSE(fileDialogOpenUnderDefaults) << "the Defaults dialog came over File > Open";
-    EXPECT_EQ(typed.toStdString(), picture.string()) << "the keys went elsewhere";
+    EXPECT_EQ(typed.toStdString(), "pic.png") << "the keys went elsewhere";
     EXPECT_NE(app_.findByTitle("pic.png"), nullptr) << "the typed file was opened";
     app_.frame().grab().save(
         QString::fromStdString((artefactsFolder() / "background_open_done.png").string()));
