@@ -72,7 +72,7 @@ TEST_F(BackgroundOpenTest, TheDefaultsDialogWaitsUntilTheOpenFileDialogHasClosed
     whenShown<QFileDialog>([&](QFileDialog* files) {
         EXPECT_TRUE(waitUntil([&] { return !anyOpening(); }, 60000));
         pumpEvents(100);
-        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_NE(QApplication::focusWidget(), nullptr);
         // Seen as the user sees it the moment the name is typed.
         QObject::connect(files->findChild<QLineEdit*>("fileNameEdit"), &QLineEdit::textEdited,
                          files, [files] {

@@ -41,12 +41,17 @@ inline QString typeFileName(QFileDialog* dialog, const std::filesystem::path& pa
     waited.start();
     while (QApplication::focusWidget() != field && waited.elapsed() < 2000)
         QTest::qWait(10);
-    QTest::keyClicks(QApplication::focusWidget(), name);
+    // The keys go where the keyboard is; with no focus anywhere, to the dialog itself.
+    auto keyTarget = [dialog] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus : static_cast<QWidget*>(dialog);
+    };
+    QTest::keyClicks(keyTarget(), name);
     // The dialog lists the folder in the background and may complete the name meanwhile.
     waited.restart();
     while (field && field->text() != name && waited.elapsed() < 2000)
         QTest::qWait(10);
     const QString typed = field ? field->text() : QString();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(keyTarget(), Qt::Key_Return);
     return typed;
 }
