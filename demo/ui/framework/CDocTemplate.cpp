@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <algorithm>
+#include <functional>
 
 #include "demo/ui/framework/CChildFrame.h"
 #include "demo/ui/framework/CDocument.h"
@@ -89,25 +90,45 @@ void CDocTemplate::RemoveDocument(CDocument* document) {
     if (it == documents_.end())
         return;
     documents_.erase(it);
-    UpdateFileTitles();
+    UpdateTitles();
     if (observer_)
         observer_();
 }
 
 namespace {
 
-// The file's name after the last `parts` names of its folder ("scans/a/pic.png" for 2).
-QString nameWithFolders(const QString& path, int parts) {
-    const QStringList names = QFileInfo(path).absoluteFilePath().split('/', Qt::SkipEmptyParts);
-    return names.mid(std::max<qsizetype>(0, names.size() - 1 - parts)).join('/');
+// The fewest folder names for which `shorten` tells `mine` from every one of `others`.
+int foldersApart(const QString& mine, const std::vector<QString>& others,
+                 const std::function<QString(const QString&, int)>& shorten) {
+    int folders = 0;
+    auto clashes = [&] {
+        const QString shortened = shorten(mine, folders);
+        return std::any_of(others.begin(), others.end(), [&](const QString& other) {
+            return shorten(other, folders) == shortened;
+        });
+    };
+    while (clashes() && folders < 64)
+        ++folders;
+    return folders;
 }
 
 }  // namespace
 
-void CDocTemplate::UpdateFileTitles() {
+void CDocTemplate::UpdateTitles() {
     for (CDocument* document : documents_) {
-        if (!document->HasFileTitle())
+        if (!document->HasFileTitle()) {
+            // Other titles whose captions read the same as this one's.
+            std::vector<QString> others;
+            const QString caption = documentCaption(document->GetTitle());
+            for (CDocument* other : documents_)
+                if (!other->HasFileTitle() && other->GetTitle() != document->GetTitle() &&
+                    documentCaption(other->GetTitle()) == caption)
+                    others.push_back(other->GetTitle());
+            document->setCaptionFolders(foldersApart(
+                document->GetTitle(), others,
+                [](const QString& title, int folders) { return documentCaption(title, folders); }));
             continue;
+        }
         const QFileInfo file(document->GetPathName());
         std::vector<QString> others;  // files of the same name in other folders
         for (CDocument* other : documents_) {
@@ -118,16 +139,8 @@ void CDocTemplate::UpdateFileTitles() {
                 others.push_back(otherFile.absoluteFilePath());
         }
         // As few folder names as tell this file from the others, nearest folder first.
-        int parts = 0;
-        auto clashes = [&] {
-            const QString mine = nameWithFolders(file.absoluteFilePath(), parts);
-            return std::any_of(others.begin(), others.end(), [&](const QString& other) {
-                return nameWithFolders(other, parts) == mine;
-            });
-        };
-        while (clashes() && parts < 64)
-            ++parts;
-        const QString title = nameWithFolders(file.absoluteFilePath(), parts);
+        const QString title = pathTail(file.absoluteFilePath(),
+                                       foldersApart(file.absoluteFilePath(), others, pathTail));
         if (document->GetTitle() != title)
             document->setFileTitle(title);
     }

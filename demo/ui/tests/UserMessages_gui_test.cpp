@@ -173,4 +173,38 @@ TEST_F(UserMessagesTest, SameFileNamesFromTwoFoldersGetTheirFoldersInTheTitles) 
     EXPECT_NE(app_.findByTitle("pic.png"), nullptr);
 }
 
+TEST_F(UserMessagesTest, RawScansOfTheSameNameFromTwoFoldersGetCaptionsThatTellThemApart) {
+    synthetic::Picture visible(64, 48, 3, 6000);
+    synthetic::Picture infrared(64, 48, 1, 12000);
+    auto write = [&](const char* folder) {
+        fs::create_directories(app_.folder() / folder);
+        return synthetic::writeScan(
+            {app_.folder() / folder, "Roll", 1, 4000, false, &visible, &infrared, &infrared});
+    };
+    const synthetic::ScanFiles first = write("A");
+    const synthetic::ScanFiles second = write("B");
+    ASSERT_NE(app_.open(first.descriptor), nullptr);  // its Defaults dialog is cancelled
+    const QStringList alone = captions();
+    ASSERT_EQ(alone.size(), 2);
+    EXPECT_EQ(alone[0].toStdString(), "IMAGE of Roll1.nbx");
+
+    CDemoDoc* other = app_.open(second.descriptor);
+    ASSERT_NE(other, nullptr);
+    // The folders above the two scans are the same up to "A" and "B".
+    const QString tail = QString::fromStdString(
+        (fs::relative(first.descriptor, app_.folder() / "A")).parent_path().string());
+    const QStringList apart = captions();
+    ASSERT_EQ(apart.size(), 4);
+    EXPECT_EQ(apart[0].toStdString(), ("A/" + tail + "/Roll1/ir.txt").toStdString());
+    EXPECT_EQ(apart[1].toStdString(), ("B/" + tail + "/Roll1/ir.txt").toStdString());
+    EXPECT_EQ(apart[2].toStdString(), ("IMAGE of A/" + tail + "/Roll1.nbx").toStdString());
+    EXPECT_EQ(apart[3].toStdString(), ("IMAGE of B/" + tail + "/Roll1.nbx").toStdString());
+    app_.frame().grab().save(shotPath("same_scan_names_captions.png"));
+
+    // With the second pair closed the first needs no folders.
+    app_.frame().runCommand(viewOf(other), ID_FILE_CLOSE);
+    pumpEvents(50);
+    EXPECT_EQ(captions(), alone);
+}
+
 }  // namespace
