@@ -29,6 +29,14 @@ QString couldNotLoad(const std::string& half, const std::string& reason) {
     return QString::fromStdString(couldNotLoadText(half, reason));
 }
 
+// A file that could not be decoded: the box names it and says why, with the error icon.
+void showCannotOpen(const std::string& path, const KitImage& image) {
+    showMessage(messageParent(),
+                QString("Cannot open %1: %2")
+                    .arg(QString::fromStdString(path), QString::fromStdString(image.GetLastError())),
+                QString(), MessageIcon::Error);
+}
+
 }  // namespace
 
 CDemoDoc::CDemoDoc() {
@@ -55,6 +63,7 @@ CDemoDoc::~CDemoDoc() {
         linkedDoc->workerThread_.join();
     }
     workerRunning_ = false;
+    clearOpeningNotice();  // an open stopped by closing the document ends here
     releaseReloadCopy();
     jobDone_ = nullptr;  // nobody is left to take the result (the pictures it holds go too)
     // The sample buffers are shared by every copy of the image and freed with the last.
@@ -159,7 +168,7 @@ bool CDemoDoc::openImageFile(const std::string& path, int type) {
     TouchImage();
     MarkSaved();
     if (!image->IsValid()) {
-        showMessage(messageParent(), QString::fromStdString(image->GetLastError()));
+        showCannotOpen(path, *image);
         image.reset();
         return false;
     }
@@ -197,7 +206,7 @@ void CDemoDoc::openFurtherFrames(const std::string& path, int type, int count) {
         page->SetFrame(frame);
         page->GetRawScan().fileName = path;
         if (!page->Load(path.c_str(), static_cast<uint32_t>(type))) {
-            showMessage(messageParent(), QString::fromStdString(page->GetLastError()));
+            showCannotOpen(path, *page);
             doc->OnCloseDocument();
             continue;
         }
@@ -311,8 +320,11 @@ bool CDemoDoc::DoSave(const QString& path, bool replace) {
     if (!saved)
         return false;
     if (replace) {
+        // The document now stands for the file just written: its format is that file's.
+        image->SetType(uint32_t(TypeFromExtension(GetFileExtension(name.toStdString()))));
+        UpdateStatusBar();
         SetPathName(name);
-        SetTitle(QFileInfo(name).fileName());
+        UseFileTitle();
         MarkSaved();
         if (CDemoApp* app = theApp())
             app->recentFiles.add(name.toStdString());

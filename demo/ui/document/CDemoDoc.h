@@ -162,6 +162,8 @@ class CDemoDoc : public CDocument {
     void finishRawScanOpen(const std::string& path, LoadedHalf infrared, LoadedHalf visible,
                            const std::string& error);
     void showOpenedPair(CDemoDoc* second);
+    // Takes the open's "Opening ..." text out of the status bar when it still shows there.
+    void clearOpeningNotice();
     void imageReplaced();
     void updateModified();
     bool openImageFile(const std::string& path, int type);
@@ -195,6 +197,7 @@ class CDemoDoc : public CDocument {
     std::function<void(const std::string&)> jobDone_;
     std::vector<KitImage*> jobImages_;
     bool opening_ = false;
+    QString openingNotice_;
     QImage preparedPicture_;
     const KitImage* preparedSource_ = nullptr;
 };

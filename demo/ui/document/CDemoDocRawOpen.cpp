@@ -14,6 +14,7 @@
 #include "platform/ui/DialogSeam.h"
 #include "demo/rawscan/KitImageNBX.h"
 #include "demo/ui/framework/KitQImage.h"
+#include "demo/ui/framework/WhenNoDialogOpen.h"
 #include "demo/rawscan/RawScanError.h"
 
 namespace {
@@ -71,7 +72,8 @@ bool CDemoDoc::openRawScan(const std::string& path) {
     halves->infrared = rawScanHalf(folder + "/ir.txt");
     halves->visible = rawScanHalf(folder + "/vs.txt");
     SetTitle(QString("IMAGE of %1").arg(QString::fromStdString(path)));
-    setPane(0, QString("Opening %1 ...").arg(QString::fromStdString(path)));
+    openingNotice_ = QString("Opening %1 ...").arg(QString::fromStdString(path));
+    setPane(0, openingNotice_);
     KitImage* infrared = halves->infrared.get();
     KitImage* visible = halves->visible.get();
     RawScanHalves* out = halves.get();
@@ -105,6 +107,7 @@ void CDemoDoc::finishRawScanOpen(const std::string& path, LoadedHalf infraredHal
     std::unique_ptr<KitImage>& infrared = infraredHalf.image;
     std::unique_ptr<KitImage>& visible = visibleHalf.image;
     opening_ = false;
+    clearOpeningNotice();
     StopStopwatch();
     if (error == kNbxCancelled) {
         setPane(0, "Cancelled");
@@ -152,8 +155,17 @@ void CDemoDoc::finishRawScanOpen(const std::string& path, LoadedHalf infraredHal
     second->holdReloadCopy();
     second->SetPreparedPicture(std::move(visibleHalf.picture));
     second->elapsedSeconds.store(elapsedSeconds.load());
-    setPane(0, QString());
     showOpenedPair(second);
+}
+
+void CDemoDoc::clearOpeningNotice() {
+    if (openingNotice_.isEmpty())
+        return;
+    // Only the open's own text: what was shown since (a pointer readout) stays.
+    if (CDemoApp* app = theApp())
+        if (CMainFrame* frame = app->mainFrame(); frame && frame->paneText(0) == openingNotice_)
+            frame->setPaneText(0, QString());
+    openingNotice_.clear();
 }
 
 void CDemoDoc::showOpenedPair(CDemoDoc* second) {
@@ -177,10 +189,14 @@ void CDemoDoc::showOpenedPair(CDemoDoc* second) {
         }
     }
     if (!g_bBatchMode) {
-        // "Defaults..." of the visible document, when the raw-scan commands are present.
-        if (const CommandMap::Entry* entry = second->commands().find(ID_NBX_DEFAULTS))
-            if (entry->handler)
-                entry->handler();
+        // "Defaults..." of the visible document, when the raw-scan commands are present. A
+        // scan that finished loading while the user is in another dialog (File > Open, a
+        // message) waits until that one closes, so that it takes none of its keys.
+        runWhenNoDialogOpen(second, [second] {
+            if (const CommandMap::Entry* entry = second->commands().find(ID_NBX_DEFAULTS))
+                if (entry->handler)
+                    entry->handler();
+        });
     }
 }
 

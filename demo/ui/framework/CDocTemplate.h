@@ -38,6 +38,11 @@ class CDocTemplate {
     bool contains(const CDocument* document) const;
     // Called by the document on its way out.
     void RemoveDocument(CDocument* document);
+    // Titles made from files name the file; where open documents have files of the same name
+    // in different folders, each title puts before the name as many of its folders' names as
+    // tell the files apart ("a/pic.png", "b/pic.png"). Captions shortened from paths in other
+    // titles ("IMAGE of Roll_1.nbx") keep folder names the same way where two would be equal.
+    void UpdateTitles();
 
   private:
     DocumentFactory makeDocument_;

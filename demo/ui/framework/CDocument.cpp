@@ -9,22 +9,40 @@
 #include "demo/ui/framework/CView.h"
 #include "platform/ui/DialogSeam.h"
 
-QString documentCaption(const QString& title) {
-    const qsizetype start = title.indexOf('/');
-    if (start < 0)
-        return title;
-    const QFileInfo file(title.mid(start));
-    QString name = file.fileName();
-    if (name == "ir.txt" || name == "vs.txt")
-        name = file.dir().dirName() + "/" + name;
-    return title.left(start) + name;
+namespace {
+
+// Where a path starts in a title: a '/' that begins the title or a word ("IMAGE of /scans/..."),
+// not one inside a word ("Copy 1 of a/pic.png"); -1 when there is none.
+qsizetype pathStart(const QString& title) {
+    for (qsizetype at = title.indexOf('/'); at >= 0; at = title.indexOf('/', at + 1))
+        if (at == 0 || title[at - 1] == ' ')
+            return at;
+    return -1;
 }
 
-void setFrameTitle(CChildFrame* frame, const QString& title) {
+}  // namespace
+
+QString pathTail(const QString& path, int folders) {
+    const QStringList names = QFileInfo(path).absoluteFilePath().split('/', Qt::SkipEmptyParts);
+    return names.mid(std::max<qsizetype>(0, names.size() - 1 - folders)).join('/');
+}
+
+QString documentCaption(const QString& title, int folders) {
+    const qsizetype start = pathStart(title);
+    if (start < 0)
+        return title;
+    const QString path = title.mid(start);
+    const QString name = QFileInfo(path).fileName();
+    if (name == "ir.txt" || name == "vs.txt")
+        ++folders;
+    return title.left(start) + pathTail(path, folders);
+}
+
+void setFrameTitle(CChildFrame* frame, const CDocument& document) {
     if (frame == nullptr)
         return;
-    frame->setWindowTitle(documentCaption(title));
-    frame->setToolTip(title);
+    frame->setWindowTitle(document.Caption());
+    frame->setToolTip(document.HasFileTitle() ? document.GetPathName() : document.GetTitle());
 }
 
 CDocument::CDocument() = default;
@@ -35,15 +53,45 @@ CDocument::~CDocument() {
 }
 
 void CDocument::SetTitle(const QString& title) {
+    fileTitle_ = false;
     title_ = title;
     for (CView* view : views_)
-        setFrameTitle(view->GetParentFrame(), title);
+        setFrameTitle(view->GetParentFrame(), *this);
+    // A file title given up may leave another document alone with its file's name; a new
+    // caption may be the same as another document's.
+    if (template_)
+        template_->UpdateTitles();
+}
+
+void CDocument::setFileTitle(const QString& title) {
+    fileTitle_ = true;
+    title_ = title;
+    for (CView* view : views_)
+        setFrameTitle(view->GetParentFrame(), *this);
+}
+
+QString CDocument::Caption() const {
+    return fileTitle_ ? title_ : documentCaption(title_, captionFolders_);
+}
+
+void CDocument::setCaptionFolders(int folders) {
+    if (folders == captionFolders_)
+        return;
+    captionFolders_ = folders;
+    for (CView* view : views_)
+        setFrameTitle(view->GetParentFrame(), *this);
 }
 
 void CDocument::SetPathName(const QString& path) {
     pathName_ = path;
-    if (title_.isEmpty())
-        SetTitle(QFileInfo(path).fileName());
+    if (title_.isEmpty() || fileTitle_)
+        UseFileTitle();
+}
+
+void CDocument::UseFileTitle() {
+    setFileTitle(QFileInfo(pathName_).fileName());
+    if (template_)
+        template_->UpdateTitles();
 }
 
 bool CDocument::OnNewDocument() {

@@ -12,12 +12,16 @@ class CChildFrame;
 class CDocTemplate;
 class CView;
 
-// The caption of a document's window: its title with a path in it shortened to the file's
-// name (a raw scan's "ir.txt" or "vs.txt" keeps its folder's name), so that cascaded windows
-// can be told apart. The whole title is the window's tool tip.
-QString documentCaption(const QString& title);
-// Gives `frame` the caption and tool tip of `title`.
-void setFrameTitle(CChildFrame* frame, const QString& title);
+// The caption of a document's window: its title with a path in it (from a '/' that starts the
+// title or a word) shortened to the file's name after its last `folders` folder names (a raw
+// scan's "ir.txt" or "vs.txt" keeps one more), so that cascaded windows can be told apart. The
+// whole title is the window's tool tip.
+QString documentCaption(const QString& title, int folders = 0);
+// The file's name of `path` after the last `folders` names of its folder ("a/pic.png" for 1).
+QString pathTail(const QString& path, int folders);
+class CDocument;
+// Gives `frame` the caption and tool tip of `document`.
+void setFrameTitle(CChildFrame* frame, const CDocument& document);
 
 class CDocument : public QObject, public CommandTarget {
     Q_OBJECT
@@ -30,6 +34,20 @@ class CDocument : public QObject, public CommandTarget {
     const QString& GetPathName() const { return pathName_; }
     // Records the path; the title becomes the file name unless the document has one.
     void SetPathName(const QString& path);
+    // The title becomes the name of the document's file, with its folder's name before it while
+    // another open document has a file of that name in another folder.
+    void UseFileTitle();
+    bool HasFileTitle() const { return fileTitle_; }
+    // Sets a title made from the file by the template (UseFileTitle); it stays whole in the
+    // caption.
+    void setFileTitle(const QString& title);
+    // The caption of the document's windows: a path in the title is shortened to its file's
+    // name with as many folder names as the template asks for (documentCaption), a title made
+    // from the document's file stays whole.
+    QString Caption() const;
+    // Keeps `folders` folder names before the file's name in the caption (set by the template
+    // where two documents' captions would be the same).
+    void setCaptionFolders(int folders);
     bool IsModified() const { return modified_; }
     void SetModifiedFlag(bool modified = true) { modified_ = modified; }
 
@@ -55,6 +73,8 @@ class CDocument : public QObject, public CommandTarget {
   private:
     QString title_;
     QString pathName_;
+    bool fileTitle_ = false;
+    int captionFolders_ = 0;
     bool modified_ = false;
     bool closing_ = false;
     std::vector<CView*> views_;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QVBoxLayout>
 
+#include "demo/ui/framework/WholeTitle.h"
 #include "demo/ui/rawscan/NbxDialogWidgets.h"
 #include "demo/rawscan/RawScanSave.h"
 
@@ -35,6 +36,7 @@ DlgNBXSaveTiff::DlgNBXSaveTiff(QWidget* parent) : QDialog(parent) {
         layout->addWidget(boxes_[i]);
     }
     addNbxOkCancel(this, layout, [this] { onOk(); });
+    keepTitleWhole(this);
 }
 
 int DlgNBXSaveTiff::options() {

@@ -1,6 +1,7 @@
 // The raw-scan commands of a document: Defaults, Scratch and Dust Detection, Inpaint and Crop,
 // and the pipelines they run on the document's worker (which the batch conversion calls
 // directly). Save 48-bits Tiff and Batch Conversion have files of their own.
+#include <optional>
 #include <stdexcept>
 
 #include "demo/ui/app/CDemoApp.h"
@@ -53,6 +54,30 @@ bool isRawScanWithImage(const CDemoDoc& doc) {
     return doc.isRawScan && doc.HasImage();
 }
 
+// The box "Crop..." cuts both halves to: the box of the image's selection, unless that is a
+// rectangle the user can turn (this crop does not turn it). None when there is nothing to cut.
+std::optional<KitRect> nbxCropBox(const CDemoDoc& doc) {
+    if (!isRawScanWithImage(doc) || (doc.rotatableSelection && doc.selectionPointCount == 5) ||
+        !doc.image->SelectionIsValid())
+        return std::nullopt;
+    const KitRect box = doc.image->SelectionGetBox();
+    if (box.right <= box.left)
+        return std::nullopt;
+    return box;
+}
+
+// After a crop no selection is left in either half: its outline and box belong to the
+// picture that was cut.
+void dropSelections(const NbxPair& pair) {
+    for (CDemoDoc* doc : {pair.visible, pair.infrared}) {
+        if (doc == nullptr)
+            continue;
+        doc->selectionPointCount = 0;
+        if (doc->image)
+            doc->image->SelectionDelete();
+    }
+}
+
 }  // namespace
 
 void addNbxCommands(CDemoDoc& doc) {
@@ -60,10 +85,13 @@ void addNbxCommands(CDemoDoc& doc) {
     CommandMap& map = doc.commands();
     CDemoDoc* d = &doc;
     // Enabled whatever the document holds; each command says itself when it cannot run.
+    // "Crop..." only while there is a selection it can cut, as the image's own Crop.
     map.on(ID_NBX_DEFAULTS, [d] { d->OnNbxDefaults(); });
     map.on(ID_NBX_SCRATCH_DUST, [d] { d->OnNbxScratchAndDustDetection(); });
     map.on(ID_NBX_INPAINT, [d] { d->OnNbxInpaint(); });
-    map.on(ID_NBX_CROP, [d] { d->OnNbxCrop(); });
+    map.on(
+        ID_NBX_CROP, [d] { d->OnNbxCrop(); },
+        [d](CmdUI& ui) { ui.Enable(!d->IsBusy() && nbxCropBox(*d).has_value()); });
     map.on(ID_NBX_SAVE_TIFF48, [d] { d->OnNbxSave48BitsTiff(); });
     map.on(ID_NBX_BATCH_CONVERSION, [d] { d->OnNbxBatchConversion(); });
     map.on(ID_NBX_BATCH_CONVERSION + 1, [d] { d->OnNbxBatchConversion(); });
@@ -179,11 +207,10 @@ void CDemoDoc::RunNbxInpaint() {
 void CDemoDoc::OnNbxCrop() {
     if (!isRawScanWithImage(*this) || RefuseWhileBusy())
         return;
-    if (rotatableSelection && selectionPointCount == 5)
+    const std::optional<KitRect> cropBox = nbxCropBox(*this);
+    if (!cropBox)
         return;
-    const KitRect box = image->SelectionGetBox();
-    if (box.right <= box.left)
-        return;
+    const KitRect box = *cropBox;
     const NbxPair pair = nbxPairOf(*this);
     nbxForgetUndo(pair);
     try {
@@ -198,5 +225,6 @@ void CDemoDoc::OnNbxCrop() {
     } catch (const std::exception& error) {
         nbxShowError(QString::fromStdString(error.what()));
     }
+    dropSelections(pair);
     nbxRefreshPair(pair);
 }

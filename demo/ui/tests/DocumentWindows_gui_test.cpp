@@ -76,6 +76,9 @@ TEST_F(DocumentWindowsTest, SmallPicturesGetReadableWindowsTitledByFileName) {
     EXPECT_EQ(frame->toolTip(), "Copy 3 of " + QString::fromStdString(path.string()));
     EXPECT_EQ(documentCaption("/scans/Roll_4/ir.txt"), "Roll_4/ir.txt");
     EXPECT_EQ(documentCaption("IMAGE of /scans/Roll_4.nbx"), "IMAGE of Roll_4.nbx");
+    // A '/' inside a word (a title made from "a/pic.png") starts no path.
+    EXPECT_EQ(documentCaption("Copy 1 of a/pic.png"), "Copy 1 of a/pic.png");
+    EXPECT_EQ(documentCaption("IMAGE of /scans/Roll_4.nbx", 1), "IMAGE of scans/Roll_4.nbx");
 }
 
 TEST_F(DocumentWindowsTest, TheWindowMenuListsAndActivatesTheDocuments) {

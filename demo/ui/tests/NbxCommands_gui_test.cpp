@@ -2,12 +2,17 @@
 // writer, their dialogs answered as a user would.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
+#include <QEvent>
+#include <QMdiArea>
 #include <QLineEdit>
 #include <thread>
 
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/document/CDemoView.h"
+#include "demo/ui/framework/CChildFrame.h"
+#include "demo/ui/framework/ImageCommandIds.h"
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/framework/CommandIds.h"
 #include "demo/ui/tests/support/DemoTestApp.h"
@@ -213,6 +218,52 @@ TEST_F(NbxCommandsTest, CropCutsBothHalvesToTheSelection) {
     EXPECT_EQ(infrared->image->GetWidth(), 40u);
     EXPECT_EQ(visible->image->GetRawScan().samples[0], corner);
     EXPECT_EQ(visible->UndoLevel(), 0);
+}
+
+TEST_F(NbxCommandsTest, CropIsGreyWithoutASelectionItCanCutAndTheOutlineGoesWithTheCrop) {
+    CDemoDoc* infrared = open(writeScan(1000, true), ModalAnswers::click("cancel"));
+    ASSERT_NE(infrared, nullptr);
+    CDemoDoc* visible = infrared->linkedDoc;
+    CDemoView* view = viewOf(visible);
+    app_.frame().mdiArea()->setActiveSubWindow(view->GetParentFrame());
+    auto enabled = [this](int id) {
+        app_.frame().updateCommands();
+        return app_.frame().action(id)->isEnabled();
+    };
+    auto drag = [&](std::vector<QPoint> points, int modifiers) {
+        app_.frame().runCommand(view, ID_TOOLS_SELECT);
+        sendMouse(view, QEvent::MouseButtonPress, points.front(), Qt::LeftButton, Qt::LeftButton,
+                  modifiers);
+        for (QPoint p : points)
+            sendMouse(view, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, modifiers);
+        sendMouse(view, QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton,
+                  modifiers);
+        pumpEvents();
+    };
+    EXPECT_FALSE(enabled(ID_IMAGE_CROP));
+    EXPECT_FALSE(enabled(ID_NBX_CROP)) << "no selection";
+
+    // A rectangle dragged with Shift can be turned: this crop does not take it.
+    drag({{10, 10}, {30, 20}, {40, 30}}, Qt::ShiftModifier);
+    EXPECT_TRUE(enabled(ID_IMAGE_CROP));
+    EXPECT_FALSE(enabled(ID_NBX_CROP)) << "a rotatable rectangle";
+
+    drag({{10, 10}, {40, 10}, {40, 30}, {10, 30}}, Qt::NoModifier);
+    ASSERT_GE(visible->selectionPointCount, 3);
+    EXPECT_TRUE(view->selectionTimerActive());
+    EXPECT_TRUE(enabled(ID_NBX_CROP));
+    app_.frame().action(ID_NBX_CROP)->trigger();
+    pumpEvents(50);
+    EXPECT_LT(visible->image->GetWidth(), 64u);
+    EXPECT_EQ(infrared->image->GetWidth(), visible->image->GetWidth());
+    EXPECT_EQ(visible->selectionPointCount, 0) << "the outline stayed after the crop";
+    EXPECT_FALSE(view->selectionTimerActive());
+    EXPECT_FALSE(visible->image->SelectionIsValid());
+    EXPECT_FALSE(enabled(ID_NBX_CROP)) << "nothing left to cut";
+    EXPECT_TRUE(dialogs_.messageTexts().isEmpty())
+        << dialogs_.messageTexts().join("\n").toStdString();
+    EXPECT_TRUE(app_.frame().grab().save(
+        QString::fromStdString((artefactsFolder() / "nbx_crop_done.png").string())));
 }
 
 TEST_F(NbxCommandsTest, ACommandOnThePartnerOfABusyDocumentIsRefused) {
