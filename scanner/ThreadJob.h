@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "scanner/MessageTarget.h"
+#include "platform/parallel/MessageTarget.h"
 
 class CThreadJob {
   public:

@@ -6,7 +6,7 @@
 #include "platform/kit/KitImage.h"
 #include "demo/rawscan/RawScanError.h"
 #include "platform/files/RegularFile.h"
-#include "scanner/TextLines.h"
+#include "platform/files/TextLines.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/files/RegularFile.h"
-#include "scanner/TextLines.h"
+#include "platform/files/TextLines.h"
 #include "platform/files/WholeFile.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "platform/files/RegularFile.h"
-#include "scanner/TextLines.h"
+#include "platform/files/TextLines.h"
 #include "platform/files/WholeFile.h"
 
 namespace {

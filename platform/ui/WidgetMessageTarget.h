@@ -3,7 +3,7 @@
 
 #include <QEvent>
 
-#include "scanner/MessageTarget.h"
+#include "platform/parallel/MessageTarget.h"
 
 class QObject;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/files/RegularFile.h"
-#include "scanner/TextLines.h"
+#include "platform/files/TextLines.h"
 #include "platform/files/WholeFile.h"
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/scsi/emulator/EmulatedScanner.h"
-#include "scanner/MessageTarget.h"
+#include "platform/parallel/MessageTarget.h"
 #include "scanner/job/ScanJob.h"
 #include "scanner/commands/tests/support/CommandTestFixture.h"
 

@@ -1,4 +1,4 @@
-#include "scanner/TextLines.h"
+#include "platform/files/TextLines.h"
 
 bool readCutLine(std::istream& in, std::string& line, std::size_t limit, bool* ended) {
     line.clear();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "scanner/TextLines.h"
+#include "platform/files/TextLines.h"
 
 namespace {
 
