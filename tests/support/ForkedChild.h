@@ -11,6 +11,18 @@
 #include <cstdlib>
 #include <thread>
 
+#include <gtest/gtest.h>
+
+// The address sanitizer of the compiler in use does not hold its allocator's locks across
+// fork: a child forked while another thread allocates or starts may hang inside the sanitizer,
+// whatever the code under test does. Tests that fork are skipped in that build.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_FORKS_UNDER_ADDRESS_SANITIZER() \
+    GTEST_SKIP() << "fork under the address sanitizer: its allocator's locks stay held in the child"
+#else
+#define SKIP_FORKS_UNDER_ADDRESS_SANITIZER() static_cast<void>(0)
+#endif
+
 // The child's exit code, 128 + the signal that ended it, or -1 when it was still running after
 // `seconds` (it is then killed); -2 when there was no child to wait for. The child ends through exit() with what `body` returned, so
 // the process's static destructors and exit handlers run in it.

@@ -14,6 +14,7 @@ namespace {
 // Another thread holds one of them at the moment of fork; one made and gone before it no
 // longer takes part.
 TEST(ForkSafeMutex, AChildFindsEveryMutexFree) {
+    SKIP_FORKS_UNDER_ADDRESS_SANITIZER();
     ForkSafeMutex idle;
     auto held = std::make_unique<ForkSafeMutex>();
     std::make_unique<ForkSafeMutex>().reset();

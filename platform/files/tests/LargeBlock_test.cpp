@@ -118,6 +118,7 @@ TEST(LargeBlock, ThreadsNeverHoldTheSameBlock) {
 // Another thread of the parent holds the pool's lock at the moment of fork (it unmaps blocks
 // the limit does not keep, under the lock); the child still allocates and frees.
 TEST(LargeBlock, AForkedChildFindsThePoolFree) {
+    SKIP_FORKS_UNDER_ADDRESS_SANITIZER();
     const std::size_t previous = setLargeBlockPoolLimit(kFrame + (std::size_t{4} << 20));
     std::atomic<bool> stop{false};
     std::atomic<long> rounds{0};

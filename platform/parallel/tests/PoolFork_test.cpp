@@ -29,6 +29,7 @@ std::vector<std::uint8_t> splitBytes(std::size_t rows = 5000) {
 }
 
 TEST(PoolFork, AChildSplitsLikeItsParentAndExits) {
+    SKIP_FORKS_UNDER_ADDRESS_SANITIZER();
     ASSERT_TRUE(kEightThreads);
     ASSERT_EQ(workerCount(), 8u);
     const std::vector<std::uint8_t> parent = splitBytes();  // the parent's workers run
@@ -42,6 +43,7 @@ TEST(PoolFork, AChildSplitsLikeItsParentAndExits) {
 }
 
 TEST(PoolFork, AForkWhileAnotherThreadSplits) {
+    SKIP_FORKS_UNDER_ADDRESS_SANITIZER();
     const std::vector<std::uint8_t> expected = splitBytes();
     std::atomic<bool> stop{false};
     std::atomic<long> splits{0};
@@ -69,6 +71,7 @@ TEST(PoolFork, AForkWhileAnotherThreadSplits) {
 
 // A child that started workers of its own forks in turn.
 TEST(PoolFork, AChildsChildSplitsToo) {
+    SKIP_FORKS_UNDER_ADDRESS_SANITIZER();
     ASSERT_EQ(runInForkedChild([] {
                   const std::vector<std::uint8_t> first = splitBytes();
                   return runInForkedChild([&] { return splitBytes() == first ? 0 : 1; });

@@ -54,6 +54,7 @@ TEST(PoolStart, AWorkerThatCannotStartLeavesTheOthersAtWork) {
     EXPECT_EQ(first.rows, expectedRows());
     EXPECT_LE(first.threads, 4u);
     EXPECT_EQ(split().rows, expectedRows());
+    SKIP_FORKS_UNDER_ADDRESS_SANITIZER();
     for (unsigned nth : {1u, 2u, 7u}) {
         ASSERT_EQ(runInForkedChild([nth] {
                       failWorkerStartForTesting(nth);
