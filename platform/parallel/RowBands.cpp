@@ -133,7 +133,8 @@ class Pool {
             threads_.reserve(wanted);
             for (unsigned i = 0; i < wanted; ++i) {
                 if (i + 1 == failing)
-                    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                    throw std::system_error(
+                        std::make_error_code(std::errc::resource_unavailable_try_again));
                 threads_.emplace_back([this] { loop(); });
             }
         } catch (const std::exception&) {

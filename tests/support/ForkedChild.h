@@ -24,8 +24,9 @@
 #endif
 
 // The child's exit code, 128 + the signal that ended it, or -1 when it was still running after
-// `seconds` (it is then killed); -2 when there was no child to wait for. The child ends through exit() with what `body` returned, so
-// the process's static destructors and exit handlers run in it.
+// `seconds` (it is then killed); -2 when there was no child to wait for. The child ends through
+// exit() with what `body` returned, so the process's static destructors and exit handlers run
+// in it.
 template <typename Body>
 int runInForkedChild(Body body, int seconds = 30) {
     std::fflush(nullptr);  // what is buffered is written by the parent only

@@ -45,12 +45,12 @@ TEST(PoolFork, AChildSplitsLikeItsParentAndExits) {
 TEST(PoolFork, AForkWhileAnotherThreadSplits) {
     SKIP_FORKS_UNDER_ADDRESS_SANITIZER();
     const std::vector<std::uint8_t> expected = splitBytes();
+    const std::vector<std::uint8_t> expectedShort(expected.begin(), expected.begin() + 2000);
     std::atomic<bool> stop{false};
     std::atomic<long> splits{0};
     std::thread other([&] {
         while (!stop) {
-            if (splitBytes(2000) != std::vector<std::uint8_t>(expected.begin(), expected.begin() + 2000))
-                std::abort();
+            if (splitBytes(2000) != expectedShort) std::abort();
             ++splits;
         }
     });
