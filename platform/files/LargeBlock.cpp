@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/files/ForkSafeMutex.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #endif
@@ -100,7 +102,7 @@ std::size_t defaultLimit() {
 // for reuse, oldest first. Never destroyed, so blocks freed during the process's exit still
 // find it.
 struct Pool {
-    std::mutex lock;
+    ForkSafeMutex lock;
     std::unordered_map<void*, std::size_t> live;
     std::vector<Block> kept;
     std::size_t keptBytes = 0;
@@ -178,7 +180,7 @@ void* allocateLarge(std::size_t rounded, bool hugePages, bool& fresh, std::size_
     bytes = (rounded + kHugePage - 1) / kHugePage * kHugePage;
     Pool& p = pool();
     try {
-        std::lock_guard<std::mutex> guard(p.lock);
+        std::lock_guard<ForkSafeMutex> guard(p.lock);
         if (void* kept = takeKept(p, bytes)) {
             fresh = false;
             return kept;
@@ -193,7 +195,7 @@ void* allocateLarge(std::size_t rounded, bool hugePages, bool& fresh, std::size_
     // The lock is let go while mapping, so another thread may have taken any room reserved
     // in the table before: noting the block may still fail, and then it goes back at once.
     try {
-        std::lock_guard<std::mutex> guard(p.lock);
+        std::lock_guard<ForkSafeMutex> guard(p.lock);
         p.live.emplace(block, bytes);
     } catch (...) {
         unmap(block, bytes);
@@ -259,7 +261,7 @@ void freeLargeBlock(void* block) noexcept {
         return;
     }
     Pool& p = pool();
-    std::lock_guard<std::mutex> guard(p.lock);
+    std::lock_guard<ForkSafeMutex> guard(p.lock);
     const auto it = p.live.find(block);
     if (it == p.live.end()) {
         std::free(block);  // the allocator's own block: its tail is marked usable again on reuse
@@ -283,7 +285,7 @@ void freeLargeBlock(void* block) noexcept {
 
 std::size_t setLargeBlockPoolLimit(std::size_t bytes) noexcept {
     Pool& p = pool();
-    std::lock_guard<std::mutex> guard(p.lock);
+    std::lock_guard<ForkSafeMutex> guard(p.lock);
     const std::size_t previous = p.limit;
     p.limit = bytes;
     p.makeRoom(0);
@@ -292,6 +294,6 @@ std::size_t setLargeBlockPoolLimit(std::size_t bytes) noexcept {
 
 std::size_t largeBlockPoolBytes() noexcept {
     Pool& p = pool();
-    std::lock_guard<std::mutex> guard(p.lock);
+    std::lock_guard<ForkSafeMutex> guard(p.lock);
     return p.keptBytes;
 }

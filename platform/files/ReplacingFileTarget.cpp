@@ -10,13 +10,14 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/files/ForkSafeMutex.h"
 #include "platform/files/ReplacingFile.h"
 
 namespace {
 
 constexpr int kMaxLinks = 40;  // the kernel's own limit on links in one lookup
 
-std::mutex namesMutex;
+ForkSafeMutex namesMutex;
 ReplacingFileNames customNames;
 
 std::string folderOf(const std::string& path) {
@@ -58,13 +59,13 @@ std::string randomName(const std::string& target) {
 }  // namespace
 
 void setReplacingFileNames(ReplacingFileNames names) {
-    std::lock_guard<std::mutex> lock(namesMutex);
+    std::lock_guard<ForkSafeMutex> lock(namesMutex);
     customNames = std::move(names);
 }
 
 std::string temporaryNameFor(const std::string& target, int attempt) {
     {
-        std::lock_guard<std::mutex> lock(namesMutex);
+        std::lock_guard<ForkSafeMutex> lock(namesMutex);
         if (customNames) {
             return customNames(target, attempt);
         }

@@ -1,5 +1,7 @@
 #include "platform/parallel/RowBands.h"
+#include "platform/parallel/RowBandsTesting.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -8,9 +10,12 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -67,10 +72,23 @@ struct Job {
     }
 };
 
+// The nth worker start to fail (counted from 1) at the next start of the workers; 0: none.
+std::atomic<unsigned> g_failStart{0};
+
+// The workers start at the first split. A thread the system refuses (address space, process
+// limit) leaves the pool with the workers started before it; the splits run on those and the
+// calling thread, with the same bands and so the same results.
+//
+// A forked child holds only the thread that called fork: the parent's workers do not exist
+// there, and waits on them would never end. So the pool's lock is held across fork (no other
+// thread stands half-way through changing the pool), and the child re-creates the lock, the
+// condition variables and the pool as one that has started no workers; the parent's worker
+// handles are left behind unjoined. The child starts its own workers at its next split.
 class Pool {
   public:
-    explicit Pool(unsigned threads) {
-        for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { loop(); });
+    Pool() {
+        instance_ = this;
+        pthread_atfork(&Pool::beforeFork, &Pool::afterForkInParent, &Pool::afterForkInChild);
     }
     ~Pool() {
         {
@@ -82,13 +100,16 @@ class Pool {
     }
 
     void run(Job& job) {
+        std::size_t workers = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            if (!started_) start();
             jobs_.push_back(&job);
+            workers = threads_.size();
         }
         // The calling thread takes bands too: wake only as many workers as there are other
         // bands, as waking one costs more than a short band's work.
-        const std::size_t helpers = std::min<std::size_t>(job.bands - 1, threads_.size());
+        const std::size_t helpers = std::min<std::size_t>(job.bands - 1, workers);
         for (std::size_t i = 0; i < helpers; ++i) wake_.notify_one();
         job.work();
         {
@@ -103,6 +124,24 @@ class Pool {
     }
 
   private:
+    // Starts the workers; called with the lock held, once per process.
+    void start() {
+        started_ = true;
+        const unsigned wanted = workerCount() - 1;
+        const unsigned failing = g_failStart.exchange(0);
+        try {
+            threads_.reserve(wanted);
+            for (unsigned i = 0; i < wanted; ++i) {
+                if (i + 1 == failing)
+                    throw std::system_error(
+                        std::make_error_code(std::errc::resource_unavailable_try_again));
+                threads_.emplace_back([this] { loop(); });
+            }
+        } catch (const std::exception&) {
+            // No more threads: the ones started serve.
+        }
+    }
+
     void loop() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
@@ -122,16 +161,45 @@ class Pool {
         }
     }
 
+    static void beforeFork() { instance_->mutex_.lock(); }
+    static void afterForkInParent() { instance_->mutex_.unlock(); }
+    static void afterForkInChild() {
+        Pool& p = *instance_;
+        // The old objects record the parent's threads as holders and waiters: made anew, not
+        // destroyed (destroying a condition variable with waiters blocks).
+        new (&p.mutex_) std::mutex;
+        new (&p.wake_) std::condition_variable;
+        new (&p.left_) std::condition_variable;
+        // Handles of threads that do not exist here: kept aside (reachable, so no leak is
+        // reported), never joined nor destroyed. Moving a handle makes no system call.
+        try {
+            static std::vector<std::thread>* const leftBehind = new std::vector<std::thread>;
+            leftBehind->insert(leftBehind->end(), std::make_move_iterator(p.threads_.begin()),
+                               std::make_move_iterator(p.threads_.end()));
+            p.threads_.clear();
+        } catch (...) {
+            new (&p.threads_) std::vector<std::thread>;  // no memory: the handles leak
+        }
+        // Splits of the parent's other threads, which do not go on here.
+        p.jobs_.clear();
+        p.started_ = false;
+    }
+
+    static Pool* instance_;
+
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable left_;
     std::deque<Job*> jobs_;
     bool stop_ = false;
+    bool started_ = false;
     std::vector<std::thread> threads_;
 };
 
+Pool* Pool::instance_ = nullptr;
+
 Pool& pool() {
-    static Pool instance(workerCount() - 1);
+    static Pool instance;
     return instance;
 }
 
@@ -171,3 +239,5 @@ void forEachBand(std::size_t count, std::size_t minBand,
 WorkerLimit::WorkerLimit(unsigned threads) noexcept : previous_(g_limit.exchange(std::max(threads, 1u))) {}
 
 WorkerLimit::~WorkerLimit() { g_limit.store(previous_); }
+
+void failWorkerStartForTesting(unsigned nth) noexcept { g_failStart.store(nth); }

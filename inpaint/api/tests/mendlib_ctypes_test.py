@@ -7,10 +7,12 @@ Usage: mendlib_ctypes_test.py /path/to/libmendlib.so
 import ctypes
 import os
 import re
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 LIB_PATH = None
@@ -237,6 +239,45 @@ class Mendlib(unittest.TestCase):
         tv = Buffer(src)
         traced(self.lib.doAOSDataRestoration, tv.handle, 12, 9, 1, 8, 3, 0.5, 1.0, 0.0)
         self.assertNotEqual(tv.bytes(), src)
+
+    def test_a_forked_child_restores_like_its_parent(self):
+        """A process that has restored (and so started its worker threads) forks, as
+        multiprocessing does: the child restores the same bytes and ends through exit()."""
+        w, h = 600, 400
+        src = bytes(pattern(w * h * 3, 11))
+
+        def restore():
+            array = (ctypes.c_ubyte * len(src)).from_buffer_copy(src)
+            handle = ctypes.pointer(ctypes.cast(array, BYTES_P))
+            traced(self.lib.doAOSDataRestoration, handle, w, h, 3, 5, 2, 0.5, 1.0, 4.0)
+            return bytes(array)
+
+        parent = restore()
+        self.assertNotEqual(parent, src)
+        libc = ctypes.CDLL(None)
+        for split_in_child in (True, False):
+            sys.stdout.flush()
+            sys.stderr.flush()
+            pid = os.fork()
+            if pid == 0:
+                code = 99
+                try:
+                    code = 0 if not split_in_child or restore() == parent else 1
+                finally:
+                    libc.exit(code)  # the C exit: the library's static objects are destroyed
+            deadline = time.monotonic() + 60
+            status = None
+            while status is None and time.monotonic() < deadline:
+                done, raw = os.waitpid(pid, os.WNOHANG)
+                if done == pid:
+                    status = os.waitstatus_to_exitcode(raw)
+                else:
+                    time.sleep(0.02)
+            if status is None:
+                os.kill(pid, signal.SIGKILL)
+                os.waitpid(pid, 0)
+            self.assertEqual(status, 0, "split in child: %s (None: hung)" % split_in_child)
+        self.assertEqual(restore(), parent)
 
     def test_aos_files(self):
         with tempfile.TemporaryDirectory() as d:

@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 
 #include "inpaint/model/images/AnImage.h"
+#include "platform/files/ForkSafeMutex.h"
 
 namespace {
 constexpr float kNoValue = static_cast<float>(FMM_NO_VALUE);
@@ -17,7 +18,7 @@ constexpr float kNoValue = static_cast<float>(FMM_NO_VALUE);
 // Grids left by ended domains, every word 0 again; the process keeps a few of them.
 constexpr size_t kSpareGrids = 2;
 struct SpareGrids {
-    std::mutex lock;
+    ForkSafeMutex lock;
     std::vector<std::pair<uint32_t*, size_t>> grids;  // words, mapped bytes
 };
 SpareGrids& spareGrids() {
@@ -36,7 +37,7 @@ void DomainOfAction::CellWords::allocate(size_t count) {
     {
         // The smallest spare grid that holds the cells: every word of it is 0.
         SpareGrids& spares = spareGrids();
-        std::lock_guard<std::mutex> guard(spares.lock);
+        std::lock_guard<ForkSafeMutex> guard(spares.lock);
         auto best = spares.grids.end();
         for (auto it = spares.grids.begin(); it != spares.grids.end(); ++it) {
             if (it->second >= need && (best == spares.grids.end() || it->second < best->second)) {
@@ -65,7 +66,7 @@ void DomainOfAction::CellWords::release() {
     }
     try {
         SpareGrids& spares = spareGrids();
-        std::lock_guard<std::mutex> guard(spares.lock);
+        std::lock_guard<ForkSafeMutex> guard(spares.lock);
         if (spares.grids.size() < kSpareGrids) {
             spares.grids.emplace_back(words, bytes);
             words = nullptr;

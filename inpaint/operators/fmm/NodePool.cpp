@@ -3,6 +3,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/files/ForkSafeMutex.h"
+
 namespace {
 
 // Chunks of ended pools (about 400 KB each); the store keeps enough for about a million
@@ -10,7 +12,7 @@ namespace {
 constexpr size_t kSpareChunks = 64;
 
 struct SpareChunks {
-    std::mutex lock;
+    ForkSafeMutex lock;
     std::vector<std::unique_ptr<Psi2DValue[]>> chunks;
 };
 
@@ -24,7 +26,7 @@ SpareChunks& spareChunks() {
 NodePool::Chunk NodePool::takeChunk() {
     {
         SpareChunks& spares = spareChunks();
-        std::lock_guard<std::mutex> guard(spares.lock);
+        std::lock_guard<ForkSafeMutex> guard(spares.lock);
         if (!spares.chunks.empty()) {
             Chunk c = std::move(spares.chunks.back());
             spares.chunks.pop_back();
@@ -37,7 +39,7 @@ NodePool::Chunk NodePool::takeChunk() {
 NodePool::~NodePool() {
     try {
         SpareChunks& spares = spareChunks();
-        std::lock_guard<std::mutex> guard(spares.lock);
+        std::lock_guard<ForkSafeMutex> guard(spares.lock);
         for (Chunk& c : chunks) {
             if (spares.chunks.size() >= kSpareChunks) {
                 break;

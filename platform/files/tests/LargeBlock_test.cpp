@@ -1,12 +1,14 @@
 // Large picture blocks: alignment, zeroing, and the process's pool of freed blocks.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <thread>
 #include <vector>
 
 #include "platform/files/LargeBlock.h"
+#include "tests/support/ForkedChild.h"
 
 namespace {
 
@@ -111,6 +113,41 @@ TEST(LargeBlock, ThreadsNeverHoldTheSameBlock) {
     for (int t = 0; t < kThreads; ++t) {
         EXPECT_EQ(mismatches[std::size_t(t)], 0) << "thread " << t;
     }
+}
+
+// Another thread of the parent holds the pool's lock at the moment of fork (it unmaps blocks
+// the limit does not keep, under the lock); the child still allocates and frees.
+TEST(LargeBlock, AForkedChildFindsThePoolFree) {
+    SKIP_FORKS_UNDER_ADDRESS_SANITIZER();
+    const std::size_t previous = setLargeBlockPoolLimit(kFrame + (std::size_t{4} << 20));
+    std::atomic<bool> stop{false};
+    std::atomic<long> rounds{0};
+    std::thread other([&] {
+        while (!stop) {
+            void* a = allocateLargeBlock(kFrame);
+            void* b = allocateLargeBlock(kFrame);
+            if (a != nullptr) std::memset(a, 1, kFrame);
+            if (b != nullptr) std::memset(b, 2, kFrame);
+            freeLargeBlock(a);
+            freeLargeBlock(b);
+            ++rounds;
+        }
+    });
+    int failed = 0;
+    for (int run = 0; run < 40 && failed == 0; ++run) {
+        const long before = rounds;
+        failed = runInForkedChild([] {
+            void* block = allocateZeroedLargeBlock(kFrame);
+            const bool ok = block != nullptr && static_cast<unsigned char*>(block)[kFrame - 1] == 0;
+            freeLargeBlock(block);
+            return ok ? 0 : 1;
+        });
+        EXPECT_EQ(failed, 0) << run;
+        while (rounds == before) std::this_thread::yield();
+    }
+    stop = true;
+    other.join();
+    setLargeBlockPoolLimit(previous);
 }
 
 }  // namespace
