@@ -174,17 +174,19 @@ bool readStrips(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& l, KitIma
     return true;
 }
 
-// Grey tiles, a row of tiles at a time, each tile's rows put in place as they are decoded: one
-// tile's worth of memory beside the picture.
+// Grey tiles, a row of tiles at a time, each tile's rows put in place as they are decoded; of
+// a tile reaching below the picture only the rows within it are decoded. Beside the picture,
+// one tile's rows of memory.
 bool readGreyTiles(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& l, KitImage& image) {
-    const tmsize_t tileBytes = TIFFTileSize(tif), rowBytes = TIFFTileRowSize(tif);
+    const tmsize_t rowBytes = TIFFTileRowSize(tif);
     const size_t needed = (size_t{l.tileWidth} * l.bitsPerSample + 7) / 8;
+    const uint64_t tileRows = std::min(l.tileLength, l.height);
     if (rowBytes <= 0 || static_cast<size_t>(rowBytes) < needed ||
-        tileBytes > kTiffMaxSingleAlloc || tileBytes / rowBytes < tmsize_t{l.tileLength}) {
+        uint64_t(rowBytes) * tileRows > uint64_t(kTiffMaxSingleAlloc)) {
         image.SetLastError(kitTiffErrorText(stream, "bad tile size"));
         return false;
     }
-    std::vector<uint8_t> tile(static_cast<size_t>(tileBytes));
+    std::vector<uint8_t> tile(static_cast<size_t>(rowBytes) * tileRows);
     for (uint64_t top = 0; top < l.height; top += l.tileLength) {
         if (image.GetEscape() == 1) {
             image.SetLastError("Cancelled");
@@ -193,7 +195,7 @@ bool readGreyTiles(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& l, Kit
         const auto rows = static_cast<uint32_t>(std::min<uint64_t>(l.tileLength, l.height - top));
         for (uint64_t left = 0; left < l.width; left += l.tileWidth) {
             const ttile_t index = TIFFComputeTile(tif, uint32_t(left), uint32_t(top), 0, 0);
-            if (TIFFReadEncodedTile(tif, index, tile.data(), tileBytes) < 0) {
+            if (TIFFReadEncodedTile(tif, index, tile.data(), rowBytes * rows) < 0) {
                 image.SetLastError(kitTiffErrorText(stream, "cannot read the pixels"));
                 return false;
             }
