@@ -277,6 +277,14 @@ tifffile.imwrite(sys.argv[1], g, photometric='minisblack', tile=(16, 16),
                  extratags=[(274, 'H', 1, 4, False)])
 expected = np.repeat(g[::-1, :, None], 3, axis=2).tobytes())",
                         8, false},
+        OutsideTiffCase{"grey12_tiled", R"(import subprocess
+write12(sys.argv[1] + '.strips.tif', (rgb16[:, :, 1:2] >> 4), 1)
+subprocess.run(['tiffcp', '-t', '-w', '16', '-l', '16', sys.argv[1] + '.strips.tif', sys.argv[1]],
+               check=True)
+assert 'Tile Width: 16' in subprocess.run(['tiffinfo', sys.argv[1]], capture_output=True,
+                                          text=True).stdout
+expected = np.repeat(rgb8[:, :, 1:2], 3, axis=2).tobytes())",
+                        8, false},
         OutsideTiffCase{"bilevel_tiled", R"(b = np.tile((x + y) % 3 == 0, (3, 2))[:37, :40]
 tifffile.imwrite(sys.argv[1], b, tile=(16, 16))
 expected = np.asarray(Image.open(sys.argv[1]).convert('RGB')).tobytes())",
