@@ -5,6 +5,7 @@
 // turns 8-bit CMYK into RGB.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/kit/codecs/tiff/KitTiffLayout.h"
@@ -174,16 +175,29 @@ bool readStrips(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& l, KitIma
     return true;
 }
 
+// One tile's decoded rows may take as much memory as the whole picture, or this much.
+constexpr uint64_t kTileBytesBesidePicture = uint64_t{64} << 20;
+
 // Grey tiles, a row of tiles at a time, each tile's rows put in place as they are decoded; of
 // a tile reaching below the picture only the rows within it are decoded. Beside the picture,
-// one tile's rows of memory.
+// one tile's rows of memory. libtiff decodes whole tile rows, so a tile far wider than the
+// picture costs its own width: one whose rows would take more than the picture and 64 MB is
+// refused before anything is decoded (a 16-pixel picture in tiles a million pixels wide).
 bool readGreyTiles(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& l, KitImage& image) {
     const tmsize_t rowBytes = TIFFTileRowSize(tif);
     const size_t needed = (size_t{l.tileWidth} * l.bitsPerSample + 7) / 8;
     const uint64_t tileRows = std::min(l.tileLength, l.height);
-    if (rowBytes <= 0 || static_cast<size_t>(rowBytes) < needed ||
-        uint64_t(rowBytes) * tileRows > uint64_t(kTiffMaxSingleAlloc)) {
+    if (rowBytes <= 0 || static_cast<size_t>(rowBytes) < needed) {
         image.SetLastError(kitTiffErrorText(stream, "bad tile size"));
+        return false;
+    }
+    const uint64_t pictureBytes = uint64_t{image.GetEffWidth()} * l.height;
+    const uint64_t tileBytes = uint64_t(rowBytes) * tileRows;
+    if (tileBytes >
+        std::min<uint64_t>(kTiffMaxSingleAlloc, std::max(kTileBytesBesidePicture, pictureBytes))) {
+        image.SetLastError("TIFF: tiles of " + std::to_string(l.tileWidth) + " x " +
+                           std::to_string(l.tileLength) + " pixels are far larger than the " +
+                           "picture");
         return false;
     }
     std::vector<uint8_t> tile(static_cast<size_t>(rowBytes) * tileRows);

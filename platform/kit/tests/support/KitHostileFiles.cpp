@@ -186,6 +186,24 @@ std::vector<uint8_t> gifFirstImageCutShort() {
     return b;
 }
 
+// A 16 x 1024 grey TIFF in one deflate tile of 1048576 x 1024 pixels (1 GB decoded) whose data
+// are an empty zlib stream: 146 bytes.
+std::vector<uint8_t> tiffGreyTileFarWiderThanPicture() {
+    const std::vector<std::pair<uint16_t, uint32_t>> tags = {
+        {256, 16}, {257, 1024},     {258, 8},    {259, 8}, {262, 1},
+        {277, 1},  {322, 1u << 20}, {323, 1024}, {324, 0}, {325, 8}};
+    const uint32_t data = 8 + 2 + 12 * uint32_t(tags.size()) + 4;
+    std::vector<uint8_t> b = {'I', 'I', 42, 0, 8, 0, 0, 0, uint8_t(tags.size()), 0};
+    for (const auto& [tag, value] : tags) {
+        const bool shortValue = tag == 258 || tag == 259 || tag == 262 || tag == 277;
+        const uint32_t v = tag == 324 ? data : value;
+        b.insert(b.end(), {uint8_t(tag), uint8_t(tag >> 8), uint8_t(shortValue ? 3 : 4), 0, 1, 0, 0,
+                           0, uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    }
+    b.insert(b.end(), {0, 0, 0, 0, 0x78, 0x9C, 0x03, 0, 0, 0, 0, 1});
+    return b;
+}
+
 std::vector<uint8_t> iconOfEntries(uint32_t count) {
     std::vector<uint8_t> one = encodedPattern(KIT_FORMAT_ICO, 24, false, false);
     const size_t directory = 6 + 16 * size_t(count);
@@ -225,6 +243,9 @@ std::vector<HostileFile> hostileFiles() {
     files.push_back({"gif_first_image_cut_short_on_a_wide_canvas", KIT_FORMAT_GIF,
                      gifFirstImageCutShort(), true,
                      "the data of image 1 end before its last pixel (Image is defective"});
+    files.push_back({"tiff_grey_tile_far_wider_than_the_picture", KIT_FORMAT_TIF,
+                     tiffGreyTileFarWiderThanPicture(), true,
+                     "tiles of 1048576 x 1024 pixels are far larger than the picture"});
     files.push_back({"wmf_full_canvas_rectangles", KIT_FORMAT_WMF, wmfFullCanvasRectangles(5000),
                      true, "too much drawing"});
     files.push_back({"emf_full_canvas_rectangles", KIT_FORMAT_WMF, emfFullCanvasRectangles(400),
