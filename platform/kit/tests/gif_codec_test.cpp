@@ -5,6 +5,8 @@
 #include <random>
 
 #include "platform/kit/KitCodecs.h"
+#include "platform/kit/codecs/gif/KitGifCodeCount.h"
+#include "platform/kit/codecs/gif/KitGifPrivate.h"
 #include "platform/kit/codecs/gif/KitImageGIF.h"
 #include "platform/kit/tests/support/codec_support.h"
 
@@ -228,6 +230,139 @@ TEST(GifRead, ReadsALargeFlatAnimationFromASmallFile) {
     };
     EXPECT_EQ(rgb(30, 30), (std::vector<int>{250, 0, 30}));
     EXPECT_EQ(rgb(3000, 3000), (std::vector<int>{10, 200, 30}));
+}
+
+namespace {
+
+// Writes argv[1]/one.gif, one 10 x 10 image on a 10000 x 10000 screen, and sprites.gif, three
+// 16 x 16 sprites with their own colours on a 4500 x 4500 screen (at (0, 0), (20, 30) and the
+// bottom right corner), and for each, as argv[1]/<name>.rgba, PIL's RGBA of its last frame:
+// the top left and bottom right 64 x 64 pixels, then every 97th pixel of every 97th row.
+const char* kSmallImagesOnLargeScreens = R"(
+import io, sys
+from PIL import Image
+
+def images(g):
+    at = 13 + (3 * (2 << (g[10] & 7)) if g[10] & 0x80 else 0)
+    found = []
+    while g[at] != 0x3B:
+        if g[at] == 0x21:
+            at += 2
+        else:
+            found.append(at)
+            at += 10 + (3 * (2 << (g[at + 9] & 7)) if g[at + 9] & 0x80 else 0) + 1
+        while g[at]:
+            at += 1 + g[at]
+        at += 1
+    return found
+
+def on_screen(data, side, places):
+    g = bytearray(data)
+    g[6:10] = side.to_bytes(2, 'little') * 2
+    for at, (x, y) in zip(images(g), places):
+        g[at + 1:at + 5] = x.to_bytes(2, 'little') + y.to_bytes(2, 'little')
+    return g
+
+one = Image.new('P', (10, 10))
+one.putpalette([0, 0, 0, 255, 255, 255, 200, 30, 40, 0, 90, 200])
+one.putdata([(x + 2 * y) % 4 for y in range(10) for x in range(10)])
+b = io.BytesIO()
+one.save(b, 'GIF')
+files = {'one': on_screen(b.getvalue(), 10000, [(0, 0)])}
+sprites = []
+for i, colour in enumerate([(250, 0, 0), (0, 250, 0), (0, 0, 250)]):
+    s = Image.new('RGB', (16, 16))
+    s.putdata([colour if (x + y) % 3 else (i * 80, 255, 255) for y in range(16) for x in range(16)])
+    sprites.append(s.quantize(4 + i))
+b = io.BytesIO()
+sprites[0].save(b, 'GIF', save_all=True, append_images=sprites[1:], duration=100, disposal=1,
+                optimize=False)
+files['sprites'] = on_screen(b.getvalue(), 4500, [(0, 0), (20, 30), (4484, 4484)])
+for name, data in files.items():
+    path = '%s/%s.gif' % (sys.argv[1], name)
+    open(path, 'wb').write(data)
+    im = Image.open(path)
+    im.seek(im.n_frames - 1)
+    im.load()
+    w, h = im.size
+    grid = Image.new(im.mode, (len(range(0, w, 97)), len(range(0, h, 97))))
+    if im.mode == 'P':
+        grid.putpalette(im.getpalette())
+    grid.putdata([im.getpixel((x, y)) for y in range(0, h, 97) for x in range(0, w, 97)])
+    with open(path[:-4] + '.rgba', 'wb') as out:
+        for part in (im.crop((0, 0, 64, 64)), im.crop((w - 64, h - 64, w, h)), grid):
+            out.write(part.convert('RGBA').tobytes())
+    print(name, len(data), im.size)
+)";
+
+// The kit's RGBA at the places kSmallImagesOnLargeScreens samples.
+std::vector<uint8_t> sampledRgba(const KitImage& image) {
+    const int32_t width = int32_t(image.GetWidth()), height = int32_t(image.GetHeight());
+    std::vector<uint8_t> out;
+    auto put = [&](int32_t x, int32_t topY) {
+        const int32_t y = height - 1 - topY;
+        const KitRGBQuad c = image.GetPixelColor(x, y, false);
+        out.insert(out.end(), {c.red, c.green, c.blue,
+                               image.AlphaIsValid() ? image.AlphaGet(x, y) : uint8_t(255)});
+    };
+    for (int32_t corner : {0, 1}) {
+        for (int32_t y = 0; y < 64; ++y) {
+            for (int32_t x = 0; x < 64; ++x) {
+                put(corner * (width - 64) + x, corner * (height - 64) + y);
+            }
+        }
+    }
+    for (int32_t y = 0; y < height; y += 97) {
+        for (int32_t x = 0; x < width; x += 97) {
+            put(x, y);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Small images on a large logical screen: nothing is wrong with such a file, however few bytes
+// it takes. One 10 x 10 image on a 10000 x 10000 screen (a file of 72 bytes) reads as PIL shows
+// it, the rest of the screen in the background index. Three sprites with their own colours on
+// a 4500 x 4500 screen (2.5 KB of file, whose last frame needs a 24-bit canvas with alpha of
+// 81 MB) read with every sprite pixel as PIL shows it; the rest of the canvas stays
+// transparent, where PIL shows the first frame's colour 0.
+TEST(GifRead, SmallImagesOnALargeScreenAreRead) {
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(runPython(kSmallImagesOnLargeScreens, {dir.path().string()}, out), 0) << out;
+    struct Case {
+        std::string name;
+        uint32_t side;
+        int32_t frames;
+        uint32_t bpp;
+    };
+    for (const Case& c : {Case{"one", 10000, 1, 4}, Case{"sprites", 4500, 3, 24}}) {
+        KitImage image;
+        image.SetFrame(c.frames - 1);
+        ASSERT_TRUE(decode(kitDecodeGIF, readBytes(dir.file(c.name + ".gif")), image))
+            << c.name << ": " << image.GetLastError();
+        EXPECT_EQ(image.GetWidth(), c.side);
+        EXPECT_EQ(image.GetHeight(), c.side);
+        EXPECT_EQ(image.GetNumFrames(), c.frames);
+        EXPECT_EQ(image.GetBpp(), c.bpp);
+        const std::vector<uint8_t> kit = sampledRgba(image);
+        const std::vector<uint8_t> pil = readBytes(dir.file(c.name + ".rgba"));
+        ASSERT_EQ(kit.size(), pil.size()) << c.name;
+        size_t opaque = 0;  // in the corners
+        for (size_t i = 0; i < kit.size(); i += 4) {
+            if (c.name == "one" || kit[i + 3] == 255) {
+                opaque += i < 2 * 64 * 64 * 4;
+                ASSERT_TRUE(std::equal(&kit[i], &kit[i + 4], &pil[i])) << c.name << " at " << i;
+            } else {
+                ASSERT_EQ(kit[i] | kit[i + 1] | kit[i + 2] | kit[i + 3], 0) << c.name << " " << i;
+            }
+        }
+        if (c.name == "sprites") {
+            EXPECT_EQ(opaque, 3u * 16 * 16);  // the corners hold every sprite
+        }
+    }
 }
 
 // GIFs that other programs write loosely: no colour table at all (the indexes show as a grey
@@ -460,4 +595,127 @@ TEST(GifCodec, EscapeCancels) {
     source.SetEscape(1);
     EXPECT_TRUE(encode(kitEncodeGIF, source).empty());
     EXPECT_STREQ(source.GetLastError(), "Cancelled");
+}
+
+namespace {
+
+// A GIF89a of a `width` x `height` screen (a global table of two colours) holding one image
+// that covers it: LZW code size `codeSize`, its `data` in sub-blocks of `blockSize` bytes.
+std::vector<uint8_t> oneImageGif(uint16_t width, uint16_t height, uint8_t codeSize,
+                                 const std::vector<uint8_t>& data, size_t blockSize) {
+    std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a'};
+    auto put16 = [&](uint16_t v) { gif.insert(gif.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+    put16(width), put16(height);
+    gif.insert(gif.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255, 0x2C});
+    put16(0), put16(0), put16(width), put16(height);
+    gif.insert(gif.end(), {0, codeSize});
+    for (size_t at = 0; at < data.size(); at += blockSize) {
+        const size_t size = std::min(blockSize, data.size() - at);
+        gif.push_back(uint8_t(size));
+        gif.insert(gif.end(), data.begin() + long(at), data.begin() + long(at + size));
+    }
+    gif.insert(gif.end(), {0, 0x3B});
+    return gif;
+}
+
+// The LZW code size and data of the first image of a well-formed GIF.
+std::vector<uint8_t> firstImageData(const std::vector<uint8_t>& gif, uint8_t& codeSize) {
+    size_t at = 13 + ((gif.at(10) & 0x80) ? 3 * (size_t{2} << (gif[10] & 7)) : 0);
+    auto skipBlocks = [&] {
+        std::vector<uint8_t> data;
+        while (gif.at(at) != 0) {
+            data.insert(data.end(), gif.begin() + long(at + 1),
+                        gif.begin() + long(at + 1 + gif[at]));
+            at += 1 + size_t(gif[at]);
+        }
+        ++at;
+        return data;
+    };
+    while (gif.at(at) == 0x21) {
+        at += 2;
+        skipBlocks();
+    }
+    EXPECT_EQ(gif.at(at), 0x2C);
+    at += 10 + ((gif.at(at + 9) & 0x80) ? 3 * (size_t{2} << (gif[at + 9] & 7)) : 0);
+    codeSize = gif.at(at++);
+    return skipBlocks();
+}
+
+// giflib's decoding of the first image, line by line as the reader asks for it: 0 when every
+// line decodes, else giflib's error code.
+int giflibDecodes(const std::vector<uint8_t>& gif) {
+    KitMemFile file(gif.data(), gif.size());
+    int error = 0;
+    std::unique_ptr<GifFileType, KitGifReaderCloser> g(DGifOpen(&file, kitGifRead, &error));
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (!g || DGifGetRecordType(g.get(), &type) == GIF_ERROR || type != IMAGE_DESC_RECORD_TYPE ||
+        DGifGetImageDesc(g.get()) == GIF_ERROR) {
+        ADD_FAILURE() << "giflib does not reach the image";
+        return -1;
+    }
+    std::vector<GifPixelType> line(size_t(g->Image.Width));
+    for (int y = 0; y < g->Image.Height; ++y) {
+        if (DGifGetLine(g.get(), line.data(), g->Image.Width) == GIF_ERROR) {
+            return g->Error;
+        }
+    }
+    return 0;
+}
+
+int countedShortage(uint8_t codeSize, uint64_t pixels, const std::vector<uint8_t>& data,
+                    size_t blockSize) {
+    KitGifCodeCount count(codeSize, pixels);
+    for (size_t at = 0; at < data.size(); at += blockSize) {
+        count.add(data.data() + at, std::min(blockSize, data.size() - at));
+    }
+    return count.shortage();
+}
+
+}  // namespace
+
+// The reader learns from the codes alone, before any canvas is allocated, whether an image's
+// data end before its last pixel. Checked against giflib's own decoding: well-formed data cut
+// anywhere (the counter must know every time, and agree), and bytes at random under every code
+// size giflib takes (whatever the counter calls short, giflib fails on, with the same code).
+TEST(GifRead, CountedCodesFindTheShortImagesGiflibFailsOn) {
+    std::mt19937 random(44);
+    int cut = 0, shortCuts = 0, shortGarbage = 0;
+    for (int round = 0; round < 300; ++round) {
+        const uint32_t bpps[] = {1, 4, 8};
+        const uint32_t bpp = bpps[round % 3];
+        const auto width = uint16_t(1 + random() % 90), height = uint16_t(1 + random() % 70);
+        KitImage picture;
+        fillPattern(picture, width, height, bpp, false);
+        for (uint32_t i = 0; i < uint32_t(round % 4) * width * height / 3; ++i) {
+            picture.SetPixelIndex(int32_t(random() % width), int32_t(random() % height),
+                                  uint8_t(random()));  // noise, so that tables fill and clear
+        }
+        picture.SetCodecOption(uint32_t(round / 3 % 3), KIT_FORMAT_GIF);
+        uint8_t codeSize = 0;
+        const std::vector<uint8_t> data = firstImageData(encode(kitEncodeGIF, picture), codeSize);
+        ASSERT_FALSE(data.empty());
+        const size_t block = 1 + random() % 255;
+        for (size_t keep :
+             {data.size(), size_t(random() % data.size()), data.size() - 1, data.size() / 2}) {
+            const std::vector<uint8_t> part(data.begin(), data.begin() + long(keep));
+            const int giflib = giflibDecodes(oneImageGif(width, height, codeSize, part, block));
+            const int counted = countedShortage(codeSize, uint64_t{width} * height, part, block);
+            ASSERT_EQ(counted, giflib) << "round " << round << ", " << keep << " bytes kept";
+            ++cut, shortCuts += counted != 0;
+        }
+        std::vector<uint8_t> garbage(1 + random() % 200);
+        for (uint8_t& b : garbage) {
+            b = uint8_t(random() % 4 == 0 ? 0 : random());
+        }
+        const auto size = uint8_t(round % 9);
+        const int counted = countedShortage(size, uint64_t{width} * height, garbage, block);
+        if (counted != 0) {
+            ASSERT_EQ(counted, giflibDecodes(oneImageGif(width, height, size, garbage, block)))
+                << "round " << round;
+            ++shortGarbage;
+        }
+    }
+    EXPECT_GT(shortCuts, cut / 3);
+    EXPECT_LT(shortCuts, cut);
+    EXPECT_GT(shortGarbage, 30);
 }

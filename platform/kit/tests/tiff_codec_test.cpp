@@ -262,6 +262,33 @@ expected = np.repeat(rgb8[:, :, 1:2], 3, axis=2).tobytes())",
 tifffile.imwrite(sys.argv[1], big, photometric='rgb', tile=(16, 16))
 expected = big.tobytes())",
                         24, false},
+        OutsideTiffCase{"grey_tiled", R"(g = np.tile(rgb8[:, :, 1], (3, 2))[:37, :40]
+tifffile.imwrite(sys.argv[1], g, photometric='minisblack', tile=(16, 16), compression='zlib')
+expected = np.repeat(g[:, :, None], 3, axis=2).tobytes())",
+                        8, false},
+        OutsideTiffCase{"grey16_tiled_min_is_white",
+                        R"(g = np.tile(rgb16[:, :, 0], (3, 2))[:37, :40]
+tifffile.imwrite(sys.argv[1], g, photometric='miniswhite', tile=(16, 16))
+expected = np.repeat(255 - (g[:, :, None] >> 8), 3, axis=2).astype(np.uint8).tobytes())",
+                        8, false},
+        OutsideTiffCase{"grey_tiled_bottom_row_first",
+                        R"(g = np.tile(rgb8[:, :, 2], (3, 2))[:37, :40]
+tifffile.imwrite(sys.argv[1], g, photometric='minisblack', tile=(16, 16),
+                 extratags=[(274, 'H', 1, 4, False)])
+expected = np.repeat(g[::-1, :, None], 3, axis=2).tobytes())",
+                        8, false},
+        OutsideTiffCase{"grey12_tiled", R"(import subprocess
+write12(sys.argv[1] + '.strips.tif', (rgb16[:, :, 1:2] >> 4), 1)
+subprocess.run(['tiffcp', '-t', '-w', '16', '-l', '16', sys.argv[1] + '.strips.tif', sys.argv[1]],
+               check=True)
+assert 'Tile Width: 16' in subprocess.run(['tiffinfo', sys.argv[1]], capture_output=True,
+                                          text=True).stdout
+expected = np.repeat(rgb8[:, :, 1:2], 3, axis=2).tobytes())",
+                        8, false},
+        OutsideTiffCase{"bilevel_tiled", R"(b = np.tile((x + y) % 3 == 0, (3, 2))[:37, :40]
+tifffile.imwrite(sys.argv[1], b, tile=(16, 16))
+expected = np.asarray(Image.open(sys.argv[1]).convert('RGB')).tobytes())",
+                        1, false},
         OutsideTiffCase{
             "rgb_planar",
             R"(tifffile.imwrite(sys.argv[1], np.moveaxis(rgb8, 2, 0), photometric='rgb', planarconfig='separate')
@@ -378,6 +405,81 @@ std::string orientationCaseName(const ::testing::TestParamInfo<OrientationCase>&
 
 INSTANTIATE_TEST_SUITE_P(Values, TiffOrientation, ::testing::ValuesIn(orientationCases()),
                          orientationCaseName);
+
+// Escape -1 keeps the rows read before a damaged strip or tile; they show turned and mirrored
+// as the Orientation tag says, as the whole picture would. Each file (every orientation; Group
+// 4 and zlib grey in strips of 8 rows from strip 6 on, read by rows; RGB in 16 x 16 tiles from
+// tile row 5 on, read through libtiff's RGBA interface) has a whole twin whose lost rows are
+// blank: what is kept reads exactly as the twin.
+TEST(TiffRead, KeptPartShowsAsItsOrientationSays) {
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(runPython(R"(
+import sys
+import numpy as np
+import tifffile
+from PIL import Image
+
+def cut(path, first):
+    # Points the strips or tiles from number `first` on past the end of the file.
+    data = bytearray(open(path, 'rb').read())
+    with tifffile.TiffFile(path) as t:
+        tags = t.pages[0].tags
+        tag = tags.get(324) or tags.get(273)
+        size = {3: 2, 4: 4}[tag.dtype]
+        for i in range(first, tag.count):
+            at = tag.valueoffset + i * size
+            data[at:at + size] = (len(data) + 4096).to_bytes(size, 'little')
+    open(path, 'wb').write(data)
+
+def write(kind, path, a, o):
+    if kind == 'group4':
+        Image.fromarray(a).save(path, compression='group4', strip_size=(a.shape[1] + 7) // 8 * 8,
+                                tiffinfo={274: o})
+    elif kind == 'grey':
+        tifffile.imwrite(path, a, photometric='minisblack', rowsperstrip=8, compression='zlib',
+                         extratags=[(274, 'H', 1, o, False)])
+    else:
+        tifffile.imwrite(path, a, photometric='rgb', tile=(16, 16),
+                         extratags=[(274, 'H', 1, o, False)])
+
+y, x = np.mgrid[0:88, 0:90]
+bits = ((x * 3 + y * 5) % 7 < 3) | (x == 0)
+grey = ((x * 5 + y * 3) % 250 + 5).astype(np.uint8)
+y, x = np.mgrid[0:160, 0:48]
+rgb = np.stack([x * 5 + 1, y + 30, (x * y) % 200 + 50], axis=-1).astype(np.uint8)
+# picture, rows kept, first strip or tile lost
+for kind, (a, kept, first) in {'group4': (bits, 40, 5), 'grey': (grey, 40, 5),
+                               'rgb': (rgb, 64, 4 * 3)}.items():
+    twin = a.copy()
+    twin[kept:] = 0
+    for o in range(1, 9):
+        name = '%s/%s_%d' % (sys.argv[1], kind, o)
+        write(kind, name + '.tif', a, o)
+        cut(name + '.tif', first)
+        write(kind, name + '_twin.tif', twin, o)
+)",
+                        {dir.path().string()}, out),
+              0)
+        << out;
+    for (const char* kind : {"group4", "grey", "rgb"}) {
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            const std::string name = std::string(kind) + "_" + std::to_string(orientation);
+            const std::vector<uint8_t> bytes = readBytes(dir.file(name + ".tif"));
+            KitImage strict;
+            EXPECT_FALSE(strict.Decode(bytes.data(), bytes.size(), KIT_FORMAT_TIF)) << name;
+            KitImage twin, kept;
+            ASSERT_TRUE(decode(kitDecodeTIF, readBytes(dir.file(name + "_twin.tif")), twin))
+                << name << ": " << twin.GetLastError();
+            kept.SetEscape(-1);
+            ASSERT_TRUE(kept.Decode(bytes.data(), bytes.size(), KIT_FORMAT_TIF)) << name;
+            EXPECT_EQ(kept.GetWidth(), twin.GetWidth()) << name;
+            EXPECT_EQ(kept.GetHeight(), twin.GetHeight()) << name;
+            EXPECT_EQ(kept.GetBpp(), twin.GetBpp()) << name;
+            EXPECT_EQ(topDownRgb(kept), topDownRgb(twin)) << name;
+        }
+    }
+}
 
 TEST(TiffRead, DamagedFilesFailWithText) {
     struct Case {

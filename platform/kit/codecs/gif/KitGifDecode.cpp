@@ -1,6 +1,7 @@
-// GIF reader over giflib. A first pass over the records counts the images and notes their
-// layout (their compressed data is skipped, never expanded); a second decodes the selected
-// frame onto a canvas of the logical screen size (widened to hold images that reach past it).
+// GIF reader over giflib. A first pass over the records counts the images, notes their layout
+// and counts the pixels their codes stand for (without expanding them); a second decodes the
+// selected frame onto a canvas of the logical screen size (widened to hold images that reach
+// past it).
 // A frame that covers the screen with nothing of the earlier frames showing through is decoded
 // alone, keeping its palette (1, 4 or 8 bits by its size) and transparent index; any other
 // frame is drawn over the earlier ones as a viewer shows it (KitGifAnimate.cpp). The frame's
@@ -14,24 +15,36 @@
 #include <vector>
 
 #include "platform/kit/KitCodecs.h"
+#include "platform/kit/codecs/gif/KitGifCodeCount.h"
 #include "platform/kit/codecs/gif/KitGifPixels.h"
 
 namespace {
 
 using GifReader = std::unique_ptr<GifFileType, KitGifReaderCloser>;
 
-bool skipFrame(KitGifWalk& w) {
+// Walks past the current image's data. With `shortage`, its codes are counted on the way: it
+// gets giflib's error code when they end before the image's last pixel, else 0.
+bool skipFrame(KitGifWalk& w, int* shortage = nullptr) {
     int codeSize = 0;
     GifByteType* block = nullptr;
     if (DGifGetCode(w.gif, &codeSize, &block) == GIF_ERROR) {
         w.error = kitGifErrorText("cannot read a frame", w.gif->Error);
         return false;
     }
+    const GifImageDesc& d = w.gif->Image;
+    KitGifCodeCount count(codeSize,
+                          uint64_t(std::max(0, d.Width)) * uint64_t(std::max(0, d.Height)));
     while (block) {
+        if (shortage) {
+            count.add(block + 1, block[0]);
+        }
         if (DGifGetCodeNext(w.gif, &block) == GIF_ERROR) {
             w.error = kitGifErrorText("cannot read a frame", w.gif->Error);
             return false;
         }
+    }
+    if (shortage) {
+        *shortage = count.shortage();
     }
     return true;
 }
@@ -89,14 +102,17 @@ uint64_t tableHash(const ColorMapObject* map) {
     return hash | 1;  // never 0, which means "no table"
 }
 
-void noteImage(KitGifWalk& w) {
+// Notes the image's layout and walks its data, counting the pixels its codes stand for.
+bool noteImage(KitGifWalk& w) {
     const GifImageDesc& d = w.gif->Image;
     KitGifImageInfo info;
     info.left = d.Left, info.top = d.Top, info.width = d.Width, info.height = d.Height;
     info.disposal = w.hasControl ? w.control.DisposalMode : 0;
     info.trans = w.hasControl ? w.control.TransparentColor : -1;
     info.tableHash = tableHash(kitGifColourTable(w.gif));
+    const bool ok = skipFrame(w, &info.shortage);
     w.images.push_back(info);
+    return ok;
 }
 
 bool readImage(KitGifWalk& w) {
@@ -112,7 +128,7 @@ bool readImage(KitGifWalk& w) {
     bool ok = false;
     switch (w.mode) {
         case KitGifMode::Scan:
-            noteImage(w), ok = skipFrame(w);
+            ok = noteImage(w);
             break;
         case KitGifMode::Picture:
             ok = kitGifCompositeImage(w);
@@ -240,27 +256,24 @@ void dropOpaqueAlpha(KitImage& image) {
 }
 
 // The logical screen and the images' places come from a few header bytes, while the canvas
-// built from them (one byte a pixel, three for a 24-bit canvas, four with its alpha plane) is
-// allocated before any pixel is read: a canvas far larger than the file's LZW codes could fill
-// is refused first. A 12-bit code stands for at most 4096 pixels, fewer than 2731 a byte. Any
-// file gets 64 MB of canvas, and 4096 bytes per byte of the file (a file of 100 KB about 400 MB);
-// a canvas of several bytes a pixel (a large flat animation, whose codes each stand for well over
-// 1000 pixels) may also hold every pixel the codes could fill, as long as it stays within 400 MB.
-constexpr uint64_t kCanvasBytesWithoutData = uint64_t{64} << 20;
-constexpr uint64_t kCanvasBytesPerFileByte = 4096;
-constexpr uint64_t kCanvasPixelsPerFileByte = 2731;
-constexpr uint64_t kCanvasBytesOfFilledPixels = uint64_t{400} << 20;
-
-bool canvasFitsFile(const KitGifWalk& w, int64_t fileBytes) {
-    const uint64_t bytesPerPixel = w.mode == KitGifMode::Picture                   ? 3
-                                   : w.mode == KitGifMode::Animation && !w.indexed ? 4
-                                                                                   : 1;
-    const uint64_t pixels = uint64_t(w.screenWidth) * w.screenHeight;
-    const uint64_t canvasBytes = pixels * bytesPerPixel;
-    const uint64_t bytes = uint64_t(std::max<int64_t>(fileBytes, 0));
-    return canvasBytes <= std::max(kCanvasBytesWithoutData, bytes * kCanvasBytesPerFileByte) ||
-           (pixels <= bytes * kCanvasPixelsPerFileByte &&
-            canvasBytes <= kCanvasBytesOfFilledPixels);
+// built from them is allocated before any pixel is read: a canvas is only paid for when the
+// data of every image drawn on it reach the image's last pixel, as the scan counted them. A
+// small file may rightly fill a large canvas (a sprite on a wide screen, a flat picture whose
+// codes each stand for thousands of pixels); only the kit's size limit bounds the canvas then.
+// Returns the first image drawn whose data end early, or -1. Escape -1 asks for what can be
+// read, so the images are then decoded as far as their data go.
+int32_t firstShortImage(const KitGifWalk& w) {
+    if (w.image.GetEscape() == -1) {
+        return -1;
+    }
+    const int32_t first = w.mode == KitGifMode::Frame ? w.wanted : 0;
+    const int32_t last = w.mode == KitGifMode::Picture ? w.total - 1 : w.wanted;
+    for (int32_t i = first; i <= last && size_t(i) < w.images.size(); ++i) {
+        if (w.images[size_t(i)].shortage != 0) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 }  // namespace
@@ -296,10 +309,10 @@ bool kitDecodeGIF(KitImage& image, KitFile& file) {
     w.indexed = mode == KitGifMode::Animation && sharesOneTable(w, wanted);
     w.screenWidth = scan.screenWidth;
     w.screenHeight = scan.screenHeight;
-    if (!canvasFitsFile(w, file.Size() - start)) {
-        image.SetLastError("GIF: the file is too short for a canvas of " +
-                           std::to_string(w.screenWidth) + " x " + std::to_string(w.screenHeight) +
-                           " pixels");
+    if (const int32_t shortImage = firstShortImage(w); shortImage >= 0) {
+        const std::string what =
+            "the data of image " + std::to_string(shortImage + 1) + " end before its last pixel";
+        image.SetLastError(kitGifErrorText(what.c_str(), w.images[size_t(shortImage)].shortage));
         return false;
     }
     if (!runPass(file, start, w)) {

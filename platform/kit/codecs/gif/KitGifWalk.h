@@ -23,6 +23,7 @@ struct KitGifImageInfo {
     int32_t disposal = 0;    // of its control block; 0 without one
     int32_t trans = -1;      // transparent index; -1 without one
     uint64_t tableHash = 0;  // of the colour table it uses; 0 without one
+    int shortage = 0;        // giflib's error code when its data end before its last pixel
 };
 
 // The part of the canvas an image with disposal method 3 covers, kept to be put back after it:

@@ -117,6 +117,10 @@ KitTiffLayout kitTiffReadLayout(TIFF* tif) {
     }
     TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &l.inkSet);
     l.tiled = TIFFIsTiled(tif) != 0;
+    if (l.tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &l.tileWidth);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &l.tileLength);
+    }
     return l;
 }
 
@@ -155,9 +159,12 @@ bool kitDecodeTIF(KitImage& image, KitFile& file) {
     }
     const bool ok = byRows ? kitTiffReadRows(tif.get(), stream, layout, image)
                         : kitTiffReadRgba(tif.get(), stream, layout, image);
-    if (!ok) {
+    // Escape -1 keeps the rows read before a failure: they show as the whole picture would,
+    // and the failure's text stays.
+    if (!ok && !(image.GetEscape() == -1 && image.IsValid())) {
         return false;
     }
+    const std::string failure = ok ? "" : image.GetLastError();
     if (!applyOrientation(image, remaining)) {
         image.SetLastError("TIFF: cannot turn the picture as its orientation says");
         return false;
@@ -168,6 +175,10 @@ bool kitDecodeTIF(KitImage& image, KitFile& file) {
         const int32_t x = image.GetXDPI();
         image.SetXDPI(image.GetYDPI());
         image.SetYDPI(x);
+    }
+    if (!ok) {
+        image.SetLastError(failure);
+        return false;
     }
     image.SetProgress(100);
     return true;

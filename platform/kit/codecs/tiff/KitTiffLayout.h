@@ -23,14 +23,15 @@ struct KitTiffLayout {
     // the decoder turns and mirrors the picture for the rest.
     uint16_t orientation = ORIENTATION_TOPLEFT;
     bool tiled = false;
+    uint32_t tileWidth = 0, tileLength = 0;  // of a tiled directory
 };
 
 KitTiffLayout kitTiffReadLayout(TIFF* tif);
 
 // True when the directory is grey, palette or RGB(A) in strips with 1, 4, 8 (or 12 or 16) bits,
-// or 16-bit CMYK, which kitTiffReadRows handles (first row at the top or, for orientation 4,
-// at the bottom); everything else goes through kitTiffReadRgba (read with the first row on
-// top).
+// or 16-bit CMYK, or grey in tiles with those depths, which kitTiffReadRows handles (first row
+// at the top or, for orientation 4, at the bottom); everything else goes through
+// kitTiffReadRgba (read with the first row on top).
 bool kitTiffIsCommonLayout(const KitTiffLayout& layout);
 
 // Both create the bitmap in `image`, read the pixels and return false with the last-error

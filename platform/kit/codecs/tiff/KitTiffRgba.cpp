@@ -1,4 +1,4 @@
-// Every other TIFF layout (tiles, separate planes, YCbCr, CMYK, JPEG, odd depths) through
+// Every other TIFF layout (colour tiles, separate planes, YCbCr, CMYK, JPEG, odd depths) through
 // libtiff's RGBA interface, a band of rows at a time, into 24 bits with an alpha plane when
 // the file has extra samples.
 #include <algorithm>

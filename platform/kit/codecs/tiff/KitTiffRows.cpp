@@ -1,9 +1,11 @@
-// The common TIFF layouts read scanline by scanline: grey and palette images with 1, 4 or 8
-// bits keep their depth and palette (min-is-white as an inverted grey palette), 12- and 16-bit
-// grey keep their high byte, RGB and RGBA with 8, 12 or 16 bits become B, G, R with an alpha
-// plane, and CMYK with 16 bits becomes B, G, R as libtiff turns 8-bit CMYK into RGB.
+// The common TIFF layouts, read scanline by scanline from strips (grey ones also tile by tile):
+// grey and palette images with 1, 4 or 8 bits keep their depth and palette (min-is-white as an
+// inverted grey palette), 12- and 16-bit grey keep their high byte, RGB and RGBA with 8, 12 or
+// 16 bits become B, G, R with an alpha plane, and CMYK with 16 bits becomes B, G, R as libtiff
+// turns 8-bit CMYK into RGB.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/kit/codecs/tiff/KitTiffLayout.h"
@@ -83,17 +85,26 @@ uint8_t sampleOf(const uint8_t* in, const KitTiffLayout& l, size_t index) {
     }
 }
 
+// `count` samples of a grey or palette row, which are the picture's palette indexes, into its
+// row `out` from pixel `first` on (which starts a byte in both): 1, 4 and 8 bits as they are,
+// wider samples their high byte.
+void putIndexes(const uint8_t* in, const KitTiffLayout& l, uint8_t* out, uint32_t first,
+                uint32_t count) {
+    if (l.bitsPerSample >= 12) {
+        for (uint32_t x = 0; x < count; ++x) {
+            out[first + x] = sampleOf(in, l, x);
+        }
+    } else {
+        std::memcpy(out + size_t{first} * l.bitsPerSample / 8, in,
+                    (size_t{count} * l.bitsPerSample + 7) / 8);
+    }
+}
+
 void convertRow(const uint8_t* in, const KitTiffLayout& l, KitImage& image, uint32_t row) {
     uint8_t* out = image.GetBits(row);
     const uint32_t width = l.width;
     if (!isColour(l)) {
-        if (l.bitsPerSample >= 12) {
-            for (uint32_t x = 0; x < width; ++x) {
-                out[x] = sampleOf(in, l, x);
-            }
-        } else {
-            std::memcpy(out, in, (size_t{width} * l.bitsPerSample + 7) / 8);
-        }
+        putIndexes(in, l, out, 0, width);
         return;
     }
     const bool cmyk = l.photometric == PHOTOMETRIC_SEPARATED;
@@ -136,18 +147,106 @@ bool setupImage(TIFF* tif, const KitTiffLayout& l, KitImage& image) {
     return true;
 }
 
+// The picture's row (counted from the bottom) of stored row `y`.
+uint32_t pictureRow(const KitTiffLayout& l, uint32_t y) {
+    return l.orientation == ORIENTATION_BOTLEFT ? y : l.height - 1 - y;
+}
+
+bool readStrips(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& l, KitImage& image) {
+    const tmsize_t lineBytes = TIFFScanlineSize(tif);
+    const size_t needed = (size_t{l.width} * l.samplesPerPixel * l.bitsPerSample + 7) / 8;
+    if (lineBytes <= 0 || static_cast<size_t>(lineBytes) < needed) {
+        image.SetLastError(kitTiffErrorText(stream, "bad scanline size"));
+        return false;
+    }
+    std::vector<uint8_t> line(static_cast<size_t>(lineBytes));
+    for (uint32_t y = 0; y < l.height; ++y) {
+        if (image.GetEscape() == 1) {
+            image.SetLastError("Cancelled");
+            return false;
+        }
+        if (TIFFReadScanline(tif, line.data(), y, 0) < 0) {
+            image.SetLastError(kitTiffErrorText(stream, "cannot read the pixels"));
+            return false;
+        }
+        convertRow(line.data(), l, image, pictureRow(l, y));
+        image.SetProgress(static_cast<int>(100ull * (y + 1) / l.height));
+    }
+    return true;
+}
+
+// One tile's decoded rows may take as much memory as the whole picture, or this much.
+constexpr uint64_t kTileBytesBesidePicture = uint64_t{64} << 20;
+
+// Grey tiles, a row of tiles at a time, each tile's rows put in place as they are decoded; of
+// a tile reaching below the picture only the rows within it are decoded. Beside the picture,
+// one tile's rows of memory. libtiff decodes whole tile rows, so a tile far wider than the
+// picture costs its own width: one whose rows would take more than the picture and 64 MB is
+// refused before anything is decoded (a 16-pixel picture in tiles a million pixels wide).
+bool readGreyTiles(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& l, KitImage& image) {
+    const tmsize_t rowBytes = TIFFTileRowSize(tif);
+    const size_t needed = (size_t{l.tileWidth} * l.bitsPerSample + 7) / 8;
+    const uint64_t tileRows = std::min(l.tileLength, l.height);
+    if (rowBytes <= 0 || static_cast<size_t>(rowBytes) < needed) {
+        image.SetLastError(kitTiffErrorText(stream, "bad tile size"));
+        return false;
+    }
+    const uint64_t pictureBytes = uint64_t{image.GetEffWidth()} * l.height;
+    const uint64_t tileBytes = uint64_t(rowBytes) * tileRows;
+    if (tileBytes >
+        std::min<uint64_t>(kTiffMaxSingleAlloc, std::max(kTileBytesBesidePicture, pictureBytes))) {
+        image.SetLastError("TIFF: tiles of " + std::to_string(l.tileWidth) + " x " +
+                           std::to_string(l.tileLength) + " pixels are far larger than the " +
+                           "picture");
+        return false;
+    }
+    std::vector<uint8_t> tile(static_cast<size_t>(rowBytes) * tileRows);
+    for (uint64_t top = 0; top < l.height; top += l.tileLength) {
+        if (image.GetEscape() == 1) {
+            image.SetLastError("Cancelled");
+            return false;
+        }
+        const auto rows = static_cast<uint32_t>(std::min<uint64_t>(l.tileLength, l.height - top));
+        for (uint64_t left = 0; left < l.width; left += l.tileWidth) {
+            const ttile_t index = TIFFComputeTile(tif, uint32_t(left), uint32_t(top), 0, 0);
+            if (TIFFReadEncodedTile(tif, index, tile.data(), rowBytes * rows) < 0) {
+                image.SetLastError(kitTiffErrorText(stream, "cannot read the pixels"));
+                return false;
+            }
+            const auto count =
+                static_cast<uint32_t>(std::min<uint64_t>(l.tileWidth, l.width - left));
+            for (uint32_t r = 0; r < rows; ++r) {
+                putIndexes(tile.data() + size_t{r} * static_cast<size_t>(rowBytes), l,
+                           image.GetBits(pictureRow(l, uint32_t(top) + r)), uint32_t(left), count);
+            }
+        }
+        image.SetProgress(static_cast<int>(100 * (top + rows) / l.height));
+    }
+    return true;
+}
+
+bool isGrey(const KitTiffLayout& l) {
+    const uint16_t bps = l.bitsPerSample;
+    return (l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE) &&
+           l.samplesPerPixel == 1 && (bps == 1 || bps == 4 || bps == 8 || bps == 12 || bps == 16);
+}
+
 }  // namespace
 
 bool kitTiffIsCommonLayout(const KitTiffLayout& l) {
-    if (l.tiled || l.compression == COMPRESSION_OJPEG) {
+    if (l.compression == COMPRESSION_OJPEG) {
         return false;
+    }
+    if (l.tiled) {
+        // Each tile column starts on a byte of the picture's rows.
+        return isGrey(l) && l.tileWidth > 0 && l.tileLength > 0 &&
+               uint64_t{l.tileWidth} * l.bitsPerSample % 8 == 0;
     }
     const uint16_t bps = l.bitsPerSample;
     switch (l.photometric) {
         case PHOTOMETRIC_MINISBLACK:
         case PHOTOMETRIC_MINISWHITE:
-            return l.samplesPerPixel == 1 &&
-                   (bps == 1 || bps == 4 || bps == 8 || bps == 12 || bps == 16);
+            return isGrey(l);
         case PHOTOMETRIC_PALETTE:
             return l.samplesPerPixel == 1 && (bps == 1 || bps == 4 || bps == 8);
         case PHOTOMETRIC_RGB:
@@ -166,25 +265,5 @@ bool kitTiffReadRows(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& l, K
     if (!setupImage(tif, l, image)) {
         return false;
     }
-    const tmsize_t lineBytes = TIFFScanlineSize(tif);
-    const size_t needed = (size_t{l.width} * l.samplesPerPixel * l.bitsPerSample + 7) / 8;
-    if (lineBytes <= 0 || static_cast<size_t>(lineBytes) < needed) {
-        image.SetLastError(kitTiffErrorText(stream, "bad scanline size"));
-        return false;
-    }
-    std::vector<uint8_t> line(static_cast<size_t>(lineBytes));
-    for (uint32_t y = 0; y < l.height; ++y) {
-        if (image.GetEscape() == 1) {
-            image.SetLastError("Cancelled");
-            return false;
-        }
-        if (TIFFReadScanline(tif, line.data(), y, 0) < 0) {
-            image.SetLastError(kitTiffErrorText(stream, "cannot read the pixels"));
-            return false;
-        }
-        const bool bottomFirst = l.orientation == ORIENTATION_BOTLEFT;
-        convertRow(line.data(), l, image, bottomFirst ? y : l.height - 1 - y);
-        image.SetProgress(static_cast<int>(100ull * (y + 1) / l.height));
-    }
-    return true;
+    return l.tiled ? readGreyTiles(tif, stream, l, image) : readStrips(tif, stream, l, image);
 }

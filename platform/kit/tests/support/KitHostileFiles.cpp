@@ -1,6 +1,7 @@
 #include "platform/kit/tests/support/KitHostileFiles.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "platform/kit/tests/support/KitDamagedFiles.h"
@@ -152,8 +153,8 @@ std::vector<uint8_t> jpcSubsampledColumns() {
 }
 
 // A GIF of a 1 x 1 screen and a colour table of two entries, with two images of no pixel
-// data: one a column of 2049 pixels, the other a row of 65281, so that the canvas that holds
-// both is 65281 x 2049 pixels.
+// data (their codes end at once): one a column of 2049 pixels, the other a row of 65281, so
+// that the canvas that holds both is 65281 x 2049 pixels.
 std::vector<uint8_t> gifOfThinImages() {
     std::vector<uint8_t> b = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,
                               0,   0,   0,   255, 255, 255};
@@ -165,6 +166,41 @@ std::vector<uint8_t> gifOfThinImages() {
         b.insert(b.end(), {0, 2, 1, 0x2C, 0});
     }
     b.push_back(0x3B);
+    return b;
+}
+
+// 82 bytes, two images on a 1 x 1 screen: a column of 2049 pixels whose codes (of an LZW code
+// size of 0) stand for 13 pixels before its sub-blocks end, then a row of 65281 pixels and no
+// rows with a colour table of its own, so that the last frame needs a 24-bit canvas with alpha
+// of 65281 x 2049 pixels (535 MB).
+std::vector<uint8_t> gifFirstImageCutShort() {
+    std::vector<uint8_t> b = {'G',  'I', 'F', '8', '7', 'a', 1, 0, 1, 0,
+                              0x80, 255, 0,   0,   0,   0,   0, 0, 0};
+    const uint8_t control[] = {0x21, 0xF9, 4, 2 << 2, 0, 0, 0, 0};  // cleared to the background
+    b.insert(b.end(), std::begin(control), std::end(control));
+    b.insert(b.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 8, 0, 0, 4, 0, 1, 4, 4, 0});
+    b.insert(b.end(), std::begin(control), std::end(control));
+    b.insert(b.end(), {0x2C, 0, 0, 0, 0, 1, 255, 0, 0, 0x81, 255});
+    b.insert(b.end(), 11, 0);  // the rest of its table of four colours
+    b.insert(b.end(), {8, 4, 0, 1, 36, 4, 0, 0x3B});
+    return b;
+}
+
+// A 16 x 1024 grey TIFF in one deflate tile of 1048576 x 1024 pixels (1 GB decoded) whose data
+// are an empty zlib stream: 146 bytes.
+std::vector<uint8_t> tiffGreyTileFarWiderThanPicture() {
+    const std::vector<std::pair<uint16_t, uint32_t>> tags = {
+        {256, 16}, {257, 1024},     {258, 8},    {259, 8}, {262, 1},
+        {277, 1},  {322, 1u << 20}, {323, 1024}, {324, 0}, {325, 8}};
+    const uint32_t data = 8 + 2 + 12 * uint32_t(tags.size()) + 4;
+    std::vector<uint8_t> b = {'I', 'I', 42, 0, 8, 0, 0, 0, uint8_t(tags.size()), 0};
+    for (const auto& [tag, value] : tags) {
+        const bool shortValue = tag == 258 || tag == 259 || tag == 262 || tag == 277;
+        const uint32_t v = tag == 324 ? data : value;
+        b.insert(b.end(), {uint8_t(tag), uint8_t(tag >> 8), uint8_t(shortValue ? 3 : 4), 0, 1, 0, 0,
+                           0, uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    }
+    b.insert(b.end(), {0, 0, 0, 0, 0x78, 0x9C, 0x03, 0, 0, 0, 0, 1});
     return b;
 }
 
@@ -202,7 +238,14 @@ std::vector<HostileFile> hostileFiles() {
     files.push_back({"jpc_one_component_every_ninth_column", KIT_FORMAT_JPC,
                      jpcSubsampledColumns(), true, "too short for a picture of 13000 x 13000"});
     files.push_back({"gif_thin_images_on_a_wide_canvas", KIT_FORMAT_GIF, gifOfThinImages(), true,
-                     "too short for a canvas of 65281 x 2049"});
+                     "the data of image 1 end before its last pixel (Image EOF detected before "
+                     "image complete)"});
+    files.push_back({"gif_first_image_cut_short_on_a_wide_canvas", KIT_FORMAT_GIF,
+                     gifFirstImageCutShort(), true,
+                     "the data of image 1 end before its last pixel (Image is defective"});
+    files.push_back({"tiff_grey_tile_far_wider_than_the_picture", KIT_FORMAT_TIF,
+                     tiffGreyTileFarWiderThanPicture(), true,
+                     "tiles of 1048576 x 1024 pixels are far larger than the picture"});
     files.push_back({"wmf_full_canvas_rectangles", KIT_FORMAT_WMF, wmfFullCanvasRectangles(5000),
                      true, "too much drawing"});
     files.push_back({"emf_full_canvas_rectangles", KIT_FORMAT_WMF, emfFullCanvasRectangles(400),
