@@ -3,12 +3,13 @@
 #include <cmath>
 #include <memory>
 
-#include "inpaint/model/images/AnImage.h"
-#include "inpaint/model/files/AnImageReader.h"
-#include "inpaint/model/files/AnImageWriter.h"
 #include "inpaint/api/BufferCall.h"
-#include "inpaint/pde/adapters/FFastRestorationFactory.h"
+#include "inpaint/api/CallFailure.h"
+#include "inpaint/api/FileCall.h"
 #include "inpaint/api/mendlib.h"
+#include "inpaint/model/files/AnImageWriter.h"
+#include "inpaint/model/images/AnImage.h"
+#include "inpaint/pde/adapters/FFastRestorationFactory.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ const char* const kEnd = "SFast Restoration";
 
 void doAOSDataRestoration(unsigned char** data, int width, int height, int channels, int model,
                           int iterations, double step, double sigma, double contrast) {
-    try {
+    mendlib::guardedCall(__func__, mendlib::bufferLeft(), [&] {
         std::unique_ptr<AnImage> input = mendlib::wrapBuffer(data, width, height, channels);
         if (!input) {
             return;
@@ -84,28 +85,22 @@ void doAOSDataRestoration(unsigned char** data, int width, int height, int chann
         if (result) {
             mendlib::copyBack(result.get(), input.get(), *data);
         }
-    } catch (...) {
-        // Nothing may leave an exported function.
-    }
+    });
 }
 
 void doAOSRestoration(const char* inFile, const char* outFile, int model, int iterations,
                       double step, double sigma, double contrast) {
-    try {
-        if (inFile == nullptr || outFile == nullptr) {
-            return;
-        }
+    if (inFile == nullptr || outFile == nullptr) {
+        return;
+    }
+    mendlib::guardedCall(__func__, mendlib::noFileWritten(outFile), [&] {
         FFastRestorationFactory factory;
         std::unique_ptr<AnImageOp> op =
             aosOperator(factory, model, iterations, step, sigma, contrast);
         if (!op) {
             return;
         }
-        AnImageReader reader;
-        std::unique_ptr<AnImage> image(reader.readImage(inFile));
-        if (!image) {
-            return;
-        }
+        std::unique_ptr<AnImage> image = mendlib::readInput(inFile);
         mendlib::trace("restoration(%d): %s->%s iter=%d, step=%f, sigma=%f, contrast=%f\n", model,
                        inFile, outFile, iterations, step, sigma, contrast);
         mendlib::trace("model[%d]:\t %s\n", model, FFastRestorationFactory::model[model]);
@@ -114,7 +109,5 @@ void doAOSRestoration(const char* inFile, const char* outFile, int model, int it
             AnImageWriter writer;
             writer.writeImage(outFile, result.get());
         }
-    } catch (...) {
-        // Nothing may leave an exported function.
-    }
+    });
 }

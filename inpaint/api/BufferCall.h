@@ -1,10 +1,12 @@
 // The steps every buffer export shares: copy the caller's pixels into an image, print the
 // parameter line, run the operator's filter once (timed), print the End line, copy the result
-// back, release everything. Nothing is thrown out of these functions.
+// back, release everything. A failure is reported on standard error under the export's name
+// (CallFailure.h); nothing is thrown out of these functions.
 #pragma once
 
 #include <memory>
 
+#include "inpaint/api/CallFailure.h"
 #include "inpaint/model/images/AnImage.h"
 #include "inpaint/operators/core/AnImageOp.h"
 
@@ -25,12 +27,12 @@ AnImage* timedFilter(AnImageOp* op, AnImage* src, AnImage* dst, const char* name
 void copyBack(AnImage* result, const AnImage* input, unsigned char* buffer);
 
 // Wraps the buffer, prints the parameter line, makes the operator, runs it on a NULL
-// destination and copies the result back. Bad arguments or a failure inside leave the buffer
-// as it was (and print no trace when the operator never ran).
+// destination and copies the result back. Bad arguments leave the buffer as it was and print
+// nothing; a failure inside leaves it as it was and is reported under `call`.
 template <class PrintParams, class MakeOp>
-void runBufferCall(unsigned char** data, int width, int height, int channels, const char* name,
-                   PrintParams printParams, MakeOp makeOp) noexcept {
-    try {
+void runBufferCall(const char* call, unsigned char** data, int width, int height, int channels,
+                   const char* name, PrintParams printParams, MakeOp makeOp) noexcept {
+    guardedCall(call, bufferLeft(), [&] {
         std::unique_ptr<AnImage> input = wrapBuffer(data, width, height, channels);
         if (!input) {
             return;
@@ -41,9 +43,7 @@ void runBufferCall(unsigned char** data, int width, int height, int channels, co
         if (result) {
             copyBack(result.get(), input.get(), *data);
         }
-    } catch (...) {
-        // Nothing may leave an exported function.
-    }
+    });
 }
 
 }  // namespace mendlib

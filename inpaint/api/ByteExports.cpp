@@ -1,17 +1,17 @@
 // Binarization and cross-fade exports.
 #include <memory>
 
-#include "inpaint/operators/point/BinarizationOp.h"
 #include "inpaint/api/BufferCall.h"
-#include "inpaint/operators/point/FadeInOp.h"
 #include "inpaint/api/mendlib.h"
+#include "inpaint/operators/point/BinarizationOp.h"
+#include "inpaint/operators/point/FadeInOp.h"
 
 using mendlib::trace;
 
 void doBinarization(unsigned char** data, int width, int height, int channels,
                     unsigned char threshold) {
     mendlib::runBufferCall(
-        data, width, height, channels, "BinarizationOp",
+        __func__, data, width, height, channels, "BinarizationOp",
         [&] { trace("BinarizationOp: threshold=%d\n", threshold); },
         [&] { return new BinarizationOp(1, threshold); });
 }
@@ -19,7 +19,7 @@ void doBinarization(unsigned char** data, int width, int height, int channels,
 // The fade writes into B (the second buffer) and returns it; dataA is never written.
 void doFadeInOut(unsigned char** dataA, unsigned char** dataB, int width, int height, int channels,
                  unsigned char fade) {
-    try {
+    mendlib::guardedCall(__func__, mendlib::buffersLeft(), [&] {
         std::unique_ptr<AnImage> a = mendlib::wrapBuffer(dataA, width, height, channels);
         std::unique_ptr<AnImage> b = mendlib::wrapBuffer(dataB, width, height, channels);
         if (!a || !b) {
@@ -31,7 +31,5 @@ void doFadeInOut(unsigned char** dataA, unsigned char** dataB, int width, int he
         if (result != nullptr) {
             mendlib::copyBack(result, b.get(), *dataB);
         }
-    } catch (...) {
-        // Nothing may leave an exported function.
-    }
+    });
 }

@@ -2,9 +2,10 @@
  * buffer pointer: height rows of width pixels, row 0 first; one grey byte per pixel when
  * channels is 1, else three bytes red, green, blue (any other channels value counts as 3).
  * Each call copies the pixels, runs one operator, prints its trace on standard output and
- * writes the result back over the caller's buffer. Nothing is returned. The time a call
- * takes grows linearly with its iteration count: every iteration is a full pass over the
- * image (a count near INT_MAX runs for days). */
+ * writes the result back over the caller's buffer. Nothing is returned: a call that fails
+ * leaves the buffer (or the output file) as it was and prints one line on standard error naming
+ * the call and the cause. The time a call takes grows linearly with its iteration count: every
+ * iteration is a full pass over the image (a count near INT_MAX runs for days). */
 #ifndef MENDLIB_H
 #define MENDLIB_H
 

@@ -74,16 +74,22 @@ struct Job {
 
 // The nth worker start to fail (counted from 1) at the next start of the workers; 0: none.
 std::atomic<unsigned> g_failStart{0};
+// Worker starts tried in this process (a forked child counts on from its parent's count).
+std::atomic<unsigned> g_startsTried{0};
 
-// The workers start at the first split. A thread the system refuses (address space, process
-// limit) leaves the pool with the workers started before it; the splits run on those and the
-// calling thread, with the same bands and so the same results.
+// The workers start at the first split. A thread the system refuses leaves the pool with the
+// workers started before it; the splits run on those and the calling thread, with the same
+// bands and so the same results. The C library refuses a thread whose stack it cannot map
+// (an address-space limit) with the same error as one over the process limit; either way the
+// process has no room for more threads, and its forked children, which inherit its address
+// space and its user's thread count, have none either: no start is tried again.
 //
 // A forked child holds only the thread that called fork: the parent's workers do not exist
 // there, and waits on them would never end. So the pool's lock is held across fork (no other
 // thread stands half-way through changing the pool), and the child re-creates the lock, the
 // condition variables and the pool as one that has started no workers; the parent's worker
-// handles are left behind unjoined. The child starts its own workers at its next split.
+// handles are left behind unjoined. The child starts its own workers at its next split,
+// unless a start was refused before the fork.
 class Pool {
   public:
     Pool() {
@@ -127,11 +133,13 @@ class Pool {
     // Starts the workers; called with the lock held, once per process.
     void start() {
         started_ = true;
+        if (refused_) return;
         const unsigned wanted = workerCount() - 1;
         const unsigned failing = g_failStart.exchange(0);
         try {
             threads_.reserve(wanted);
             for (unsigned i = 0; i < wanted; ++i) {
+                g_startsTried.fetch_add(1);
                 if (i + 1 == failing)
                     throw std::system_error(
                         std::make_error_code(std::errc::resource_unavailable_try_again));
@@ -139,6 +147,7 @@ class Pool {
             }
         } catch (const std::exception&) {
             // No more threads: the ones started serve.
+            refused_ = true;
         }
     }
 
@@ -193,6 +202,7 @@ class Pool {
     std::deque<Job*> jobs_;
     bool stop_ = false;
     bool started_ = false;
+    bool refused_ = false;  // a start failed: none is tried again, in a forked child neither
     std::vector<std::thread> threads_;
 };
 
@@ -241,3 +251,5 @@ WorkerLimit::WorkerLimit(unsigned threads) noexcept : previous_(g_limit.exchange
 WorkerLimit::~WorkerLimit() { g_limit.store(previous_); }
 
 void failWorkerStartForTesting(unsigned nth) noexcept { g_failStart.store(nth); }
+
+unsigned workerStartsTriedForTesting() noexcept { return g_startsTried.load(); }

@@ -1,9 +1,11 @@
 // Work split by rows (or lines) over the process's worker threads. The threads start at the
 // first split and live as long as the process; their number is the count of CPUs in the
 // process's affinity mask (so `taskset` limits it), or SUITE_THREADS when that is set to a
-// positive number. Threads the system refuses to start are done without. A forked child starts
-// workers of its own at its first split. Every band is an independent stretch of rows, so
-// results do not depend on how many threads ran them.
+// positive number. Threads the system refuses to start are done without, and after a refusal
+// (no memory for another thread's stack, say) none is tried again, in this process or a child
+// forked from it. A forked child otherwise starts workers of its own at its first split. Every
+// band is an independent stretch of rows, so results do not depend on how many threads ran
+// them.
 #pragma once
 
 #include <cstddef>

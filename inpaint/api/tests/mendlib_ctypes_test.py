@@ -35,6 +35,48 @@ ELEMENTS = [[(-1, -1), (0, 0), (1, 1)], [(0, -1), (0, 0), (0, 1)], [(1, -1), (0,
             [(-1, 0), (0, 0), (1, 0)], [(0, -1), (0, 0), (0, 1), (-1, 0), (1, 0)]]
 
 
+# Run in a process of its own: makes the arguments of one export, then caps the address space a
+# few MB above what the process holds (as `ulimit -v` does), so that the call runs out of memory
+# at its first picture-sized block; prints whether the buffers kept their bytes.
+OUT_OF_MEMORY_CALL = r"""
+import ctypes, os, re, resource, struct, sys
+sys.path.insert(0, os.path.dirname(sys.argv[1]))
+import mendlib_ctypes_test as t
+t.LIB_PATH = sys.argv[2]
+name, folder, margin = sys.argv[3], sys.argv[4], int(sys.argv[5]) << 20
+lib = t.load()
+w, h = 4000, 4000
+
+
+def buffer(value):
+    array = (ctypes.c_ubyte * (w * h)).from_buffer_copy(bytes([value]) * (w * h))
+    return array, ctypes.pointer(ctypes.cast(array, t.BYTES_P))
+
+
+bufs = [buffer(7), buffer(9)]
+if name in ("doReadWrite", "doAOSRestoration"):
+    src, out = os.path.join(folder, "in.bmp"), os.path.join(folder, "out.bmp")
+    palette = b"".join(bytes((i, i, i, 0)) for i in range(256))
+    with open(src, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", 1078 + w * h, 0, 0, 1078))
+        f.write(struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 0, w * h, 2835, 2835, 0, 0))
+        f.write(palette + bytes([7]) * (w * h))
+    args = {"doReadWrite": (src.encode(), out.encode()),
+            "doAOSRestoration": (src.encode(), out.encode(), 5, 2, 0.5, 1.0, 4.0)}[name]
+else:
+    args = {"doAOSDataRestoration": (w, h, 1, 5, 2, 0.5, 1.0, 4.0), "doBinarization": (w, h, 1, 9),
+            "doFadeInOut": (bufs[1][1], w, h, 1, 64)}.get(name, (w, h, 1, 1, 4))
+    args = (bufs[0][1],) + args
+held = int(re.search(r"VmSize:\s+(\d+)", open("/proc/self/status").read()).group(1)) << 10
+hard = resource.getrlimit(resource.RLIMIT_AS)[1]
+resource.setrlimit(resource.RLIMIT_AS, (held + margin, hard))
+getattr(lib, name)(*args)
+resource.setrlimit(resource.RLIMIT_AS, (hard, hard))
+kept = bytes(bufs[0][0]) == bytes([7]) * (w * h) and bytes(bufs[1][0]) == bytes([9]) * (w * h)
+print("kept" if kept else "changed", sorted(os.listdir(folder)))
+"""
+
+
 def load():
     lib = ctypes.CDLL(LIB_PATH)
     int_ = ctypes.c_int
@@ -63,16 +105,18 @@ class Buffer:
         return list(self.array)
 
 
-def traced(call, *args):
-    """Runs call(*args) with file descriptor 1 sent to a file; returns the printed lines."""
+def traced(call, *args, fd=1):
+    """Runs call(*args) with file descriptor fd (standard output unless told) sent to a file;
+    returns the printed lines."""
     sys.stdout.flush()
-    saved = os.dup(1)
+    sys.stderr.flush()
+    saved = os.dup(fd)
     with tempfile.TemporaryFile() as out:
-        os.dup2(out.fileno(), 1)
+        os.dup2(out.fileno(), fd)
         try:
             call(*args)
         finally:
-            os.dup2(saved, 1)
+            os.dup2(saved, fd)
             os.close(saved)
         out.seek(0)
         return out.read().decode().splitlines()
@@ -203,6 +247,13 @@ class Mendlib(unittest.TestCase):
         ]
         for call, args in calls:
             self.assertEqual(traced(call, *args), [])
+        self.assertEqual(buf.bytes(), before)
+        # Of these only a size that the pictures cannot hold is told on standard error.
+        too_large = {"doDilate", "doErode"}
+        for call, args in calls:
+            self.assertEqual(traced(call, *args, fd=2),
+                             ["%s: image size too large; the buffer is left as it was"
+                              % call.__name__] if call.__name__ in too_large else [])
         self.assertEqual(buf.bytes(), before)
         self.lib.doReadWrite(None, None)
 
@@ -349,6 +400,39 @@ class Mendlib(unittest.TestCase):
             os.remove(cut)
             self.assertEqual(sorted(os.listdir(d)), ["in.bmp", "out.bmp", "out.jpg"])
 
+    def test_a_call_that_runs_out_of_memory_says_so(self):
+        """Each export, its address space capped below what its call needs, returns normally,
+        leaves the buffers and the output file as they were, and says so on standard error in
+        one line; with 200 worker threads, as under `ulimit -v` on a busy machine."""
+        kept = "the buffer is left as it was"
+        cases = [(name, 8, kept) for name in sorted(EXPORTS - {"doReadWrite", "doFadeInOut",
+                                                                  "doAOSRestoration"})]
+        cases += [("doFadeInOut", 8, "the buffers are left as they were"),
+                  ("doReadWrite", 24, "no file was written to %s"),
+                  ("doAOSRestoration", 24, "no file was written to %s")]
+        for name, margin, left in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as d:
+                env = dict(os.environ, SUITE_THREADS="200")
+                run = subprocess.run([sys.executable, "-c", OUT_OF_MEMORY_CALL,
+                                      os.path.abspath(__file__), LIB_PATH, name, d, str(margin)],
+                                     capture_output=True, text=True, env=env, timeout=120)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                files = ["in.bmp"] if name in ("doReadWrite", "doAOSRestoration") else []
+                self.assertEqual(run.stdout.splitlines()[-1], "kept %s" % files)
+                line = "%s: out of memory; %s" % (name, left)
+                if "%s" in left:
+                    line %= os.path.join(d, "out.bmp")
+                self.assertEqual(run.stderr.splitlines(), [line])
+
+    def test_an_unreadable_input_says_so(self):
+        with tempfile.TemporaryDirectory() as d:
+            missing, out = os.path.join(d, "missing.bmp"), os.path.join(d, "out.bmp")
+            for name, more in (("doReadWrite", ()), ("doAOSRestoration", (5, 2, 0.5, 1.0, 4.0))):
+                said = traced(getattr(self.lib, name), missing.encode(), out.encode(), *more,
+                              fd=2)
+                self.assertEqual(said, ["%s: cannot read %s; no file was written to %s"
+                                        % (name, missing, out)])
+            self.assertEqual(os.listdir(d), [])
 
 if __name__ == "__main__":
     LIB_PATH = sys.argv.pop(1)

@@ -44,17 +44,13 @@ std::vector<std::uint32_t> expectedRows() {
 }
 
 // The system refuses the nth worker: the split runs on the n - 1 workers started before it and
-// the calling thread, with the same results. This process's first split starts the workers
-// (the case seen in the field); a forked child, which starts workers of its own, covers the
-// other counts.
+// the calling thread, with the same results. Forked children, which start workers of their own
+// as long as their parent has not been refused one, cover counts 1, 2 and 7; then this
+// process's first split starts the workers (the case seen in the field) and is refused the
+// fourth.
 TEST(PoolStart, AWorkerThatCannotStartLeavesTheOthersAtWork) {
     ASSERT_TRUE(kEightThreads);
-    failWorkerStartForTesting(4);
-    const Split first = split();
-    EXPECT_EQ(first.rows, expectedRows());
-    EXPECT_LE(first.threads, 4u);
-    EXPECT_EQ(split().rows, expectedRows());
-    SKIP_FORKS_UNDER_ADDRESS_SANITIZER();
+#if !defined(__SANITIZE_ADDRESS__)
     for (unsigned nth : {1u, 2u, 7u}) {
         ASSERT_EQ(runInForkedChild([nth] {
                       failWorkerStartForTesting(nth);
@@ -64,6 +60,33 @@ TEST(PoolStart, AWorkerThatCannotStartLeavesTheOthersAtWork) {
                   0)
             << nth;
     }
+#endif
+    failWorkerStartForTesting(4);
+    const Split first = split();
+    EXPECT_EQ(first.rows, expectedRows());
+    EXPECT_LE(first.threads, 4u);
+    EXPECT_EQ(split().rows, expectedRows());
+}
+
+// A start refused (for want of memory, as the C library reports a stack it cannot map) is the
+// last one tried: later splits and a forked child's splits run on the workers there are.
+TEST(PoolStart, NoStartIsTriedAfterARefusal) {
+    ASSERT_TRUE(kEightThreads);
+    failWorkerStartForTesting(4);  // this process's first start, if the test above did not run
+    EXPECT_EQ(split().rows, expectedRows());
+    failWorkerStartForTesting(0);
+    const unsigned tried = workerStartsTriedForTesting();
+    EXPECT_EQ(tried, 4u) << "three started, the fourth refused";
+    EXPECT_EQ(split().rows, expectedRows());
+    EXPECT_EQ(workerStartsTriedForTesting(), tried);
+    SKIP_FORKS_UNDER_ADDRESS_SANITIZER();
+    ASSERT_EQ(runInForkedChild([tried] {
+                  const Split s = split();
+                  if (s.rows != expectedRows())
+                      return 1;
+                  return workerStartsTriedForTesting() == tried ? 0 : 2;
+              }),
+              0);
 }
 
 }  // namespace
