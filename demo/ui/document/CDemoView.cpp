@@ -374,9 +374,8 @@ void CDemoView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         CMainFrame* frame = theApp() ? theApp()->mainFrame() : nullptr;
         // Escape stops a running open or save of the document (or of its partner).
-        CDemoDoc* doc = GetDocument();
-        if (doc && doc->CancelWork() && frame)
-            frame->setPaneText(0, "Stopping...");
+        if (CDemoDoc* doc = GetDocument())
+            doc->CancelWork();
         if (frame && frame->isFullScreenMode())
             postCommand(ID_VIEW_FULLSCREEN);
     }
