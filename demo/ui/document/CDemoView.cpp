@@ -223,8 +223,10 @@ void CDemoView::OnActivateView(bool) {
 void CDemoView::OnViewProgress(int percent) {
     if (CDemoApp* app = theApp())
         if (CMainFrame* frame = app->mainFrame()) {
+            // Only the pane repaints: a repaint of the whole window hands its fills to Qt's
+            // painting threads and waits for them, which on a busy machine wait for the cores
+            // the worker keeps busy.
             frame->setPaneText(2, QString::asprintf("%d %%", percent));
-            frame->update();
         }
 }
 

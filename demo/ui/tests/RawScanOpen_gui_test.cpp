@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QMdiArea>
+#include <QToolBar>
 #include <QCheckBox>
 #include <QPainter>
 #include <QTest>
@@ -243,6 +244,47 @@ TEST_F(RawScanOpenTest, NoStatusTextOutlivesAStoppedOpen) {
     EXPECT_NE(app_.frame().paneText(0).toStdString(), "Stopping...");
     EXPECT_FALSE(fs::exists(files.folder / "ir.tmp"));
     EXPECT_FALSE(fs::exists(files.folder / "vs.tmp"));
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// While an open runs, the progress goes into its status pane and nothing else of the window is
+// painted again: a whole-window repaint hands its fills to Qt's painting threads and waits for
+// them, and on a busy machine those wait for the cores the open keeps busy.
+TEST_F(RawScanOpenTest, TheProgressRepaintsOnlyItsPane) {
+    const auto files = writeScan(8, 120, 90);
+    VisibleCopyGate gate;
+    CDemoDoc* doc = startOpen(files.descriptor);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return gate.reached(); }, 60000));
+    pumpEvents(400);  // the window settles: the new child window, the commands' states
+    PaintCounter toolbar, workspace, view;
+    auto* bar = app_.frame().findChild<QToolBar*>();
+    auto* area = app_.frame().findChild<QMdiArea*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(area, nullptr);
+    bar->installEventFilter(&toolbar);
+    area->viewport()->installEventFilter(&workspace);
+    viewOf(doc)->viewport()->installEventFilter(&view);
+    pumpEvents(1200);  // three and more progress ticks
+    EXPECT_EQ(app_.frame().paneText(2).toStdString(), "50 %") << "the infrared half is read";
+    EXPECT_EQ(toolbar.paints, 0);
+    EXPECT_EQ(workspace.paints, 0);
+    EXPECT_EQ(view.paints, 0);
+    gate.release();
+    ASSERT_TRUE(waitUntil([&] { return !anyOpening(); }, 60000));
+    EXPECT_EQ(app_.documents().size(), 2u);
 }
 
 TEST_F(RawScanOpenTest, SaveRunsOnTheWorkerAndLoadNextOpensTheNextScan) {
