@@ -194,10 +194,8 @@ TEST_F(NbxCommandsTest, OnAVisibleOnlyScanDetectionAndInpaintSayThereIsNothingTo
     EXPECT_EQ(app_.frame().paneText(0).toStdString(), "");
     run(visible, ID_NBX_SCRATCH_DUST, ModalAnswers::click("ok"));
     EXPECT_EQ(app_.frame().paneText(0).toStdString(), nothing.toStdString());
-    EXPECT_TRUE(app_.frame()
-                    .grab()
-                    .save(QString::fromStdString(
-                        (artefactsFolder() / "demo_scratch_dust_without_infrared.png").string())));
+    EXPECT_TRUE(app_.frame().grab().save(QString::fromStdString(
+        (artefactsFolder() / "demo_scratch_dust_without_infrared.png").string())));
     app_.frame().setPaneText(0, QString());
     run(visible, ID_NBX_INPAINT);
     EXPECT_EQ(app_.frame().paneText(0).toStdString(), nothing.toStdString());
