@@ -63,7 +63,7 @@ CDemoDoc::~CDemoDoc() {
         linkedDoc->workerThread_.join();
     }
     workerRunning_ = false;
-    clearOpeningNotice();  // an open stopped by closing the document ends here
+    clearJobNotice();  // a job stopped by closing the document ends here
     releaseReloadCopy();
     jobDone_ = nullptr;  // nobody is left to take the result (the pictures it holds go too)
     // The sample buffers are shared by every copy of the image and freed with the last.
@@ -172,6 +172,10 @@ bool CDemoDoc::openImageFile(const std::string& path, int type) {
         image.reset();
         return false;
     }
+    // One half of a raw scan opened by its own file ("vs.raw", "ir.txt") wrote a reload copy
+    // as a pair does: it goes when the last document holding it closes.
+    if (image->GetType() == KIT_FORMAT_NBX)
+        holdReloadCopy();
     UpdateStatusBar();
     Refresh(HINT_NEW_IMAGE);
     if (!image->GetNotice().empty())

@@ -86,7 +86,8 @@ class CDemoDoc : public CDocument {
     bool StartJob(std::function<void()> work, std::function<void(const std::string&)> done,
                   std::vector<KitImage*> images);
     // Asks the running job (an open or a save, not an image command) of this document or of
-    // its partner to stop (Escape); true when one was running.
+    // its partner to stop (Escape) and says "Stopping..." until the job ends; true when one was
+    // running. An open stopped before its pair is shown opens nothing.
     bool CancelWork();
     // A picture of the image made beforehand (on the worker) for the first view to take
     // instead of converting the image on the user-interface thread.
@@ -162,8 +163,10 @@ class CDemoDoc : public CDocument {
     void finishRawScanOpen(const std::string& path, LoadedHalf infrared, LoadedHalf visible,
                            const std::string& error);
     void showOpenedPair(CDemoDoc* second);
-    // Takes the open's "Opening ..." text out of the status bar when it still shows there.
-    void clearOpeningNotice();
+    // The running job's word in the status bar ("Opening ...", "Stopping..."), and its removal
+    // when the job ends: only while the bar still shows it, as what came since stays.
+    void showJobNotice(const QString& text);
+    void clearJobNotice();
     void imageReplaced();
     void updateModified();
     bool openImageFile(const std::string& path, int type);
@@ -197,7 +200,7 @@ class CDemoDoc : public CDocument {
     std::function<void(const std::string&)> jobDone_;
     std::vector<KitImage*> jobImages_;
     bool opening_ = false;
-    QString openingNotice_;
+    QString jobNotice_;
     QImage preparedPicture_;
     const KitImage* preparedSource_ = nullptr;
 };

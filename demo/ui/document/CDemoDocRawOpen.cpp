@@ -72,8 +72,7 @@ bool CDemoDoc::openRawScan(const std::string& path) {
     halves->infrared = rawScanHalf(folder + "/ir.txt");
     halves->visible = rawScanHalf(folder + "/vs.txt");
     SetTitle(QString("IMAGE of %1").arg(QString::fromStdString(path)));
-    openingNotice_ = QString("Opening %1 ...").arg(QString::fromStdString(path));
-    setPane(0, openingNotice_);
+    showJobNotice(QString("Opening %1 ...").arg(QString::fromStdString(path)));
     KitImage* infrared = halves->infrared.get();
     KitImage* visible = halves->visible.get();
     RawScanHalves* out = halves.get();
@@ -86,6 +85,8 @@ bool CDemoDoc::openRawScan(const std::string& path) {
         if (infrared->IsValid())
             out->infraredPicture = kitToQImage(*infrared);
         infrared->SetProgress(100);
+        if (visible->GetEscape() > 0)
+            throw RawScanError(kNbxCancelled);
         // A half that fails keeps its reason as its last error, for the message.
         if (!nbxDecode(*visible)) {
             if (visible->GetEscape() > 0)
@@ -95,8 +96,13 @@ bool CDemoDoc::openRawScan(const std::string& path) {
         out->visiblePicture = kitToQImage(*visible);
     };
     auto done = [this, path, halves](const std::string& error) {
+        // Escape stops the open until its pair is shown, here: a stop that came after the
+        // worker's last look at the escape value (writing a copy, making a picture, or with
+        // the worker done) opens nothing either. From here on Escape is not offered.
+        const bool stopped = halves->infrared->GetEscape() > 0 || halves->visible->GetEscape() > 0;
         finishRawScanOpen(path, {std::move(halves->infrared), std::move(halves->infraredPicture)},
-                          {std::move(halves->visible), std::move(halves->visiblePicture)}, error);
+                          {std::move(halves->visible), std::move(halves->visiblePicture)},
+                          error.empty() && stopped ? std::string(kNbxCancelled) : error);
     };
     opening_ = true;
     return StartJob(work, done, {infrared, visible});
@@ -107,7 +113,7 @@ void CDemoDoc::finishRawScanOpen(const std::string& path, LoadedHalf infraredHal
     std::unique_ptr<KitImage>& infrared = infraredHalf.image;
     std::unique_ptr<KitImage>& visible = visibleHalf.image;
     opening_ = false;
-    clearOpeningNotice();
+    clearJobNotice();
     StopStopwatch();
     if (error == kNbxCancelled) {
         setPane(0, "Cancelled");
@@ -156,16 +162,6 @@ void CDemoDoc::finishRawScanOpen(const std::string& path, LoadedHalf infraredHal
     second->SetPreparedPicture(std::move(visibleHalf.picture));
     second->elapsedSeconds.store(elapsedSeconds.load());
     showOpenedPair(second);
-}
-
-void CDemoDoc::clearOpeningNotice() {
-    if (openingNotice_.isEmpty())
-        return;
-    // Only the open's own text: what was shown since (a pointer readout) stays.
-    if (CDemoApp* app = theApp())
-        if (CMainFrame* frame = app->mainFrame(); frame && frame->paneText(0) == openingNotice_)
-            frame->setPaneText(0, QString());
-    openingNotice_.clear();
 }
 
 void CDemoDoc::showOpenedPair(CDemoDoc* second) {

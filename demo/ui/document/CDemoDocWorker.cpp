@@ -66,7 +66,24 @@ bool CDemoDoc::CancelWork() {
         return false;
     for (KitImage* picture : owner->jobImages_)
         picture->SetEscape(1);
+    owner->showJobNotice("Stopping...");
     return true;
+}
+
+void CDemoDoc::showJobNotice(const QString& text) {
+    jobNotice_ = text;
+    if (CDemoApp* app = theApp())
+        if (CMainFrame* frame = app->mainFrame())
+            frame->setPaneText(0, text);
+}
+
+void CDemoDoc::clearJobNotice() {
+    if (jobNotice_.isEmpty())
+        return;
+    if (CDemoApp* app = theApp())
+        if (CMainFrame* frame = app->mainFrame(); frame && frame->paneText(0) == jobNotice_)
+            frame->setPaneText(0, QString());
+    jobNotice_.clear();
 }
 
 void CDemoDoc::RunImageCommandThread() {
@@ -112,6 +129,7 @@ void CDemoDoc::finishWorker() {
     workerRunning_ = false;
     jobImages_.clear();
     jobWork_ = nullptr;
+    clearJobNotice();
     if (CDemoView* view = firstDemoView())
         view->OnViewProgress(100);
     if (jobDone_) {

@@ -223,8 +223,10 @@ void CDemoView::OnActivateView(bool) {
 void CDemoView::OnViewProgress(int percent) {
     if (CDemoApp* app = theApp())
         if (CMainFrame* frame = app->mainFrame()) {
+            // Only the pane repaints: a repaint of the whole window hands its fills to Qt's
+            // painting threads and waits for them, which on a busy machine wait for the cores
+            // the worker keeps busy.
             frame->setPaneText(2, QString::asprintf("%d %%", percent));
-            frame->update();
         }
 }
 
@@ -374,9 +376,8 @@ void CDemoView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         CMainFrame* frame = theApp() ? theApp()->mainFrame() : nullptr;
         // Escape stops a running open or save of the document (or of its partner).
-        CDemoDoc* doc = GetDocument();
-        if (doc && doc->CancelWork() && frame)
-            frame->setPaneText(0, "Stopping...");
+        if (CDemoDoc* doc = GetDocument())
+            doc->CancelWork();
         if (frame && frame->isFullScreenMode())
             postCommand(ID_VIEW_FULLSCREEN);
     }

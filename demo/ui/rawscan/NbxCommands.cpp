@@ -54,6 +54,13 @@ bool isRawScanWithImage(const CDemoDoc& doc) {
     return doc.isRawScan && doc.HasImage();
 }
 
+// Detection and inpainting work from the infrared half: without one they stay no-ops, and a
+// user who asked for them is told why nothing happened.
+void sayNothingToDetect() {
+    if (!g_bBatchMode)
+        nbxShowStatus("no infrared half: nothing to detect");
+}
+
 // The box "Crop..." cuts both halves to: the box of the image's selection, unless that is a
 // rectangle the user can turn (this crop does not turn it). None when there is nothing to cut.
 std::optional<KitRect> nbxCropBox(const CDemoDoc& doc) {
@@ -166,8 +173,10 @@ void CDemoDoc::OnNbxScratchAndDustDetection() {
         target.GetRawScan().detectThreshold = values.threshold;
     };
     apply(*image);
-    if (linkedDoc == nullptr || !linkedDoc->HasImage())
+    if (linkedDoc == nullptr || !linkedDoc->HasImage()) {
+        sayNothingToDetect();
         return;
+    }
     apply(*linkedDoc->image);
     if (!g_bBatchMode)
         startPipeline(*this, ID_NBX_SCRATCH_DUST);
@@ -190,8 +199,12 @@ void CDemoDoc::OnNbxInpaint() {
     if (!isRawScanWithImage(*this) || RefuseWhileBusy())
         return;
     const NbxPair pair = nbxPairOf(*this);
-    if (pair.visibleImage() == nullptr || pair.infraredImage() == nullptr)
+    if (pair.visibleImage() == nullptr)
         return;
+    if (pair.infraredImage() == nullptr) {
+        sayNothingToDetect();
+        return;
+    }
     startPipeline(*this, ID_NBX_INPAINT);
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "demo/ui/app/CDemoApp.h"
+#include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/framework/CommandIds.h"
 #include "platform/ui/DialogSeam.h"
@@ -86,4 +87,10 @@ QWidget* nbxMessageParent() {
 
 void nbxShowError(const QString& text) {
     showMessage(nbxMessageParent(), text, QString(), MessageIcon::Error);
+}
+
+void nbxShowStatus(const QString& text) {
+    if (CDemoApp* app = theApp())
+        if (CMainFrame* frame = app->mainFrame())
+            frame->setPaneText(0, text);
 }

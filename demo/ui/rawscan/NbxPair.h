@@ -36,3 +36,5 @@ void nbxRefreshPair(const NbxPair& pair);
 QWidget* nbxMessageParent();
 // An error of a raw-scan step, shown in a message box.
 void nbxShowError(const QString& text);
+// A word of a raw-scan command in the main frame's status bar (pane 0).
+void nbxShowStatus(const QString& text);

@@ -5,7 +5,6 @@
 
 #include "demo/ui/app/CDemoApp.h"
 #include "demo/ui/document/CDemoDoc.h"
-#include "demo/ui/app/CMainFrame.h"
 #include "platform/ui/DialogSeam.h"
 #include "demo/ui/rawscan/DlgNBXSaveTiff.h"
 #include "platform/kit/KitImage.h"
@@ -35,12 +34,6 @@ void deleteScanAfterConfirmation(const std::filesystem::path& folder) {
     const ScanDeletion deletion = deleteRawScan(folder);
     if (deletion.code != 0)
         nbxShowError(QString::fromStdString(deletion.report));
-}
-
-void setSaveStatus(const QString& text) {
-    if (CDemoApp* app = theApp())
-        if (CMainFrame* frame = app->mainFrame())
-            frame->setPaneText(0, text);
 }
 
 }  // namespace
@@ -82,13 +75,13 @@ void CDemoDoc::OnNbxSave48BitsTiff() {
         if (!error.empty()) {
             if (error != kNbxCancelled)
                 nbxShowError(QString::fromStdString(error));
-            setSaveStatus(error == kNbxCancelled ? "Cancelled" : "");
+            nbxShowStatus(error == kNbxCancelled ? "Cancelled" : "");
             return;
         }
-        setSaveStatus(QString());
+        nbxShowStatus(QString());
         finishNbxSave(options, *report);
     };
-    setSaveStatus("Saving 48-bits Tiff...");
+    nbxShowStatus("Saving 48-bits Tiff...");
     StartJob(work, done, {visible});
 }
 

@@ -352,6 +352,39 @@ TEST_F(DemoPairTest, AScanOpenTwiceKeepsItsReloadCopiesUntilTheLastCloses) {
     EXPECT_FALSE(fs::exists(files.folder / "ir.tmp"));
 }
 
+// One half opened by its own file (File > Open of "vs.raw" or "ir.txt") writes a reload copy
+// as a pair does, and takes it along when its window closes; a pair of the same scan open
+// beside it keeps the copy it reloads from until the pair closes.
+TEST_F(DemoPairTest, AHalfOpenedAloneLeavesNoReloadCopyWhenItCloses) {
+    const std::pair<std::string, std::string> halves[] = {{"vs.raw", "vs.tmp"},
+                                                          {"ir.txt", "ir.tmp"}};
+    for (const auto& [file, copyName] : halves) {
+        for (const bool pairOpen : {false, true}) {
+            SCOPED_TRACE(file + (pairOpen ? " beside its pair" : " alone"));
+            const auto files = writePair(true);
+            const fs::path copy = files.folder / copyName;
+            CDemoDoc* pair = pairOpen ? app_.open(files.descriptor) : nullptr;
+            CDemoDoc* half = app_.open(files.folder / file);
+            ASSERT_NE(half, nullptr);
+            ASSERT_TRUE(half->HasImage());
+            EXPECT_EQ(half->image->GetWidth(), 40u);
+            EXPECT_TRUE(fs::exists(copy)) << "opening a half writes its copy";
+            app_.frame().runCommand(viewOf(half), ID_FILE_CLOSE);
+            pumpEvents();
+            EXPECT_EQ(fs::exists(copy), pairOpen) << "only the open pair still holds the copy";
+            if (pair) {
+                app_.frame().runCommand(viewOf(pair), ID_FILE_CLOSE);
+                pumpEvents();
+            }
+            EXPECT_TRUE(app_.documents().empty());
+            EXPECT_FALSE(fs::exists(copy));
+            EXPECT_TRUE(fs::exists(files.folder / "vs.raw"));
+            EXPECT_TRUE(dialogs_.messageTexts().isEmpty())
+                << dialogs_.messageTexts().join("\n").toStdString();
+        }
+    }
+}
+
 TEST_F(DemoPairTest, ASlowCommandShowsProgressBlocksThePairAndClosingIsQuick) {
     const auto files = writePair(true);
     CDemoDoc* infrared = app_.open(files.descriptor);

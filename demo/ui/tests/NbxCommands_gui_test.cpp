@@ -182,6 +182,34 @@ TEST_F(NbxCommandsTest, OnAVisibleOnlyScanDetectionStoresTheValuesAndInpaintDoes
     EXPECT_TRUE(dialogs_.messageTexts().isEmpty());
 }
 
+// Without an infrared half the two steps stay no-ops, and the status bar says why nothing
+// happened: after the detection dialog's OK, and after Inpaint. A cancelled dialog says nothing.
+TEST_F(NbxCommandsTest, OnAVisibleOnlyScanDetectionAndInpaintSayThereIsNothingToDetect) {
+    const QString nothing = "no infrared half: nothing to detect";
+    CDemoDoc* visible = open(writeScan(1000, false), ModalAnswers::click("ok"));
+    ASSERT_NE(visible, nullptr);
+    ASSERT_EQ(visible->linkedDoc, nullptr);
+    app_.frame().setPaneText(0, QString());
+    run(visible, ID_NBX_SCRATCH_DUST, ModalAnswers::click("cancel"));
+    EXPECT_EQ(app_.frame().paneText(0).toStdString(), "");
+    run(visible, ID_NBX_SCRATCH_DUST, ModalAnswers::click("ok"));
+    EXPECT_EQ(app_.frame().paneText(0).toStdString(), nothing.toStdString());
+    EXPECT_TRUE(app_.frame().grab().save(QString::fromStdString(
+        (artefactsFolder() / "demo_scratch_dust_without_infrared.png").string())));
+    app_.frame().setPaneText(0, QString());
+    run(visible, ID_NBX_INPAINT);
+    EXPECT_EQ(app_.frame().paneText(0).toStdString(), nothing.toStdString());
+    EXPECT_TRUE(dialogs_.messageTexts().isEmpty());
+
+    // With both halves the steps run and say nothing of the kind.
+    CDemoDoc* infrared = open(writeScan(1000, true, 2), ModalAnswers::click("ok"));
+    ASSERT_NE(infrared, nullptr);
+    app_.frame().setPaneText(0, QString());
+    run(infrared, ID_NBX_SCRATCH_DUST, ModalAnswers::click("ok"));
+    run(infrared, ID_NBX_INPAINT);
+    EXPECT_NE(app_.frame().paneText(0), nothing);
+}
+
 TEST_F(NbxCommandsTest, AfterTheRawScanStepsNoUndoIsOffered) {
     CDemoDoc* infrared = open(writeScan(1000, true), ModalAnswers::click("cancel"));
     ASSERT_NE(infrared, nullptr);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QMdiArea>
+#include <QToolBar>
 #include <QCheckBox>
 #include <QPainter>
 #include <QTest>
@@ -115,7 +116,7 @@ TEST_F(RawScanOpenTest, EscapeStopsTheOpenAndNothingIsLeft) {
     QTest::keyClick(viewOf(doc), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return app_.documents().empty(); }, 60000));
     EXPECT_TRUE(dialogs_.messages().empty()) << "a stop is not an error";
-    EXPECT_EQ(app_.frame().paneText(0), "Cancelled");
+    EXPECT_EQ(app_.frame().paneText(0).toStdString(), "Cancelled");
     EXPECT_EQ(app_.frame().paneText(4), "");
     // The same scan opens normally afterwards.
     CDemoDoc* again = app_.open(files.descriptor);
@@ -187,6 +188,103 @@ TEST_F(RawScanOpenTest, AStoppedOpenLeavesNoReloadCopy) {
         EXPECT_FALSE(fs::exists(files.folder / "vs.tmp"));
         EXPECT_TRUE(fs::exists(files.folder / "vs.raw"));
     }
+}
+
+// Escape late in an open, when the worker has decoded both halves but the window has not yet
+// shown them, still stops it: nothing opens, no Defaults, no copy left, "Cancelled". Once the
+// pair is shown Escape has nothing left to stop and is not offered.
+TEST_F(RawScanOpenTest, AnEscapeAfterTheHalvesAreDecodedStillStopsTheOpen) {
+    const auto files = writeScan(6, 120, 90);
+    {
+        VisibleCopyGate gate;
+        CDemoDoc* doc = startOpen(files.descriptor);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return gate.reached(); }, 60000));
+        gate.release();
+        // The worker ends the small visible half meanwhile; the window's thread is held here.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        QTest::keyClick(viewOf(doc), Qt::Key_Escape);
+        EXPECT_EQ(app_.frame().paneText(0), "Stopping...");
+        ASSERT_TRUE(waitUntil([&] { return !anyOpening(); }, 60000));
+        pumpEvents(300);
+    }
+    save("demo_escape_late_in_open.png");
+    EXPECT_TRUE(app_.documents().empty());
+    EXPECT_TRUE(app_.modals().seen().isEmpty()) << "no Defaults after a stopped open";
+    EXPECT_TRUE(dialogs_.messages().empty()) << "a stop is not an error";
+    EXPECT_EQ(app_.frame().paneText(0).toStdString(), "Cancelled");
+    EXPECT_FALSE(fs::exists(files.folder / "ir.tmp"));
+    EXPECT_FALSE(fs::exists(files.folder / "vs.tmp"));
+
+    CDemoDoc* again = app_.open(files.descriptor);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(app_.documents().size(), 2u);
+    app_.frame().setPaneText(0, QString());
+    QTest::keyClick(viewOf(again), Qt::Key_Escape);
+    pumpEvents(50);
+    EXPECT_EQ(app_.frame().paneText(0).toStdString(), "") << "nothing to stop: no \"Stopping...\"";
+    EXPECT_EQ(app_.documents().size(), 2u);
+}
+
+// "Stopping..." goes with the open it belongs to: an open stopped by Escape and then closed
+// with Close All leaves no status text behind.
+TEST_F(RawScanOpenTest, NoStatusTextOutlivesAStoppedOpen) {
+    const auto files = writeScan(7, 120, 90);
+    VisibleCopyGate gate;
+    CDemoDoc* doc = startOpen(files.descriptor);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return gate.reached(); }, 60000));
+    QTest::keyClick(viewOf(doc), Qt::Key_Escape);
+    EXPECT_EQ(app_.frame().paneText(0), "Stopping...");
+    save("demo_escape_stopping.png");
+    gate.release();
+    app_.frame().runCommand(nullptr, ID_WINDOW_CLOSEALL);
+    ASSERT_TRUE(waitUntil([&] { return app_.documents().empty(); }, 60000));
+    pumpEvents(100);
+    EXPECT_NE(app_.frame().paneText(0).toStdString(), "Stopping...");
+    EXPECT_FALSE(fs::exists(files.folder / "ir.tmp"));
+    EXPECT_FALSE(fs::exists(files.folder / "vs.tmp"));
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// While an open runs, the progress goes into its status pane and nothing else of the window is
+// painted again: a whole-window repaint hands its fills to Qt's painting threads and waits for
+// them, and on a busy machine those wait for the cores the open keeps busy.
+TEST_F(RawScanOpenTest, TheProgressRepaintsOnlyItsPane) {
+    const auto files = writeScan(8, 120, 90);
+    VisibleCopyGate gate;
+    CDemoDoc* doc = startOpen(files.descriptor);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return gate.reached(); }, 60000));
+    pumpEvents(400);  // the window settles: the new child window, the commands' states
+    PaintCounter toolbar, workspace, view;
+    auto* bar = app_.frame().findChild<QToolBar*>();
+    auto* area = app_.frame().findChild<QMdiArea*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(area, nullptr);
+    bar->installEventFilter(&toolbar);
+    area->viewport()->installEventFilter(&workspace);
+    viewOf(doc)->viewport()->installEventFilter(&view);
+    pumpEvents(1200);  // three and more progress ticks
+    EXPECT_EQ(app_.frame().paneText(2).toStdString(), "50 %") << "the infrared half is read";
+    EXPECT_EQ(toolbar.paints, 0);
+    EXPECT_EQ(workspace.paints, 0);
+    EXPECT_EQ(view.paints, 0);
+    gate.release();
+    ASSERT_TRUE(waitUntil([&] { return !anyOpening(); }, 60000));
+    EXPECT_EQ(app_.documents().size(), 2u);
 }
 
 TEST_F(RawScanOpenTest, SaveRunsOnTheWorkerAndLoadNextOpensTheNextScan) {
