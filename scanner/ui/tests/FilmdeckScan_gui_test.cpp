@@ -151,10 +151,10 @@ TEST_F(FilmdeckScanTest, CancelGivesTheFieldsBackAtOnceAndTheScannerAtTheEnd) {
     EXPECT_FALSE(fs::exists(descriptor(3)));
 }
 
-// The window's close button mid-scan, while Quit is greyed, does nothing: the dialog and the
-// scan go on. Once Cancel Scan has given Quit back, closing stops the job after the pass being
-// read, waits for it and closes.
-TEST_F(FilmdeckScanTest, ClosingMidScanWaitsForCancelScanThenStopsAndWaitsForTheJob) {
+// The window's close button mid-scan, while Quit is greyed, does what Escape does: Cancel Scan;
+// the dialog stays. Closing again stops the job after the pass being read, waits for it and
+// closes.
+TEST_F(FilmdeckScanTest, ClosingMidScanCancelsTheScanThenStopsAndWaitsForTheJob) {
     click(IDC_IR_OFF);
     tickFrames({1, 2});
     blockRead(3);
@@ -165,9 +165,11 @@ TEST_F(FilmdeckScanTest, ClosingMidScanWaitsForCancelScanThenStopsAndWaitsForThe
     EXPECT_TRUE(scripted_->messages().empty());
     EXPECT_TRUE(dlg_->isVisible());
     EXPECT_TRUE(dlg_->scanJob().IsRunning());
-    EXPECT_FALSE(dlg_->scanJob().StopRequested());
+    EXPECT_TRUE(dlg_->scanJob().StopRequested());
+    for (int id : kFields)
+        EXPECT_TRUE(enabled(id)) << id;
+    saveShot(dlg_.get(), "filmdeck_close_button_mid_scan");
 
-    click(IDC_CANCEL_SCAN);
     held.release();
     dlg_->close();
     EXPECT_FALSE(dlg_->isVisible());
