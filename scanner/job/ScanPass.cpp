@@ -55,10 +55,6 @@ bool transferLines(ScanJobContext& context, int lines, int bytesPerLine, const S
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // The name as messages show it: a calibration run's "Cal\Cal1000" (its descriptor line) with
 // the '/' of the paths beside it.
 std::string shownName(const ScanTarget& target) {
@@ -107,12 +103,14 @@ ScanPassOutcome fsWriteScanPass(ScanJobContext& context, int lines, int bytesPer
     }
     // The description follows its samples, so a pass stopped on the way (a full disk, a failed
     // READ) leaves no description of samples that are not there; an earlier calibration scan
-    // keeps its own pair. Samples whose description cannot be written go too.
+    // keeps its own pair. Samples whose description cannot be written go, and the earlier
+    // description with them: the samples it told of are already replaced.
     code =
         writeRawScanPassDescription(textPath, lines, bytesPerLine, context.parameters.resolution);
     if (code != 0) {
         std::error_code ignored;
         fs::remove(rawPath, ignored);
+        fs::remove(textPath, ignored);
         context.storageFail(label + "cannot write " + textPath.string(), code);
         return ScanPassOutcome::Short;
     }

@@ -230,37 +230,41 @@ TEST_F(ScanJobFaultTest, AFailedCalibrationRunKeepsThePreviousCalibrationScan) {
 }
 
 // A calibration run that finds the disk full names its run as the paths do ("Cal/Cal500"),
-// says that the calibration stopped, and leaves no description without its samples: a first
-// calibration leaves neither file, a later one the earlier pair as it was.
+// says that the calibration stopped, and leaves no description without its samples: samples
+// that do not fit leave an earlier pair as it was (none on a first calibration); a description
+// that does not fit takes the samples it was written for and the earlier description along.
 TEST_F(ScanJobFaultTest, AFullDiskStopsACalibrationRunWithoutAHalfWrittenPair) {
     const fs::path calFolder = out_ / "Cal" / "Cal500";
     ScanParameters p = parameters({1, 0, 0, 0, 0, 0}, true);
     fsSetScanOptions(p, {1, 0, 0, 0, 0, 0}, 500, kCompositionCalibration, 14, 0, 1, 0);
     p.prefix = "Cal";
-    for (const bool earlier : {false, true}) {
-        SCOPED_TRACE(earlier ? "over an earlier calibration" : "first calibration");
-        std::string raw, text;
-        if (earlier) {
-            calibrate(500);
-            raw = readFile(calFolder / "ir.raw");
-            text = readFile(calFolder / "ir.txt");
-        }
-        report_.clear();
-        {
-            DiskFillsUp disk("ir.raw");
-            EXPECT_EQ(run(p), 1);
-        }
-        EXPECT_EQ(report_.failures(),
-                  std::vector<std::string>{"frame 1 (Cal/Cal500), infrared pass: cannot write " +
-                                           (calFolder / "ir.raw").string() +
-                                           ": No space left on device. The calibration "
-                                           "stopped there."});
-        if (earlier) {
-            EXPECT_TRUE(readFile(calFolder / "ir.raw") == raw);
-            EXPECT_TRUE(readFile(calFolder / "ir.txt") == text);
-        } else {
-            EXPECT_FALSE(fs::exists(calFolder / "ir.txt"));
-            EXPECT_FALSE(fs::exists(calFolder / "ir.raw"));
+    for (const char* full : {"ir.raw", "ir.txt"}) {
+        for (const bool earlier : {false, true}) {
+            SCOPED_TRACE(std::string(full) + (earlier ? " over an earlier calibration" : ""));
+            fs::remove_all(calFolder);
+            std::string raw, text;
+            if (earlier) {
+                calibrate(500);
+                raw = readFile(calFolder / "ir.raw");
+                text = readFile(calFolder / "ir.txt");
+            }
+            report_.clear();
+            {
+                DiskFillsUp disk(full);
+                EXPECT_EQ(run(p), 1);
+            }
+            EXPECT_EQ(report_.failures(), std::vector<std::string>{
+                                              "frame 1 (Cal/Cal500), infrared pass: cannot write " +
+                                              (calFolder / full).string() +
+                                              ": No space left on device. The calibration "
+                                              "stopped there."});
+            const bool kept = earlier && std::string(full) == "ir.raw";
+            EXPECT_EQ(fs::exists(calFolder / "ir.raw"), kept);
+            EXPECT_EQ(fs::exists(calFolder / "ir.txt"), kept);
+            if (kept) {
+                EXPECT_TRUE(readFile(calFolder / "ir.raw") == raw);
+                EXPECT_TRUE(readFile(calFolder / "ir.txt") == text);
+            }
         }
     }
 }

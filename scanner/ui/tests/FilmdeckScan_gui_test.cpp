@@ -263,6 +263,30 @@ TEST_F(FilmdeckScanTest, AFullDiskStopsTheScanWithOneMessageInPlainWords) {
     saveLastMessage("filmdeck_full_disk");
 }
 
+// Calibrate IR on a full disk: one message names the run as the paths do and says that the
+// calibration stopped; the run leaves no description without its samples.
+TEST_F(FilmdeckScanTest, CalibrateIrOnAFullDiskSaysTheCalibrationStopped) {
+    setScanWriteFault([](const std::string& target, size_t) {
+        return fs::path(target).filename() == "ir.raw" ? ENOSPC : 0;
+    });
+    click(IDC_CALIBRATE_IR);
+    const bool ended =
+        waitFor([this] { return !dlg_->scanJob().IsRunning() && enabled(IDC_CALIBRATE_IR); });
+    setScanWriteFault({});
+    ASSERT_TRUE(ended);
+    waitFor([this] { return scripted_->messages().size() >= 2; }, 2000);
+    const fs::path folder = rawScanCalibrationFolder(out_, 500);
+    EXPECT_EQ(scripted_->messageTexts().last(),
+              QString::fromStdString(
+                  "Calibrate IR did not complete:\nframe 1 (Cal/Cal500), infrared pass: cannot "
+                  "write " +
+                  (folder / "ir.raw").string() +
+                  ": No space left on device. The calibration stopped there.\n"));
+    EXPECT_FALSE(fs::exists(folder / "ir.txt"));
+    EXPECT_FALSE(fs::exists(folder / "ir.raw"));
+    saveLastMessage("filmdeck_calibration_full_disk");
+}
+
 // Frames 2 and 5 of six, infrared off: two passes, so the bar is half full after the first.
 TEST_F(FilmdeckScanTest, TheOverallBarCountsOnlyTheTickedFrames) {
     click(IDC_IR_OFF);
