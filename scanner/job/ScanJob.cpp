@@ -238,7 +238,11 @@ void ScanJobContext::keep(const ScanTarget& target, bool visible, bool infrared)
 void ScanJobContext::deviceFail(const std::string& what, int result) {
     const std::string words = fsSenseWords(fsLastSense(), result);
     stopped = true;
-    fail(what + ": the scanner reports " + words + ". The scan stopped there.");
+    fail(what + ": the scanner reports " + words + stoppedThere());
+}
+
+std::string ScanJobContext::stoppedThere() const {
+    return calibration ? ". The calibration stopped there." : ". The scan stopped there.";
 }
 
 void ScanJobContext::storageFail(const std::string& what, int error) {
@@ -254,7 +258,7 @@ void ScanJobContext::createFail(const std::string& what, int error) {
 
 void ScanJobContext::storageFail(const std::string& text) {
     stopped = true;
-    fail(text + ". The scan stopped there.");
+    fail(text + stoppedThere());
 }
 
 void ScanJobReport::clear() {

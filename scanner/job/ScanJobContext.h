@@ -38,6 +38,8 @@ struct ScanJobContext {
     void createFail(const std::string& what, int error);
     // Reports `text`, which already names the file and the cause, and stops the job.
     void storageFail(const std::string& text);
+    // ". The scan stopped there." or, for a calibration run, ". The calibration stopped there."
+    std::string stoppedThere() const;
 };
 
 // Where one frame's passes go.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <ctime>
 #include <vector>
 
@@ -54,15 +55,23 @@ bool transferLines(ScanJobContext& context, int lines, int bytesPerLine, const S
     return true;
 }
 
+// The name as messages show it: a calibration run's "Cal\Cal1000" (its descriptor line) with
+// the '/' of the paths beside it.
+std::string shownName(const ScanTarget& target) {
+    std::string name = target.name;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
 }  // namespace
 
 std::string scanPassLabel(const ScanTarget& target, bool infrared) {
-    return "frame " + std::to_string(target.holderFrame) + " (" + target.name + "), " +
+    return "frame " + std::to_string(target.holderFrame) + " (" + shownName(target) + "), " +
            (infrared ? "infrared" : "visible") + " pass: ";
 }
 
 std::string scanFrameLabel(const ScanTarget& target) {
-    return "frame " + std::to_string(target.holderFrame) + " (" + target.name + "): ";
+    return "frame " + std::to_string(target.holderFrame) + " (" + shownName(target) + "): ";
 }
 
 ScanPassOutcome fsWriteScanPass(ScanJobContext& context, int lines, int bytesPerLine,
@@ -82,12 +91,6 @@ ScanPassOutcome fsWriteScanPass(ScanJobContext& context, int lines, int bytesPer
         context.createFail(label + "cannot create " + rawPath.string(), code);
         return ScanPassOutcome::NotStored;
     }
-    code =
-        writeRawScanPassDescription(textPath, lines, bytesPerLine, context.parameters.resolution);
-    if (code != 0) {
-        context.storageFail(label + "cannot write " + textPath.string(), code);
-        return ScanPassOutcome::Short;
-    }
     context.notify(infrared ? SP_IR_START : SP_VISIBLE_START, lines);
     // A pass that was not read whole puts no samples in place: the writer, not closed, drops
     // them and leaves any earlier raw file as it was.
@@ -96,6 +99,19 @@ ScanPassOutcome fsWriteScanPass(ScanJobContext& context, int lines, int bytesPer
     code = raw.close();
     if (code != 0) {
         context.storageFail(label + "cannot write " + rawPath.string(), code);
+        return ScanPassOutcome::Short;
+    }
+    // The description follows its samples, so a pass stopped on the way (a full disk, a failed
+    // READ) leaves no description of samples that are not there; an earlier calibration scan
+    // keeps its own pair. Samples whose description cannot be written go, and the earlier
+    // description with them: the samples it told of are already replaced.
+    code =
+        writeRawScanPassDescription(textPath, lines, bytesPerLine, context.parameters.resolution);
+    if (code != 0) {
+        std::error_code ignored;
+        fs::remove(rawPath, ignored);
+        fs::remove(textPath, ignored);
+        context.storageFail(label + "cannot write " + textPath.string(), code);
         return ScanPassOutcome::Short;
     }
     return ScanPassOutcome::Complete;

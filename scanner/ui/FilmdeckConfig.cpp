@@ -45,7 +45,8 @@ void CFilmdeckDlg::OnOpenConfig() {
         return;
     }
     // The fields that decide which device is opened and which files the start-up writes or
-    // which program View Log starts change only when the user agrees.
+    // which program View Log starts change only when the user agrees; No keeps every field as
+    // it was (a file picked by mistake changes nothing).
     const std::string changes = startupFieldChanges(settings_, opened);
     if (!changes.empty()) {
         MessageRequest ask;
@@ -55,7 +56,7 @@ void CFilmdeckDlg::OnOpenConfig() {
         ask.buttons = MessageButtons::YesNo;
         ask.icon = MessageIcon::Question;
         if (dialogs().message(this, ask) != DialogAnswer::Yes)
-            keepStartupFields(opened, settings_);
+            return;
     }
     settings_ = opened;
     resolutionTicks_ = scanResolutionTicks(settings_.resolution);

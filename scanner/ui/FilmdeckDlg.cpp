@@ -408,10 +408,10 @@ void CFilmdeckDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CFilmdeckDlg::closeEvent(QCloseEvent* event) {
-    // While a running job holds Quit and Cancel greyed the dialog cannot be closed: the user
-    // stops the scan with Cancel Scan (or Escape) first.
+    // While a running job holds Quit and Cancel greyed the window's close button does what
+    // Escape does: Cancel Scan. The dialog stays until the user closes it again.
     if (jobHoldsDialog()) {
-        QApplication::beep();
+        OnCancelScan();
         event->ignore();
         return;
     }

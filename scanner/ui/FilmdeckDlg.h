@@ -85,8 +85,8 @@ class CFilmdeckDlg : public QDialog {
     void done(int result) override;
 
   protected:
-    // While a running job holds Quit greyed, Escape acts as Cancel Scan and the window's close
-    // button does nothing, as Quit and Cancel do.
+    // While a running job holds Quit greyed, Escape and the window's close button act as
+    // Cancel Scan.
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void customEvent(QEvent* event) override;

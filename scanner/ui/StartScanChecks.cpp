@@ -154,9 +154,3 @@ std::string startupFieldChanges(const ScanSettings& before, const ScanSettings& 
     line("Logfile", before.logFile, after.logFile);
     return text;
 }
-
-void keepStartupFields(ScanSettings& into, const ScanSettings& from) {
-    into.scannerId = from.scannerId;
-    into.logViewer = from.logViewer;
-    into.logFile = from.logFile;
-}

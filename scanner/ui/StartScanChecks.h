@@ -36,5 +36,3 @@ std::string logFileProblem(const std::string& logFile);
 // The Scanner ID, Logviewer and Logfile lines that differ between `before` and `after`, one
 // "<field>: "<old>" -> "<new>"" line each; empty when none differs.
 std::string startupFieldChanges(const ScanSettings& before, const ScanSettings& after);
-// Puts the Scanner ID, Logviewer and Logfile of `from` into `into`.
-void keepStartupFields(ScanSettings& into, const ScanSettings& from);

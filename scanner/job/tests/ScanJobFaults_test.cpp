@@ -201,7 +201,8 @@ TEST_F(ScanJobFaultTest, WithoutAHolderCalibrationStopsAtItsFirstRunAndSaysSoOnc
     job.Join();
     EXPECT_EQ(fsRunCalibration(parameters({1, 0, 0, 0, 0, 0}, true), &job, &report_), 1);
     ASSERT_EQ(report_.failures().size(), 1u);
-    EXPECT_TRUE(anyFailureHas(report_, "(no film holder is loaded). The scan stopped there."));
+    EXPECT_TRUE(
+        anyFailureHas(report_, "(no film holder is loaded). The calibration stopped there."));
     EXPECT_EQ(commandsWith(kScan).size(), 1u);
     EXPECT_FALSE(fs::exists(out_ / "Cal" / "Cal1000"));
 }
@@ -226,6 +227,46 @@ TEST_F(ScanJobFaultTest, AFailedCalibrationRunKeepsThePreviousCalibrationScan) {
     EXPECT_TRUE(fs::is_regular_file(calDescriptor));
     EXPECT_TRUE(fs::is_regular_file(calFolder / "ir.tif"));
     EXPECT_EQ(afterEachPass(), std::vector<uint8_t>{kCancel});
+}
+
+// A calibration run that finds the disk full names its run as the paths do ("Cal/Cal500"),
+// says that the calibration stopped, and leaves no description without its samples: samples
+// that do not fit leave an earlier pair as it was (none on a first calibration); a description
+// that does not fit takes the samples it was written for and the earlier description along.
+TEST_F(ScanJobFaultTest, AFullDiskStopsACalibrationRunWithoutAHalfWrittenPair) {
+    const fs::path calFolder = out_ / "Cal" / "Cal500";
+    ScanParameters p = parameters({1, 0, 0, 0, 0, 0}, true);
+    fsSetScanOptions(p, {1, 0, 0, 0, 0, 0}, 500, kCompositionCalibration, 14, 0, 1, 0);
+    p.prefix = "Cal";
+    for (const char* full : {"ir.raw", "ir.txt"}) {
+        for (const bool earlier : {false, true}) {
+            SCOPED_TRACE(std::string(full) + (earlier ? " over an earlier calibration" : ""));
+            fs::remove_all(calFolder);
+            std::string raw, text;
+            if (earlier) {
+                calibrate(500);
+                raw = readFile(calFolder / "ir.raw");
+                text = readFile(calFolder / "ir.txt");
+            }
+            report_.clear();
+            {
+                DiskFillsUp disk(full);
+                EXPECT_EQ(run(p), 1);
+            }
+            EXPECT_EQ(report_.failures(), std::vector<std::string>{
+                                              "frame 1 (Cal/Cal500), infrared pass: cannot write " +
+                                              (calFolder / full).string() +
+                                              ": No space left on device. The calibration "
+                                              "stopped there."});
+            const bool kept = earlier && std::string(full) == "ir.raw";
+            EXPECT_EQ(fs::exists(calFolder / "ir.raw"), kept);
+            EXPECT_EQ(fs::exists(calFolder / "ir.txt"), kept);
+            if (kept) {
+                EXPECT_TRUE(readFile(calFolder / "ir.raw") == raw);
+                EXPECT_TRUE(readFile(calFolder / "ir.txt") == text);
+            }
+        }
+    }
 }
 
 TEST_F(ScanJobFaultTest, FailedDataStatusIsReported) {

@@ -412,6 +412,11 @@ TEST_F(FilmdeckDlgTest, OpenConfigAsksBeforeChangingTheStartupFields) {
     for (DialogAnswer answer : {DialogAnswer::No, DialogAnswer::Yes}) {
         scripted_->clear();
         type(IDC_LOGVIEWER, "true");
+        type(IDC_RED_GAIN, "77");
+        const QString before = text(IDC_PREFIX), gain = text(IDC_RED_GAIN);
+        const QString directory = text(IDC_DIRECTORY);
+        auto* frame1 = dlg_->controlAs<QCheckBox>(IDC_FRAME1);
+        const bool ticked = frame1->isChecked();
         scripted_->queueAnswer(answer);
         scripted_->queueFile(QString::fromStdString((out_ / "other.nbxss").string()));
         click(IDC_OPEN_CONFIG);
@@ -421,9 +426,15 @@ TEST_F(FilmdeckDlgTest, OpenConfigAsksBeforeChangingTheStartupFields) {
             << asked.toStdString();
         EXPECT_FALSE(asked.contains("Scanner ID"));
         EXPECT_EQ(scripted_->messages()[0].buttons, MessageButtons::YesNo);
-        EXPECT_EQ(text(IDC_PREFIX), "FromFile_");  // the rest is taken either way
-        EXPECT_EQ(text(IDC_LOGVIEWER),
-                  answer == DialogAnswer::Yes ? "/usr/bin/evil-viewer" : "true");
+        // No leaves every field as it was; Yes takes the whole file.
+        const bool yes = answer == DialogAnswer::Yes;
+        EXPECT_EQ(text(IDC_PREFIX), yes ? "FromFile_" : before);
+        EXPECT_EQ(text(IDC_LOGVIEWER), yes ? "/usr/bin/evil-viewer" : "true");
+        EXPECT_EQ(text(IDC_RED_GAIN), yes ? QString::fromStdString(file.gain[0]) : gain);
+        EXPECT_EQ(text(IDC_DIRECTORY), yes ? QString::fromStdString(file.directory) : directory);
+        EXPECT_EQ(frame1->isChecked(), yes || ticked);
+        if (!yes)
+            saveShot(dlg_.get(), "filmdeck_open_config_no");
     }
 }
 

@@ -151,10 +151,10 @@ TEST_F(FilmdeckScanTest, CancelGivesTheFieldsBackAtOnceAndTheScannerAtTheEnd) {
     EXPECT_FALSE(fs::exists(descriptor(3)));
 }
 
-// The window's close button mid-scan, while Quit is greyed, does nothing: the dialog and the
-// scan go on. Once Cancel Scan has given Quit back, closing stops the job after the pass being
-// read, waits for it and closes.
-TEST_F(FilmdeckScanTest, ClosingMidScanWaitsForCancelScanThenStopsAndWaitsForTheJob) {
+// The window's close button mid-scan, while Quit is greyed, does what Escape does: Cancel Scan;
+// the dialog stays. Closing again stops the job after the pass being read, waits for it and
+// closes.
+TEST_F(FilmdeckScanTest, ClosingMidScanCancelsTheScanThenStopsAndWaitsForTheJob) {
     click(IDC_IR_OFF);
     tickFrames({1, 2});
     blockRead(3);
@@ -165,9 +165,11 @@ TEST_F(FilmdeckScanTest, ClosingMidScanWaitsForCancelScanThenStopsAndWaitsForThe
     EXPECT_TRUE(scripted_->messages().empty());
     EXPECT_TRUE(dlg_->isVisible());
     EXPECT_TRUE(dlg_->scanJob().IsRunning());
-    EXPECT_FALSE(dlg_->scanJob().StopRequested());
+    EXPECT_TRUE(dlg_->scanJob().StopRequested());
+    for (int id : kFields)
+        EXPECT_TRUE(enabled(id)) << id;
+    saveShot(dlg_.get(), "filmdeck_close_button_mid_scan");
 
-    click(IDC_CANCEL_SCAN);
     held.release();
     dlg_->close();
     EXPECT_FALSE(dlg_->isVisible());
@@ -259,6 +261,30 @@ TEST_F(FilmdeckScanTest, AFullDiskStopsTheScanWithOneMessageInPlainWords) {
     EXPECT_FALSE(fs::exists(rawScanFrameFolder(out_, "Roll7_", 1)));
     EXPECT_FALSE(fs::exists(rawScanFrameFolder(out_, "Roll7_", 2)));
     saveLastMessage("filmdeck_full_disk");
+}
+
+// Calibrate IR on a full disk: one message names the run as the paths do and says that the
+// calibration stopped; the run leaves no description without its samples.
+TEST_F(FilmdeckScanTest, CalibrateIrOnAFullDiskSaysTheCalibrationStopped) {
+    setScanWriteFault([](const std::string& target, size_t) {
+        return fs::path(target).filename() == "ir.raw" ? ENOSPC : 0;
+    });
+    click(IDC_CALIBRATE_IR);
+    const bool ended =
+        waitFor([this] { return !dlg_->scanJob().IsRunning() && enabled(IDC_CALIBRATE_IR); });
+    setScanWriteFault({});
+    ASSERT_TRUE(ended);
+    waitFor([this] { return scripted_->messages().size() >= 2; }, 2000);
+    const fs::path folder = rawScanCalibrationFolder(out_, 500);
+    EXPECT_EQ(scripted_->messageTexts().last(),
+              QString::fromStdString(
+                  "Calibrate IR did not complete:\nframe 1 (Cal/Cal500), infrared pass: cannot "
+                  "write " +
+                  (folder / "ir.raw").string() +
+                  ": No space left on device. The calibration stopped there.\n"));
+    EXPECT_FALSE(fs::exists(folder / "ir.txt"));
+    EXPECT_FALSE(fs::exists(folder / "ir.raw"));
+    saveLastMessage("filmdeck_calibration_full_disk");
 }
 
 // Frames 2 and 5 of six, infrared off: two passes, so the bar is half full after the first.
