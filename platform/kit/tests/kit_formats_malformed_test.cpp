@@ -3,6 +3,7 @@
 // have no signature, so files of the formats probed after them must not pass for them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/kit/KitCodecs.h"
@@ -202,6 +203,24 @@ TEST(FormatDamage, HostileFilesAreRefusedFromWhatTheirBytesCanHold) {
                 EXPECT_NE(std::string(last.GetLastError()).find(f.text), std::string::npos)
                     << f.name << ": " << last.GetLastError();
             }
+        }
+    }
+}
+
+// A flat JPEG-2000 picture codes millions of pixels in a hundred bytes: it is read whole, every
+// pixel the flat value, whatever the ratio of its pixels to its bytes.
+TEST(FormatDamage, FlatJpeg2000PicturesAreReadWhole) {
+    for (const kittest::HostileFile& f : kittest::flatJpeg2000Files()) {
+        EXPECT_LT(f.bytes.size(), 200u) << f.name;
+        KitImage image;
+        ASSERT_TRUE(image.Decode(f.bytes.data(), f.bytes.size(), KIT_FORMAT_UNKNOWN))
+            << f.name << ": " << image.GetLastError();
+        EXPECT_GE(uint64_t(image.GetWidth()) * image.GetHeight(), uint64_t{22'000'000}) << f.name;
+        const size_t rowBytes = size_t(image.GetWidth()) * image.GetBpp() / 8;
+        for (uint32_t y = 0; y < image.GetHeight(); ++y) {
+            const uint8_t* row = image.GetBits(y);
+            ASSERT_EQ(size_t(std::count(row, row + rowBytes, uint8_t{128})), rowBytes)
+                << f.name << " row " << y;
         }
     }
 }
