@@ -3,14 +3,15 @@
 // bits, scaled to 8; signed components offset to unsigned; subsampled components repeated;
 // sYCC converted to RGB. The library applies JP2 palette boxes itself.
 #include <algorithm>
-#include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "platform/kit/KitCodecs.h"
 #include "platform/kit/codecs/common/KitCodecBytes.h"
 #include "platform/kit/codecs/jp2/KitJp2Codestream.h"
+#include "platform/kit/codecs/jp2/KitJp2Picture.h"
 #include "platform/kit/codecs/jp2/KitJp2Private.h"
 
 namespace {
@@ -70,6 +71,9 @@ constexpr uint64_t kBytesPerTile = 14;
 // the codestream lies.
 struct Boxes {
     uint32_t paletteColumns = 0;
+    // Boxes the library applies only after decoding the whole picture: channel definitions
+    // (cdef), and a colour specification (colr) of sYCC, which sets the picture's colour space.
+    bool appliedAfterDecoding = false;
     int64_t codestream = -1;  // offset of the contiguous codestream box's contents
     int64_t codestreamBytes = 0;
 };
@@ -122,6 +126,12 @@ Boxes boxesOf(KitFile& file) {
         }
         if (inside && type == "cmap")
             mapped = true;
+        uint8_t colour[7] = {};
+        if (inside && type == "cdef")
+            boxes.appliedAfterDecoding = true;
+        if (inside && type == "colr" && length >= headLength + 7 && file.ReadExact(colour, 7) &&
+            colour[0] == 1 && kitcodec::be32(colour + 3) == 18)
+            boxes.appliedAfterDecoding = true;
         uint8_t entry[3] = {};
         if (inside && type == "pclr" && length >= headLength + 3 && file.ReadExact(entry, 3))
             columns = entry[2];
@@ -133,6 +143,21 @@ Boxes boxesOf(KitFile& file) {
     return boxes;
 }
 
+// The tiles of the codestream's main header: their count across and down, size and origin.
+struct TileGrid {
+    uint64_t across = 0, down = 0, width = 0, height = 0, x0 = 0, y0 = 0;
+};
+
+TileGrid tileGridOf(opj_codec_t* codec) {
+    TileGrid grid;
+    opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
+    if (info != nullptr) {
+        grid = {info->tw, info->th, info->tdx, info->tdy, info->tx0, info->ty0};
+        opj_destroy_cstr_info(&info);
+    }
+    return grid;
+}
+
 std::string megabytes(uint64_t bytes) {
     return std::to_string((bytes + (uint64_t{1} << 19)) >> 20) + " MB";
 }
@@ -141,7 +166,7 @@ std::string megabytes(uint64_t bytes) {
 // kit's picture against the kit's limits; the tiles against the file's size; the codestream's
 // tile-parts against its end; and the decoder's bookkeeping for code-blocks and precincts.
 // Nothing here weighs how many pixels a byte codes: a flat picture codes thousands in one.
-bool workFits(KitImage& image, opj_codec_t* codec, const opj_image_t* header,
+bool workFits(KitImage& image, const TileGrid& grid, const opj_image_t* header,
               uint32_t paletteColumns, int64_t fileBytes, const jp2::CodestreamLayout& layout) {
     if (paletteColumns > 4) {
         return jp2::fail(
@@ -169,9 +194,7 @@ bool workFits(KitImage& image, opj_codec_t* codec, const opj_image_t* header,
                          "");
     }
     const uint64_t bytes = uint64_t(std::max<int64_t>(fileBytes, 0));
-    opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
-    const uint64_t tiles = info != nullptr ? uint64_t(info->tw) * info->th : 0;
-    opj_destroy_cstr_info(&info);
+    const uint64_t tiles = grid.across * grid.down;
     if (tiles * kBytesPerTile > bytes) {
         return jp2::fail(image, "the file is too short for " + std::to_string(tiles) + " tiles",
                          "");
@@ -197,95 +220,71 @@ bool workFits(KitImage& image, opj_codec_t* codec, const opj_image_t* header,
     return true;
 }
 
-// One component read along the picture's rows (top-down) as unsigned 8-bit values: the
-// component column under each picture column, and the 8-bit value of each sample value (signed
-// components offset to unsigned, clamped to the component's range, scaled to 0..255).
-class ComponentRows {
-  public:
-    ComponentRows(const opj_image_t* img, OPJ_UINT32 c, uint32_t width)
-        : comp_(img->comps[c]), y0_(img->y0) {
-        columns_.resize(width);
-        for (uint32_t x = 0; x < width; ++x) {
-            columns_[x] = uint32_t(
-                std::clamp<int64_t>(int64_t((img->x0 + x) / comp_.dx) - comp_.x0, 0, comp_.w - 1));
-        }
-        const int64_t maxValue = (int64_t{1} << comp_.prec) - 1;
-        offset_ = comp_.sgnd ? int64_t{1} << (comp_.prec - 1) : 0;
-        levels_.resize(size_t(maxValue) + 1);
-        for (int64_t v = 0; v <= maxValue; ++v)
-            levels_[size_t(v)] = static_cast<uint8_t>((v * 255 + maxValue / 2) / maxValue);
+// Whether the library may decode the picture tile by tile, each tile straight into the kit's
+// picture, so that it holds one tile's samples at a time instead of the whole picture's: more
+// than one tile, components at full resolution, and no JP2 box that the library applies only
+// when it decodes the whole picture (palette, channel definitions, sYCC colour).
+bool decodesByTiles(const opj_image_t* header, const Boxes& boxes, const TileGrid& grid) {
+    if (grid.across * grid.down < 2 || boxes.paletteColumns != 0 || boxes.appliedAfterDecoding)
+        return false;
+    for (OPJ_UINT32 c = 0; c < header->numcomps; ++c) {
+        if (header->comps[c].dx != 1 || header->comps[c].dy != 1)
+            return false;
     }
-    void selectRow(uint32_t y) {
-        const int64_t cy =
-            std::clamp<int64_t>(int64_t((y0_ + y) / comp_.dy) - comp_.y0, 0, comp_.h - 1);
-        row_ = comp_.data + cy * int64_t(comp_.w);
-    }
-    uint8_t at(uint32_t x) const {
-        const int64_t v = std::clamp<int64_t>(int64_t(row_[columns_[x]]) + offset_, 0,
-                                              int64_t(levels_.size()) - 1);
-        return levels_[size_t(v)];
-    }
-
-  private:
-    const opj_image_comp_t& comp_;
-    OPJ_UINT32 y0_;
-    std::vector<uint32_t> columns_;
-    std::vector<uint8_t> levels_;
-    int64_t offset_ = 0;
-    const OPJ_INT32* row_ = nullptr;
-};
-
-uint8_t clamp8(double v) {
-    return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+    return true;
 }
 
-// sYCC (8-bit scaled) to B, G, R.
-void yccToBgr(uint8_t y, uint8_t cb, uint8_t cr, uint8_t* out) {
-    const double b = cb - 128.0, r = cr - 128.0;
-    out[2] = clamp8(y + 1.402 * r);
-    out[1] = clamp8(y - 0.344136 * b - 0.714136 * r);
-    out[0] = clamp8(y + 1.772 * b);
-}
-
-bool store(KitImage& image, const opj_image_t* img) {
-    const uint32_t width = img->x1 - img->x0, height = img->y1 - img->y0;
-    const OPJ_UINT32 n = img->numcomps;
-    for (OPJ_UINT32 c = 0; c < n; ++c) {
-        if (img->comps[c].data == nullptr || img->comps[c].w == 0 || img->comps[c].h == 0) {
-            return jp2::fail(image, "a component has no data", "");
+// Reads the tiles in the codestream's order; a tile the codestream lacks is left as the library
+// leaves it when it decodes the whole picture, every sample 0.
+bool decodeTiles(KitImage& image, opj_codec_t* codec, opj_stream_t* stream,
+                 const opj_image_t* header, const TileGrid& grid, const std::string& message) {
+    if (!jp2::createPicture(image, header))
+        return false;
+    std::vector<bool> decoded(size_t(grid.across) * grid.down, false);
+    std::vector<uint8_t> planes;
+    while (true) {
+        OPJ_UINT32 index = 0, bytes = 0, components = 0;
+        OPJ_INT32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        OPJ_BOOL more = OPJ_FALSE;
+        if (!opj_read_tile_header(codec, stream, &index, &bytes, &x0, &y0, &x1, &y1, &components,
+                                  &more))
+            return jp2::fail(image, "cannot decode the picture", message);
+        if (!more)
+            break;
+        if (index >= decoded.size() || components != header->numcomps ||
+            x0 < OPJ_INT32(header->x0) || y0 < OPJ_INT32(header->y0) || x1 <= x0 || y1 <= y0 ||
+            OPJ_UINT32(x1) > header->x1 || OPJ_UINT32(y1) > header->y1)
+            return jp2::fail(image, "a tile lies outside the picture", "");
+        uint64_t expected = 0;
+        for (OPJ_UINT32 c = 0; c < components; ++c)
+            expected += uint64_t(x1 - x0) * uint64_t(y1 - y0) * (header->comps[c].prec > 8 ? 2 : 1);
+        if (bytes != expected)
+            return jp2::fail(image, "a tile's size does not match the picture's", "");
+        try {
+            planes.resize(bytes);
+        } catch (const std::bad_alloc&) {
+            return jp2::fail(image, "not enough memory for a tile", "");
         }
+        if (!opj_decode_tile_data(codec, index, planes.data(), bytes, stream))
+            return jp2::fail(image, "cannot decode the picture", message);
+        jp2::storeTile(image, header, planes.data(), x0 - header->x0, y0 - header->y0,
+                       x1 - header->x0, y1 - header->y0);
+        decoded[index] = true;
     }
-    const bool color = n >= 3, alpha = n == 2 || n == 4;
-    if (image.Create(width, height, color ? 24 : 8, KIT_FORMAT_JP2) == nullptr)
-        return false;
-    if (alpha && !image.AlphaCreate())
-        return false;
-    const bool ycc = color && img->color_space == OPJ_CLRSPC_SYCC;
-    std::vector<ComponentRows> comps;
-    for (OPJ_UINT32 c = 0; c < n; ++c)
-        comps.emplace_back(img, c, width);
-    for (uint32_t y = 0; y < height; ++y) {
-        for (ComponentRows& comp : comps)
-            comp.selectRow(y);
-        const uint32_t row = height - 1 - y;
-        uint8_t* dst = image.GetBits(row);
-        if (!color) {
-            for (uint32_t x = 0; x < width; ++x)
-                dst[x] = comps[0].at(x);
-        } else if (ycc) {
-            for (uint32_t x = 0; x < width; ++x)
-                yccToBgr(comps[0].at(x), comps[1].at(x), comps[2].at(x), dst + 3 * x);
-        } else {
-            for (uint32_t x = 0; x < width; ++x) {
-                dst[3 * x] = comps[2].at(x);
-                dst[3 * x + 1] = comps[1].at(x);
-                dst[3 * x + 2] = comps[0].at(x);
-            }
-        }
-        if (alpha) {
-            uint8_t* a = image.AlphaGetPointer(0, int32_t(row));
-            for (uint32_t x = 0; x < width; ++x)
-                a[x] = comps[n - 1].at(x);
+    if (!opj_end_decompress(codec, stream))
+        return jp2::fail(image, "cannot decode the picture", message);
+    for (size_t t = 0; t < decoded.size(); ++t) {
+        if (decoded[t])
+            continue;
+        const uint64_t p = t % grid.across, q = t / grid.across;
+        const uint64_t x0 = std::max<uint64_t>(grid.x0 + p * grid.width, header->x0);
+        const uint64_t y0 = std::max<uint64_t>(grid.y0 + q * grid.height, header->y0);
+        const uint64_t x1 = std::min<uint64_t>(grid.x0 + (p + 1) * grid.width, header->x1);
+        const uint64_t y1 = std::min<uint64_t>(grid.y0 + (q + 1) * grid.height, header->y1);
+        if (x1 > x0 && y1 > y0) {
+            jp2::storeTile(image, header, nullptr, uint32_t(x0 - header->x0),
+                           uint32_t(y0 - header->y0), uint32_t(x1 - header->x0),
+                           uint32_t(y1 - header->y0));
         }
     }
     return true;
@@ -327,15 +326,21 @@ bool kitDecodeJP2(KitImage& image, KitFile& file) {
     const jp2::CodestreamLayout layout =
         boxes.codestream >= 0 ? jp2::layoutOf(file, boxes.codestream, boxes.codestreamBytes)
                               : jp2::CodestreamLayout{};
-    if (!workFits(image, codec.get(), img.get(), boxes.paletteColumns, file.Size() - target.start,
-                  layout))
+    const TileGrid grid = tileGridOf(codec.get());
+    if (!workFits(image, grid, img.get(), boxes.paletteColumns, file.Size() - target.start, layout))
         return false;
+    if (decodesByTiles(img.get(), boxes, grid)) {
+        if (!decodeTiles(image, codec.get(), stream.get(), img.get(), grid, message))
+            return false;
+        image.SetNumFrames(1);
+        return true;
+    }
     if (!opj_decode(codec.get(), stream.get(), img.get()) ||
         !opj_end_decompress(codec.get(), stream.get())) {
         return jp2::fail(image, "cannot decode the picture", message);
     }
     // Palette boxes may have changed the components: check them again.
-    if (!headerFits(image, img.get()) || !store(image, img.get()))
+    if (!headerFits(image, img.get()) || !jp2::storePicture(image, img.get()))
         return false;
     image.SetNumFrames(1);
     return true;
