@@ -120,8 +120,10 @@ Boxes boxesOf(KitFile& file) {
             continue;
         }
         if (!inside && type == "jp2c") {
+            // The library reads the codestream on to the end of the file, whatever the box's
+            // length says.
             boxes.codestream = at + int64_t(headLength);
-            boxes.codestreamBytes = int64_t(length - headLength);
+            boxes.codestreamBytes = size - boxes.codestream;
             break;
         }
         if (inside && type == "cmap")
@@ -201,9 +203,9 @@ bool workFits(KitImage& image, const TileGrid& grid, const opj_image_t* header,
     }
     if (layout.cut) {
         return jp2::fail(image,
-                         "the file ends before its data: the codestream has " +
-                             std::to_string(layout.length) + " bytes, its tiles announce " +
-                             std::to_string(layout.tilePartEnd),
+                         "the file ends before its data (the codestream stops at byte " +
+                             std::to_string(layout.length) + " of " +
+                             std::to_string(layout.tilePartEnd) + ")",
                          "");
     }
     const uint64_t bookkeeping =
