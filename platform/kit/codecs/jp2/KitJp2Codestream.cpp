@@ -155,6 +155,7 @@ void countTiles(const Size& s, const Styles& main, const std::map<uint32_t, Styl
         const uint64_t tx1 = std::min(s.tileX0 + (p + 1) * s.tileWidth, s.width);
         const uint64_t ty1 = std::min(s.tileY0 + (q + 1) * s.tileHeight, s.height);
         const auto own = tiles.find(uint32_t(t));
+        CodestreamLayout tile;
         for (uint32_t c = 0; c < s.components; ++c) {
             const Coding* coding = &*main.all;
             if (own != tiles.end() && own->second.one[c])
@@ -164,7 +165,11 @@ void countTiles(const Size& s, const Styles& main, const std::map<uint32_t, Styl
             else if (main.one[c])
                 coding = &*main.one[c];
             countTileComponent(*coding, ceilDiv(tx0, s.dx[c]), ceilDiv(ty0, s.dy[c]),
-                               ceilDiv(tx1, s.dx[c]), ceilDiv(ty1, s.dy[c]), layout);
+                               ceilDiv(tx1, s.dx[c]), ceilDiv(ty1, s.dy[c]), tile);
+        }
+        if (tile.bookkeepingBytes() > layout.bookkeepingBytes()) {
+            layout.codeBlocks = tile.codeBlocks;
+            layout.precincts = tile.precincts;
         }
     }
 }

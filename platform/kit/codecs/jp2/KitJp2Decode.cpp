@@ -55,14 +55,11 @@ bool headerFits(KitImage& image, const opj_image_t* header) {
     return true;
 }
 
-// Memory the decoder spends on each code-block and on each precinct of a band before it decodes a
-// pixel (measured with libopenjp2 2.5 on flat 4000 x 4000 pictures coded in 4 x 4 code-blocks,
-// and in 4 x 4 code-blocks each in its own precinct), and the most of it a file may ask for.
+// The most of the decoder's bookkeeping for code-blocks and precincts that a file may ask for.
 // Ordinary encoders use 64 x 64 code-blocks: the largest picture the kit decodes (1 GB of the
-// decoder's samples) keeps 35 MB in them, 135 MB in 32 x 32 ones.
-constexpr uint64_t kBytesPerCodeBlock = 384;
-constexpr uint64_t kBytesPerPrecinct = 176;
-constexpr uint64_t kMaxBookkeepingBytes = uint64_t{256} << 20;
+// decoder's samples) keeps about 100 MB in them, 400 MB in 16 x 16 ones. Code-blocks of 4 x 4
+// pass the limit from about 22 million samples in one tile (a grey picture of 4700 x 4700).
+constexpr uint64_t kMaxBookkeepingBytes = uint64_t{512} << 20;
 // Each tile has at least one tile-part: a 12-byte SOT marker segment and a 2-byte SOD marker.
 constexpr uint64_t kBytesPerTile = 14;
 
@@ -208,15 +205,15 @@ bool workFits(KitImage& image, const TileGrid& grid, const opj_image_t* header,
                              std::to_string(layout.tilePartEnd) + ")",
                          "");
     }
-    const uint64_t bookkeeping =
-        layout.codeBlocks * kBytesPerCodeBlock + layout.precincts * kBytesPerPrecinct;
+    const uint64_t bookkeeping = layout.bookkeepingBytes();
     if (bookkeeping > kMaxBookkeepingBytes) {
         return jp2::fail(image,
-                         "the picture is coded in too many small pieces to decode (" +
+                         "the picture is coded in too many small code-blocks to decode (" +
                              std::to_string(layout.codeBlocks) + " code-blocks and " +
-                             std::to_string(layout.precincts) + " precincts would need about " +
-                             megabytes(bookkeeping) + " of bookkeeping; the limit is " +
-                             megabytes(kMaxBookkeepingBytes) + ")",
+                             std::to_string(layout.precincts) +
+                             " precincts in one tile would need about " + megabytes(bookkeeping) +
+                             " of bookkeeping; the limit is " + megabytes(kMaxBookkeepingBytes) +
+                             ")",
                          "");
     }
     return true;

@@ -159,7 +159,9 @@ std::vector<uint8_t> flatCodestream(const FlatCodestream& shape) {
     auto put16 = [&](uint32_t v) { b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)}); };
     put16(38 + 3 * shape.components);
     put16(0);  // capabilities
-    for (uint32_t v : {shape.width, shape.height, 0u, 0u, shape.width, shape.height, 0u, 0u})
+    const uint32_t tileWidth = shape.tileWidth ? shape.tileWidth : shape.width;
+    const uint32_t tileHeight = shape.tileHeight ? shape.tileHeight : shape.height;
+    for (uint32_t v : {shape.width, shape.height, 0u, 0u, tileWidth, tileHeight, 0u, 0u})
         putBe32(b, v);
     put16(shape.components);
     for (uint32_t c = 0; c < shape.components; ++c)
@@ -171,12 +173,17 @@ std::vector<uint8_t> flatCodestream(const FlatCodestream& shape) {
     // QCD: no quantisation, two guard bits, 8-bit ranges for the 16 sub-bands.
     b.insert(b.end(), {0xFF, 0x5C, 0, 19, 0x40});
     b.insert(b.end(), 16, 0x40);
-    // One tile-part of six empty packets (one per resolution) per component.
+    // Each tile one tile-part of six empty packets (one per resolution) per component.
     const uint32_t packets = 6 * shape.components;
-    b.insert(b.end(), {0xFF, 0x90, 0, 10, 0, 0});
-    putBe32(b, 14 + packets);
-    b.insert(b.end(), {0, 1, 0xFF, 0x93});
-    b.insert(b.end(), packets, 0);
+    const uint32_t tiles = (shape.width + tileWidth - 1) / tileWidth *
+                           ((shape.height + tileHeight - 1) / tileHeight);
+    for (uint32_t tile = 0; tile < tiles; ++tile) {
+        b.insert(b.end(), {0xFF, 0x90, 0, 10});
+        put16(tile);
+        putBe32(b, 14 + packets);
+        b.insert(b.end(), {0, 1, 0xFF, 0x93});
+        b.insert(b.end(), packets, 0);
+    }
     b.insert(b.end(), {0xFF, 0xD9});
     return b;
 }
@@ -243,7 +250,7 @@ std::vector<HostileFile> hostileFiles() {
     // Code-blocks of 4 x 4: the decoder would keep bookkeeping for 1.5 million of them.
     files.push_back({"jpc_flat_5000_x_5000_code_blocks_of_4_x_4", KIT_FORMAT_JPC,
                      flatCodestream({5000, 5000, 1, 1, 2}), true,
-                     "coded in too many small pieces to decode (1564378 code-blocks"});
+                     "coded in too many small code-blocks to decode (1564378 code-blocks"});
     files.push_back({"gif_thin_images_on_a_wide_canvas", KIT_FORMAT_GIF, gifOfThinImages(), true,
                      "too short for a canvas of 65281 x 2049"});
     files.push_back({"wmf_full_canvas_rectangles", KIT_FORMAT_WMF, wmfFullCanvasRectangles(5000),

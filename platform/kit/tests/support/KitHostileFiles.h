@@ -31,6 +31,7 @@ struct FlatCodestream {
     uint32_t width, height, components;
     uint32_t columnStep;     // every component sampled every this many columns
     uint32_t blockExponent;  // code-blocks of 2^blockExponent x 2^blockExponent
+    uint32_t tileWidth = 0, tileHeight = 0;  // 0: one tile
 };
 std::vector<uint8_t> flatCodestream(const FlatCodestream& shape);
 
