@@ -3,6 +3,7 @@
 // have no signature, so files of the formats probed after them must not pass for them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/kit/KitCodecs.h"
@@ -203,6 +204,57 @@ TEST(FormatDamage, HostileFilesAreRefusedFromWhatTheirBytesCanHold) {
                     << f.name << ": " << last.GetLastError();
             }
         }
+    }
+}
+
+namespace {
+
+// Every byte of the picture (and of its alpha plane) is 128.
+void expectFlat(const KitImage& image, const std::string& name) {
+    const size_t rowBytes = size_t(image.GetWidth()) * image.GetBpp() / 8;
+    for (uint32_t y = 0; y < image.GetHeight(); ++y) {
+        const uint8_t* row = image.GetBits(y);
+        ASSERT_EQ(size_t(std::count(row, row + rowBytes, uint8_t{128})), rowBytes)
+            << name << " row " << y;
+        for (uint32_t x = 0; image.AlphaIsValid() && x < image.GetWidth(); ++x)
+            ASSERT_EQ(image.AlphaGet(int32_t(x), int32_t(y)), 128) << name << " row " << y;
+    }
+}
+
+}  // namespace
+
+// A flat JPEG-2000 picture codes millions of pixels in a hundred bytes: it is read whole, every
+// pixel the flat value, whatever the ratio of its pixels to its bytes.
+TEST(FormatDamage, FlatJpeg2000PicturesAreReadWhole) {
+    for (const kittest::HostileFile& f : kittest::flatJpeg2000Files()) {
+        EXPECT_LT(f.bytes.size(), 200u) << f.name;
+        KitImage image;
+        ASSERT_TRUE(image.Decode(f.bytes.data(), f.bytes.size(), KIT_FORMAT_UNKNOWN))
+            << f.name << ": " << image.GetLastError();
+        EXPECT_GE(uint64_t(image.GetWidth()) * image.GetHeight(), uint64_t{22'000'000}) << f.name;
+        expectFlat(image, f.name);
+    }
+}
+
+// The decoder keeps the bookkeeping of one tile's code-blocks at a time, and a few hundred MB
+// of it are allowed: a picture in thousands of small tiles, and code-blocks of 4 x 4 that keep
+// about 300 MB, are read whole.
+TEST(FormatDamage, Jpeg2000CodeBlocksAreCountedOneTileAtATime) {
+    const struct {
+        const char* name;
+        kittest::FlatCodestream shape;
+    } cases[] = {
+        {"colour and alpha in 8836 tiles of 32 x 32", {3000, 3000, 4, 1, 6, 32, 32}},
+        {"grey in code-blocks of 4 x 4", {3600, 3600, 1, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> bytes = kittest::flatCodestream(c.shape);
+        KitImage image;
+        ASSERT_TRUE(image.Decode(bytes.data(), bytes.size(), KIT_FORMAT_JPC))
+            << c.name << ": " << image.GetLastError();
+        EXPECT_EQ(image.GetWidth(), c.shape.width) << c.name;
+        EXPECT_EQ(image.GetHeight(), c.shape.height) << c.name;
+        expectFlat(image, c.name);
     }
 }
 

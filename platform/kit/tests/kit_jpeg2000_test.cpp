@@ -111,6 +111,44 @@ TEST(Jpeg2000, HighlyCompressedPhotographsOpen) {
     EXPECT_EQ(maxDifference(expected, back), 0);
 }
 
+// Tiled pictures, which the reader decodes one tile at a time, read as the reference decoder
+// reads them: tiles and picture offset from the origin, a JP2, and a codestream whose last
+// tile-part is missing (its tile stays black).
+TEST(Jpeg2000, TiledPicturesReadAsTheReferenceDecoderReadsThem) {
+    TempDir dir;
+    const std::string ppm = dir.file("in.ppm");
+    ASSERT_TRUE(smoothPicture(301, 203).Save(ppm.c_str(), KIT_FORMAT_PNM));
+    const std::string tiled = dir.file("tiled.j2k"), jp2 = dir.file("tiled.jp2"),
+                      lacking = dir.file("lacking.j2k");
+    std::string output;
+    for (const std::string& out : {tiled, jp2}) {
+        ASSERT_EQ(
+            runCommand("opj_compress -t 64,48 -d 3,5 -T 1,2 -r 8 -i '" + ppm + "' -o '" + out + "'",
+                       output),
+            0)
+            << output;
+    }
+    std::vector<uint8_t> bytes = readBytes(tiled);
+    size_t last = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0x90)
+            last = i;
+    ASSERT_GT(last, 0u);
+    bytes.resize(last);
+    bytes.insert(bytes.end(), {0xFF, 0xD9});
+    writeBytes(lacking, bytes);
+    for (const std::string& file : {tiled, jp2, lacking}) {
+        const std::string ref = dir.file("ref.ppm");
+        ASSERT_EQ(runCommand("opj_decompress -i '" + file + "' -o '" + ref + "'", output), 0)
+            << output;
+        KitImage back, expected;
+        ASSERT_TRUE(back.Load(file.c_str(), KIT_FORMAT_UNKNOWN)) << back.GetLastError();
+        ASSERT_TRUE(expected.Load(ref.c_str(), KIT_FORMAT_PNM)) << expected.GetLastError();
+        EXPECT_EQ(back.GetWidth(), 301u);
+        EXPECT_EQ(maxDifference(expected, back), 0) << file;
+    }
+}
+
 TEST(Jpeg2000, WeReadTheReferenceEncoderAndItsPgx) {
     TempDir dir;
     KitImage picture = smoothPicture(40, 30);

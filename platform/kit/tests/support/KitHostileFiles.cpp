@@ -144,13 +144,52 @@ std::vector<uint8_t> wmfFullCanvasRectangles(int count) {
 }
 
 // A grey codestream of 13000 x 13000 pixels whose one component is sampled every ninth
-// column: its samples are few, the picture that repeats them is not.
+// column: its samples are few, the picture that repeats them is not. Its packets, written for
+// 23 x 11 pixels, leave every code-block of the larger picture out: the picture is flat.
 std::vector<uint8_t> jpcSubsampledColumns() {
     std::vector<uint8_t> b = encodedPattern(KIT_FORMAT_JPC, 8, true, false);
     resizeJpeg2000(b, 13000, 13000);
     b.at(sizMarker(b) + 41) = 9;  // the first component's horizontal sampling step
     return b;
 }
+
+}  // namespace
+
+std::vector<uint8_t> flatCodestream(const FlatCodestream& shape) {
+    std::vector<uint8_t> b = {0xFF, 0x4F, 0xFF, 0x51};
+    auto put16 = [&](uint32_t v) { b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)}); };
+    put16(38 + 3 * shape.components);
+    put16(0);  // capabilities
+    const uint32_t tileWidth = shape.tileWidth ? shape.tileWidth : shape.width;
+    const uint32_t tileHeight = shape.tileHeight ? shape.tileHeight : shape.height;
+    for (uint32_t v : {shape.width, shape.height, 0u, 0u, tileWidth, tileHeight, 0u, 0u})
+        putBe32(b, v);
+    put16(shape.components);
+    for (uint32_t c = 0; c < shape.components; ++c)
+        b.insert(b.end(), {7, uint8_t(shape.columnStep), 1});  // 8 bits, unsigned
+    // COD: layer-resolution-component-position order, one layer, no colour transform, five
+    // levels of the reversible 5/3 wavelet, code-blocks of 2^blockExponent, precincts of 2^15.
+    b.insert(b.end(), {0xFF, 0x52, 0, 12, 0, 0, 0, 1, 0, 5, uint8_t(shape.blockExponent - 2),
+                       uint8_t(shape.blockExponent - 2), 0, 1});
+    // QCD: no quantisation, two guard bits, 8-bit ranges for the 16 sub-bands.
+    b.insert(b.end(), {0xFF, 0x5C, 0, 19, 0x40});
+    b.insert(b.end(), 16, 0x40);
+    // Each tile one tile-part of six empty packets (one per resolution) per component.
+    const uint32_t packets = 6 * shape.components;
+    const uint32_t tiles = (shape.width + tileWidth - 1) / tileWidth *
+                           ((shape.height + tileHeight - 1) / tileHeight);
+    for (uint32_t tile = 0; tile < tiles; ++tile) {
+        b.insert(b.end(), {0xFF, 0x90, 0, 10});
+        put16(tile);
+        putBe32(b, 14 + packets);
+        b.insert(b.end(), {0, 1, 0xFF, 0x93});
+        b.insert(b.end(), packets, 0);
+    }
+    b.insert(b.end(), {0xFF, 0xD9});
+    return b;
+}
+
+namespace {
 
 // A GIF of a 1 x 1 screen and a colour table of two entries, with two images of no pixel
 // data (their codes end at once): one a column of 2049 pixels, the other a row of 65281, so
@@ -230,13 +269,24 @@ std::vector<HostileFile> hostileFiles() {
     std::vector<uint8_t> jpc = encodedPattern(KIT_FORMAT_JPC, 24, false, true);
     resizeJpeg2000(jpc, 13000, 13000);
     files.push_back({"jpc_claims_13000_x_13000_x_4", KIT_FORMAT_JPC, jpc, true,
-                     "too short for a picture of 13000 x 13000"});
+                     "a picture of 13000 x 13000 pixels in 4 components is too large"});
     files.push_back({"jp2_palette_of_255_components", KIT_FORMAT_JP2, jp2WithPalette(255, 2048),
                      true, "palette of 255 components"});
     files.push_back({"jp2_palette_of_3_components_too_large", KIT_FORMAT_JP2,
-                     jp2WithPalette(3, 12000), true, "too short for a picture of 12000 x 12000"});
-    files.push_back({"jpc_one_component_every_ninth_column", KIT_FORMAT_JPC,
-                     jpcSubsampledColumns(), true, "too short for a picture of 13000 x 13000"});
+                     jp2WithPalette(3, 12000), true,
+                     "a picture of 12000 x 12000 pixels in 3 components is too large"});
+    // Data that end before the tile-part, or the codestream, says they do.
+    std::vector<uint8_t> flat = flatCodestream({13000, 13000, 1, 9, 6});
+    files.push_back({"jpc_flat_13000_x_13000_cut_in_its_tile", KIT_FORMAT_JPC,
+                     std::vector<uint8_t>(flat.begin(), flat.end() - 5), true,
+                     "the file ends before its data"});
+    files.push_back({"jpc_flat_13000_x_13000_without_end_marker", KIT_FORMAT_JPC,
+                     std::vector<uint8_t>(flat.begin(), flat.end() - 2), true,
+                     "the file ends before its data"});
+    // Code-blocks of 4 x 4: the decoder would keep bookkeeping for 1.5 million of them.
+    files.push_back({"jpc_flat_5000_x_5000_code_blocks_of_4_x_4", KIT_FORMAT_JPC,
+                     flatCodestream({5000, 5000, 1, 1, 2}), true,
+                     "coded in too many small code-blocks to decode (1564378 code-blocks"});
     files.push_back({"gif_thin_images_on_a_wide_canvas", KIT_FORMAT_GIF, gifOfThinImages(), true,
                      "the data of image 1 end before its last pixel (Image EOF detected before "
                      "image complete)"});
@@ -271,6 +321,14 @@ std::vector<HostileFile> hostileFiles() {
     files.push_back({"ico_of_4000_entries", KIT_FORMAT_ICO, iconOfEntries(4000), false,
                      "the file lists 4000 images; only the first 256 are read"});
     return files;
+}
+
+std::vector<HostileFile> flatJpeg2000Files() {
+    return {
+        {"jpc_one_component_every_ninth_column", KIT_FORMAT_JPC, jpcSubsampledColumns(), false, ""},
+        {"jpc_flat_colour_4800_x_4700_lossless", KIT_FORMAT_JPC,
+         flatCodestream({4800, 4700, 3, 1, 6}), false, ""},
+    };
 }
 
 }  // namespace kittest

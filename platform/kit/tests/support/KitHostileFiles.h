@@ -1,8 +1,9 @@
 // Small files whose headers or records ask for far more time or memory than their bytes can
-// justify: a text chunk claiming 2 GB, JPEG-2000 pictures and palettes larger than their
-// codestreams, metafiles that keep the drawing busy, a run-length TGA header, an icon directory
-// of thousands of entries. Each is under 100 KB; the readers must refuse them (or, for the icon,
-// read a bounded part) at once. Shared by the malformed-file tests and the decoder bench.
+// justify: a text chunk claiming 2 GB, JPEG-2000 pictures and palettes over the kit's limits or
+// coded in millions of code-blocks, codestreams cut short, metafiles that keep the drawing busy,
+// a run-length TGA header, an icon directory of thousands of entries. Each is under 100 KB; the
+// readers must refuse them (or, for the icon, read a bounded part) at once. Shared by the
+// malformed-file tests and the decoder bench.
 #pragma once
 
 #include <cstdint>
@@ -20,5 +21,18 @@ struct HostileFile {
 };
 
 std::vector<HostileFile> hostileFiles();
+
+// Small files that are sound and are read whole: flat JPEG-2000 pictures of millions of pixels,
+// every pixel 128, some with a component sampled every ninth column.
+std::vector<HostileFile> flatJpeg2000Files();
+
+// A flat JPEG-2000 codestream (every sample 128): one tile, empty packets, lossless coding.
+struct FlatCodestream {
+    uint32_t width, height, components;
+    uint32_t columnStep;     // every component sampled every this many columns
+    uint32_t blockExponent;  // code-blocks of 2^blockExponent x 2^blockExponent
+    uint32_t tileWidth = 0, tileHeight = 0;  // 0: one tile
+};
+std::vector<uint8_t> flatCodestream(const FlatCodestream& shape);
 
 }  // namespace kittest

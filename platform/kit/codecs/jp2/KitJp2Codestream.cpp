@@ -1,0 +1,292 @@
+// The codestream's markers as the standard lays them out: SOC, the main header's marker
+// segments up to the first SOT, then tile-parts (SOT, their own marker segments up to SOD, their
+// data) and EOC. Coding styles stand in the order of precedence tile COC, tile COD, main COC,
+// main COD. Counts follow the standard's partition of each tile-component into resolutions,
+// bands, precincts and code-blocks.
+#include "platform/kit/codecs/jp2/KitJp2Codestream.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "platform/kit/codecs/common/KitCodecBytes.h"
+
+namespace jp2 {
+
+namespace {
+
+constexpr uint32_t kMaxComponents = 4;  // the reader decodes no more
+constexpr uint32_t kMaxLevels = 32;
+
+// One component's coding style: decomposition levels, code-block size exponents and, per
+// resolution, the precinct size exponents (low nibble across, high nibble down).
+struct Coding {
+    uint32_t levels = 0;
+    uint32_t blockWidth = 6, blockHeight = 6;
+    std::array<uint8_t, kMaxLevels + 1> precincts{};
+};
+
+// The coding styles of a tile (or of the main header) for each component; unset ones fall back.
+struct Styles {
+    std::optional<Coding> all;
+    std::array<std::optional<Coding>, kMaxComponents> one;
+};
+
+struct Size {
+    uint64_t width = 0, height = 0, x0 = 0, y0 = 0;
+    uint64_t tileWidth = 0, tileHeight = 0, tileX0 = 0, tileY0 = 0;
+    uint32_t components = 0;
+    std::array<uint32_t, kMaxComponents> dx{}, dy{};
+};
+
+int64_t floorShift(int64_t v, uint32_t k) {
+    const int64_t d = int64_t{1} << k;
+    return v >= 0 ? v / d : -((-v + d - 1) / d);
+}
+int64_t ceilShift(int64_t v, uint32_t k) {
+    return -floorShift(-v, k);
+}
+uint64_t ceilDiv(uint64_t v, uint64_t d) {
+    return (v + d - 1) / d;
+}
+
+// Reads SPcod / SPcoc: levels, code-block exponents, style, transform, then the precinct sizes
+// when `sized` says they are given (otherwise 2^15 both ways).
+std::optional<Coding> codingOf(const uint8_t* p, size_t n, bool sized) {
+    if (n < 5 || p[0] > kMaxLevels || p[1] > 8 || p[2] > 8 || (sized && n < 5 + size_t(p[0]) + 1))
+        return std::nullopt;
+    Coding c;
+    c.levels = p[0];
+    c.blockWidth = p[1] + 2u;
+    c.blockHeight = p[2] + 2u;
+    for (uint32_t r = 0; r <= c.levels; ++r)
+        c.precincts[r] = sized ? p[5 + r] : 0xFF;
+    return c;
+}
+
+// Applies a COD or COC segment's body to `styles`.
+void readStyle(uint16_t marker, const std::vector<uint8_t>& b, const Size& size, Styles& styles) {
+    if (marker == 0xFF52 && b.size() >= 5) {
+        if (auto c = codingOf(b.data() + 5, b.size() - 5, b[0] & 1))
+            styles.all = c;
+    } else if (marker == 0xFF53) {
+        const size_t at = size.components < 257 ? 1 : 2;
+        if (b.size() < at + 1)
+            return;
+        const uint32_t comp = at == 1 ? b[0] : kitcodec::be16(b.data());
+        if (comp >= kMaxComponents)
+            return;
+        if (auto c = codingOf(b.data() + at + 1, b.size() - at - 1, b[at] & 1))
+            styles.one[comp] = c;
+    }
+}
+
+bool readSize(const std::vector<uint8_t>& b, Size& s) {
+    if (b.size() < 36)
+        return false;
+    s.width = kitcodec::be32(&b[2]);
+    s.height = kitcodec::be32(&b[6]);
+    s.x0 = kitcodec::be32(&b[10]);
+    s.y0 = kitcodec::be32(&b[14]);
+    s.tileWidth = kitcodec::be32(&b[18]);
+    s.tileHeight = kitcodec::be32(&b[22]);
+    s.tileX0 = kitcodec::be32(&b[26]);
+    s.tileY0 = kitcodec::be32(&b[30]);
+    s.components = kitcodec::be16(&b[34]);
+    if (s.components < 1 || s.components > kMaxComponents || b.size() < 36 + 3 * s.components ||
+        s.tileWidth == 0 || s.tileHeight == 0 || s.width <= s.x0 || s.height <= s.y0)
+        return false;
+    for (uint32_t c = 0; c < s.components; ++c) {
+        s.dx[c] = b[36 + 3 * c + 1];
+        s.dy[c] = b[36 + 3 * c + 2];
+        if (s.dx[c] == 0 || s.dy[c] == 0)
+            return false;
+    }
+    return true;
+}
+
+// Code-blocks and precincts of one tile-component of coordinates [x0, x1) x [y0, y1).
+void countTileComponent(const Coding& c, uint64_t x0, uint64_t y0, uint64_t x1, uint64_t y1,
+                        CodestreamLayout& layout) {
+    for (uint32_t r = 0; r <= c.levels; ++r) {
+        const uint32_t down = c.levels - r;
+        const int64_t rx0 = ceilShift(int64_t(x0), down), rx1 = ceilShift(int64_t(x1), down);
+        const int64_t ry0 = ceilShift(int64_t(y0), down), ry1 = ceilShift(int64_t(y1), down);
+        if (rx1 <= rx0 || ry1 <= ry0)
+            continue;
+        const uint32_t px = c.precincts[r] & 0x0F, py = c.precincts[r] >> 4;
+        const uint64_t across = uint64_t(ceilShift(rx1, px) - floorShift(rx0, px));
+        const uint64_t down_ = uint64_t(ceilShift(ry1, py) - floorShift(ry0, py));
+        const uint32_t bands = r == 0 ? 1 : 3;
+        layout.precincts += across * down_ * bands;
+        // Within a band the precinct is half as large (but for the lowest resolution), and a
+        // code-block never larger than the precinct.
+        const uint32_t bw = std::min(c.blockWidth, r == 0 ? px : std::max(px, 1u) - 1);
+        const uint32_t bh = std::min(c.blockHeight, r == 0 ? py : std::max(py, 1u) - 1);
+        for (uint32_t band = 0; band < bands; ++band) {
+            int64_t bx0 = rx0, bx1 = rx1, by0 = ry0, by1 = ry1;
+            if (r > 0) {
+                const uint32_t n = down + 1;
+                const int64_t ox = band != 1 ? int64_t{1} << (n - 1) : 0;
+                const int64_t oy = band != 0 ? int64_t{1} << (n - 1) : 0;
+                bx0 = ceilShift(int64_t(x0) - ox, n), bx1 = ceilShift(int64_t(x1) - ox, n);
+                by0 = ceilShift(int64_t(y0) - oy, n), by1 = ceilShift(int64_t(y1) - oy, n);
+            }
+            if (bx1 <= bx0 || by1 <= by0)
+                continue;
+            layout.codeBlocks += uint64_t(ceilShift(bx1, bw) - floorShift(bx0, bw)) *
+                                 uint64_t(ceilShift(by1, bh) - floorShift(by0, bh));
+        }
+    }
+}
+
+void countTiles(const Size& s, const Styles& main, const std::map<uint32_t, Styles>& tiles,
+                CodestreamLayout& layout) {
+    const uint64_t across = ceilDiv(s.width - s.tileX0, s.tileWidth);
+    const uint64_t down = ceilDiv(s.height - s.tileY0, s.tileHeight);
+    if (!main.all || across * down > 65535)
+        return;
+    for (uint64_t t = 0; t < across * down; ++t) {
+        const uint64_t p = t % across, q = t / across;
+        const uint64_t tx0 = std::max(s.tileX0 + p * s.tileWidth, s.x0);
+        const uint64_t ty0 = std::max(s.tileY0 + q * s.tileHeight, s.y0);
+        const uint64_t tx1 = std::min(s.tileX0 + (p + 1) * s.tileWidth, s.width);
+        const uint64_t ty1 = std::min(s.tileY0 + (q + 1) * s.tileHeight, s.height);
+        const auto own = tiles.find(uint32_t(t));
+        CodestreamLayout tile;
+        for (uint32_t c = 0; c < s.components; ++c) {
+            const Coding* coding = &*main.all;
+            if (own != tiles.end() && own->second.one[c])
+                coding = &*own->second.one[c];
+            else if (own != tiles.end() && own->second.all)
+                coding = &*own->second.all;
+            else if (main.one[c])
+                coding = &*main.one[c];
+            countTileComponent(*coding, ceilDiv(tx0, s.dx[c]), ceilDiv(ty0, s.dy[c]),
+                               ceilDiv(tx1, s.dx[c]), ceilDiv(ty1, s.dy[c]), tile);
+        }
+        if (tile.bookkeepingBytes() > layout.bookkeepingBytes()) {
+            layout.codeBlocks = tile.codeBlocks;
+            layout.precincts = tile.precincts;
+        }
+    }
+}
+
+// Marker segments read through the file, bounded by the codestream's end.
+class Segments {
+  public:
+    Segments(KitFile& file, int64_t start, int64_t length)
+        : file_(file), start_(start), end_(uint64_t(length)) {}
+
+    // The marker at `at` (from the codestream's start); 0 when it lies past the end.
+    uint16_t marker(uint64_t at) {
+        uint8_t b[2];
+        if (at + 2 > end_ || !file_.Seek(start_ + int64_t(at), SEEK_SET) || !file_.ReadExact(b, 2))
+            return 0;
+        return kitcodec::be16(b);
+    }
+    // The segment after the marker at `at`: its body in `body`, its length (with the two
+    // length bytes) returned; 0 when it does not fit.
+    uint32_t segment(uint64_t at, std::vector<uint8_t>& body) {
+        uint8_t b[2];
+        if (at + 4 > end_ || !file_.Seek(start_ + int64_t(at) + 2, SEEK_SET) ||
+            !file_.ReadExact(b, 2))
+            return 0;
+        const uint32_t length = kitcodec::be16(b);
+        if (length < 2 || at + 2 + length > end_)
+            return 0;
+        body.resize(length - 2);
+        return file_.ReadExact(body.data(), body.size()) ? length : 0;
+    }
+    uint64_t end() const { return end_; }
+
+  private:
+    KitFile& file_;
+    int64_t start_;
+    uint64_t end_;
+};
+
+// Walks the tile-parts from `at`; records tile coding styles and sets `layout.cut` when a
+// tile-part or the end marker lies beyond the codestream. Stops without a verdict at anything
+// it does not know, which the decoder judges.
+void walkTileParts(Segments& in, uint64_t at, const Size& size, std::map<uint32_t, Styles>& tiles,
+                   CodestreamLayout& layout) {
+    std::vector<uint8_t> body;
+    while (true) {
+        const uint16_t marker = in.marker(at);
+        if (marker == 0xFFD9)
+            return;
+        if (marker == 0 && at + 2 > in.end()) {
+            layout.cut = true;  // no end marker
+            layout.tilePartEnd = at + 2;
+            return;
+        }
+        if (marker != 0xFF90 || in.segment(at, body) != 10)
+            return;
+        const uint32_t tile = kitcodec::be16(&body[0]);
+        const uint32_t length = kitcodec::be32(&body[2]);
+        if (length != 0 && at + length > in.end()) {
+            layout.cut = true;
+            layout.tilePartEnd = at + length;
+            return;
+        }
+        if (length != 0 && length < 14)
+            return;
+        const uint64_t end = length == 0 ? in.end() : at + length;
+        for (uint64_t m = at + 12; m + 2 <= end;) {
+            const uint16_t inner = in.marker(m);
+            if (inner == 0xFF93)
+                break;
+            const uint32_t n = in.segment(m, body);
+            if ((inner >> 8) != 0xFF || n == 0 || m + 2 + n > end)
+                return;
+            if (inner == 0xFF52 || inner == 0xFF53)
+                readStyle(inner, body, size, tiles[tile]);
+            m += 2 + n;
+        }
+        if (length == 0)
+            return;  // the last tile-part runs to the end marker
+        at += length;
+    }
+}
+
+}  // namespace
+
+CodestreamLayout layoutOf(KitFile& file, int64_t start, int64_t length) {
+    CodestreamLayout layout;
+    layout.length = uint64_t(std::max<int64_t>(length, 0));
+    const int64_t position = file.Tell();
+    Segments in(file, start, length);
+    Size size;
+    Styles main;
+    std::map<uint32_t, Styles> tiles;
+    std::vector<uint8_t> body;
+    uint64_t at = 2;
+    bool sized = in.marker(0) == 0xFF4F;
+    while (sized) {
+        const uint16_t marker = in.marker(at);
+        if (marker == 0xFF90)
+            break;
+        const uint32_t n = in.segment(at, body);
+        if ((marker >> 8) != 0xFF || n == 0) {
+            sized = false;
+            break;
+        }
+        if (marker == 0xFF51)
+            sized = readSize(body, size);
+        else if (marker == 0xFF52 || marker == 0xFF53)
+            readStyle(marker, body, size, main);
+        at += 2 + n;
+    }
+    if (sized && size.components > 0 && main.all) {
+        layout.known = true;
+        walkTileParts(in, at, size, tiles, layout);
+        countTiles(size, main, tiles, layout);
+    }
+    file.Seek(position, SEEK_SET);
+    return layout;
+}
+
+}  // namespace jp2
