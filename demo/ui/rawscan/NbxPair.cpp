@@ -85,5 +85,5 @@ QWidget* nbxMessageParent() {
 }
 
 void nbxShowError(const QString& text) {
-    showMessage(nbxMessageParent(), text, QString(), MessageIcon::Error);
+    showError(nbxMessageParent(), text);
 }
