@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "demo/rawscan/ScanFolder.h"
 #include "platform/files/RegularFile.h"
 
 namespace fs = std::filesystem;
@@ -80,6 +81,13 @@ void CountPendingScans(int& count, const fs::path& folder, std::string& firstPen
                 continue;
             // The descriptor itself is damaged, whatever lies beside it: named, not counted.
             if (std::string problem = descriptorProblem(path); !problem.empty()) {
+                if (unusable)
+                    unusable->push_back({path, std::move(problem)});
+                continue;
+            }
+            // A descriptor left without its folder is named; a folder without a visible pass
+            // is a calibration scan's, no scan to convert.
+            if (std::string problem = scanFolderProblem(stemOf(path)); !problem.empty()) {
                 if (unusable)
                     unusable->push_back({path, std::move(problem)});
                 continue;

@@ -22,15 +22,15 @@ struct UnusableScan {
     std::string reason;
 };
 
-// Counts the scans under `folder` still to convert: descriptors "<name>.nbx" (regular files)
-// whose scan folder "<name>" holds "vs.txt", with no readable "<name>.tif" beside them and
-// not in `skipped`. Sub-folders are searched in name order; links to folders are not followed.
-// `firstPending` becomes the first such descriptor (left alone when there is none). A folder
-// that cannot be listed counts nothing. The current folder of the process never changes.
-// A descriptor without its TIFF that is empty (its negative flag would be lost) or cannot be
-// opened for reading is not counted, with or without its scan folder: it goes into
-// `unusable` (when given) with the reason. When `stopped` (when given) turns true the count
-// ends before the next entry, so a stop need not wait for the walk of a large tree.
+// Counts the scans under `folder` still to convert: descriptors "<name>.nbx" (regular files) whose
+// scan folder "<name>" holds "vs.txt", with no readable "<name>.tif" beside them and not in
+// `skipped`. Sub-folders are searched in name order; links to folders are not followed.
+// `firstPending` becomes the first such descriptor (left alone when there is none). A folder that
+// cannot be listed counts nothing. The current folder of the process never changes. A descriptor
+// without its TIFF that is empty (its negative flag would be lost) or cannot be opened for reading
+// is not counted, with or without its scan folder, and neither is one whose scan folder does not
+// exist: it goes into `unusable` (when given) with the reason. When `stopped` (when given) turns
+// true the count ends before the next entry, so a stop need not wait for the walk of a large tree.
 void CountPendingScans(int& count, const std::filesystem::path& folder, std::string& firstPending,
                        const std::set<std::string>& skipped = {},
                        std::vector<UnusableScan>* unusable = nullptr,

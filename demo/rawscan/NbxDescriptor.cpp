@@ -47,6 +47,13 @@ bool leadingInt(const std::string& text, int32_t& value) {
     return true;
 }
 
+// A word that is a decimal number and nothing else: "20x0", "20.0" or "20" followed by a byte
+// that is no digit must not read as 20.
+bool wholeInt(const std::string& word, int32_t& value) {
+    const size_t digits = word.find_first_not_of("0123456789", word[0] == '+' || word[0] == '-');
+    return digits == std::string::npos && leadingInt(word, value);
+}
+
 [[noreturn]] void refuse(const fs::path& path, const std::string& what) {
     throw RawScanError("Invalid NBX scan description " + path.string() + ": " + what);
 }
@@ -100,8 +107,8 @@ PassDescription readPassDescription(const fs::path& path, bool infrared) {
     std::array<int32_t, 4> values{};
     std::string word;
     for (int32_t& value : values) {
-        if (!(words >> word) || !leadingInt(word, value)) {
-            refuse(path, "four numbers expected");
+        if (!(words >> word) || !wholeInt(word, value)) {
+            refuse(path, "four whole decimal numbers expected");
         }
     }
     const PassDescription d{values[0], values[1], values[2], values[3]};

@@ -38,10 +38,11 @@ struct PassDescription {
     int32_t bitsPerSample = 0;
 };
 
-// Reads the four numbers of a pass description (within its first kPassDescriptionBytes) and
-// checks them: at least one line, bytes per line a positive multiple of 6 (visible: R, G, B
-// words) or 2 (infrared: one word), at most kMaxRawScanSide lines and pixels per line, lines x
-// bytes per line at most kMaxRawScanBytes, no more pixels than the kit's limit, a resolution of
-// 1 to kMaxRawScanDpi and a bit depth of 1 to 16, and no NUL byte in the text read (it would
-// end a number early). Throws the open error, or a text naming the file and the bad value.
+// Reads the four numbers of a pass description (within its first kPassDescriptionBytes), each a
+// word of decimal digits with an optional sign and nothing else, and checks them: at least one
+// line, bytes per line a positive multiple of 6 (visible: R, G, B words) or 2 (infrared: one word),
+// at most kMaxRawScanSide lines and pixels per line, lines x bytes per line at most
+// kMaxRawScanBytes, no more pixels than the kit's limit, a resolution of 1 to kMaxRawScanDpi and a
+// bit depth of 1 to 16, and no NUL byte in the text read (it would end a number early). Throws the
+// open error, or a text naming the file and the bad value.
 PassDescription readPassDescription(const std::filesystem::path& path, bool infrared);

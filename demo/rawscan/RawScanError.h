@@ -33,10 +33,16 @@ inline std::string damagedRawScanText(const std::string& rawPath, long held, lon
 inline bool isDamagedRawScanText(const std::string& text) {
     return text.rfind(kNbxDamagedPrefix, 0) == 0;
 }
-// "Could not load <half>", with the reason on a second line when the half is a damaged scan.
+// A descriptor whose scan folder is gone: the words the open, Load Next and the batch use.
+inline constexpr const char* kNbxNoScanFolderPrefix = "No scan folder: ";
+inline std::string noScanFolderText(const std::string& folder) {
+    return kNbxNoScanFolderPrefix + folder + " does not exist";
+}
+// "Could not load <half>", with the reason on a second line when the half is a damaged scan or
+// its scan folder does not exist.
 inline std::string couldNotLoadText(const std::string& half, const std::string& reason) {
     std::string text = "Could not load " + half;
-    if (isDamagedRawScanText(reason))
+    if (isDamagedRawScanText(reason) || reason.rfind(kNbxNoScanFolderPrefix, 0) == 0)
         text += "\n" + reason;
     return text;
 }

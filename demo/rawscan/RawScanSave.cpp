@@ -41,6 +41,7 @@ NbxSaveReport saveRawScanTiffs(int options, const RawScanState& visible,
     }
     if (options & kNbxLoadNext) {
         report.nextScan = nextRawScanDescriptor(rawScanFolder(visible));
+        report.noNextScan = nextScanProblem(report.nextScan);
     }
     return report;
 }

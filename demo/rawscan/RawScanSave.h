@@ -25,6 +25,7 @@ struct NbxSaveReport {
     std::vector<std::string> messages;  // failures and what the deletion did
     bool deleted = false;               // the scan folder and its descriptor are gone
     std::filesystem::path nextScan;     // with kNbxLoadNext: the descriptor to open
+    std::string noNextScan;             // why there is none to open (the end of a roll)
 };
 
 // Saves the visible picture (bit 1) and the infrared one (bit 2, skipped without `infrared`),

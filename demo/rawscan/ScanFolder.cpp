@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "demo/rawscan/RawScanError.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -112,4 +114,17 @@ fs::path nextRawScanDescriptor(const fs::path& scanFolder) {
     const std::string next =
         name.substr(0, digitsStart) + incrementDigits(name.substr(digitsStart)) + ".nbx";
     return scanFolder.parent_path() / next;
+}
+
+std::string scanFolderProblem(const fs::path& scanFolder) {
+    std::error_code ec;
+    return fs::is_directory(scanFolder, ec) ? std::string() : noScanFolderText(scanFolder.string());
+}
+
+std::string nextScanProblem(const fs::path& nextDescriptor) {
+    std::error_code ec;
+    if (fs::exists(nextDescriptor, ec))
+        return {};
+    // The name alone: the folder is the current scan's, and the text fits the status bar.
+    return "No next scan: " + nextDescriptor.filename().string() + " does not exist";
 }

@@ -23,3 +23,11 @@ ScanDeletion deleteRawScan(const std::filesystem::path& scanFolder);
 // ("Roll12" gives "Roll13.nbx" in the same parent; a name without final digits gives the
 // folder path followed by "1.nbx").
 std::filesystem::path nextRawScanDescriptor(const std::filesystem::path& scanFolder);
+
+// "No scan folder: <folder> does not exist" when `scanFolder` (a descriptor's path without
+// ".nbx") is not a folder; "" when it is.
+std::string scanFolderProblem(const std::filesystem::path& scanFolder);
+
+// "No next scan: <name>.nbx does not exist" when the next scan's descriptor is not there (the end
+// of a roll); "" when it is.
+std::string nextScanProblem(const std::filesystem::path& nextDescriptor);

@@ -53,10 +53,16 @@ TEST(NbxBatchCount, CountsOnlyScansWithoutTiffs) {
     const fs::path before = fs::current_path();
     int count = 0;
     std::string first;
-    CountPendingScans(count, root, first);
+    std::vector<UnusableScan> unusable;
+    CountPendingScans(count, root, first, {}, &unusable);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(first, (root / "A" / "Roll_1.nbx").string());
     EXPECT_EQ(fs::current_path(), before) << "the current folder stays";
+    // The descriptor without its folder is named with the reason; the calibration is no scan.
+    ASSERT_EQ(unusable.size(), 1u);
+    EXPECT_EQ(unusable[0].descriptor, (root / "Orphan.nbx").string());
+    EXPECT_EQ(unusable[0].reason,
+              "No scan folder: " + (root / "Orphan").string() + " does not exist");
 
     count = 0;
     CountPendingScans(count, root, first, {(root / "A" / "Roll_1.nbx").string()});

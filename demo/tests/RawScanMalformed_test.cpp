@@ -77,6 +77,15 @@ TEST_F(RawScanMalformedTest, RefusesBadDescriptionNumbers) {
         {"nul_inside_a_number", "4\n18\n5\0"s "00\n14\n", false},
         {"nul_after_a_number", "4\n18\n500\n14\0\n"s, false},
         {"nul_inside_an_infrared_number", "4\n6\n500\n1\0"s "4\n", true},
+        // A word is a number only when all of it is: none of these reads as the 4 lines, the 18
+        // bytes or the 500 dpi before its first stray byte.
+        {"hex_marker_inside_a_number", "4x0\n18\n500\n14\n", false},
+        {"high_byte_inside_a_number", "4\xff" "0\n18\n500\n14\n", false},
+        {"decimal_fraction", "4.0\n18\n500\n14\n", false},
+        {"exponent", "4\n18\n5e2\n14\n", false},
+        {"unit_after_a_number", "4\n18\n500dpi\n14\n", false},
+        {"sign_after_a_number", "4\n18-\n500\n14\n", false},
+        {"infrared_fraction", "4\n6.0\n500\n14\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

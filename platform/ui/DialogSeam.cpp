@@ -107,3 +107,7 @@ void setDialogs(DialogSeam* seam) { installed.store(seam); }
 void showMessage(QWidget* parent, const QString& text, const QString& caption, MessageIcon icon) {
     dialogs().message(parent, MessageRequest{text, caption, MessageButtons::Ok, icon});
 }
+
+void showError(QWidget* parent, const QString& text, const QString& caption) {
+    showMessage(parent, text, caption, MessageIcon::Error);
+}

@@ -53,3 +53,5 @@ void setDialogs(DialogSeam* seam);
 // Shorthand for a plain message box with OK.
 void showMessage(QWidget* parent, const QString& text, const QString& caption = QString(),
                  MessageIcon icon = MessageIcon::None);
+// A message box with OK and the error icon: what failed, or what was refused.
+void showError(QWidget* parent, const QString& text, const QString& caption = QString());

@@ -28,7 +28,7 @@ void CFilmdeckDlg::OnSaveConfig() {
         return;
     std::string error;
     if (saveScanSettings(scanSettingsFileName(chosen.path.toStdString()), settings_, error) != 0)
-        message("ERROR: Cannot save the configuration.\n" + error + "\n");
+        errorMessage("ERROR: Cannot save the configuration.\n" + error + "\n");
     resolutionTicks_ = scanResolutionTicks(settings_.resolution);
 }
 
@@ -41,7 +41,7 @@ void CFilmdeckDlg::OnOpenConfig() {
     ScanSettings opened = settings_;
     const std::string path = chosen.path.toStdString();
     if (!openScanSettings(path, opened)) {
-        message("ERROR: Cannot open the configuration \"" + path + "\".\n");
+        errorMessage("ERROR: Cannot open the configuration \"" + path + "\".\n");
         return;
     }
     // The fields that decide which device is opened and which files the start-up writes or

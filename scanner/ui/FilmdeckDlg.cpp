@@ -73,7 +73,7 @@ QString qt(const std::string& text) {
 CFilmdeckDlg::CFilmdeckDlg(QWidget* parent)
     : QDialog(parent),
       settings_(scanSettingsInitial()),
-      startup_([this](const std::string& text) { message(text); }) {
+      startup_([this](const std::string& text) { errorMessage(text); }) {
     settings_.medium = 0;
     settings_.infrared = 1;
     resolutionTicks_ = scanResolutionTicks(settings_.resolution);
@@ -294,6 +294,10 @@ void CFilmdeckDlg::message(const std::string& text) {
     showMessage(this, qt(text), windowTitle());
 }
 
+void CFilmdeckDlg::errorMessage(const std::string& text) {
+    showError(this, qt(text), windowTitle());
+}
+
 void CFilmdeckDlg::setBarRange(int id, int low, int high) {
     controlAs<QProgressBar>(id)->setRange(low, high);
 }
@@ -374,11 +378,15 @@ void CFilmdeckDlg::jobEnded() {
     const std::string failures = scanFailureText(scanJob_.Report(), scanJob_.Calibration());
     if (!scanJob_.Calibration() && scanJob_.StopRequested()) {
         // The frames scanned before the stop stay: say which are whole and which lack a pass.
-        message(cancelledScanText(scanJob_.Report()) + (failures.empty() ? "" : "\n" + failures));
+        const std::string kept = cancelledScanText(scanJob_.Report());
+        if (failures.empty())
+            message(kept);
+        else
+            errorMessage(kept + "\n" + failures);
         return;
     }
     if (!failures.empty()) {
-        message(failures);
+        errorMessage(failures);
         return;
     }
     if (!scanJob_.Calibration())

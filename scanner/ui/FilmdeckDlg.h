@@ -115,6 +115,8 @@ class CFilmdeckDlg : public QDialog {
     void handOverToJob() const;
     std::string& textMember(int id);
     void message(const std::string& text);
+    // A message box with the error icon: what failed or was refused.
+    void errorMessage(const std::string& text);
 
     template <class T>
     T* add(int id, T* widget);

@@ -18,7 +18,7 @@ int CFilmdeckDlg::EnsureScanner() {
         // The start-up creates or truncates the log: never a device, folder or pipe.
         const std::string problem = logFileProblem(settings_.logFile);
         if (!problem.empty()) {
-            message(problem);
+            errorMessage(problem);
             return -1;
         }
     }
@@ -70,7 +70,7 @@ void CFilmdeckDlg::startJob(bool calibration) {
     if (!scanJob_.Start(&target_, WM_SCAN_PROGRESS)) {
         reportPending_ = false;
         EnableControls(true);
-        message("ERROR: Cannot start the scan job.\n");
+        errorMessage("ERROR: Cannot start the scan job.\n");
     }
 }
 
@@ -80,14 +80,14 @@ void CFilmdeckDlg::OnStartScan() {
     ControlsToData();
     const std::string problem = startScanProblem(settings_);
     if (!problem.empty()) {
-        message(problem);
+        errorMessage(problem);
         return;
     }
     if (settings_.infrared != 0) {
         const std::string calibration =
             calibrationScanProblem(settings_.directory, settings_.resolution);
         if (!calibration.empty()) {
-            message(calibration);
+            errorMessage(calibration);
             return;
         }
     }
@@ -130,8 +130,8 @@ void CFilmdeckDlg::OnViewLog() {
     ControlsToData();
     const int error = logView(settings_.logViewer);
     if (error != 0)
-        message("ERROR: Cannot start the log viewer \"" + settings_.logViewer +
-                "\": " + std::strerror(error) + "\n");
+        errorMessage("ERROR: Cannot start the log viewer \"" + settings_.logViewer +
+                     "\": " + std::strerror(error) + "\n");
 }
 
 void CFilmdeckDlg::OnRefreshHistogram() {
@@ -139,7 +139,7 @@ void CFilmdeckDlg::OnRefreshHistogram() {
     // A factor that is no number, or 0 or below, would draw every curve on the bottom edge.
     const std::string problem = enlargeHistogramProblem(settings_.enlarge);
     if (!problem.empty()) {
-        message(problem);
+        errorMessage(problem);
         return;
     }
     histogram_->SetEnlarge(decimalOf(settings_.enlarge));

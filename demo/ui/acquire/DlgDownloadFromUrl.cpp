@@ -83,7 +83,7 @@ void DlgDownloadFromUrl::onFinished() {
     }
     if (!transfer_->error().isEmpty()) {
         m_error = transfer_->error();
-        showMessage(this, m_error);
+        showError(this, m_error);
         QDialog::reject();
         return;
     }

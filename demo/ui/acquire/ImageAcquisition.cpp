@@ -95,5 +95,5 @@ void ImageAcquisition::finishWorker(const QString& error) {
     if (worker_.joinable())
         worker_.join();
     if (!error.isEmpty() && !shared_->stop)
-        showMessage(window_, error);
+        showError(window_, error);
 }

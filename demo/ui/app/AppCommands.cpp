@@ -61,7 +61,7 @@ void CDemoApp::loadResourceImage(int commandId) {
         return;
     auto image = std::make_unique<KitImage>(uint32_t(resource->formatId));
     if (!loadResource(*image, *resource)) {
-        showMessage(mainWindow(), QString::fromStdString(image->GetLastError()));
+        showError(mainWindow(), QString::fromStdString(image->GetLastError()));
         return;
     }
     NewImageDocument(std::move(image), resource->titleFormat);
@@ -86,7 +86,7 @@ void CDemoApp::OnImageCreateFromArray() {
     auto image = std::make_unique<KitImage>();
     image->CreateFromArray(buffer.data(), kSide, kSide, 32, kLine, false);
     if (!image->IsValid()) {
-        showMessage(mainWindow(), QString::fromStdString(image->GetLastError()));
+        showError(mainWindow(), QString::fromStdString(image->GetLastError()));
         return;
     }
     NewImageDocument(std::move(image), "CreateFromArray Image %1");

@@ -158,7 +158,7 @@ void CDemoApp::writeProfileSettings() {
         return;
     std::string error;
     if (!profile_.save(&error))
-        showMessage(mainWindow(), QString::fromStdString(error));
+        showError(mainWindow(), QString::fromStdString(error));
 }
 
 void CDemoApp::OnFileOpen() {

@@ -88,12 +88,16 @@ std::string saveDemoAnimatedGif(const std::string& path) {
 
 void CDemoApp::OnImageSaveMultiPageTiff() {
     const std::string error = saveDemoMultiPageTiff("multipage.tif");
-    showMessage(mainWindow(), error.empty() ? QString("file mulipage.tif saved to disk")
-                                            : QString::fromStdString(error));
+    if (error.empty())
+        showMessage(mainWindow(), "file mulipage.tif saved to disk");
+    else
+        showError(mainWindow(), QString::fromStdString(error));
 }
 
 void CDemoApp::OnImageSaveAnimatedGif() {
     const std::string error = saveDemoAnimatedGif("ani.gif");
-    showMessage(mainWindow(), error.empty() ? QString("file ani.gif saved to disk")
-                                            : QString::fromStdString(error));
+    if (error.empty())
+        showMessage(mainWindow(), "file ani.gif saved to disk");
+    else
+        showError(mainWindow(), QString::fromStdString(error));
 }

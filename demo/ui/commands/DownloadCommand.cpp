@@ -45,7 +45,7 @@ void CDemoApp::OnImageDownloadFromUrl() {
     doc->Refresh(HINT_REDRAW);
     doc->UpdateStatusBar();
     if (!error.isEmpty()) {
-        showMessage(mainWindow(), error);
+        showError(mainWindow(), error);
         return;
     }
     if (!notice.isEmpty())

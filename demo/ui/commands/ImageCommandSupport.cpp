@@ -27,7 +27,7 @@ void kitCheck(const KitImage& image, bool ok) {
 
 bool kitReport(const KitImage& image, bool ok) {
     if (!ok)
-        showMessage(commandParent(), QString::fromStdString(kitErrorText(image)));
+        showError(commandParent(), QString::fromStdString(kitErrorText(image)));
     return ok;
 }
 

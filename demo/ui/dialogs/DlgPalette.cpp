@@ -113,7 +113,7 @@ DlgPalette::DlgPalette(QWidget* parent) : ParamDialog(parent, "Palette") {
             FileDialogMode::Save, "Save file", {}, {}, filters, 0, "pal", false};
         const FileDialogResult result = dialogs().file(this, request);
         if (result.accepted && !saveFile(result.path))
-            showMessage(this, QString("Could not write %1").arg(result.path));
+            showError(this, QString("Could not write %1").arg(result.path));
     });
 }
 
@@ -130,8 +130,10 @@ void DlgPalette::loadFile(const QString& path) {
     if (readRegularFilePrefix(path.toStdString(), kSettingsFileLimit, data) != 0)
         return;
     const PaletteLoad result = loadPaletteFile(data, palette.data(), uint32_t(palette.size()));
+    // The reader's texts: a warning says so at its start, the others refuse the file.
     for (const std::string& message : result.messages)
-        showMessage(this, QString::fromStdString(message), "Palette");
+        showMessage(this, QString::fromStdString(message), "Palette",
+                    message.rfind("Warning", 0) == 0 ? MessageIcon::Warning : MessageIcon::Error);
     if (result.loaded) {
         changed = true;
         grid->update();

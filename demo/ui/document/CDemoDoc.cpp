@@ -16,6 +16,7 @@
 #include "demo/ui/framework/FileDialogs.h"
 #include "demo/ui/framework/ImageFileTypeTable.h"
 #include "demo/rawscan/RawScanError.h"
+#include "demo/rawscan/ScanFolder.h"
 
 bool g_bBatchMode = false;
 
@@ -31,10 +32,9 @@ QString couldNotLoad(const std::string& half, const std::string& reason) {
 
 // A file that could not be decoded: the box names it and says why, with the error icon.
 void showCannotOpen(const std::string& path, const KitImage& image) {
-    showMessage(messageParent(),
-                QString("Cannot open %1: %2")
-                    .arg(QString::fromStdString(path), QString::fromStdString(image.GetLastError())),
-                QString(), MessageIcon::Error);
+    showError(messageParent(),
+              QString("Cannot open %1: %2")
+                  .arg(QString::fromStdString(path), QString::fromStdString(image.GetLastError())));
 }
 
 }  // namespace
@@ -143,14 +143,21 @@ bool CDemoDoc::OnOpenDocument(const QString& qpath) {
     const std::string path = qpath.toStdString();
     std::string extension = GetFileExtension(path);
     if (extension.empty()) {
-        showMessage(messageParent(),
-                    QString("Cannot open %1: the file name has no extension").arg(qpath));
+        showError(messageParent(),
+                  QString("Cannot open %1: the file name has no extension").arg(qpath));
         return false;
     }
     int type = TypeFromExtension(extension);
     StartStopwatch();
-    if (type == 16)
+    if (type == 16) {
+        // A descriptor without its scan folder: said before anything is read or written.
+        const std::string folder = path.substr(0, path.size() - 4);
+        if (const std::string problem = scanFolderProblem(folder); !problem.empty()) {
+            showError(messageParent(), couldNotLoad(folder + "/vs.txt", problem));
+            return false;
+        }
         return openRawScan(path);
+    }
     return openImageFile(path, type);
 }
 
@@ -243,7 +250,7 @@ bool CDemoDoc::openRawScanNow(const std::string& path) {
         const std::string reason = image->GetLastError();
         image.reset();
         if (isDamagedRawScanText(reason)) {
-            showMessage(messageParent(), couldNotLoad(infrared, reason));
+            showError(messageParent(), couldNotLoad(infrared, reason));
             return false;
         }
     }
@@ -259,7 +266,7 @@ bool CDemoDoc::openRawScanNow(const std::string& path) {
     const std::string visible = folder + "/vs.txt";
     auto picture = std::make_unique<KitImage>(visible.c_str(), 16u);
     if (!picture->IsValid()) {
-        showMessage(messageParent(), couldNotLoad(visible, picture->GetLastError()));
+        showError(messageParent(), couldNotLoad(visible, picture->GetLastError()));
         return false;  // the framework closes this document, which closes the second
     }
     second->SetImage(std::move(picture));
@@ -276,9 +283,8 @@ bool CDemoDoc::OnSaveDocument(const QString& qpath) {
     std::string extension = GetFileExtension(path);
     int type = extension.empty() ? 0 : TypeFromExtension(extension);
     if (type == 0) {
-        showMessage(
-            messageParent(),
-            QString("Cannot save %1: the file name has no known image extension").arg(qpath));
+        showError(messageParent(),
+                  QString("Cannot save %1: the file name has no known image extension").arg(qpath));
         return false;
     }
     if (type == 2 && image->GetBpp() > 8) {
@@ -293,7 +299,7 @@ bool CDemoDoc::OnSaveDocument(const QString& qpath) {
     StopStopwatch();
     UpdateStatusBar();
     if (!saved) {
-        showMessage(messageParent(), QString::fromStdString(image->GetLastError()));
+        showError(messageParent(), QString::fromStdString(image->GetLastError()));
         return false;
     }
     return true;

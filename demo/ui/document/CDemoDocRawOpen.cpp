@@ -123,9 +123,9 @@ void CDemoDoc::finishRawScanOpen(const std::string& path, LoadedHalf infraredHal
     const std::string folder = path.substr(0, path.size() - 4);
     if (infrared && !infrared->IsValid() && isDamagedRawScanText(infrared->GetLastError())) {
         // A damaged infrared half refuses the scan; without one the visible half opens alone.
-        showMessage(theApp() ? theApp()->mainWindow() : nullptr,
-                    QString::fromStdString(
-                        couldNotLoadText(folder + "/ir.txt", infrared->GetLastError())));
+        showError(
+            theApp() ? theApp()->mainWindow() : nullptr,
+            QString::fromStdString(couldNotLoadText(folder + "/ir.txt", infrared->GetLastError())));
         OnCloseDocument();
         return;
     }
@@ -152,8 +152,8 @@ void CDemoDoc::finishRawScanOpen(const std::string& path, LoadedHalf infraredHal
     second->rawScanRole = 1;
     if (!error.empty() || !visible || !visible->IsValid()) {
         const std::string reason = visible ? visible->GetLastError() : error;
-        showMessage(theApp() ? theApp()->mainWindow() : nullptr,
-                    QString::fromStdString(couldNotLoadText(folder + "/vs.txt", reason)));
+        showError(theApp() ? theApp()->mainWindow() : nullptr,
+                  QString::fromStdString(couldNotLoadText(folder + "/vs.txt", reason)));
         OnCloseDocument();  // closes the partner too
         return;
     }

@@ -151,8 +151,8 @@ void CDemoDoc::finishWorker() {
         if (CDemoView* view = firstDemoView())
             view->OnViewRefresh();
         if (!workerError_.empty() && workerError_ != "Cancelled")
-            showMessage(theApp() ? theApp()->mainWindow() : nullptr,
-                        QString::fromStdString(workerError_));
+            showError(theApp() ? theApp()->mainWindow() : nullptr,
+                      QString::fromStdString(workerError_));
     });
     emit busyChanged();
     if (linkedDoc)

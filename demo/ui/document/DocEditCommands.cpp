@@ -35,7 +35,7 @@ void copyToClipboard(CDemoDoc& doc) {
     QImage picture = doc.HasImage() ? kitToQImage(*doc.image) : QImage();
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (picture.isNull() || clipboard == nullptr) {
-        showMessage(theApp() ? theApp()->mainWindow() : nullptr, "Unable to set Clipboard data");
+        showError(theApp() ? theApp()->mainWindow() : nullptr, "Unable to set Clipboard data");
         return;
     }
     clipboard->setImage(picture);

@@ -71,6 +71,39 @@ bool folderExists(const QString& folder) {
     return std::filesystem::is_directory(folder.toStdString(), ec);
 }
 
+// A list of scans with their notes: a path is read whole, so long lines wrap instead of
+// scrolling sideways, and each item's tooltip holds its text.
+QListWidget* makeScanList(QWidget* parent, const QString& name) {
+    auto* list = new QListWidget(parent);
+    list->setObjectName(name);
+    list->setWordWrap(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setResizeMode(QListView::Adjust);
+    list->setMaximumHeight(110);
+    return list;
+}
+
+QStringList itemTexts(const QListWidget* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+// Adds "<scan>" or "<scan>: <note>" unless the scan is listed already.
+void addScanItem(QListWidget* list, const std::string& scan, const QString& note) {
+    const QString path = QString::fromStdString(scan);
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->data(Qt::UserRole).toString() == path)
+            return;
+    const QString text = note.isEmpty() ? path : path + ": " + note;
+    auto* item = new QListWidgetItem(text, list);
+    item->setData(Qt::UserRole, path);
+    item->setToolTip(text);
+}
+
+constexpr const char* kVisibleOnlyNote = "visible only: no dust or scratch removal";
+
 }  // namespace
 
 void runNbxBatchConversion(QWidget* parent) {
@@ -121,15 +154,11 @@ DlgNBXBatchConversion::DlgNBXBatchConversion(QWidget* parent)
     layout->addWidget(new QLabel("Note: Cancel might take a while", this));
     layout->addWidget(
         new QLabel("Note: all NBX Scans in all subdirectories will be converted", this));
+    layout->addWidget(new QLabel("Converted scans:", this));
+    convertedList_ = makeScanList(this, "converted");
+    layout->addWidget(convertedList_);
     layout->addWidget(new QLabel("Skipped scans:", this));
-    skipped_ = new QListWidget(this);
-    skipped_->setObjectName("skipped");
-    // A reason is read whole: long lines wrap (a path anywhere) instead of scrolling sideways,
-    // and each item's tooltip holds its text.
-    skipped_->setWordWrap(true);
-    skipped_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    skipped_->setResizeMode(QListView::Adjust);
-    skipped_->setMaximumHeight(120);
+    skipped_ = makeScanList(this, "skipped");
     layout->addWidget(skipped_);
     addNbxOkCancel(this, layout, [this] { accept(); });
 }
@@ -143,10 +172,11 @@ QLineEdit* DlgNBXBatchConversion::field(int id) const {
 }
 
 QStringList DlgNBXBatchConversion::skippedScans() const {
-    QStringList texts;
-    for (int i = 0; i < skipped_->count(); ++i)
-        texts << skipped_->item(i)->text();
-    return texts;
+    return itemTexts(skipped_);
+}
+
+QStringList DlgNBXBatchConversion::convertedScans() const {
+    return itemTexts(convertedList_);
 }
 
 void DlgNBXBatchConversion::stopAndJoin() {
@@ -158,17 +188,33 @@ void DlgNBXBatchConversion::stopAndJoin() {
 }
 
 void DlgNBXBatchConversion::done(int result) {
-    // The job reads this dialog's state: it ends before the dialog does.
+    // The job reads this dialog's state: it ends before the dialog does, and the steps it
+    // posted are not performed any more (the message below waits in an event loop).
     stopAndJoin();
+    QCoreApplication::removePostedEvents(this, PostedMessageEvent::eventType());
     QDialog::done(result);
+    // A scan between its open and its save stays open, half converted: the user is told which.
+    if (!batchDoc_.isNull()) {
+        const QString scan = QString::fromStdString(batchScan_);
+        batchDoc_.clear();
+        showMessage(nbxMessageParent(),
+                    QString("Batch conversion stopped. %1 is left open, not converted.").arg(scan),
+                    windowTitle(), MessageIcon::Information);
+    }
 }
 
 void DlgNBXBatchConversion::OnCalculate() {
     // What a new start would convert: the skipped scans of a run count again.
     int count = 0;
     std::string first;
-    CountPendingScans(count, folder_->text().toStdString(), first);
+    std::vector<UnusableScan> unusable;
+    CountPendingScans(count, folder_->text().toStdString(), first, {}, &unusable);
     number_->setText(QString::number(count));
+    // Without a run the list is this count's; during one, what the run listed stays.
+    if (!job_->IsRunning())
+        skipped_->clear();
+    for (const UnusableScan& bad : unusable)
+        addScanItem(skipped_, bad.descriptor, QString::fromStdString(bad.reason));
     if (!folderExists(folder_->text()))
         showMissingFolder();
     else if (actionNamesMissingFolder_)
@@ -202,6 +248,10 @@ void DlgNBXBatchConversion::OnStartConversion() {
     // Each run starts afresh: its own count, and every scan gets another chance.
     state_.startRun();
     skipped_->clear();
+    convertedList_->clear();
+    // "Number of scans to process:" gets this run's first count.
+    number_->clear();
+    countShown_ = false;
     converted_->clear();
     remaining_->clear();
     current_->clear();
@@ -260,6 +310,9 @@ void DlgNBXBatchConversion::performStep(const NbxBatchStepData& step) {
             setAction("Starting...");
             return;
         case kBatchRemaining:
+            if (!countShown_)
+                number_->setText(QString::number(step.value));
+            countShown_ = true;
             remaining_->setText(QString::number(step.value));
             setAction("Loading...");
             return;
@@ -273,6 +326,9 @@ void DlgNBXBatchConversion::performStep(const NbxBatchStepData& step) {
             listSkipped(step.scan, QString::fromStdString(step.reason));
             return;
         case kBatchWaiting:
+            if (!countShown_)
+                number_->setText("0");
+            countShown_ = true;
             converted_->setText(QString::number(step.converted));
             remaining_->setText("0");
             current_->clear();
@@ -322,10 +378,13 @@ void DlgNBXBatchConversion::performStep(const NbxBatchStepData& step) {
                 setAction("Save...");
                 break;
             case kBatchSave: {
-                KitImage* visible = nbxPairOf(doc).visibleImage();
+                const NbxPair pair = nbxPairOf(doc);
+                KitImage* visible = pair.visibleImage();
                 if (visible == nullptr)
                     throw std::runtime_error("the scan has no visible picture");
                 saveRawScanTiff(visible->GetRawScan(), systemRawScanClock());
+                // Converted all the same: its dust and scratches stay in the picture.
+                listConverted(step.scan, pair.infraredImage() == nullptr);
                 batchDoc_.clear();
                 doc.OnCloseDocument();
                 return;
@@ -359,21 +418,19 @@ void DlgNBXBatchConversion::openScan(const std::string& scan) {
     setAction("Set Defaults...");
 }
 
-void DlgNBXBatchConversion::listSkipped(const std::string& scan, const QString& reason,
-                                        bool listed) {
-    const QString text = QString::fromStdString(scan) + ": " + reason;
-    if (!listed) {
-        auto* item = new QListWidgetItem(text, skipped_);
-        item->setToolTip(text);
-    }
-    setAction(text);
+void DlgNBXBatchConversion::listSkipped(const std::string& scan, const QString& reason) {
+    addScanItem(skipped_, scan, reason);
+    setAction(QString::fromStdString(scan) + ": " + reason);
+}
+
+void DlgNBXBatchConversion::listConverted(const std::string& scan, bool visibleOnly) {
+    addScanItem(convertedList_, scan, visibleOnly ? kVisibleOnlyNote : QString());
 }
 
 void DlgNBXBatchConversion::fail(const std::string& scan, const QString& reason) {
-    const bool listed = state_.skipped().count(scan) != 0;
     state_.skip(scan);
     state_.scanFailed = true;
-    listSkipped(scan, reason, listed);
+    listSkipped(scan, reason);
     if (!batchDoc_.isNull()) {
         CDemoDoc* doc = batchDoc_;
         batchDoc_.clear();

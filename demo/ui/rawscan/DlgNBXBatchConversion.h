@@ -24,7 +24,8 @@ class DlgNBXBatchConversion : public QDialog {
     explicit DlgNBXBatchConversion(QWidget* parent = nullptr);
     ~DlgNBXBatchConversion() override;
 
-    // "Calculate": counts the pending scans of the folder into "Number of scans to process:".
+    // "Calculate": counts the pending scans of the folder into "Number of scans to process:" and
+    // lists the descriptors that cannot be converted under "Skipped scans:".
     void OnCalculate();
     // "Start Conversion": starts the job on the folder. A job that waits for new scans stops
     // and the new one starts; while a scan is being converted the action field says why not.
@@ -39,6 +40,8 @@ class DlgNBXBatchConversion : public QDialog {
     NbxBatchState& state() { return state_; }
     // The scans skipped in this run, with the reason, as listed in the dialog.
     QStringList skippedScans() const;
+    // The scans converted in this run, as listed in the dialog (a visible-only one with a note).
+    QStringList convertedScans() const;
 
     void done(int result) override;
 
@@ -49,8 +52,10 @@ class DlgNBXBatchConversion : public QDialog {
     void setAction(const QString& text);
     void showMissingFolder();
     // Shows the scan with its reason in the action field, and adds it to "Skipped scans:"
-    // unless it is `listed` there already.
-    void listSkipped(const std::string& scan, const QString& reason, bool listed = false);
+    // unless it is listed there already.
+    void listSkipped(const std::string& scan, const QString& reason);
+    // Adds the converted scan to "Converted scans:".
+    void listConverted(const std::string& scan, bool visibleOnly);
     void performStep(const NbxBatchStepData& step);
     void openScan(const std::string& scan);
     // Skips the scan for the rest of the run and ends its steps.
@@ -69,6 +74,8 @@ class DlgNBXBatchConversion : public QDialog {
     QLineEdit* current_ = nullptr;
     QLineEdit* action_ = nullptr;
     QListWidget* skipped_ = nullptr;
+    QListWidget* convertedList_ = nullptr;
+    bool countShown_ = false;  // "Number of scans to process:" holds this run's first count
     bool actionNamesMissingFolder_ = false;  // the action field holds the missing-folder text
 };
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "demo/ui/rawscan/NbxDialogWidgets.h"
+#include "platform/ui/DialogSeam.h"
 
 namespace {
 
@@ -173,5 +174,5 @@ void DlgNBXDefaults::onSetMine() {
         return;
     const std::string error = writeNbxDefaults(file_, values_);
     if (!error.empty())
-        showNbxProblem(this, QString::fromStdString(error));
+        showError(this, QString::fromStdString(error));
 }

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "demo/ui/rawscan/NbxDialogWidgets.h"
+#include "platform/ui/DialogSeam.h"
 
 DlgNBXScratchDust::DlgNBXScratchDust(std::filesystem::path settingsFolder, QWidget* parent)
     : QDialog(parent), file_(std::move(settingsFolder) / kNbxScratchDustFile) {
@@ -57,7 +58,7 @@ DlgNBXScratchDust::DlgNBXScratchDust(std::filesystem::path settingsFolder, QWidg
             return;
         const std::string error = writeNbxScratchDust(file_, values_);
         if (!error.empty())
-            showNbxProblem(this, QString::fromStdString(error));
+            showError(this, QString::fromStdString(error));
     });
     addNbxOkCancel(this, layout, [this] {
         if (take(values_))

@@ -86,7 +86,7 @@ QWidget* nbxMessageParent() {
 }
 
 void nbxShowError(const QString& text) {
-    showMessage(nbxMessageParent(), text, QString(), MessageIcon::Error);
+    showError(nbxMessageParent(), text);
 }
 
 void nbxShowStatus(const QString& text) {

@@ -1,6 +1,6 @@
 // "Save 48-bits Tiff...": save the TIFF files, delete the scan after confirmation, open the next
-// scan, close this one, as the options say. Nothing after a failed save: the restored picture
-// exists only in the documents.
+// scan (or say in the status bar that there is none), close this one, as the options say. Nothing
+// after a failed save: the restored picture exists only in the documents.
 #include <QStringList>
 
 #include "demo/ui/app/CDemoApp.h"
@@ -68,8 +68,10 @@ void CDemoDoc::OnNbxSave48BitsTiff() {
                                     one.messages.end());
             visible->SetProgress(part == kNbxSaveImage ? 50 : 100);
         }
-        if (options & kNbxLoadNext)
+        if (options & kNbxLoadNext) {
             report->nextScan = nextRawScanDescriptor(rawScanFolder(visible->GetRawScan()));
+            report->noNextScan = nextScanProblem(report->nextScan);
+        }
     };
     auto done = [this, options, report](const std::string& error) {
         if (!error.empty()) {
@@ -97,9 +99,13 @@ void CDemoDoc::finishNbxSave(int options, const NbxSaveReport& report) {
     const std::filesystem::path folder = rawScanFolder(visible->GetRawScan());
     if (options & kNbxDeleteFiles)
         deleteScanAfterConfirmation(folder);
-    if (options & kNbxLoadNext)
+    // At the end of a roll nothing opens: the status bar says so once this scan is closed.
+    const bool openNext = (options & kNbxLoadNext) && report.noNextScan.empty();
+    if (openNext)
         if (CDemoApp* app = theApp())
             app->OpenDocumentFile(QString::fromStdString(report.nextScan.string()));
     if (options & kNbxCloseCurrent)
         OnCloseDocument();  // closes the pair; this object is gone
+    if ((options & kNbxLoadNext) && !openNext)
+        setSaveStatus(QString::fromStdString(report.noNextScan));
 }

@@ -387,7 +387,8 @@ TEST_F(NbxBatchTest, StepsShowThePairAtTheZoomOfItsResolution) {
     EXPECT_TRUE(dialogs_.messages().empty()) << "no box in batch mode";
 }
 
-TEST_F(NbxBatchTest, ClosingTheDialogMidRunJoinsTheJob) {
+// Closing the dialog mid-run stops the job and says which scan it left open, half converted.
+TEST_F(NbxBatchTest, ClosingTheDialogMidRunJoinsTheJobAndNamesTheScanLeftOpen) {
     for (int i = 1; i <= 3; ++i)
         writeScan("Roll_", i, 1000);
     auto dialog = std::make_unique<DlgNBXBatchConversion>();
@@ -395,11 +396,78 @@ TEST_F(NbxBatchTest, ClosingTheDialogMidRunJoinsTheJob) {
     // pacing sleeps end early on a stop.
     start(*dialog, std::chrono::milliseconds(1000));
     ASSERT_TRUE(waitUntil([&] { return app_.documents().size() == 2; }, 120000));
+    const QString scan = dialog->field(1077)->text();
+    ASSERT_TRUE(scan.endsWith(".nbx")) << scan.toStdString();
     dialog->reject();
     EXPECT_FALSE(dialog->job().IsRunning());
+    ASSERT_EQ(dialogs_.messages().size(), 1u);
+    EXPECT_EQ(dialogs_.messages()[0].text,
+              "Batch conversion stopped. " + scan + " is left open, not converted.");
+    EXPECT_EQ(app_.documents().size(), 2u) << "the pair stays for the user";
     dialog.reset();
     pumpEvents(50);
     EXPECT_EQ(g_pBatchDialog, nullptr);
+}
+
+// Calculate lists what it passes over, as a run does: a descriptor whose scan folder is gone.
+TEST_F(NbxBatchTest, CalculateListsADescriptorWithoutItsScanFolder) {
+    writeScan("Roll_", 1, 500);
+    const auto orphan = writeScan("Roll_", 2, 500);
+    fs::remove_all(orphan.folder);
+    DlgNBXBatchConversion dialog;
+    dialog.field(1072)->setText(QString::fromStdString(root_.string()));
+    dialog.OnCalculate();
+    EXPECT_EQ(dialog.field(1073)->text(), "1");
+    EXPECT_EQ(dialog.skippedScans(),
+              QStringList{QString::fromStdString(orphan.descriptor.string() + ": No scan folder: " +
+                                                 orphan.folder.string() + " does not exist")});
+    // A second Calculate lists it once.
+    dialog.OnCalculate();
+    EXPECT_EQ(dialog.skippedScans().size(), 1);
+}
+
+// A run on a folder counts that folder's scans, converts the visible-only scan saying that its
+// dust stays, and lists the descriptor without its scan folder with the reason.
+TEST_F(NbxBatchTest, ARunListsWhatItConvertedAndWhatItPassedOver) {
+    const fs::path scans = root_;
+    root_ = app_.folder() / "before";
+    for (int i = 1; i <= 3; ++i)
+        writeScan("Roll_", i, 500);
+    root_ = scans;
+    const auto whole = writeScan("Roll_", 1, 500);
+    const auto visibleOnly =
+        synthetic::writeScan({root_, "Roll_", 2, 500, false, &vis_, nullptr, nullptr});
+    const auto orphan = writeScan("Roll_", 3, 500);
+    fs::remove_all(orphan.folder);
+
+    DlgNBXBatchConversion dialog;
+    dialog.field(1072)->setText(QString::fromStdString((app_.folder() / "before").string()));
+    dialog.OnCalculate();
+    ASSERT_EQ(dialog.field(1073)->text(), "3");
+    start(dialog);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return fs::exists(tiffOf(whole)) && fs::exists(tiffOf(visibleOnly)) &&
+                   dialog.field(1078)->text() == "Waiting for new scans...";
+        },
+        120000))
+        << dialog.field(1078)->text().toStdString();
+    EXPECT_EQ(dialog.field(1073)->text(), "2") << "this folder's count";
+    EXPECT_EQ(dialog.field(1075)->text(), "2");
+    EXPECT_EQ(dialog.convertedScans(),
+              (QStringList{QString::fromStdString(whole.descriptor.string()),
+                           QString::fromStdString(visibleOnly.descriptor.string() +
+                                                  ": visible only: no dust or scratch removal")}));
+    EXPECT_EQ(dialog.skippedScans(),
+              QStringList{QString::fromStdString(orphan.descriptor.string() + ": No scan folder: " +
+                                                 orphan.folder.string() + " does not exist")});
+    EXPECT_TRUE(dialogs_.messages().empty()) << "no box in batch mode";
+    pumpEvents(20);
+    const fs::path shot = artefactsFolder() / "nbx_batch_converted_and_skipped.png";
+    fs::create_directories(shot.parent_path());
+    EXPECT_TRUE(dialog.grab().save(QString::fromStdString(shot.string())));
+    dialog.OnCancelConversion();
+    ASSERT_TRUE(waitUntil([&] { return !dialog.job().IsRunning(); }, 120000));
 }
 
 }  // namespace

@@ -147,6 +147,25 @@ TEST_F(NbxSaveTest, NoToTheQuestionKeepsTheScan) {
     EXPECT_EQ(app_.documents().size(), 2u);
 }
 
+// Load Next on the last scan of a roll opens nothing and says so in the status bar, without a
+// box; the scan is saved and closed as asked.
+TEST_F(NbxSaveTest, AtTheEndOfARollLoadNextSaysThereIsNoNextScan) {
+    const auto files = writeScan(4);
+    CDemoDoc* infrared = openCancelled(files);
+    ASSERT_NE(infrared, nullptr);
+    save(infrared, kNbxSaveImage | kNbxCloseCurrent | kNbxLoadNext);
+    EXPECT_TRUE(dialogs_.messages().empty()) << dialogs_.messageTexts().join("|").toStdString();
+    EXPECT_TRUE(fs::exists(files.folder.string() + ".tif"));
+    EXPECT_TRUE(app_.documents().empty());
+    const fs::path next = files.folder.parent_path() / "Roll5.nbx";
+    EXPECT_EQ(app_.frame().paneText(0).toStdString(),
+              "No next scan: Roll5.nbx does not exist");
+    EXPECT_FALSE(fs::exists(next));
+    EXPECT_FALSE(fs::exists(next.parent_path() / "Roll5")) << "nothing written for it";
+    EXPECT_TRUE(app_.frame().grab().save(
+        QString::fromStdString((artefactsFolder() / "nbx_end_of_roll_status.png").string())));
+}
+
 }  // namespace
 
 namespace {

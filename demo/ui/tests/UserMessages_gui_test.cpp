@@ -10,19 +10,23 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyleOptionTitleBar>
 #include <QTest>
+#include <functional>
 
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/document/CDemoView.h"
 #include "demo/ui/framework/CommandIds.h"
 #include "demo/ui/framework/WholeTitle.h"
+#include "demo/ui/rawscan/DlgNBXDefaults.h"
 #include "demo/ui/rawscan/DlgNBXSaveTiff.h"
 #include "demo/ui/tests/support/DemoTestApp.h"
 #include "demo/ui/tests/support/ModalDialogs.h"
 #include "demo/tests/support/SyntheticScan.h"
 #include "platform/kit/KitImage.h"
+#include "platform/ui/ScriptedDialogs.h"
 
 namespace fs = std::filesystem;
 
@@ -76,6 +80,90 @@ TEST_F(UserMessagesTest, ADecodeErrorNamesTheFileWithTheErrorIcon) {
         << text.toStdString();
     EXPECT_GT(text.size(), QString("Cannot open %1: ").arg(junk.c_str()).size()) << "and why";
     EXPECT_EQ(icon, QMessageBox::Critical);
+}
+
+// A descriptor whose scan folder is gone is refused before anything is read, in a box with
+// the error icon that says why.
+TEST_F(UserMessagesTest, AScanWithoutItsFolderIsRefusedInAnErrorBoxThatSaysSo) {
+    synthetic::Picture visible(64, 48, 3, 6000);
+    const synthetic::ScanFiles files =
+        synthetic::writeScan({app_.folder(), "Roll", 4, 500, false, &visible, nullptr, nullptr});
+    fs::remove_all(files.folder);
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        text = box->text();
+        icon = box->icon();
+        box->grab().save(shotPath("no_scan_folder_error_box.png"));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(app_.open(files.descriptor), nullptr);
+    EXPECT_TRUE(app_.documents().empty());
+    EXPECT_EQ(text.toStdString(), "Could not load " + files.visibleTxt.string() +
+                                      "\nNo scan folder: " + files.folder.string() +
+                                      " does not exist");
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_FALSE(fs::exists(files.folder)) << "nothing written";
+}
+
+// Every box that says something failed or was refused carries the error icon.
+TEST_F(UserMessagesTest, ErrorBoxesCarryTheErrorIcon) {
+    synthetic::Picture visible(64, 48, 3, 6000);
+    synthetic::Picture infrared(64, 48, 1, 12000);
+    int number = 0;
+    auto scan = [&] {
+        return synthetic::writeScan(
+            {app_.folder(), "Roll", ++number, 500, false, &visible, &infrared, &infrared});
+    };
+    CDemoDoc* picture = app_.adopt(makeTestImage(8, 8));
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedDialogs&)> cause;
+        std::string start;
+    };
+    const Case cases[] = {
+        {"a half that cannot be loaded",
+         [&](ScriptedDialogs&) {
+             const auto files = scan();
+             fs::remove(files.visibleTxt);
+             app_.open(files.descriptor);
+         },
+         "Could not load "},
+        {"a damaged half",
+         [&](ScriptedDialogs&) {
+             const auto files = scan();
+             fs::resize_file(files.folder / "ir.raw", 7);
+             app_.open(files.descriptor);
+         },
+         "Could not load "},
+        {"a settings file that cannot be written",
+         [&](ScriptedDialogs&) {
+             fs::create_directories(app_.folder() / "mine" / "nbxmydef.txt");
+             DlgNBXDefaults defaults(app_.folder() / "mine");
+             defaults.show();
+             defaults.findChild<QPushButton*>("1050")->click();
+         },
+         "cannot write " + (app_.folder() / "mine" / "nbxmydef.txt").string()},
+        {"a file name without extension",
+         [&](ScriptedDialogs&) { app_.open(app_.folder() / "noextension"); }, "Cannot open "},
+        {"a format that cannot be written",
+         [&](ScriptedDialogs& scripted) {
+             scripted.queueFile(QString::fromStdString((app_.folder() / "x.nbx").string()));
+             app_.frame().runCommand(viewOf(picture), ID_FILE_SAVE_AS);
+         },
+         "cannot encode: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogs scripted;
+        c.cause(scripted);
+        pumpEvents(20);
+        ASSERT_EQ(scripted.messages().size(), 1u)
+            << scripted.messageTexts().join("|").toStdString();
+        EXPECT_TRUE(scripted.messages()[0].text.startsWith(QString::fromStdString(c.start)))
+            << scripted.messages()[0].text.toStdString();
+        EXPECT_EQ(scripted.messages()[0].icon, MessageIcon::Error);
+    }
 }
 
 TEST_F(UserMessagesTest, TheFormatPaneFollowsSaveAs) {

@@ -456,6 +456,75 @@ TEST_F(FilmdeckDlgTest, SaveAndOpenFailuresAreShown) {
     EXPECT_TRUE(scripted_->messages().empty());
 }
 
+// Every "ERROR: ..." box carries the error icon: a field refused by Start Scan or Refresh
+// Histogram, a missing calibration, a configuration that cannot be opened or saved, a log
+// viewer that cannot start, a scanner that cannot start.
+TEST_F(FilmdeckDlgTest, ErrorBoxesCarryTheErrorIcon) {
+    struct Case {
+        const char* name;
+        std::function<void()> cause;
+        const char* start;
+    };
+    const Case cases[] = {
+        {"a field out of range",
+         [&] {
+             click(IDC_IR_OFF);
+             type(IDC_RED_GAIN, "64");
+             click(IDC_START_SCAN);
+             type(IDC_RED_GAIN, "0");
+         },
+         "ERROR: Red Gain"},
+        {"a histogram factor",
+         [&] {
+             type(IDC_ENLARGE, "zz");
+             click(IDC_REFRESH_HISTOGRAM);
+         },
+         "ERROR: Enlarge Histogram"},
+        {"no calibration",
+         [&] {
+             click(IDC_IR_ON);
+             click(IDC_START_SCAN);
+         },
+         "ERROR: Calibration Files not found."},
+        {"a configuration that cannot be opened",
+         [&] {
+             scripted_->queueFile(QString::fromStdString((root_ / "missing.nbxss").string()));
+             click(IDC_OPEN_CONFIG);
+         },
+         "ERROR: Cannot open the configuration"},
+        {"a configuration that cannot be saved",
+         [&] {
+             scripted_->queueFile(QString::fromStdString((root_ / "no-such" / "x").string()));
+             click(IDC_SAVE_CONFIG);
+         },
+         "ERROR: Cannot save the configuration"},
+        {"a log viewer that cannot start",
+         [&] {
+             type(IDC_LOGVIEWER, (root_ / "no-such-viewer").string());
+             click(IDC_VIEW_LOG);
+         },
+         "ERROR: Cannot start the log viewer"},
+        {"a scanner that cannot start",
+         [&] {
+             type(IDC_SCANNER_ID, "emu:nothing-here");
+             click(IDC_EJECT);
+             type(IDC_SCANNER_ID, "emu:fs4000");
+         },
+         "ERROR: Cannot init scanner."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted_->clear();
+        c.cause();
+        ASSERT_EQ(scripted_->messages().size(), 1u)
+            << scripted_->messageTexts().join("|").toStdString();
+        EXPECT_TRUE(scripted_->messageTexts()[0].startsWith(c.start))
+            << scripted_->messageTexts()[0].toStdString();
+        EXPECT_EQ(scripted_->messages()[0].icon, MessageIcon::Error);
+    }
+    saveLastMessage("filmdeck_error_box_icon");
+}
+
 TEST_F(FilmdeckDlgTest, ALogfileThatIsNoRegularFileIsRefused) {
     click(IDC_IR_OFF);
     tickFrames({1});

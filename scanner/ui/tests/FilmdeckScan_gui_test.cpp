@@ -258,6 +258,7 @@ TEST_F(FilmdeckScanTest, AFullDiskStopsTheScanWithOneMessageInPlainWords) {
                   "The scan did not complete:\nframe 1 (Roll7_1), visible pass: cannot write " +
                   (rawScanFrameFolder(out_, "Roll7_", 1) / "vs.tif").string() +
                   ": No space left on device. The scan stopped there.\n")});
+    EXPECT_EQ(scripted_->messages()[0].icon, MessageIcon::Error);
     EXPECT_FALSE(fs::exists(rawScanFrameFolder(out_, "Roll7_", 1)));
     EXPECT_FALSE(fs::exists(rawScanFrameFolder(out_, "Roll7_", 2)));
     saveLastMessage("filmdeck_full_disk");

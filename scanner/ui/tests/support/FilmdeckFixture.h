@@ -128,9 +128,12 @@ class FilmdeckFixture : public EmulatedScanFixture {
         ASSERT_FALSE(scripted_->messages().empty());
         const MessageRequest& shown = scripted_->messages().back();
         const bool asks = shown.buttons == MessageButtons::YesNo;
-        QMessageBox box(asks ? QMessageBox::Question : QMessageBox::NoIcon, shown.caption,
-                        shown.text, asks ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
-                        dlg_.get());
+        const QMessageBox::Icon icon = shown.icon == MessageIcon::Error     ? QMessageBox::Critical
+                                       : shown.icon == MessageIcon::Warning ? QMessageBox::Warning
+                                       : asks                               ? QMessageBox::Question
+                                                                            : QMessageBox::NoIcon;
+        QMessageBox box(icon, shown.caption, shown.text,
+                        asks ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, dlg_.get());
         box.show();
         QCoreApplication::processEvents();
         saveShot(&box, name);
