@@ -1,11 +1,13 @@
 // Drawing work of a WMF: each of libwmf's device calls is charged to the budget before it is
 // passed on, for what it costs libwmf's drawing surface, in units of about a nanosecond
 // (measured: filling a box costs about 4 ns a pixel, a polygon about 9, a pen's line about 60,
-// a stretched bitmap about 40; a call itself under a microsecond, a text about 100 us). A shape
-// is paid for the part of the canvas it may touch: the box of a filled shape, a bitmap or a
-// text, the length of a line times its pen's width, the whole canvas for a flood fill.
+// a stretched bitmap about 40; a call itself under a microsecond, a line about 5 us, a text
+// about 140 us). A shape is paid for the part of the canvas it may touch: the box of a filled
+// shape, a bitmap or a text, the length of a line times its pen's width, the whole canvas for a
+// flood fill; a null brush fills nothing and a null pen draws nothing.
 #include "platform/kit/codecs/wmf/KitWmfWork.h"
 
+#include <libwmf/defs.h>
 #include <libwmf/macro.h>
 
 #include <algorithm>
@@ -22,14 +24,21 @@ constexpr double kBoxPixelWork = 4;
 constexpr double kPolygonPixelWork = 9;
 constexpr double kPolygonCrossingWork = 2;  // each edge tested on each row
 constexpr double kPenPixelWork = 60;
+constexpr double kPenCallWork = 5'000;
 constexpr double kFloodPixelWork = 20;
 constexpr double kBitmapCallWork = 10'000;
 constexpr double kBitmapCoverWork = 40;  // each canvas pixel the bitmap covers
 constexpr double kBitmapSourceWork = 5;  // each of its own pixels
-constexpr double kTextCallWork = 100'000;
+constexpr double kTextCallWork = 150'000;
 constexpr double kTextPixelWork = 10;
 
 using Meter = WmfWorkMeter;
+
+// Whether filled shapes of `dc` are filled: a null brush leaves them empty.
+bool fills(const wmfDC* dc) {
+    return dc == nullptr || WMF_DC_BRUSH(dc) == nullptr ||
+           WMF_BRUSH_STYLE(WMF_DC_BRUSH(dc)) != BS_NULL;
+}
 
 // Work of a pen's line along the path.
 double pathStroke(const Meter& m, const wmfDC* dc, const wmfD_Coord* pt, unsigned count,
@@ -65,7 +74,8 @@ double pixelCost(const Meter& m, const wmfDrawPixel_t* p) {
 }
 
 double filledArcCost(const Meter& m, const wmfDrawArc_t* a) {
-    return m.area(a->TL, a->BR) * kPolygonPixelWork + boxOutline(m, a->dc, a->TL, a->BR);
+    return (fills(a->dc) ? m.area(a->TL, a->BR) * kPolygonPixelWork : 0) +
+           boxOutline(m, a->dc, a->TL, a->BR);
 }
 
 double arcCost(const Meter& m, const wmfDrawArc_t* a) {
@@ -73,11 +83,11 @@ double arcCost(const Meter& m, const wmfDrawArc_t* a) {
 }
 
 double lineCost(const Meter& m, const wmfDrawLine_t* l) {
-    return m.stroke(l->dc, l->from, l->to) * kPenPixelWork;
+    return kPenCallWork + m.stroke(l->dc, l->from, l->to) * kPenPixelWork;
 }
 
 double polylineCost(const Meter& m, const wmfPolyLine_t* p) {
-    return pathStroke(m, p->dc, p->pt, p->count, false);
+    return kPenCallWork + pathStroke(m, p->dc, p->pt, p->count, false);
 }
 
 // A filled polygon: its box, each of its edges tested on each row of the box, and its outline.
@@ -87,8 +97,8 @@ double shapeCost(const Meter& m, const wmfDC* dc, const wmfD_Coord* pt, unsigned
     wmfD_Coord low = pt[0], high = pt[0];
     pointsBox(pt, count, low, high);
     const double rows = m.area({low.x, low.y}, {low.x, high.y});
-    return m.area(low, high) * kPolygonPixelWork + rows * count * kPolygonCrossingWork +
-           pathStroke(m, dc, pt, count, true);
+    const double fill = m.area(low, high) * kPolygonPixelWork + rows * count * kPolygonCrossingWork;
+    return (fills(dc) ? fill : 0) + pathStroke(m, dc, pt, count, true);
 }
 
 double polygonCost(const Meter& m, const wmfPolyLine_t* p) {
@@ -103,7 +113,8 @@ double polypolygonCost(const Meter& m, const wmfPolyPoly_t* p) {
 }
 
 double rectangleCost(const Meter& m, const wmfDrawRectangle_t* r) {
-    return m.area(r->TL, r->BR) * kBoxPixelWork + boxOutline(m, r->dc, r->TL, r->BR);
+    return (fills(r->dc) ? m.area(r->TL, r->BR) * kBoxPixelWork : 0) +
+           boxOutline(m, r->dc, r->TL, r->BR);
 }
 
 double ropCost(const Meter& m, const wmfROP_Draw_t* r) {
@@ -201,6 +212,8 @@ double WmfWorkMeter::area(const wmfD_Coord& a, const wmfD_Coord& b) const {
 
 double WmfWorkMeter::stroke(const wmfDC* dc, const wmfD_Coord& a, const wmfD_Coord& b) const {
     const wmfPen* pen = dc != nullptr ? WMF_DC_PEN(dc) : nullptr;
+    if (pen != nullptr && WMF_PEN_STYLE(pen) == PS_NULL)
+        return 0;  // a null pen draws nothing
     const double penPixels = pen != nullptr ? std::max(std::fabs(WMF_PEN_WIDTH(pen)) * scaleX_,
                                                        std::fabs(WMF_PEN_HEIGHT(pen)) * scaleY_)
                                             : 1;
