@@ -238,6 +238,16 @@ TEST(FormatDamage, BusyMetafilesAreDrawnWhole) {
     }
 }
 
+// One-pixel lines are paid for by their steps at what a step costs: a polyline of 200,000
+// segments each crossing a 2048 x 2048 canvas, seconds of drawing, is refused part way.
+TEST(FormatDamage, EmfOfManyLongLinesIsRefusedForItsDrawingWork) {
+    const std::vector<uint8_t> bytes = kittest::emfZigzagPolyline(2048, 200'000, 1);
+    KitImage image;
+    EXPECT_FALSE(image.Decode(bytes.data(), bytes.size(), KIT_FORMAT_WMF));
+    EXPECT_NE(std::string(image.GetLastError()).find("too much drawing"), std::string::npos)
+        << image.GetLastError();
+}
+
 // A WMF's canvas comes from its frame at 96 dpi, whatever the number of its records: a sheet of
 // 16 x 11 inches with 30,000 lines opens at 1536 x 1056 pixels.
 TEST(FormatDamage, WmfOfManyRecordsKeepsItsCanvas) {

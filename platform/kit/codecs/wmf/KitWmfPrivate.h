@@ -19,7 +19,8 @@ constexpr uint64_t kMaxDrawingWork = uint64_t{3} << 30;
 constexpr uint64_t kCanvasPixelWork = 40;
 constexpr uint64_t kRecordWork = 32;
 constexpr uint64_t kCrossingWork = 4;
-constexpr uint64_t kLineStepWork = 6;
+// A one-pixel line's step (its position, two roundings, a bounds test) costs about 7 ns.
+constexpr uint64_t kLineStepWork = 14;
 constexpr uint64_t kBitmapPixelWork = 32;
 // libwmf's drawing surface and the PNG copy out of it cost over 100 ns a pixel: a WMF's canvas
 // keeps to this many pixels (2048 x 2048), whatever its records.

@@ -100,19 +100,7 @@ std::vector<uint8_t> emfFullCanvasRectangles(int count) {
 }
 
 std::vector<uint8_t> emfWidePenPolyline(int points) {
-    EmfBytes emf(0, 0, 8191, 8191, 2);
-    emf.record(38, {1, 0, 100000, 0, 0x0000FF}).record(37, {1});  // a red pen 100000 wide
-    std::vector<uint8_t> body(16, 0);
-    auto put32 = [&](uint32_t v) {
-        body.insert(body.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
-    };
-    put32(uint32_t(points));
-    for (int i = 0; i < points; ++i) {
-        put32(uint32_t((i % 2) * 8191));
-        put32(uint32_t((i / 2 % 2) * 8191));
-    }
-    emf.raw(4, body);
-    return emf.finish();
+    return emfZigzagPolyline(8192, points, 100000);
 }
 
 std::vector<uint8_t> emfStretchedPixels(int count) {
@@ -184,6 +172,23 @@ std::vector<uint8_t> iconOfEntries(uint32_t count) {
 }
 
 }  // namespace
+
+std::vector<uint8_t> emfZigzagPolyline(int side, int points, int penWidth) {
+    const int far = side - 1;
+    EmfBytes emf(0, 0, far, far, 2);
+    emf.record(38, {1, 0, penWidth, 0, 0x0000FF}).record(37, {1});  // a red pen, selected
+    std::vector<uint8_t> body(16, 0);
+    auto put32 = [&](uint32_t v) {
+        body.insert(body.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    };
+    put32(uint32_t(points));
+    for (int i = 0; i < points; ++i) {
+        put32(uint32_t((i % 2) * far));
+        put32(uint32_t((i / 2 % 2) * far));
+    }
+    emf.raw(4, body);
+    return emf.finish();
+}
 
 std::vector<HostileFile> hostileFiles() {
     std::vector<HostileFile> files;
