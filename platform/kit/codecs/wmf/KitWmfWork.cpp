@@ -1,10 +1,11 @@
 // Drawing work of a WMF: each of libwmf's device calls is charged to the budget before it is
 // passed on, for what it costs libwmf's drawing surface, in units of about a nanosecond
-// (measured: filling a box costs about 4 ns a pixel, a polygon about 9, a pen's line about 60,
-// a stretched bitmap about 40; a call itself under a microsecond, a line about 5 us, a text
-// about 140 us). A shape is paid for the part of the canvas it may touch: the box of a filled
-// shape, a bitmap or a text, the length of a line times its pen's width, the whole canvas for a
-// flood fill; a null brush fills nothing and a null pen draws nothing.
+// (measured: filling a box costs about 4 ns a pixel, a polygon about 9, a stretched bitmap about
+// 40; a call itself under a microsecond, a line about 5 us, a text about 140 us). A shape is paid
+// for the part of the canvas it may touch: the box of a filled shape, a bitmap or a text, the
+// whole canvas for a flood fill. A pen's line costs about 25 ns a pixel of its length, and a
+// wide pen is stamped whole at each of them, about 6 ns a stamped pixel: its cost grows with
+// the square of its width. A null brush fills nothing and a null pen draws nothing.
 #include "platform/kit/codecs/wmf/KitWmfWork.h"
 
 #include <libwmf/defs.h>
@@ -23,7 +24,8 @@ constexpr double kSurfacePixelWork = 125;  // libwmf's surface, its PNG copy and
 constexpr double kBoxPixelWork = 4;
 constexpr double kPolygonPixelWork = 9;
 constexpr double kPolygonCrossingWork = 2;  // each edge tested on each row
-constexpr double kPenPixelWork = 60;
+constexpr double kPenStepWork = 25;         // each pixel along a pen's line
+constexpr double kPenStampWork = 6;         // each pixel of the pen stamped at each of them
 constexpr double kPenCallWork = 5'000;
 constexpr double kFloodPixelWork = 20;
 constexpr double kBitmapCallWork = 10'000;
@@ -43,12 +45,12 @@ bool fills(const wmfDC* dc) {
 // Work of a pen's line along the path.
 double pathStroke(const Meter& m, const wmfDC* dc, const wmfD_Coord* pt, unsigned count,
                   bool closed) {
-    double pixels = 0;
+    double work = 0;
     for (unsigned i = 0; i + 1 < count; ++i)
-        pixels += m.stroke(dc, pt[i], pt[i + 1]);
+        work += m.stroke(dc, pt[i], pt[i + 1]);
     if (closed && count > 2)
-        pixels += m.stroke(dc, pt[count - 1], pt[0]);
-    return pixels * kPenPixelWork;
+        work += m.stroke(dc, pt[count - 1], pt[0]);
+    return work;
 }
 
 // The box of the points, as the corners `low` and `high`.
@@ -83,7 +85,7 @@ double arcCost(const Meter& m, const wmfDrawArc_t* a) {
 }
 
 double lineCost(const Meter& m, const wmfDrawLine_t* l) {
-    return kPenCallWork + m.stroke(l->dc, l->from, l->to) * kPenPixelWork;
+    return kPenCallWork + m.stroke(l->dc, l->from, l->to);
 }
 
 double polylineCost(const Meter& m, const wmfPolyLine_t* p) {
@@ -217,10 +219,13 @@ double WmfWorkMeter::stroke(const wmfDC* dc, const wmfD_Coord& a, const wmfD_Coo
     const double penPixels = pen != nullptr ? std::max(std::fabs(WMF_PEN_WIDTH(pen)) * scaleX_,
                                                        std::fabs(WMF_PEN_HEIGHT(pen)) * scaleY_)
                                             : 1;
-    const double length = std::hypot((b.x - a.x) * scaleX_, (b.y - a.y) * scaleY_) + 1;
     const double side = std::max<double>(width_, height_);
-    const double pixels = std::min(length, 2 * side) * std::clamp(penPixels, 1.0, side);
-    return std::isfinite(pixels) ? std::min(pixels, canvasPixels()) : canvasPixels();
+    const double length =
+        std::min(std::hypot((b.x - a.x) * scaleX_, (b.y - a.y) * scaleY_) + 1, 2 * side);
+    const double penSide = std::clamp(penPixels, 1.0, side);
+    const double perPixel = kPenStepWork + kPenStampWork * penSide * penSide;
+    // A segment without a length (far or broken coordinates) is paid as the longest.
+    return std::isfinite(length) ? length * perPixel : 2 * side * perPixel;
 }
 
 }  // namespace wmf

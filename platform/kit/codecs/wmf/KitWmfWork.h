@@ -27,7 +27,8 @@ class WmfWorkMeter {
     bool charge(double work);
     // Canvas pixels of the box between two device points (clipped to the canvas).
     double area(const wmfD_Coord& a, const wmfD_Coord& b) const;
-    // Canvas pixels a pen of `dc` lays along the segment between two device points.
+    // Work of a pen of `dc` along the segment between two device points: each pixel of the line,
+    // and the pen's own pixels stamped at each.
     double stroke(const wmfDC* dc, const wmfD_Coord& a, const wmfD_Coord& b) const;
     double canvasPixels() const { return double(width_) * height_; }
     double scaleX() const { return scaleX_; }

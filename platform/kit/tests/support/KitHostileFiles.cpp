@@ -130,6 +130,18 @@ std::vector<uint8_t> wmfFullCanvasRectangles(int count) {
     return wmf.finish();
 }
 
+// A placeable WMF page of 21 x 21 inches with `lines` diagonal lines of a pen 100 pixels wide:
+// libwmf stamps the whole pen at every pixel of a line, a tenth of a second or more each.
+std::vector<uint8_t> wmfWidePenLines(int lines) {
+    const int16_t side = 21 * 1440;
+    WmfBytes wmf(true, side, side, 1440, 1);
+    wmf.record(0x020B, {0, 0}).record(0x020C, {side, side});
+    wmf.record(0x02FA, {0, 1500, 0, 0, 0}).record(0x012D, {0});  // a pen 1500 twips wide, selected
+    for (int i = 0; i < lines; ++i)
+        wmf.record(0x0214, {0, 0}).record(0x0213, {side, side});  // move to, line to (y, x)
+    return wmf.finish();
+}
+
 // A grey codestream of 13000 x 13000 pixels whose one component is sampled every ninth
 // column: its samples are few, the picture that repeats them is not.
 std::vector<uint8_t> jpcSubsampledColumns() {
@@ -210,6 +222,8 @@ std::vector<HostileFile> hostileFiles() {
                      "too short for a canvas of 65281 x 2049"});
     files.push_back({"wmf_full_canvas_rectangles", KIT_FORMAT_WMF, wmfFullCanvasRectangles(5000),
                      true, "too much drawing"});
+    files.push_back(
+        {"wmf_wide_pen_lines", KIT_FORMAT_WMF, wmfWidePenLines(20), true, "too much drawing"});
     files.push_back({"emf_full_canvas_rectangles", KIT_FORMAT_WMF, emfFullCanvasRectangles(400),
                      true, "too much drawing"});
     files.push_back({"emf_wide_pen_polyline", KIT_FORMAT_WMF, emfWidePenPolyline(900), true,
