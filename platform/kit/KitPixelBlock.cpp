@@ -7,11 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files/ForkSafeMutex.h"
+
 namespace {
 
 // Freed large blocks kept for reuse, with their sizes.
 struct KeptBlocks {
-    std::mutex mutex;
+    ForkSafeMutex mutex;
     std::vector<std::pair<uint8_t*, std::size_t>> blocks;
     std::size_t bytes = 0;
     ~KeptBlocks();
@@ -35,7 +37,7 @@ KeptBlocks::~KeptBlocks() {
 
 uint8_t* takeKept(std::size_t size) {
     KeptBlocks& kept = keptBlocks();
-    std::lock_guard<std::mutex> lock(kept.mutex);
+    std::lock_guard<ForkSafeMutex> lock(kept.mutex);
     for (auto it = kept.blocks.begin(); it != kept.blocks.end(); ++it) {
         if (it->second == size) {
             uint8_t* block = it->first;
@@ -53,7 +55,7 @@ bool keep(uint8_t* block, std::size_t size) noexcept {
         return false;
     }
     KeptBlocks& kept = keptBlocks();
-    std::lock_guard<std::mutex> lock(kept.mutex);
+    std::lock_guard<ForkSafeMutex> lock(kept.mutex);
     if (kept.blocks.size() >= KitPixelBlock::kKeptBlocks ||
         kept.bytes + size > KitPixelBlock::kKeptBytes) {
         return false;

@@ -107,5 +107,5 @@ void CDemoDoc::finishNbxSave(int options, const NbxSaveReport& report) {
     if (options & kNbxCloseCurrent)
         OnCloseDocument();  // closes the pair; this object is gone
     if ((options & kNbxLoadNext) && !openNext)
-        setSaveStatus(QString::fromStdString(report.noNextScan));
+        nbxShowStatus(QString::fromStdString(report.noNextScan));
 }

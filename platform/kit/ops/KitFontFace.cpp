@@ -4,14 +4,16 @@
 
 #include <mutex>
 
+#include "platform/files/ForkSafeMutex.h"
+
 namespace kitops {
 
 namespace {
 
 constexpr const char* kDefaultFace = "DejaVu Sans";
 
-std::mutex& fontconfigMutex() {
-    static std::mutex m;
+ForkSafeMutex& fontconfigMutex() {
+    static ForkSafeMutex m;
     return m;
 }
 
@@ -25,7 +27,7 @@ int fontconfigWeight(int weight) {
 }  // namespace
 
 std::string fontFileFor(const std::string& faceName, int weight, bool italic, int* index) {
-    std::lock_guard<std::mutex> lock(fontconfigMutex());
+    std::lock_guard<ForkSafeMutex> lock(fontconfigMutex());
     const std::string family = faceName.empty() ? kDefaultFace : faceName;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <mutex>
 
+#include "platform/files/ForkSafeMutex.h"
+
 #include "platform/kit/KitImage.h"
 
 namespace kitops {
@@ -16,8 +18,8 @@ uint64_t splitMix(uint64_t& state) {
     return z ^ (z >> 31);
 }
 
-std::mutex& kitRandomMutex() {
-    static std::mutex m;
+ForkSafeMutex& kitRandomMutex() {
+    static ForkSafeMutex m;
     return m;
 }
 
@@ -51,12 +53,12 @@ uint64_t RandomStream::next() {
 }
 
 RandomStream newRandomStream() {
-    std::lock_guard<std::mutex> lock(kitRandomMutex());
+    std::lock_guard<ForkSafeMutex> lock(kitRandomMutex());
     return RandomStream(splitMix(kitRandomState()));
 }
 
 void seedKitRandom(uint64_t seed) {
-    std::lock_guard<std::mutex> lock(kitRandomMutex());
+    std::lock_guard<ForkSafeMutex> lock(kitRandomMutex());
     kitRandomState() = seed;
 }
 

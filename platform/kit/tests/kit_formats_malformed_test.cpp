@@ -8,6 +8,7 @@
 
 #include "platform/kit/KitCodecs.h"
 #include "platform/kit/KitImage.h"
+#include "platform/kit/tests/support/KitBusyDrawings.h"
 #include "platform/kit/tests/support/KitHostileFiles.h"
 #include "platform/kit/tests/support/KitMetafileBytes.h"
 #include "platform/kit/tests/support/codec_support.h"
@@ -258,8 +259,8 @@ TEST(FormatDamage, Jpeg2000CodeBlocksAreCountedOneTileAtATime) {
     }
 }
 
-// A WMF's canvas comes from its frame, scaled down to what its records may cost: an empty
-// picture in a frame of 32767 inches gets 2048 x 2048 pixels at most, a square one.
+// A WMF's canvas comes from its frame, scaled down to what libwmf's drawing surface may cost: an
+// empty picture in a frame of 32767 inches gets 2048 x 2048 pixels at most, a square one.
 TEST(FormatDamage, EmptyWmfInAHugeFrameGetsABoundedCanvas) {
     for (const kittest::HostileFile& f : kittest::hostileFiles()) {
         if (f.format != KIT_FORMAT_WMF || f.refused)
@@ -270,6 +271,43 @@ TEST(FormatDamage, EmptyWmfInAHugeFrameGetsABoundedCanvas) {
         EXPECT_GE(image.GetWidth(), 2000u);
         EXPECT_EQ(image.GetWidth(), image.GetHeight());
     }
+}
+
+// Busy but ordinary drawings (gradients of hundreds of nested shapes, a printer page of large
+// boxes) are drawn whole: the drawing budget pays for what the hostile metafiles above would
+// cost, not for these.
+TEST(FormatDamage, BusyMetafilesAreDrawnWhole) {
+    for (const kittest::BusyDrawing& d : kittest::busyDrawings()) {
+        KitImage image;
+        ASSERT_TRUE(image.Decode(d.bytes.data(), d.bytes.size(), KIT_FORMAT_WMF))
+            << d.name << ": " << image.GetLastError();
+        EXPECT_EQ(image.GetWidth(), d.width) << d.name;
+        EXPECT_EQ(image.GetHeight(), d.height) << d.name;
+        // The innermost shape, drawn last, covers the middle of the picture.
+        const KitRGBQuad middle =
+            image.GetPixelColor(int32_t(d.width / 2), int32_t(d.height / 2), false);
+        EXPECT_FALSE(middle.red == 255 && middle.green == 255 && middle.blue == 255) << d.name;
+    }
+}
+
+// One-pixel lines are paid for by their steps at what a step costs: a polyline of 200,000
+// segments each crossing a 2048 x 2048 canvas, seconds of drawing, is refused part way.
+TEST(FormatDamage, EmfOfManyLongLinesIsRefusedForItsDrawingWork) {
+    const std::vector<uint8_t> bytes = kittest::emfZigzagPolyline(2048, 200'000, 1);
+    KitImage image;
+    EXPECT_FALSE(image.Decode(bytes.data(), bytes.size(), KIT_FORMAT_WMF));
+    EXPECT_NE(std::string(image.GetLastError()).find("too much drawing"), std::string::npos)
+        << image.GetLastError();
+}
+
+// A WMF's canvas comes from its frame at 96 dpi, whatever the number of its records: a sheet of
+// 16 x 11 inches with 30,000 lines opens at 1536 x 1056 pixels.
+TEST(FormatDamage, WmfOfManyRecordsKeepsItsCanvas) {
+    const std::vector<uint8_t> bytes = kittest::wmfSheetOfLines(16, 11, 30000);
+    KitImage image;
+    ASSERT_TRUE(image.Decode(bytes.data(), bytes.size(), KIT_FORMAT_WMF)) << image.GetLastError();
+    EXPECT_EQ(image.GetWidth(), 1536u);
+    EXPECT_EQ(image.GetHeight(), 1056u);
 }
 
 // An icon directory is read as far as its first 256 entries, and the image says so.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/kit/codecs/wmf/KitWmfPrivate.h"
+
 namespace wmf {
 
 namespace {
@@ -30,6 +32,9 @@ Canvas::Canvas(KitImage& image, uint64_t budget)
       stride_(image.GetEffWidth()),
       top_(image.GetBits(image.GetHeight() - 1)),
       budget_(budget) {
+    // The canvas is paid for before it is painted white.
+    if (!charge(uint64_t(width_) * height_ * kCanvasPixelWork))
+        return;
     for (uint32_t y = 0; y < height_; ++y)
         std::fill_n(row(y), size_t(width_) * 3, uint8_t{255});
 }
@@ -57,7 +62,8 @@ void Canvas::fillPolygons(const std::vector<std::vector<PointF>>& polygons, bool
     for (const auto& polygon : polygons)
         edges += polygon.size();
     // Every row over the canvas tests every edge; the pixels are paid for as they are filled.
-    if (lastRow < firstRow || !charge(uint64_t(lastRow - firstRow + 1) * (edges + 1)))
+    if (lastRow < firstRow ||
+        !charge(uint64_t(lastRow - firstRow + 1) * (edges + 1) * kCrossingWork))
         return;
     std::vector<Crossing> crossings;
     for (int64_t row = firstRow; row <= lastRow; ++row) {
@@ -128,7 +134,7 @@ void Canvas::line(PointF a, PointF b, Rgb color) {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double steps = std::max(std::fabs(dx), std::fabs(dy));
     const int64_t count = int64_t(std::ceil(std::min(steps, 1e6)));
-    if (!charge(uint64_t(count) + 1))
+    if (!charge((uint64_t(count) + 1) * kLineStepWork))
         return;
     for (int64_t i = 0; i <= count; ++i) {
         const double t = count == 0 ? 0 : double(i) / double(count);

@@ -21,9 +21,9 @@ struct Rgb {
     uint8_t red = 0, green = 0, blue = 0;
 };
 
-// Draws into a 24-bit image, which it first paints white. Every drawing call is charged to a
-// work budget (scanline crossings, pixels written, line steps) before or while it is done; once
-// the budget is spent, further drawing is skipped and exhausted() says so.
+// Draws into a 24-bit image, which it first pays for and paints white. Every drawing call is
+// charged to a work budget (scanline crossings, pixels written, line steps) before or while it
+// is done; once the budget is spent, further drawing is skipped and exhausted() says so.
 class Canvas {
   public:
     Canvas(KitImage& image, uint64_t budget);

@@ -56,8 +56,6 @@ enum Record : uint32_t {
 };
 
 constexpr uint32_t kStockObject = 0x80000000;
-// Work charged for walking one record, whatever it draws.
-constexpr uint64_t kRecordWork = 16;
 constexpr uint32_t kMaxSavedStates = 4096;
 
 int32_t s32(const uint8_t* p) {

@@ -1,8 +1,8 @@
 // WMF through libwmf: played at 96 dpi (a placeable file at its own units per inch, which libwmf
 // takes from its header) into libwmf's true-colour drawing surface, then copied into a 24-bit
-// image. The canvas comes from the picture's frame, scaled down to the longest side and to the
-// work its records may cost; the drawing itself is paid from a work budget as it goes. libwmf
-// keeps state that is not safe to share, so its calls run one at a time.
+// image. The canvas comes from the picture's frame, scaled down to the longest side; the drawing
+// is paid from a work budget as it goes. libwmf keeps state that is not safe to share, so its
+// calls run one at a time, under a lock that a forked child finds free.
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
 
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/ForkSafeMutex.h"
 #include "platform/kit/KitCodecs.h"
 #include "platform/kit/codecs/common/KitCodecBytes.h"
 #include "platform/kit/codecs/wmf/KitWmfPrivate.h"
@@ -23,7 +24,7 @@ namespace wmf {
 
 namespace {
 
-std::mutex libraryLock;
+ForkSafeMutex libraryLock;
 
 const char* errorName(wmf_error_t error) {
     switch (error) {
@@ -88,10 +89,9 @@ struct Player {
     }
 };
 
-bool failWith(KitImage& image, wmf_error_t error, MemoryStream& messages) {
+std::string failure(wmf_error_t error, MemoryStream& messages) {
     const std::string detail = messages.last();
-    return kitcodec::fail(
-        image, "WMF", std::string(errorName(error)) + (detail.empty() ? "" : " (" + detail + ")"));
+    return std::string(errorName(error)) + (detail.empty() ? "" : " (" + detail + ")");
 }
 
 // The drawn picture as a 24-bit image (the PNG codec reads libwmf's output).
@@ -134,36 +134,19 @@ void placedBox(wmfAPI* api, wmfD_Rect& box) {
                         float(header.Bottom - header.Top) * points};
 }
 
-// Records after the header: each may draw over the whole canvas.
-uint64_t countRecords(const uint8_t* data, size_t size) {
-    size_t at = (kitcodec::le32(data) == kPlaceableKey ? 22 : 0) + 18;
-    uint64_t count = 0;
-    while (at + 6 <= size) {
-        const uint64_t bytes = uint64_t(kitcodec::le32(data + at)) * 2;
-        if (bytes < 6 || bytes > size - at || kitcodec::le16(data + at + 4) == 0)
-            break;
-        ++count;
-        at += size_t(bytes);
-    }
-    return count;
-}
-
-// The canvas scaled down (keeping its shape) so that its pixels, each paid for by libwmf's
-// drawing surface and the copy out of it, and every record drawn over all of them, stay within
-// the work bound.
-void boundWork(unsigned& width, unsigned& height, uint64_t records) {
-    const double work = double(width) * double(height) * double(kWmfPixelWork + records);
-    if (work <= double(kMaxWmfWork))
+// The canvas scaled down (keeping its shape) to at most kMaxWmfPixels pixels, each paid for by
+// libwmf's drawing surface and the copy out of it.
+void boundPixels(unsigned& width, unsigned& height) {
+    const double pixels = double(width) * double(height);
+    if (pixels <= double(kMaxWmfPixels))
         return;
-    const double scale = std::sqrt(double(kMaxWmfWork) / work);
+    const double scale = std::sqrt(double(kMaxWmfPixels) / pixels);
     width = std::max(1u, unsigned(std::floor(width * scale)));
     height = std::max(1u, unsigned(std::floor(height * scale)));
 }
 
-}  // namespace
-
-bool playWmf(KitImage& image, const uint8_t* data, size_t size) {
-    std::lock_guard<std::mutex> lock(libraryLock);
+// Plays the file through libwmf into PNG bytes; false with the reason in `error`.
+bool drawPng(const uint8_t* data, size_t size, std::vector<uint8_t>& png, std::string& error) {
     MemoryStream messages;
     wmfAPI_Options options{};
     options.function = wmf_gd_function;
@@ -171,38 +154,44 @@ bool playWmf(KitImage& image, const uint8_t* data, size_t size) {
     unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_DEBUG;
     flags |= messages.stream() != nullptr ? WMF_OPT_LOG_ERROR : WMF_OPT_NO_ERROR;
     Player player;
-    wmf_error_t error = wmf_api_create(&player.api, flags, &options);
-    if (error != wmf_E_None) {
+    wmf_error_t status = wmf_api_create(&player.api, flags, &options);
+    if (status != wmf_E_None) {
         player.api = nullptr;  // a failed create has freed it already
-        return failWith(image, error, messages);
+        error = failure(status, messages);
+        return false;
     }
-    error = wmf_mem_open(player.api, const_cast<unsigned char*>(data), long(size));
-    player.open = error == wmf_E_None;
+    status = wmf_mem_open(player.api, const_cast<unsigned char*>(data), long(size));
+    player.open = status == wmf_E_None;
     wmfD_Rect box{};
     unsigned int width = 0, height = 0;
-    if (error == wmf_E_None)
-        error = wmf_scan(player.api, 0, &box);
-    if (error == wmf_E_None)
-        error = wmf_display_size(player.api, &width, &height, 96, 96);
-    if (error != wmf_E_None)
-        return failWith(image, error, messages);
-    if (width == 0 || height == 0)
-        return kitcodec::fail(image, "WMF", "the picture is empty");
+    if (status == wmf_E_None)
+        status = wmf_scan(player.api, 0, &box);
+    if (status == wmf_E_None)
+        status = wmf_display_size(player.api, &width, &height, 96, 96);
+    if (status != wmf_E_None) {
+        error = failure(status, messages);
+        return false;
+    }
+    if (width == 0 || height == 0) {
+        error = "the picture is empty";
+        return false;
+    }
     placedBox(player.api, box);
     const double scale = std::min(1.0, double(kMaxSide) / std::max(width, height));
     width = std::max(1u, unsigned(std::lround(width * scale)));
     height = std::max(1u, unsigned(std::lround(height * scale)));
-    boundWork(width, height, countRecords(data, size));
+    boundPixels(width, height);
     // The drawing comes back as PNG bytes in a memory stream, so that libwmf frees its own
     // drawing surface.
     wmf_gd_t* device = WMF_GD_GetData(player.api);
-    MemoryStream png;
-    if ((device->flags & WMF_GD_SUPPORTS_PNG) == 0 || png.stream() == nullptr) {
-        return kitcodec::fail(image, "WMF", "libwmf cannot hand over its picture");
+    MemoryStream out;
+    if ((device->flags & WMF_GD_SUPPORTS_PNG) == 0 || out.stream() == nullptr) {
+        error = "libwmf cannot hand over its picture";
+        return false;
     }
     device->type = wmf_gd_png;
     device->flags = (device->flags & ~WMF_GD_OUTPUT_MEMORY) | WMF_GD_OUTPUT_FILE;
-    device->file = png.stream();
+    device->file = out.stream();
     device->width = width;
     device->height = height;
     device->bbox = box;
@@ -211,12 +200,30 @@ bool playWmf(KitImage& image, const uint8_t* data, size_t size) {
     wmf_status_function(player.api, &meter, [](void* context, float) {
         return static_cast<WmfWorkMeter*>(context)->exhausted() ? 1 : 0;
     });
-    error = wmf_play(player.api, 0, &box);
-    if (meter.exhausted())
-        return kitcodec::fail(image, "WMF", kTooMuchDrawingWork);
-    if (error != wmf_E_None)
-        return failWith(image, error, messages);
-    return toImage(image, png.bytes());
+    status = wmf_play(player.api, 0, &box);
+    if (meter.exhausted()) {
+        error = kTooMuchDrawingWork;
+        return false;
+    }
+    if (status != wmf_E_None) {
+        error = failure(status, messages);
+        return false;
+    }
+    png = out.bytes();
+    return true;
+}
+
+}  // namespace
+
+bool playWmf(KitImage& image, const uint8_t* data, size_t size) {
+    std::vector<uint8_t> png;
+    std::string error;
+    {
+        std::lock_guard<ForkSafeMutex> lock(libraryLock);
+        if (!drawPng(data, size, png, error))
+            return kitcodec::fail(image, "WMF", error);
+    }
+    return toImage(image, png);
 }
 
 }  // namespace wmf

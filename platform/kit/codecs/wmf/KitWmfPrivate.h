@@ -11,18 +11,23 @@ namespace wmf {
 
 // A picture is scaled down so that its longer side has at most this many pixels.
 constexpr uint32_t kMaxSide = 8192;
-// Drawing work one EMF may cost, in units of about one pixel written or one scanline crossing
-// tested (a bitmap pixel drawn costs kBitmapPixelWork): some eight times the largest canvas.
-constexpr uint64_t kMaxDrawingWork = uint64_t{1} << 29;
-constexpr uint64_t kBitmapPixelWork = 16;
-// A WMF's canvas is bounded by pixels x (records + kWmfPixelWork) <= kMaxWmfWork: libwmf's
-// drawing surface and the copy out of it cost about a thousand pixel writes per pixel, and each
-// record may draw over every pixel. An empty picture gets at most 2048 x 2048 pixels.
-constexpr uint64_t kWmfPixelWork = 1024;
-// Drawing work one WMF may cost, in pixels libwmf's drawing surface writes (see KitWmfWork.h):
-// some thirty times a canvas of 2048 x 2048, about a second of libwmf's drawing.
-constexpr uint64_t kMaxWmfDrawingWork = uint64_t{1} << 27;
-constexpr uint64_t kMaxWmfWork = uint64_t{1} << 32;
+// The EMF player's work, in units of one pixel filled (about half a nanosecond): the canvas is
+// paid for first (its allocation, white and first touch cost some 20 ns a pixel), then each
+// record walked, each scanline crossing tested, each line step and each bitmap pixel drawn. The
+// budget is about a second and a half of playing.
+constexpr uint64_t kMaxDrawingWork = uint64_t{3} << 30;
+constexpr uint64_t kCanvasPixelWork = 40;
+constexpr uint64_t kRecordWork = 32;
+constexpr uint64_t kCrossingWork = 4;
+// A one-pixel line's step (its position, two roundings, a bounds test) costs about 7 ns.
+constexpr uint64_t kLineStepWork = 14;
+constexpr uint64_t kBitmapPixelWork = 32;
+// libwmf's drawing surface and the PNG copy out of it cost over 100 ns a pixel: a WMF's canvas
+// keeps to this many pixels (2048 x 2048), whatever its records.
+constexpr uint64_t kMaxWmfPixels = uint64_t{1} << 22;
+// Drawing work one WMF may cost, in units of about a nanosecond of libwmf's drawing, canvas
+// included (see KitWmfWork.cpp): about a second and a half.
+constexpr uint64_t kMaxWmfDrawingWork = 1'500'000'000;
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr uint32_t kEmfSignature = 0x464D4520;  // " EMF"
 

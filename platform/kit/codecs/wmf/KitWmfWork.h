@@ -1,6 +1,7 @@
 // The drawing-work budget of a WMF played through libwmf: the device's drawing calls are wrapped
-// so that each is paid for, in pixels of the canvas it may touch, before libwmf's device draws
-// it. Once the budget is spent no more is drawn and playing stops at the next record.
+// so that each is paid for, from the part of the canvas it may touch, before libwmf's device
+// draws it; the canvas itself is paid for first. Once the budget is spent no more is drawn and
+// playing stops at the next record.
 #pragma once
 
 #include <libwmf/api.h>
@@ -22,11 +23,12 @@ class WmfWorkMeter {
     WmfWorkMeter& operator=(const WmfWorkMeter&) = delete;
     bool exhausted() const { return budget_.exhausted(); }
 
-    // Pays for a drawing call: a fixed part and `pixels` of canvas.
-    bool charge(double pixels);
+    // Pays for a drawing call: a fixed part and `work`.
+    bool charge(double work);
     // Canvas pixels of the box between two device points (clipped to the canvas).
     double area(const wmfD_Coord& a, const wmfD_Coord& b) const;
-    // Canvas pixels a pen of `dc` lays along the segment between two device points.
+    // Work of a pen of `dc` along the segment between two device points: each pixel of the line,
+    // and the pen's own pixels stamped at each.
     double stroke(const wmfDC* dc, const wmfD_Coord& a, const wmfD_Coord& b) const;
     double canvasPixels() const { return double(width_) * height_; }
     double scaleX() const { return scaleX_; }

@@ -101,19 +101,7 @@ std::vector<uint8_t> emfFullCanvasRectangles(int count) {
 }
 
 std::vector<uint8_t> emfWidePenPolyline(int points) {
-    EmfBytes emf(0, 0, 8191, 8191, 2);
-    emf.record(38, {1, 0, 100000, 0, 0x0000FF}).record(37, {1});  // a red pen 100000 wide
-    std::vector<uint8_t> body(16, 0);
-    auto put32 = [&](uint32_t v) {
-        body.insert(body.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
-    };
-    put32(uint32_t(points));
-    for (int i = 0; i < points; ++i) {
-        put32(uint32_t((i % 2) * 8191));
-        put32(uint32_t((i / 2 % 2) * 8191));
-    }
-    emf.raw(4, body);
-    return emf.finish();
+    return emfZigzagPolyline(8192, points, 100000);
 }
 
 std::vector<uint8_t> emfStretchedPixels(int count) {
@@ -140,6 +128,18 @@ std::vector<uint8_t> wmfFullCanvasRectangles(int count) {
     wmf.record(0x02FC, {0, 0x00FF, 0, 0}).record(0x012D, {0});  // a red brush, selected
     for (int i = 0; i < count; ++i)
         wmf.record(0x041B, {8192, 8192, 0, 0});  // rectangle: bottom, right, top, left
+    return wmf.finish();
+}
+
+// A placeable WMF page of 21 x 21 inches with `lines` diagonal lines of a pen 100 pixels wide:
+// libwmf stamps the whole pen at every pixel of a line, a tenth of a second or more each.
+std::vector<uint8_t> wmfWidePenLines(int lines) {
+    const int16_t side = 21 * 1440;
+    WmfBytes wmf(true, side, side, 1440, 1);
+    wmf.record(0x020B, {0, 0}).record(0x020C, {side, side});
+    wmf.record(0x02FA, {0, 1500, 0, 0, 0}).record(0x012D, {0});  // a pen 1500 twips wide, selected
+    for (int i = 0; i < lines; ++i)
+        wmf.record(0x0214, {0, 0}).record(0x0213, {side, side});  // move to, line to (y, x)
     return wmf.finish();
 }
 
@@ -260,6 +260,23 @@ std::vector<uint8_t> iconOfEntries(uint32_t count) {
 
 }  // namespace
 
+std::vector<uint8_t> emfZigzagPolyline(int side, int points, int penWidth) {
+    const int far = side - 1;
+    EmfBytes emf(0, 0, far, far, 2);
+    emf.record(38, {1, 0, penWidth, 0, 0x0000FF}).record(37, {1});  // a red pen, selected
+    std::vector<uint8_t> body(16, 0);
+    auto put32 = [&](uint32_t v) {
+        body.insert(body.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    };
+    put32(uint32_t(points));
+    for (int i = 0; i < points; ++i) {
+        put32(uint32_t((i % 2) * far));
+        put32(uint32_t((i / 2 % 2) * far));
+    }
+    emf.raw(4, body);
+    return emf.finish();
+}
+
 std::vector<HostileFile> hostileFiles() {
     std::vector<HostileFile> files;
     for (const char* type : {"tEXt", "zTXt", "iTXt"}) {
@@ -298,6 +315,8 @@ std::vector<HostileFile> hostileFiles() {
                      "tiles of 1048576 x 1024 pixels are far larger than the picture"});
     files.push_back({"wmf_full_canvas_rectangles", KIT_FORMAT_WMF, wmfFullCanvasRectangles(5000),
                      true, "too much drawing"});
+    files.push_back(
+        {"wmf_wide_pen_lines", KIT_FORMAT_WMF, wmfWidePenLines(20), true, "too much drawing"});
     files.push_back({"emf_full_canvas_rectangles", KIT_FORMAT_WMF, emfFullCanvasRectangles(400),
                      true, "too much drawing"});
     files.push_back({"emf_wide_pen_polyline", KIT_FORMAT_WMF, emfWidePenPolyline(900), true,

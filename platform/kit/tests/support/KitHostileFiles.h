@@ -35,4 +35,8 @@ struct FlatCodestream {
 };
 std::vector<uint8_t> flatCodestream(const FlatCodestream& shape);
 
+// An EMF of `side` x `side` pixels with one polyline of `points` points that zigzags between
+// the canvas corners (across, then diagonally back), drawn with a red pen `penWidth` wide.
+std::vector<uint8_t> emfZigzagPolyline(int side, int points, int penWidth);
+
 }  // namespace kittest
