@@ -166,6 +166,9 @@ class CDemoDoc : public CDocument {
     void clearOpeningNotice();
     void imageReplaced();
     void updateModified();
+    // Before writing `name`: asks when the file there holds more than the picture (Save As
+    // may change `name`), and says so when the document's own file does; false to stop.
+    bool confirmSaveDepth(QString& name);
     bool openImageFile(const std::string& path, int type);
     void openFurtherFrames(const std::string& path, int type, int count);
     void applyZoom(float newZoom, const char* format);
