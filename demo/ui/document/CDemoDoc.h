@@ -150,6 +150,9 @@ class CDemoDoc : public CDocument {
     void busyChanged();
     // The image changed or was replaced (undo, redo).
     void imageChanged();
+    // An open that went on after OnOpenDocument (a raw scan) ended with its documents shown;
+    // not sent when it was refused, failed or was cancelled.
+    void opened();
 
   private:
     void addCommands();
