@@ -195,7 +195,8 @@ bool kitReadStoredDepth(const std::string& path, KitStoredDepth& depth) {
     if (head[0] == 'P' && head[1] == 'G')
         return readPgx(head, depth);
     // An icon, or a cursor (a TGA of the same first bytes has no colour map to count).
-    if (magic == "\0\0\1\0"s || (magic == "\0\0\2\0"s && (head[4] != 0 || head[5] != 0)))
+    if (magic == "\0\0\1\0"s ||
+        (magic == "\0\0\2\0"s && head.size() >= 6 && (head[4] != 0 || head[5] != 0)))
         return false;
     return readTga(head, depth);
 }

@@ -96,6 +96,29 @@ TEST(KitStoredDepth, OnlyTheHeaderIsRead) {
     EXPECT_EQ(depth.bitsPerSample, 16);
 }
 
+// Headers cut at every length read safely (the sanitizer build checks) and tell nothing
+// where the depth is not there yet.
+TEST(KitStoredDepth, CutHeadersAreReadSafely) {
+    kittest::TempDir dir;
+    const std::string headers[] = {
+        std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x06\0\0\0\x04\x10\x00", 26),
+        "P7\nWIDTH 6\nHEIGHT 4\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
+        "P6\n# a comment\n6 4\n65535\n", "PG ML +12 6 4\n",
+        std::string("\0\0\2\0\0\0\0\0\0\0\0\0\6\0\4\0\x20\x08", 18)};
+    for (const std::string& header : headers) {
+        for (size_t length = 0; length <= header.size(); ++length) {
+            const std::string path = dir.file("cut");
+            kittest::writeFile(path, std::vector<uint8_t>(header.begin(), header.begin() + length));
+            KitStoredDepth depth;
+            if (kitReadStoredDepth(path, depth)) {
+                EXPECT_GT(depth.bitsPerSample, 0) << header.substr(0, 2) << " " << length;
+            }
+        }
+        KitStoredDepth whole;
+        EXPECT_TRUE(kitReadStoredDepth(dir.file("cut"), whole)) << header.substr(0, 2);
+    }
+}
+
 TEST(KitStoredDepth, UnknownOrMissingFilesTellNothing) {
     kittest::TempDir dir;
     KitStoredDepth depth;
