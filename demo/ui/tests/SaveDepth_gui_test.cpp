@@ -205,7 +205,8 @@ TEST_F(SaveDepthTest, SaveAsWarnsForANewNameAndAsksForADeeperFile) {
 
 // The program's own boxes: after "Save changes to vs.tif?" answered Yes, the question names
 // the loss, Save As is its default button, Escape cancels, and Return (Save As) leads to the
-// file dialog, whose new file gets the picture while vs.tif keeps its 16 bits.
+// file dialog, whose new file gets the picture while vs.tif keeps its 16 bits. Save As under a
+// new name shows the notice.
 TEST(SaveDepthQuestion, TheRealBoxDefaultsToSaveAs) {
     DemoTestApp app;
     const fs::path folder = app.folder() / "Roll_1";
@@ -269,6 +270,35 @@ TEST(SaveDepthQuestion, TheRealBoxDefaultsToSaveAs) {
     EXPECT_FALSE(text.isEmpty());
     EXPECT_TRUE(app.documents().empty());
     EXPECT_EQ(depthOf(copy), "8 3");
+    EXPECT_EQ(depthOf(path), "16 3");
+
+    // Save As of the deep file under a new name: the notice, with the information icon.
+    doc = app.open(path);
+    ASSERT_NE(doc, nullptr);
+    const fs::path second = folder / "second.tif";
+    QString notice;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            notice = box->text();
+            icon = box->icon();
+            QPixmap shot = app.frame().grab();
+            QPainter painter(&shot);
+            painter.drawPixmap(
+                QPoint((shot.width() - box->width()) / 2, (shot.height() - box->height()) / 2),
+                box->grab());
+            painter.end();
+            EXPECT_TRUE(shot.save(QString::fromStdString(
+                (artefactsFolder() / "demo_save_as_depth_notice.png").string())));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        typeFileName(dialog, second);
+    });
+    app.frame().action(ID_FILE_SAVE_AS)->trigger();
+    pumpEvents();
+    EXPECT_EQ(notice.toStdString(), "vs.tif holds 16 bits a sample; saving writes 8.");
+    EXPECT_EQ(icon, QMessageBox::Information);
+    EXPECT_EQ(depthOf(second), "8 3");
     EXPECT_EQ(depthOf(path), "16 3");
 }
 
