@@ -2,13 +2,14 @@
 
 #include <tiffio.h>
 
-#include <cctype>
-#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <vector>
 
 #include "platform/files/RegularFile.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/KitFile.h"
+#include "platform/kit/codecs/tiff/KitTiffLayout.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ int silentTiffMessage(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
 }
 
-// libtiff reads the header and the first directory only.
+// libtiff reads the header and the first directory only, as the decoder reads them.
 bool readTiff(const std::string& path, KitStoredDepth& depth) {
     std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
                                                                              TIFFOpenOptionsFree);
@@ -32,23 +33,17 @@ bool readTiff(const std::string& path, KitStoredDepth& depth) {
         return false;
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), silentTiffMessage, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), silentTiffMessage, nullptr);
-    TIFF* tif = TIFFOpenExt(path.c_str(), "r", options.get());
-    if (tif == nullptr)
+    KitTiffPtr tif(TIFFOpenExt(path.c_str(), "r", options.get()));
+    if (!tif)
         return false;
-    uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISBLACK, extraCount = 0;
-    uint16_t* extraTypes = nullptr;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
-    bool alpha = false;
-    for (uint16_t i = 0; extraTypes && i < extraCount; ++i)
-        alpha = alpha || extraTypes[i] == EXTRASAMPLE_ASSOCALPHA ||
-                extraTypes[i] == EXTRASAMPLE_UNASSALPHA;
-    TIFFClose(tif);
-    depth.bitsPerSample = bits;
+    const KitTiffLayout layout = kitTiffReadLayout(tif.get());
+    const bool alpha =
+        layout.extraSamples > 0 && (layout.firstExtraType == EXTRASAMPLE_ASSOCALPHA ||
+                                    layout.firstExtraType == EXTRASAMPLE_UNASSALPHA);
+    depth.bitsPerSample = layout.bitsPerSample;
     depth.alpha = alpha;
-    depth.colourSamples = photometric == PHOTOMETRIC_PALETTE ? 3 : samples - (alpha ? 1 : 0);
+    depth.colourSamples =
+        layout.photometric == PHOTOMETRIC_PALETTE ? 3 : layout.samplesPerPixel - (alpha ? 1 : 0);
     return true;
 }
 
@@ -78,30 +73,6 @@ bool readPng(const std::vector<uint8_t>& head, KitStoredDepth& depth) {
     }
 }
 
-// The header's words after the magic number, comments left out.
-std::vector<std::string> netpbmWords(const std::vector<uint8_t>& head, size_t count) {
-    std::vector<std::string> words;
-    std::string word;
-    bool comment = false;
-    for (size_t i = 2; i < head.size() && words.size() < count; ++i) {
-        const char c = char(head[i]);
-        if (comment) {
-            comment = c != '\n' && c != '\r';
-            continue;
-        }
-        if (c == '#') {
-            comment = true;
-        } else if (std::isspace(static_cast<unsigned char>(c))) {
-            if (!word.empty())
-                words.push_back(std::move(word));
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    return words;
-}
-
 bool readPam(const std::vector<uint8_t>& head, KitStoredDepth& depth) {
     std::istringstream lines(std::string(head.begin() + 2, head.end()));
     std::string line;
@@ -125,59 +96,6 @@ bool readPam(const std::vector<uint8_t>& head, KitStoredDepth& depth) {
     return true;
 }
 
-bool readNetpbm(const std::vector<uint8_t>& head, KitStoredDepth& depth) {
-    const char kind = char(head[1]);
-    if (kind == '7')
-        return readPam(head, depth);
-    if (kind == '1' || kind == '4') {
-        depth = {1, 1, false};
-        return true;
-    }
-    const std::vector<std::string> words = netpbmWords(head, 3);
-    if (words.size() < 3)
-        return false;
-    const unsigned long maxValue = std::strtoul(words[2].c_str(), nullptr, 10);
-    if (maxValue == 0)
-        return false;
-    depth = {bitsFor(maxValue), kind == '3' || kind == '6' ? 3 : 1, false};
-    return true;
-}
-
-// "PG ML +12 640 480": the sign and the depth follow the byte order.
-bool readPgx(const std::vector<uint8_t>& head, KitStoredDepth& depth) {
-    std::istringstream words(std::string(head.begin() + 2, head.end()));
-    std::string order, sign;
-    words >> order >> sign;
-    int bits = 0;
-    if (sign.size() > 1 && (sign[0] == '+' || sign[0] == '-'))
-        bits = std::atoi(sign.c_str() + 1);
-    else if (sign == "+" || sign == "-")
-        words >> bits;
-    else
-        bits = std::atoi(sign.c_str());
-    if (bits <= 0)
-        return false;
-    depth = {bits, 1, false};
-    return true;
-}
-
-// TGA has no magic number: its header must read as one the kit writes or reads.
-bool readTga(const std::vector<uint8_t>& head, KitStoredDepth& depth) {
-    if (head.size() < 18)
-        return false;
-    const int type = head[2] & ~8;
-    const int pixelBits = head[16];
-    const int alphaBits = head[17] & 15;
-    if (head[1] != (type == 1 ? 1 : 0) || (type != 1 && type != 2 && type != 3) ||
-        (head[17] & 0xC0) != 0)
-        return false;
-    if (pixelBits != 8 && pixelBits != 15 && pixelBits != 16 && pixelBits != 24 && pixelBits != 32)
-        return false;
-    const bool alpha = type == 2 && alphaBits > 0 && (pixelBits == 32 || pixelBits == 16);
-    depth = {type == 2 && pixelBits < 24 ? 5 : 8, type == 3 ? 1 : 3, alpha};
-    return true;
-}
-
 }  // namespace
 
 bool kitReadStoredDepth(const std::string& path, KitStoredDepth& depth) {
@@ -190,15 +108,22 @@ bool kitReadStoredDepth(const std::string& path, KitStoredDepth& depth) {
         return readTiff(path, depth);
     if (head.size() >= 8 && std::string(head.begin(), head.begin() + 8) == "\x89PNG\r\n\x1a\n")
         return readPng(head, depth);
-    if (head[0] == 'P' && head[1] >= '1' && head[1] <= '7')
-        return readNetpbm(head, depth);
+    if (head[0] == 'P' && head[1] == '7')
+        return readPam(head, depth);
+    KitIOFile file;
+    if (!file.Open(path.c_str(), "rb"))
+        return false;
+    if (head[0] == 'P' && head[1] >= '1' && head[1] <= '6')
+        return kitStoredDepthPNM(file, depth);
     if (head[0] == 'P' && head[1] == 'G')
-        return readPgx(head, depth);
+        return kitStoredDepthPGX(file, depth);
+    if (magic == "\0\0\0\x0c"s || magic == "\xff\x4f\xff\x51"s)
+        return kitStoredDepthJP2(file, depth);
     // An icon, or a cursor (a TGA of the same first bytes has no colour map to count).
     if (magic == "\0\0\1\0"s ||
         (magic == "\0\0\2\0"s && head.size() >= 6 && (head[4] != 0 || head[5] != 0)))
         return false;
-    return readTga(head, depth);
+    return kitStoredDepthTGA(file, depth);
 }
 
 KitStoredDepth kitWrittenDepth(const KitImage& image, uint32_t imageType) {

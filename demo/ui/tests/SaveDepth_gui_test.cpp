@@ -39,6 +39,7 @@ const std::string kRgb8Tiff =
 const std::string kCmykTiff = kRamp +
                               "tifffile.imwrite(f, np.dstack([a, a, a, a]).astype(np.uint8), "
                               "photometric='separated')";
+// 16-bit grey in the format of the file's extension (PNG, JPEG-2000).
 const std::string kGrey16Png = kRamp + "Image.fromarray(a.astype(np.uint16)).save(f)";
 const std::string kRgbaPng =
     kRamp + "Image.fromarray(np.dstack([a, a, a, a]).astype(np.uint8), 'RGBA').save(f)";
@@ -104,6 +105,8 @@ TEST_F(SaveDepthTest, SavingOverADeeperFileAsksSayingWhatWouldBeLost) {
          "16 3", "8 3"},
         {"grey.png", kGrey16Png, ID_IMAGE_NEGATIVE,
          "grey.png holds 16 bits a sample; saving writes 8.", "16 1", "8 1"},
+        {"grey.jp2", kGrey16Png, ID_IMAGE_NEGATIVE,
+         "grey.jp2 holds 16 bits a sample; saving writes 8.", "16 1", "8 1"},
         {"cmyk.tif", kCmykTiff, ID_IMAGE_NEGATIVE,
          "cmyk.tif holds 4 colour samples a pixel; saving writes 3.", "8 4", "8 3"},
         {"alpha.png", kRgbaPng, ID_ALPHA_REMOVE,

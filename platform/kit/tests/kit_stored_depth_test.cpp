@@ -72,6 +72,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {12, 1, false}},
         FileCase{"rgba.tga",
                  "Image.fromarray(np.dstack([a, a, a, a]).astype(np.uint8), 'RGBA').save(f)",
+                 {8, 3, true}},
+        FileCase{"greyalpha.tga",
+                 "Image.fromarray(a.astype(np.uint8)).convert('LA').save(f)",
+                 {8, 1, true}},
+        FileCase{"grey16.jp2", "Image.fromarray(a.astype(np.uint16)).save(f)", {16, 1, false}},
+        FileCase{"rgba.j2k",
+                 "Image.fromarray(np.dstack([a, a, a, a]).astype(np.uint8), 'RGBA').save(f)",
+                 {8, 3, true}},
+        FileCase{"rgba.jp2",
+                 "Image.fromarray(np.dstack([a, a, a, a]).astype(np.uint8), 'RGBA').save(f)",
                  {8, 3, true}}),
     [](const ::testing::TestParamInfo<FileCase>& info) {
         std::string name = info.param.name;
@@ -104,7 +114,8 @@ TEST(KitStoredDepth, CutHeadersAreReadSafely) {
         std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x06\0\0\0\x04\x10\x00", 26),
         "P7\nWIDTH 6\nHEIGHT 4\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
         "P6\n# a comment\n6 4\n65535\n", "PG ML +12 6 4\n",
-        std::string("\0\0\2\0\0\0\0\0\0\0\0\0\6\0\4\0\x20\x08", 18)};
+        // A TGA header and its pixels: the decoder takes no fewer bytes than it promises.
+        std::string("\0\0\2\0\0\0\0\0\0\0\0\0\6\0\4\0\x20\x08", 18) + std::string(6 * 4 * 4, '\0')};
     for (const std::string& header : headers) {
         for (size_t length = 0; length <= header.size(); ++length) {
             const std::string path = dir.file("cut");
@@ -117,6 +128,20 @@ TEST(KitStoredDepth, CutHeadersAreReadSafely) {
         KitStoredDepth whole;
         EXPECT_TRUE(kitReadStoredDepth(dir.file("cut"), whole)) << header.substr(0, 2);
     }
+}
+
+// Headers the decoders refuse tell nothing either: a PGX of more than 16 bits, a TGA that
+// promises more pixels than its file holds.
+TEST(KitStoredDepth, HeadersTheDecodersRefuseTellNothing) {
+    kittest::TempDir dir;
+    const std::string pgx = "PG ML +99999999999 6 4\n";
+    kittest::writeFile(dir.file("deep.pgx"), std::vector<uint8_t>(pgx.begin(), pgx.end()));
+    std::string tga("\0\0\2\0\0\0\0\0\0\0\0\0\6\0\4\0\x18\0", 18);
+    tga += std::string(6 * 3, '\0');  // one row of four
+    kittest::writeFile(dir.file("cut.tga"), std::vector<uint8_t>(tga.begin(), tga.end()));
+    KitStoredDepth depth;
+    EXPECT_FALSE(kitReadStoredDepth(dir.file("deep.pgx"), depth));
+    EXPECT_FALSE(kitReadStoredDepth(dir.file("cut.tga"), depth));
 }
 
 TEST(KitStoredDepth, UnknownOrMissingFilesTellNothing) {
