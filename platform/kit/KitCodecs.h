@@ -7,6 +7,7 @@
 
 #include "platform/kit/KitFile.h"
 #include "platform/kit/KitImage.h"
+#include "platform/kit/KitStoredDepth.h"
 
 bool kitDecodeBMP(KitImage& image, KitFile& file);
 bool kitEncodeBMP(KitImage& image, KitFile& file);
@@ -57,6 +58,14 @@ bool kitEncodeJP2(KitImage& image, KitFile& file);
 bool kitEncodeJPC(KitImage& image, KitFile& file);
 
 bool kitDecodeWMF(KitImage& image, KitFile& file);
+
+// Header readers: the depth of the first picture, from the header at the file's position
+// alone (no pixels are decoded), with the checks the decoder makes of that header; false when
+// the decoder would refuse it.
+bool kitStoredDepthPNM(KitFile& file, KitStoredDepth& depth);
+bool kitStoredDepthPGX(KitFile& file, KitStoredDepth& depth);
+bool kitStoredDepthTGA(KitFile& file, KitStoredDepth& depth);
+bool kitStoredDepthJP2(KitFile& file, KitStoredDepth& depth);
 bool kitEncodeWMF(KitImage& image, KitFile& file);
 
 // The raw-scan decoder (format 16) lives with the raw-scan code, which registers it at start-up.

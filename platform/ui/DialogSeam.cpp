@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <atomic>
 
 namespace {
@@ -14,6 +15,7 @@ QMessageBox::StandardButtons buttonsOf(MessageButtons buttons) {
         case MessageButtons::YesNoCancel:
             return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         case MessageButtons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+        case MessageButtons::SaveAsOverwriteCancel: return QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }
@@ -44,6 +46,17 @@ class QtDialogs : public DialogSeam {
     DialogAnswer message(QWidget* parent, const MessageRequest& request) override {
         QMessageBox box(iconOf(request.icon), request.caption, request.text,
                         buttonsOf(request.buttons), parent);
+        if (request.buttons == MessageButtons::SaveAsOverwriteCancel) {
+            // Save As first and the default: the answer that loses nothing.
+            QPushButton* saveAs = box.addButton("Save &As...", QMessageBox::AcceptRole);
+            QPushButton* overwrite = box.addButton("&Overwrite", QMessageBox::DestructiveRole);
+            box.setDefaultButton(saveAs);
+            box.setEscapeButton(QMessageBox::Cancel);
+            box.exec();
+            return box.clickedButton() == saveAs      ? DialogAnswer::SaveAs
+                   : box.clickedButton() == overwrite ? DialogAnswer::Overwrite
+                                                      : DialogAnswer::Cancel;
+        }
         const int button = box.exec();
         // Closing the box with Escape or the window button counts as its cancelling answer.
         if (button == QMessageBox::Escape || button == 0) {

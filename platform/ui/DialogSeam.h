@@ -8,9 +8,10 @@
 
 class QWidget;
 
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+// SaveAsOverwriteCancel: "Save As..." (the default), "Overwrite" and "Cancel".
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, SaveAsOverwriteCancel };
 enum class MessageIcon { None, Information, Warning, Error, Question };
-enum class DialogAnswer { Ok, Cancel, Yes, No, Retry };
+enum class DialogAnswer { Ok, Cancel, Yes, No, Retry, SaveAs, Overwrite };
 
 struct MessageRequest {
     QString text;

@@ -15,6 +15,7 @@ DialogAnswer ScriptedDialogs::message(QWidget*, const MessageRequest& request) {
         case MessageButtons::YesNo:
         case MessageButtons::YesNoCancel: return DialogAnswer::Yes;
         case MessageButtons::RetryCancel: return DialogAnswer::Retry;
+        case MessageButtons::SaveAsOverwriteCancel: return DialogAnswer::SaveAs;
         default: return DialogAnswer::Ok;
     }
 }

@@ -15,7 +15,7 @@ class ScriptedDialogs : public DialogSeam {
     ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
     // Answers for the next message boxes, in order; when none is queued a box gets its
-    // first button's answer (OK or Yes).
+    // first button's answer (OK, Yes or Save As).
     void queueAnswer(DialogAnswer answer) { answers_.push_back(answer); }
     // Results for the next file dialogs, in order; when none is queued a dialog is cancelled.
     void queueFile(const FileDialogResult& result) { files_.push_back(result); }

@@ -9,6 +9,11 @@ QKeySequence key(QKeyCombination combination) {
     return QKeySequence(combination);
 }
 
+// A key without modifiers, as the main keyboard and as the numeric pad send it.
+QList<QKeySequence> mainAndKeypad(Qt::Key k) {
+    return {key(QKeyCombination(k)), key(Qt::KeypadModifier | k)};
+}
+
 }  // namespace
 
 const std::vector<CommandInfo>& commandTable() {
@@ -59,11 +64,10 @@ const std::vector<CommandInfo>& commandTable() {
         {ID_TOOLS_TRACKER, "Tracker", {}},
         {ID_VIEW_STRETCH, "Str&etch mode", {}},
         {ID_VIEW_SMOOTH, "Smooth", {}},
-        {ID_VIEW_ZOOMIN, "Zoom In\t+", {key(Qt::KeypadModifier | Qt::Key_Plus)}},
-        {ID_VIEW_ZOOMOUT, "Zoom Out\t-", {key(Qt::KeypadModifier | Qt::Key_Minus)}},
-        {ID_VIEW_NORMALVIEWING11,
-         "Normal Viewing (1:1)\t/",
-         {key(Qt::KeypadModifier | Qt::Key_Slash)}},
+        // The keys the menu shows, on the main keyboard and on the numeric pad.
+        {ID_VIEW_ZOOMIN, "Zoom In\t+", mainAndKeypad(Qt::Key_Plus)},
+        {ID_VIEW_ZOOMOUT, "Zoom Out\t-", mainAndKeypad(Qt::Key_Minus)},
+        {ID_VIEW_NORMALVIEWING11, "Normal Viewing (1:1)\t/", mainAndKeypad(Qt::Key_Slash)},
         {ID_IMAGE_LOAD_BITMAP_RESOURCE, "Load Bitmap Resource", {}},
         {ID_IMAGE_LOAD_JPEG_RESOURCE, "Load Jpeg Resource", {}},
         {ID_IMAGE_LOAD_ICON_RESOURCE, "Load Icon Resource", {}},

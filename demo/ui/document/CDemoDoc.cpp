@@ -8,6 +8,7 @@
 
 #include "demo/ui/app/CDemoApp.h"
 #include "demo/ui/document/CDemoView.h"
+#include "demo/ui/document/SaveDepthLoss.h"
 #include "demo/rawscan/ReloadCopyHolds.h"
 #include "demo/ui/framework/CDocTemplate.h"
 #include "demo/ui/app/CMainFrame.h"
@@ -323,6 +324,8 @@ bool CDemoDoc::DoSave(const QString& path, bool replace) {
         if (!PromptForFileName(messageParent(), name, false, &type, true))
             return false;
     }
+    if (!confirmSaveDepth(name))
+        return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // A failed save leaves whatever was at the target: the kit writes a temporary and renames.
     bool saved = OnSaveDocument(name);
@@ -338,6 +341,40 @@ bool CDemoDoc::DoSave(const QString& path, bool replace) {
         MarkSaved();
         if (CDemoApp* app = theApp())
             app->recentFiles.add(name.toStdString());
+    }
+    return true;
+}
+
+bool CDemoDoc::confirmSaveDepth(QString& name) {
+    const auto typeOf = [](const QString& path) {
+        return uint32_t(TypeFromExtension(GetFileExtension(path.toStdString())));
+    };
+    bool asked = false;
+    // A file that holds more than the picture (deeper samples, more colours, an alpha) is not
+    // replaced unasked; Save As, the default answer, picks another file, which is looked at
+    // in turn.
+    for (QString loss; !(loss = saveDepthLoss(name, *image, typeOf(name))).isEmpty();) {
+        asked = true;
+        const DialogAnswer answer = dialogs().message(
+            messageParent(),
+            MessageRequest{loss + "\n\nSave under another name, or overwrite " +
+                               QFileInfo(name).fileName() + " all the same?",
+                           QString(), MessageButtons::SaveAsOverwriteCancel, MessageIcon::Warning});
+        if (answer == DialogAnswer::Overwrite)
+            break;
+        if (answer != DialogAnswer::SaveAs)
+            return false;
+        int type = static_cast<int>(image->GetType());
+        if (!PromptForFileName(messageParent(), name, false, &type, true))
+            return false;
+    }
+    // A copy of a deeper file under a new name: said, as the true-colour GIF is.
+    const QString source = GetPathName();
+    if (!asked && !source.isEmpty() &&
+        QFileInfo(source).absoluteFilePath() != QFileInfo(name).absoluteFilePath()) {
+        const QString loss = saveDepthLoss(source, *image, typeOf(name));
+        if (!loss.isEmpty())
+            showMessage(messageParent(), loss, QString(), MessageIcon::Information);
     }
     return true;
 }

@@ -151,6 +151,9 @@ class CDemoDoc : public CDocument {
     void busyChanged();
     // The image changed or was replaced (undo, redo).
     void imageChanged();
+    // An open that went on after OnOpenDocument (a raw scan) ended with its documents shown;
+    // not sent when it was refused, failed or was cancelled.
+    void opened();
 
   private:
     void addCommands();
@@ -169,6 +172,9 @@ class CDemoDoc : public CDocument {
     void clearJobNotice();
     void imageReplaced();
     void updateModified();
+    // Before writing `name`: asks when the file there holds more than the picture (Save As
+    // may change `name`), and says so when the document's own file does; false to stop.
+    bool confirmSaveDepth(QString& name);
     bool openImageFile(const std::string& path, int type);
     void openFurtherFrames(const std::string& path, int type, int count);
     void applyZoom(float newZoom, const char* format);

@@ -162,6 +162,7 @@ void CDemoDoc::finishRawScanOpen(const std::string& path, LoadedHalf infraredHal
     second->SetPreparedPicture(std::move(visibleHalf.picture));
     second->elapsedSeconds.store(elapsedSeconds.load());
     showOpenedPair(second);
+    emit opened();
 }
 
 void CDemoDoc::showOpenedPair(CDemoDoc* second) {

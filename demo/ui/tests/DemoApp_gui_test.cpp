@@ -13,6 +13,10 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QTest>
 #include "demo/ui/framework/CChildFrame.h"
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/document/CDemoView.h"
@@ -343,9 +347,63 @@ TEST_F(DemoAppTest, KeypadKeysZoom) {
     CDemoDoc* doc = app.adopt(makeTestImage(50, 50));
     QAction* zoomIn = app.frame().action(ID_VIEW_ZOOMIN);
     EXPECT_TRUE(zoomIn->shortcuts().contains(QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)));
-    EXPECT_FALSE(zoomIn->shortcuts().contains(QKeySequence(Qt::Key_Plus)));
+    EXPECT_TRUE(zoomIn->shortcuts().contains(QKeySequence(Qt::Key_Plus)));
     zoomIn->trigger();
     EXPECT_EQ(doc->zoom, 1.5f);
+}
+
+// The keys the View menu shows ("+", "-", "/"), typed on the main keyboard or the numeric
+// pad, zoom the active picture whether the picture or the workspace has the keyboard.
+TEST_F(DemoAppTest, TheKeysTheViewMenuShowsZoom) {
+    DemoTestApp app(folder_);
+    CDemoDoc* doc = app.adopt(makeTestImage(50, 50));
+    CMainFrame& frame = app.frame();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    struct Step {
+        Qt::Key key;
+        float zoom;  // after the key, from the zoom before it
+    };
+    const Step steps[] = {{Qt::Key_Plus, 1.5f},  {Qt::Key_Plus, 2.0f},   {Qt::Key_Minus, 1.5f},
+                          {Qt::Key_Minus, 1.0f}, {Qt::Key_Minus, 0.75f}, {Qt::Key_Slash, 1.0f},
+                          {Qt::Key_Plus, 1.5f},  {Qt::Key_Slash, 1.0f}};
+    QWidget* targets[] = {viewOf(doc), frame.mdiArea()};
+    for (QWidget* target : targets) {
+        for (Qt::KeyboardModifiers pad :
+             {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::KeypadModifier)}) {
+            for (const Step& step : steps) {
+                SCOPED_TRACE(QString("%1 key %2 on %3")
+                                 .arg(pad ? "pad" : "main")
+                                 .arg(QKeySequence(step.key).toString())
+                                 .arg(target->metaObject()->className())
+                                 .toStdString());
+                target->setFocus();
+                frame.updateCommands();
+                QTest::keyClick(target, step.key, pad);
+                pumpEvents();
+                EXPECT_EQ(doc->zoom, step.zoom);
+            }
+        }
+    }
+    QTest::keyClick(viewOf(doc), Qt::Key_Plus);
+    pumpEvents(50);
+    ASSERT_EQ(doc->zoom, 1.5f);
+    // The zoomed picture under the View menu that names the keys.
+    QMenu* view = nullptr;
+    for (QAction* a : frame.menuBar()->actions())
+        if (a->text() == "&View")
+            view = a->menu();
+    ASSERT_NE(view, nullptr);
+    view->popup(frame.mapToGlobal(QPoint(60, 30)));
+    pumpEvents(50);
+    QPixmap shot = frame.grab();
+    {
+        QPainter painter(&shot);
+        painter.drawPixmap(frame.mapFromGlobal(view->pos()), view->grab());
+    }
+    EXPECT_TRUE(
+        shot.save(QString::fromStdString((artefactsFolder() / "demo_zoom_keys.png").string())));
+    view->hide();
 }
 
 }  // namespace

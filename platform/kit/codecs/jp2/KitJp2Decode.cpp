@@ -344,3 +344,32 @@ bool kitDecodeJP2(KitImage& image, KitFile& file) {
     image.SetNumFrames(1);
     return true;
 }
+
+bool kitStoredDepthJP2(KitFile& file, KitStoredDepth& depth) {
+    OPJ_CODEC_FORMAT format = OPJ_CODEC_UNKNOWN;
+    if (!codecOf(file, format))
+        return false;
+    std::string message;
+    jp2::Codec codec(opj_create_decompress(format));
+    jp2::StreamTarget target{&file, file.Tell()};
+    jp2::Stream stream = jp2::openStream(target, true);
+    if (!codec || !stream)
+        return false;
+    jp2::collectErrors(codec.get(), message);  // kept quiet: a refusal only means "not known"
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    opj_image_t* raw = nullptr;
+    const bool read = opj_setup_decoder(codec.get(), &parameters) &&
+                      opj_read_header(stream.get(), codec.get(), &raw);
+    jp2::Image header(raw);
+    KitImage scratch;
+    if (!read || !headerFits(scratch, header.get()))
+        return false;
+    // As the decoder takes them: the last of 2 or 4 components is alpha.
+    const uint32_t n = header->numcomps;
+    int bits = 0;
+    for (uint32_t c = 0; c < n; ++c)
+        bits = std::max(bits, int(header->comps[c].prec));
+    depth = {bits, n >= 3 ? 3 : 1, n == 2 || n == 4};
+    return true;
+}

@@ -114,6 +114,18 @@ bool kitDecodePGX(KitImage& image, KitFile& file) {
     return true;
 }
 
+bool kitStoredDepthPGX(KitFile& file, KitStoredDepth& depth) {
+    // The header is one short line.
+    std::vector<uint8_t> head(256);
+    head.resize(file.Read(head.data(), 1, head.size()));
+    Cursor in(head);
+    Header h;
+    if (!readHeader(in, h) || h.depth < 1 || h.depth > 16)
+        return false;
+    depth = {int(h.depth), 1, false};
+    return true;
+}
+
 bool kitEncodePGX(KitImage& image, KitFile& file) {
     const std::string header = "PG ML + 8 " + std::to_string(image.GetWidth()) + " " +
                                std::to_string(image.GetHeight()) + "\n";

@@ -56,13 +56,24 @@ struct Header {
     uint32_t samples() const { return kind == 3 || kind == 6 ? 3 : 1; }
 };
 
-bool readHeader(KitImage& image, Cursor& in, Header& h) {
+// The numbers after the magic number; false with the error text in `error`.
+bool readHeaderFields(Cursor& in, Header& h, std::string& error) {
     if (!readNumber(in, h.width) || !readNumber(in, h.height) ||
         (!h.bitmap() && !readNumber(in, h.maxval))) {
-        return kitcodec::fail(image, kFormat, "bad header");
+        error = "bad header";
+        return false;
     }
     if (h.maxval < 1 || h.maxval > 65535) {
-        return kitcodec::fail(image, kFormat, "bad maxval " + std::to_string(h.maxval));
+        error = "bad maxval " + std::to_string(h.maxval);
+        return false;
+    }
+    return true;
+}
+
+bool readHeader(KitImage& image, Cursor& in, Header& h) {
+    std::string error;
+    if (!readHeaderFields(in, h, error)) {
+        return kitcodec::fail(image, kFormat, error);
     }
     if (!KitImage::SizeIsSane(h.width, h.height, 24)) {
         return kitcodec::fail(image, kFormat,
@@ -188,5 +199,27 @@ bool kitDecodePNM(KitImage& image, KitFile& file) {
         }
         image.SetProgress(int(uint64_t(y) * 100 / h.height));
     }
+    return true;
+}
+
+bool kitStoredDepthPNM(KitFile& file, KitStoredDepth& depth) {
+    // A header is a few numbers and comments: its first kilobytes are enough.
+    std::vector<uint8_t> head(4096);
+    head.resize(file.Read(head.data(), 1, head.size()));
+    if (head.size() < 2 || head[0] != 'P' || head[1] < '1' || head[1] > '6') {
+        return false;
+    }
+    Cursor in(head.data() + 2, head.size() - 2);
+    Header h;
+    h.kind = head[1] - '0';
+    std::string error;
+    if (!readHeaderFields(in, h, error)) {
+        return false;
+    }
+    int bits = 1;
+    while ((h.maxval >> bits) != 0) {
+        ++bits;
+    }
+    depth = {bits, int(h.samples()), false};
     return true;
 }

@@ -241,3 +241,30 @@ bool kitDecodeTGA(KitImage& image, KitFile& file) {
     }
     return true;
 }
+
+bool kitStoredDepthTGA(KitFile& file, KitStoredDepth& depth) {
+    uint8_t b[tga::kHeaderSize];
+    const int64_t left = file.Remaining();
+    if (left < 0 || !file.ReadExact(b, sizeof b)) {
+        return false;
+    }
+    const Header h = parseHeader(b);
+    if (!headerFits(h, uint64_t(left))) {
+        return false;
+    }
+    const int alphaBits = h.descriptor & tga::kAttributeBits;
+    switch (h.baseType()) {
+        case tga::kMapped:
+            depth = {8, 3, false};
+            break;
+        case tga::kGrey:
+            depth = {8, 1, h.pixelBits == 16};
+            break;
+        default:
+            // 15 and 16 bits hold five bits a colour; 16 and 32 bits may give the rest to alpha.
+            depth = {h.pixelBits < 24 ? 5 : 8, 3,
+                     alphaBits > 0 && (h.pixelBits == 16 || h.pixelBits == 32)};
+            break;
+    }
+    return true;
+}

@@ -1,0 +1,125 @@
+// File's recent list holds what opened: a raw scan refused as damaged (either half, or its
+// calibration copy), a scan whose visible half is missing and a picture that cannot be decoded
+// are left out, while a sound scan and a sound picture go in once they are shown.
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <fstream>
+
+#include "demo/tests/support/SyntheticScan.h"
+#include "demo/ui/app/CDemoApp.h"
+#include "demo/ui/app/CMainFrame.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/tests/support/DemoTestApp.h"
+#include "platform/kit/KitImage.h"
+#include "platform/ui/ScriptedDialogs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RecentFilesTest : public ::testing::Test {
+  public:
+    // A scan of its own number, so that each case has its own descriptor.
+    synthetic::ScanFiles writeScan(int number) {
+        return synthetic::writeScan(
+            {app_.folder(), "Roll_", number, 1000, false, &vis_, &ir_, &ir_});
+    }
+    std::vector<std::string> recent() { return app_.app().recentFiles.entries(); }
+
+    ScriptedDialogs dialogs_;
+    DemoTestApp app_;
+    synthetic::Picture vis_{40, 30, 3, 5000}, ir_{40, 30, 1, 12000};
+};
+
+// Keeps the first half of a sample file and one byte more: the scan is damaged.
+void truncateHalf(const fs::path& txt, const fs::path& raw) {
+    int lines = 0, bytesPerLine = 0;
+    std::ifstream(txt) >> lines >> bytesPerLine;
+    fs::resize_file(raw, uintmax_t(bytesPerLine) * uintmax_t(lines / 2) + 1);
+}
+
+TEST_F(RecentFilesTest, RefusedOpensAreLeftOutOfTheList) {
+    struct Case {
+        const char* name;
+        std::function<fs::path(RecentFilesTest&, int)> make;
+    };
+    const Case refused[] = {
+        {"damaged visible half",
+         [](RecentFilesTest& t, int n) {
+             const auto files = t.writeScan(n);
+             truncateHalf(files.visibleTxt, files.folder / "vs.raw");
+             return files.descriptor;
+         }},
+        {"damaged infrared half",
+         [](RecentFilesTest& t, int n) {
+             const auto files = t.writeScan(n);
+             truncateHalf(files.infraredTxt, files.folder / "ir.raw");
+             return files.descriptor;
+         }},
+        {"damaged calibration copy",
+         [](RecentFilesTest& t, int n) {
+             const auto files = t.writeScan(n);
+             truncateHalf(files.infraredTxt, files.folder / "Cal.raw");
+             return files.descriptor;
+         }},
+        {"visible half missing",
+         [](RecentFilesTest& t, int n) {
+             const auto files = t.writeScan(n);
+             fs::remove(files.visibleTxt);
+             return files.descriptor;
+         }},
+        {"picture that cannot be decoded",
+         [](RecentFilesTest& t, int n) {
+             const fs::path path = t.app_.folder() / ("broken" + std::to_string(n) + ".png");
+             synthetic::writeFile(path, "\x89PNG\r\n\x1a\n not a picture");
+             return path;
+         }},
+    };
+    int number = 1;
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = c.make(*this, number++);
+        dialogs_.clear();
+        EXPECT_EQ(app_.open(path), nullptr);
+        pumpEvents();
+        EXPECT_TRUE(app_.documents().empty());
+        EXPECT_EQ(dialogs_.messages().size(), 1u) << "the refusal is said";
+        EXPECT_TRUE(recent().empty()) << recent().front();
+    }
+
+    // What opens goes in, newest first.
+    const fs::path picture = app_.folder() / "sound.bmp";
+    ASSERT_TRUE(makeTestImage(20, 10)->Save(picture.string().c_str(), KIT_FORMAT_BMP));
+    ASSERT_NE(app_.open(picture), nullptr);
+    const auto scan = writeScan(number);
+    ASSERT_NE(app_.open(scan.descriptor), nullptr);
+    EXPECT_EQ(recent(), (std::vector<std::string>{scan.descriptor.string(), picture.string()}));
+
+    // The File menu as the user sees it: the two files that opened and nothing else.
+    QMenu* file = nullptr;
+    for (QAction* a : app_.frame().menuBar()->actions())
+        if (a->text() == "&File")
+            file = a->menu();
+    ASSERT_NE(file, nullptr);
+    file->popup(app_.frame().mapToGlobal(QPoint(10, 30)));
+    pumpEvents(50);
+    QStringList listed;
+    for (QAction* a : file->actions())
+        if (a->isVisible() && a->text().startsWith('&') && a->text().contains('/'))
+            listed << a->text();
+    EXPECT_EQ(listed.join('|').toStdString(),
+              "&1 " + scan.descriptor.string() + "|&2 " + picture.string());
+    QPixmap shot = app_.frame().grab();
+    {
+        QPainter painter(&shot);
+        painter.drawPixmap(app_.frame().mapFromGlobal(file->pos()), file->grab());
+    }
+    EXPECT_TRUE(shot.save(
+        QString::fromStdString((artefactsFolder() / "demo_recent_files_menu.png").string())));
+    file->hide();
+}
+
+}  // namespace

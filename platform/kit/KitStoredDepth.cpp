@@ -1,0 +1,137 @@
+#include "platform/kit/KitStoredDepth.h"
+
+#include <tiffio.h>
+
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "platform/files/RegularFile.h"
+#include "platform/kit/KitCodecs.h"
+#include "platform/kit/KitFile.h"
+#include "platform/kit/codecs/tiff/KitTiffLayout.h"
+
+namespace {
+
+// Bits needed for sample values up to `maxValue`.
+int bitsFor(unsigned long maxValue) {
+    int bits = 1;
+    while (bits < 32 && (maxValue >> bits) != 0)
+        ++bits;
+    return bits;
+}
+
+int silentTiffMessage(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
+
+// libtiff reads the header and the first directory only, as the decoder reads them.
+bool readTiff(const std::string& path, KitStoredDepth& depth) {
+    std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
+                                                                             TIFFOpenOptionsFree);
+    if (!options)
+        return false;
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), silentTiffMessage, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), silentTiffMessage, nullptr);
+    KitTiffPtr tif(TIFFOpenExt(path.c_str(), "r", options.get()));
+    if (!tif)
+        return false;
+    const KitTiffLayout layout = kitTiffReadLayout(tif.get());
+    const bool alpha =
+        layout.extraSamples > 0 && (layout.firstExtraType == EXTRASAMPLE_ASSOCALPHA ||
+                                    layout.firstExtraType == EXTRASAMPLE_UNASSALPHA);
+    depth.bitsPerSample = layout.bitsPerSample;
+    depth.alpha = alpha;
+    depth.colourSamples =
+        layout.photometric == PHOTOMETRIC_PALETTE ? 3 : layout.samplesPerPixel - (alpha ? 1 : 0);
+    return true;
+}
+
+bool readPng(const std::vector<uint8_t>& head, KitStoredDepth& depth) {
+    // Signature, then the IHDR chunk: length, "IHDR", width, height, bit depth, colour type.
+    if (head.size() < 26 || std::string(head.begin() + 12, head.begin() + 16) != "IHDR")
+        return false;
+    const int bits = head[24];
+    switch (head[25]) {
+        case 0:
+            depth = {bits, 1, false};
+            return true;
+        case 2:
+            depth = {bits, 3, false};
+            return true;
+        case 3:
+            depth = {bits, 3, false};
+            return true;
+        case 4:
+            depth = {bits, 1, true};
+            return true;
+        case 6:
+            depth = {bits, 3, true};
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool readPam(const std::vector<uint8_t>& head, KitStoredDepth& depth) {
+    std::istringstream lines(std::string(head.begin() + 2, head.end()));
+    std::string line;
+    unsigned long channels = 0, maxValue = 0;
+    std::string tuple;
+    while (std::getline(lines, line) && line != "ENDHDR") {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "DEPTH")
+            words >> channels;
+        else if (key == "MAXVAL")
+            words >> maxValue;
+        else if (key == "TUPLTYPE")
+            words >> tuple;
+    }
+    if (channels == 0 || maxValue == 0)
+        return false;
+    const bool alpha = tuple.size() > 6 && tuple.compare(tuple.size() - 6, 6, "_ALPHA") == 0;
+    depth = {bitsFor(maxValue), int(channels) - (alpha ? 1 : 0), alpha};
+    return true;
+}
+
+}  // namespace
+
+bool kitReadStoredDepth(const std::string& path, KitStoredDepth& depth) {
+    std::vector<uint8_t> head;
+    if (readRegularFilePrefix(path, 4096, head) != 0 || head.size() < 4)
+        return false;
+    const std::string magic(head.begin(), head.begin() + 4);
+    using namespace std::string_literals;
+    if (magic == "II*\0"s || magic == "MM\0*"s || magic == "II+\0"s || magic == "MM\0+"s)
+        return readTiff(path, depth);
+    if (head.size() >= 8 && std::string(head.begin(), head.begin() + 8) == "\x89PNG\r\n\x1a\n")
+        return readPng(head, depth);
+    if (head[0] == 'P' && head[1] == '7')
+        return readPam(head, depth);
+    KitIOFile file;
+    if (!file.Open(path.c_str(), "rb"))
+        return false;
+    if (head[0] == 'P' && head[1] >= '1' && head[1] <= '6')
+        return kitStoredDepthPNM(file, depth);
+    if (head[0] == 'P' && head[1] == 'G')
+        return kitStoredDepthPGX(file, depth);
+    if (magic == "\0\0\0\x0c"s || magic == "\xff\x4f\xff\x51"s)
+        return kitStoredDepthJP2(file, depth);
+    // An icon, or a cursor (a TGA of the same first bytes has no colour map to count).
+    if (magic == "\0\0\1\0"s ||
+        (magic == "\0\0\2\0"s && head.size() >= 6 && (head[4] != 0 || head[5] != 0)))
+        return false;
+    return kitStoredDepthTGA(file, depth);
+}
+
+KitStoredDepth kitWrittenDepth(const KitImage& image, uint32_t imageType) {
+    const bool alphaKept =
+        image.AlphaIsValid() &&
+        (imageType == KIT_FORMAT_PNG || imageType == KIT_FORMAT_TIF ||
+         imageType == KIT_FORMAT_ICO || imageType == KIT_FORMAT_JP2 ||
+         imageType == KIT_FORMAT_JPC || (imageType == KIT_FORMAT_TGA && image.GetBpp() == 24));
+    const bool wholeBytes = image.GetBpp() >= 8 || alphaKept || imageType == KIT_FORMAT_JPG;
+    return {wholeBytes ? 8 : int(image.GetBpp()), image.IsGrayScale() ? 1 : 3, alphaKept};
+}

@@ -1,0 +1,181 @@
+// The depth of picture files written by numpy, tifffile and PIL, read from their headers;
+// and the depth the kit's encoders give an image.
+#include <gtest/gtest.h>
+
+#include "platform/kit/KitStoredDepth.h"
+#include "platform/kit/tests/support/KitTestFiles.h"
+
+namespace {
+
+struct FileCase {
+    const char* name;
+    const char* write;  // Python lines after `f = sys.argv[1]` and a 6 x 4 ramp `a`
+    KitStoredDepth depth;
+};
+
+class KitStoredDepthTest : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(KitStoredDepthTest, ReadsWhatTheWriterStored) {
+    const FileCase& c = GetParam();
+    kittest::TempDir dir;
+    const std::string path = dir.file(c.name);
+    const std::string script = std::string(
+                                   "import sys, numpy as np, tifffile; from PIL import Image\n"
+                                   "f = sys.argv[1]; a = np.indices((4, 6)).sum(0) * 30\n") +
+                               c.write + "\n";
+    ASSERT_EQ(kittest::runPython(script, {path}), 0) << c.write;
+    KitStoredDepth depth;
+    ASSERT_TRUE(kitReadStoredDepth(path, depth));
+    EXPECT_EQ(depth.bitsPerSample, c.depth.bitsPerSample);
+    EXPECT_EQ(depth.colourSamples, c.depth.colourSamples);
+    EXPECT_EQ(depth.alpha, c.depth.alpha);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, KitStoredDepthTest,
+    ::testing::Values(
+        FileCase{"rgb16.tif",
+                 "tifffile.imwrite(f, np.dstack([a, a, a]).astype(np.uint16), photometric='rgb')",
+                 {16, 3, false}},
+        FileCase{"rgba16be.tif",
+                 "tifffile.imwrite(f, np.dstack([a, a, a, a]).astype('>u2'), photometric='rgb', "
+                 "extrasamples=['unassalpha'])",
+                 {16, 3, true}},
+        FileCase{"grey8.tif", "tifffile.imwrite(f, a.astype(np.uint8))", {8, 1, false}},
+        FileCase{"cmyk.tif",
+                 "tifffile.imwrite(f, np.dstack([a, a, a, a]).astype(np.uint8), "
+                 "photometric='separated')",
+                 {8, 4, false}},
+        FileCase{"palette.tif",
+                 "Image.fromarray(a.astype(np.uint8)).convert('P').save(f)",
+                 {8, 3, false}},
+        FileCase{"grey16.png", "Image.fromarray(a.astype(np.uint16)).save(f)", {16, 1, false}},
+        FileCase{"rgba.png",
+                 "Image.fromarray(np.dstack([a, a, a, a]).astype(np.uint8), 'RGBA').save(f)",
+                 {8, 3, true}},
+        FileCase{"greyalpha.png",
+                 "Image.fromarray(a.astype(np.uint8)).convert('LA').save(f)",
+                 {8, 1, true}},
+        FileCase{"palette4.png",
+                 "Image.fromarray(a.astype(np.uint8)).convert('P').save(f, bits=4)",
+                 {4, 3, false}},
+        FileCase{"grey16.pgm", "Image.fromarray(a.astype(np.int32)).save(f)", {16, 1, false}},
+        FileCase{"rgb.ppm",
+                 "open(f, 'wb').write(b'P6\\n# comment\\n6 4\\n1023\\n' + bytes(6 * 4 * 6))",
+                 {10, 3, false}},
+        FileCase{"rgba.pam",
+                 "open(f, 'wb').write(b'P7\\nWIDTH 6\\nHEIGHT 4\\nDEPTH 4\\nMAXVAL 255\\n"
+                 "TUPLTYPE RGB_ALPHA\\nENDHDR\\n' + bytes(6 * 4 * 4))",
+                 {8, 3, true}},
+        FileCase{"grey12.pgx",
+                 "open(f, 'wb').write(b'PG ML +12 6 4\\n' + bytes(6 * 4 * 2))",
+                 {12, 1, false}},
+        FileCase{"rgba.tga",
+                 "Image.fromarray(np.dstack([a, a, a, a]).astype(np.uint8), 'RGBA').save(f)",
+                 {8, 3, true}},
+        FileCase{"greyalpha.tga",
+                 "Image.fromarray(a.astype(np.uint8)).convert('LA').save(f)",
+                 {8, 1, true}},
+        FileCase{"grey16.jp2", "Image.fromarray(a.astype(np.uint16)).save(f)", {16, 1, false}},
+        FileCase{"rgba.j2k",
+                 "Image.fromarray(np.dstack([a, a, a, a]).astype(np.uint8), 'RGBA').save(f)",
+                 {8, 3, true}},
+        FileCase{"rgba.jp2",
+                 "Image.fromarray(np.dstack([a, a, a, a]).astype(np.uint8), 'RGBA').save(f)",
+                 {8, 3, true}}),
+    [](const ::testing::TestParamInfo<FileCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+// The header is all that is read: a PNG cut after its IHDR chunk still tells its depth.
+TEST(KitStoredDepth, OnlyTheHeaderIsRead) {
+    kittest::TempDir dir;
+    const std::string path = dir.file("cut.png");
+    ASSERT_EQ(kittest::runPython("import sys, numpy as np; from PIL import Image\n"
+                                 "f = sys.argv[1]\n"
+                                 "Image.fromarray(np.zeros((300, 400), np.uint16)).save(f)\n"
+                                 "b = open(f, 'rb').read()[:33]; open(f, 'wb').write(b)\n",
+                                 {path}),
+              0);
+    KitStoredDepth depth;
+    ASSERT_TRUE(kitReadStoredDepth(path, depth));
+    EXPECT_EQ(depth.bitsPerSample, 16);
+}
+
+// Headers cut at every length read safely (the sanitizer build checks) and tell nothing
+// where the depth is not there yet.
+TEST(KitStoredDepth, CutHeadersAreReadSafely) {
+    kittest::TempDir dir;
+    const std::string headers[] = {
+        std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x06\0\0\0\x04\x10\x00", 26),
+        "P7\nWIDTH 6\nHEIGHT 4\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
+        "P6\n# a comment\n6 4\n65535\n", "PG ML +12 6 4\n",
+        // A TGA header and its pixels: the decoder takes no fewer bytes than it promises.
+        std::string("\0\0\2\0\0\0\0\0\0\0\0\0\6\0\4\0\x20\x08", 18) + std::string(6 * 4 * 4, '\0')};
+    for (const std::string& header : headers) {
+        for (size_t length = 0; length <= header.size(); ++length) {
+            const std::string path = dir.file("cut");
+            kittest::writeFile(path, std::vector<uint8_t>(header.begin(), header.begin() + length));
+            KitStoredDepth depth;
+            if (kitReadStoredDepth(path, depth)) {
+                EXPECT_GT(depth.bitsPerSample, 0) << header.substr(0, 2) << " " << length;
+            }
+        }
+        KitStoredDepth whole;
+        EXPECT_TRUE(kitReadStoredDepth(dir.file("cut"), whole)) << header.substr(0, 2);
+    }
+}
+
+// Headers the decoders refuse tell nothing either: a PGX of more than 16 bits, a TGA that
+// promises more pixels than its file holds.
+TEST(KitStoredDepth, HeadersTheDecodersRefuseTellNothing) {
+    kittest::TempDir dir;
+    const std::string pgx = "PG ML +99999999999 6 4\n";
+    kittest::writeFile(dir.file("deep.pgx"), std::vector<uint8_t>(pgx.begin(), pgx.end()));
+    std::string tga("\0\0\2\0\0\0\0\0\0\0\0\0\6\0\4\0\x18\0", 18);
+    tga += std::string(6 * 3, '\0');  // one row of four
+    kittest::writeFile(dir.file("cut.tga"), std::vector<uint8_t>(tga.begin(), tga.end()));
+    KitStoredDepth depth;
+    EXPECT_FALSE(kitReadStoredDepth(dir.file("deep.pgx"), depth));
+    EXPECT_FALSE(kitReadStoredDepth(dir.file("cut.tga"), depth));
+}
+
+TEST(KitStoredDepth, UnknownOrMissingFilesTellNothing) {
+    kittest::TempDir dir;
+    KitStoredDepth depth;
+    EXPECT_FALSE(kitReadStoredDepth(dir.file("none.tif"), depth));
+    kittest::writeFile(dir.file("text.tif"), {'h', 'e', 'l', 'l', 'o', '\n'});
+    EXPECT_FALSE(kitReadStoredDepth(dir.file("text.tif"), depth));
+    EXPECT_FALSE(kitReadStoredDepth(dir.path().string(), depth)) << "a folder";
+}
+
+// What the encoders write: whole bytes for 8 and 24 bits, JPEG and alpha; the alpha plane only
+// where the format keeps one.
+TEST(KitStoredDepth, WrittenDepthFollowsTheImageAndTheFormat) {
+    KitImage colour;
+    ASSERT_NE(colour.Create(4, 4, 24), nullptr);
+    KitImage grey;
+    ASSERT_NE(grey.Create(4, 4, 8), nullptr);  // a grey palette
+    KitImage mono;
+    ASSERT_NE(mono.Create(4, 4, 1), nullptr);
+    const auto written = [](const KitImage& image, uint32_t type) {
+        const KitStoredDepth d = kitWrittenDepth(image, type);
+        return std::to_string(d.bitsPerSample) + " " + std::to_string(d.colourSamples) +
+               (d.alpha ? " alpha" : "");
+    };
+    EXPECT_EQ(written(colour, KIT_FORMAT_TIF), "8 3");
+    EXPECT_EQ(written(grey, KIT_FORMAT_PNG), "8 1");
+    EXPECT_EQ(written(mono, KIT_FORMAT_PNG), "1 1");
+    EXPECT_EQ(written(mono, KIT_FORMAT_JPG), "8 1");
+    ASSERT_TRUE(colour.AlphaCreate());
+    for (uint32_t type : {KIT_FORMAT_PNG, KIT_FORMAT_TIF, KIT_FORMAT_TGA, KIT_FORMAT_JP2})
+        EXPECT_EQ(written(colour, type), "8 3 alpha") << type;
+    for (uint32_t type : {KIT_FORMAT_BMP, KIT_FORMAT_JPG, KIT_FORMAT_GIF, KIT_FORMAT_PNM})
+        EXPECT_EQ(written(colour, type), "8 3") << type;
+}
+
+}  // namespace
