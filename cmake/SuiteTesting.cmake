@@ -40,8 +40,8 @@ set(SUITE_TEST_MAIN_SOURCE ${CMAKE_CURRENT_LIST_DIR}/SuiteTestMain.cpp)
 # environment, a replaced operator new or delete, an environment variable set by a static
 # initialiser, its own main - gets a test program of its own, so that its change reaches no
 # other file's tests.
-set(SUITE_OWN_PROGRAM_REGEX
-    "AddGlobalTestEnvironment|operator new|operator delete|[^A-Za-z_]main\\(|^[^ \t/].*[^A-Za-z_](setenv|putenv|unsetenv)\\(")
+string(CONCAT SUITE_OWN_PROGRAM_REGEX "AddGlobalTestEnvironment|operator new|operator delete|"
+       "[^A-Za-z_]main\\(|^[^ \t/].*[^A-Za-z_](setenv|putenv|unsetenv)\\(")
 
 # suite_test_program(<target> SOURCES ... [LIBS ...] [DEFINITIONS ...] [EXCLUDE_FROM_ALL])
 # builds one GoogleTest program with the suite's main.
