@@ -33,38 +33,77 @@ function(suite_folders target)
   target_link_libraries(${target} INTERFACE ${S_LIBS})
 endfunction()
 
-# suite_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV ...]) builds one GoogleTest
-# executable and registers it with CTest (label "unit" when none is given).
-function(suite_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
-  if(NOT T_LABELS)
-    set(T_LABELS unit)
+# The main of every test program: runs the tests of one source file when given --suite-file.
+set(SUITE_TEST_MAIN_SOURCE ${CMAKE_CURRENT_LIST_DIR}/SuiteTestMain.cpp)
+
+# A test file that changes the whole process when the program starts - a global test
+# environment, a replaced operator new or delete, an environment variable set by a static
+# initialiser, its own main - gets a test program of its own, so that its change reaches no
+# other file's tests.
+string(CONCAT SUITE_OWN_PROGRAM_REGEX "AddGlobalTestEnvironment|operator new|operator delete|"
+       "[^A-Za-z_]main\\(|^[^ \t/].*[^A-Za-z_](setenv|putenv|unsetenv)\\(")
+
+# suite_test_program(<target> SOURCES ... [LIBS ...] [DEFINITIONS ...] [EXCLUDE_FROM_ALL])
+# builds one GoogleTest program with the suite's main.
+function(suite_test_program target)
+  cmake_parse_arguments(T "EXCLUDE_FROM_ALL" "" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+  if(NOT TARGET suite_test_main)
+    add_library(suite_test_main OBJECT ${SUITE_TEST_MAIN_SOURCE})
+    target_link_libraries(suite_test_main PUBLIC GTest::gtest)
   endif()
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
+  set(exclude)
+  if(T_EXCLUDE_FROM_ALL)
+    set(exclude EXCLUDE_FROM_ALL)
+  endif()
+  add_executable(${target} ${exclude} ${T_SOURCES})
+  target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock suite_test_main)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   # Where the test finds its scripts and data (not __FILE__, which a compiler cache may
   # make relative).
   set(test_dir ${CMAKE_CURRENT_SOURCE_DIR})
   if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     set(test_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endif()
-  target_compile_definitions(${name} PRIVATE SUITE_TEST_SOURCE_DIR="${test_dir}")
+  target_compile_definitions(${target} PRIVATE SUITE_TEST_SOURCE_DIR="${test_dir}"
+                             ${T_DEFINITIONS})
+endfunction()
+
+# suite_add_test(<name> COMMAND ... [TIMEOUT s] [LABELS ...] [ENV ...]) registers a test with
+# CTest (label "unit" when none is given, 600 s when no time-out is given).
+function(suite_add_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "COMMAND;LABELS;ENV" ${ARGN})
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
+  add_test(NAME ${name} COMMAND ${T_COMMAND})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
                        ENVIRONMENT "SUITE_PYTHON=${SUITE_PYTHON};${T_ENV}")
 endfunction()
 
-# suite_glob_tests(LIBS ...) makes one test executable of every tests/*_test.cpp of the
-# current folder; files named *_slow_test.cpp are labelled "slow", *_e2e_test.cpp "e2e",
-# *_gui_test.cpp "gui" (run with the offscreen Qt platform).
+# suite_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV ...] [TIMEOUT s]) builds one
+# GoogleTest program and registers it with CTest (label "unit" when none is given).
+function(suite_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  suite_test_program(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS})
+  suite_add_test(${name} COMMAND ${name} TIMEOUT ${T_TIMEOUT} LABELS ${T_LABELS} ENV ${T_ENV})
+endfunction()
+
+# suite_glob_tests([PREFIX p] LIBS ... [DEFINITIONS ...]) registers every tests/*_test.cpp of
+# the current folder as a CTest test named <p><file name>: files named *_slow_test.cpp are
+# labelled "slow", *_e2e_test.cpp "e2e", *_gui_test.cpp "gui" (run with the offscreen Qt
+# platform), the others "unit". The files of one label are built into one program,
+# <p><label>_tests, which each test runs for its own file's tests alone (--suite-file); a file
+# that changes the whole process (SUITE_OWN_PROGRAM_REGEX) is a program of its own. A target
+# named after each file builds its program. The sanitizer build builds the slow programs only
+# when asked for by name, as its test presets never run them.
 function(suite_glob_tests)
-  cmake_parse_arguments(G "" "PREFIX" "LIBS" ${ARGN})
+  cmake_parse_arguments(G "" "PREFIX" "LIBS;DEFINITIONS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
-  # The shared helpers are compiled once and their objects linked into every test.
+  # The shared helpers are compiled once and their objects linked into every program.
   set(support)
   if(helpers)
     set(support ${G_PREFIX}test_support)
@@ -72,22 +111,63 @@ function(suite_glob_tests)
     target_link_libraries(${support} PUBLIC ${G_LIBS} GTest::gtest GTest::gmock)
     target_include_directories(${support} PUBLIC ${PROJECT_SOURCE_DIR})
   endif()
+  set(slow_exclude)
+  if(SUITE_SANITIZER_BUILD)
+    set(slow_exclude EXCLUDE_FROM_ALL)
+  endif()
+  set(labels)
+  set(entries)
   foreach(file IN LISTS tests)
     get_filename_component(stem ${file} NAME_WE)
     set(label unit)
-    set(env)
     if(stem MATCHES "_slow_test$")
       set(label slow)
     elseif(stem MATCHES "_e2e_test$")
       set(label e2e)
     elseif(stem MATCHES "_gui_test$")
-      # Windows are driven offscreen; Qt's and fontconfig's own leaks are suppressed.
       set(label gui)
+    endif()
+    file(STRINGS ${file} own REGEX "${SUITE_OWN_PROGRAM_REGEX}" LIMIT_COUNT 1)
+    set(exclude)
+    if(label STREQUAL "slow")
+      set(exclude ${slow_exclude})
+    endif()
+    if(own)
+      set(program ${G_PREFIX}${stem})
+      suite_test_program(${program} SOURCES ${file} LIBS ${support} ${G_LIBS}
+                         DEFINITIONS ${G_DEFINITIONS} ${exclude})
+    else()
+      set(program ${G_PREFIX}${label}_tests)
+      list(APPEND labels ${label})
+      list(APPEND ${label}_files ${file})
+    endif()
+    list(APPEND entries "${stem}|${label}|${program}")
+  endforeach()
+  list(REMOVE_DUPLICATES labels)
+  foreach(label IN LISTS labels)
+    set(exclude)
+    if(label STREQUAL "slow")
+      set(exclude ${slow_exclude})
+    endif()
+    suite_test_program(${G_PREFIX}${label}_tests SOURCES ${${label}_files}
+                       LIBS ${support} ${G_LIBS} DEFINITIONS ${G_DEFINITIONS} ${exclude})
+  endforeach()
+  foreach(entry IN LISTS entries)
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 stem)
+    list(GET entry 1 label)
+    list(GET entry 2 program)
+    set(env)
+    if(label STREQUAL "gui")
+      # Windows are driven offscreen; Qt's and fontconfig's own leaks are suppressed.
       set(env "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${SUITE_LSAN_SUPPRESSIONS}")
     endif()
-    suite_test(${G_PREFIX}${stem} SOURCES ${file} LIBS ${support} ${G_LIBS} LABELS ${label}
-               ENV ${env})
-    target_include_directories(${G_PREFIX}${stem} PRIVATE ${PROJECT_SOURCE_DIR})
+    suite_add_test(${G_PREFIX}${stem} COMMAND ${program} --suite-file=${stem} LABELS ${label}
+                   ENV ${env})
+    if(NOT program STREQUAL "${G_PREFIX}${stem}")
+      add_custom_target(${G_PREFIX}${stem})
+      add_dependencies(${G_PREFIX}${stem} ${program})
+    endif()
   endforeach()
 endfunction()
 
