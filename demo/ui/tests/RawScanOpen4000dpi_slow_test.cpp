@@ -17,23 +17,11 @@
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/tests/support/DemoTestApp.h"
+#include "demo/ui/tests/support/PaintCounter.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "demo/tests/support/SyntheticScan.h"
 
 namespace {
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-  public:
-    int paints = 0;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 TEST(RawScanOpen4000dpi, TheWindowKeepsPaintingWhileTheScanOpens) {
     ScriptedDialogs dialogs;

@@ -20,6 +20,7 @@
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/framework/CommandIds.h"
 #include "demo/ui/tests/support/DemoTestApp.h"
+#include "demo/ui/tests/support/PaintCounter.h"
 #include "demo/ui/rawscan/DlgNBXSaveTiff.h"
 #include "demo/rawscan/RawScanSave.h"
 #include "platform/files/ReplacingFile.h"
@@ -245,19 +246,6 @@ TEST_F(RawScanOpenTest, NoStatusTextOutlivesAStoppedOpen) {
     EXPECT_FALSE(fs::exists(files.folder / "ir.tmp"));
     EXPECT_FALSE(fs::exists(files.folder / "vs.tmp"));
 }
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-  public:
-    int paints = 0;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // While an open runs, the progress goes into its status pane and nothing else of the window is
 // painted again: a whole-window repaint hands its fills to Qt's painting threads and waits for

@@ -69,7 +69,7 @@ constexpr uint64_t kBytesPerTile = 14;
 struct Boxes {
     uint32_t paletteColumns = 0;
     // Boxes the library applies only after decoding the whole picture: channel definitions
-    // (cdef), and a colour specification (colr) of sYCC, which sets the picture's colour space.
+    // (cdef), and a colour box (colr) naming sYCC, which sets the picture's colour space.
     bool appliedAfterDecoding = false;
     int64_t codestream = -1;  // offset of the contiguous codestream box's contents
     int64_t codestreamBytes = 0;
