@@ -1,3 +1,4 @@
+#include "platform/kit/KitDecodeBudget.h"
 #include "platform/kit/KitImage.h"
 
 #include <algorithm>
@@ -89,6 +90,7 @@ uint8_t* KitImage::createBitmap(uint32_t width, uint32_t height, uint32_t bpp, u
                      std::to_string(height) + " is out of range");
         return nullptr;
     }
+    kitAnnouncePicture(width, height, bpp);
     Destroy();
     uint32_t rowBytes = paddedRowBytes(width, bpp);
     if (!bits_.allocate(static_cast<size_t>(rowBytes) * height, zeroed)) {

@@ -1,0 +1,7 @@
+#include "platform/kit/decode/KitDecodeOutside.h"
+
+// Placeholder until the helper program lands: decodes in this process.
+bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageType) {
+    image.GetRawScan().fileName = path;
+    return image.Load(path.c_str(), imageType);
+}

@@ -1,0 +1,20 @@
+// Decoding a picture from outside in the kit's helper program, kit-decode: one picture a
+// process, under hard memory and time limits, the pixels handed back through shared memory.
+// A file whose decoding reaches a limit, or crashes the decoder, ends the helper alone: the
+// calling program reports it as a refusal and goes on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/kit/KitImage.h"
+
+// Decodes frame `image.GetFrame()` of the file at `path` as format `imageType` (0 probes the
+// formats) into `image`, in the helper program. The image's codec options and frame go to
+// the helper; its progress follows the helper's; an escape value above 0, set from another
+// thread, stops the helper. On success the image holds the picture and its information
+// record; the raw-scan record's file name is `path`. False with the last-error text set: the
+// decoder's own refusal, or the limit that was reached ("decoding needs more than 2048 MB, the
+// most one picture may take here", "decoding took longer than 12 s", "the decoder failed
+// (signal 11)"), or "Cancelled" when the escape value stopped it.
+bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageType);
