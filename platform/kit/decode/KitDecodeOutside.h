@@ -18,3 +18,23 @@
 // most one picture may take here", "decoding took longer than 12 s", "the decoder failed
 // (signal 11)"), or "Cancelled" when the escape value stopped it.
 bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageType);
+
+// The limits one decode runs under. Memory: an address-space limit of the smaller of
+// `memoryCapBytes` and, once the header names the picture, `memoryFactor` times the picture's
+// bytes plus `memoryBaseBytes`. CPU time: `cpuBaseSeconds` plus `cpuNanosPerPixel` a pixel of
+// the named picture; the caller kills a helper that takes `wallFactor` times that in wall-clock
+// time.
+struct KitDecodeLimits {
+    uint64_t memoryCapBytes = 0;  // 0: the smaller of 4 GiB and half the physical memory
+    double memoryFactor = 8.0;
+    uint64_t memoryBaseBytes = uint64_t{256} << 20;
+    double cpuBaseSeconds = 2.0;
+    double cpuNanosPerPixel = 100.0;
+    double wallFactor = 3.0;
+};
+
+// The limits in force for every later decode, and their replacement (tests and tools).
+KitDecodeLimits kitDecodeLimits();
+void kitSetDecodeLimits(const KitDecodeLimits& limits);
+// The helper program that decodes: empty for the one built with the kit.
+void kitSetDecodeHelper(const std::string& path);
