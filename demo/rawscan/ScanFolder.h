@@ -28,6 +28,20 @@ std::filesystem::path nextRawScanDescriptor(const std::filesystem::path& scanFol
 // ".nbx") is not a folder; "" when it is.
 std::string scanFolderProblem(const std::filesystem::path& scanFolder);
 
+// Why the descriptor "<folder>.nbx" cannot start a scan, or "" when it can: "the descriptor is
+// empty (0 bytes)" (the loader would take the scan as positive film, its negative flag lost) or
+// "the descriptor cannot be read: <cause>".
+std::string descriptorProblem(const std::filesystem::path& descriptor);
+
+// Why the scan of `descriptor` cannot be opened, or an empty reason when it can: the
+// descriptor's own problem first, then its scan folder's. Opening a scan and the batch give one
+// reason, in the same words, for the same file.
+struct RawScanProblem {
+    std::string reason;
+    bool inDescriptor = false;  // the reason is the descriptor's (else its scan folder's)
+};
+RawScanProblem rawScanProblem(const std::filesystem::path& descriptor);
+
 // "No next scan: <name>.nbx does not exist" when the next scan's descriptor is not there (the end
 // of a roll); "" when it is.
 std::string nextScanProblem(const std::filesystem::path& nextDescriptor);

@@ -14,7 +14,9 @@
 #include <QStyleOptionTitleBar>
 #include <QTest>
 #include <functional>
+#include <set>
 
+#include "demo/rawscan/NbxBatch.h"
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/document/CDemoView.h"
@@ -104,6 +106,54 @@ TEST_F(UserMessagesTest, AScanWithoutItsFolderIsRefusedInAnErrorBoxThatSaysSo) {
                                       " does not exist");
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_FALSE(fs::exists(files.folder)) << "nothing written";
+}
+
+// A descriptor of 0 bytes opened directly is refused with the reason the batch gives for the
+// same file, with or without its scan folder beside it; nothing is opened or written.
+TEST_F(UserMessagesTest, AnEmptyDescriptorIsRefusedInTheBatchsWords) {
+    synthetic::Picture visible(64, 48, 3, 6000);
+    for (const bool withFolder : {false, true}) {
+        SCOPED_TRACE(withFolder ? "with its scan folder" : "without its scan folder");
+        const fs::path root = app_.folder() / (withFolder ? "kept" : "gone");
+        const synthetic::ScanFiles files =
+            synthetic::writeScan({root, "Roll", 4, 500, false, &visible, nullptr, nullptr});
+        synthetic::writeFile(files.descriptor, "");
+        if (!withFolder)
+            fs::remove_all(files.folder);
+        const auto tree = [&root] {
+            std::set<fs::path> paths;
+            for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+                paths.insert(entry.path());
+            return paths;
+        };
+        const std::set<fs::path> before = tree();
+
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            text = box->text();
+            icon = box->icon();
+            if (!withFolder)
+                box->grab().save(shotPath("empty_descriptor_error_box.png"));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        EXPECT_EQ(app_.open(files.descriptor), nullptr);
+        EXPECT_TRUE(app_.documents().empty());
+        EXPECT_EQ(text.toStdString(),
+                  "Could not load " + files.descriptor.string() + "\nthe descriptor is empty (0 bytes)");
+        EXPECT_EQ(icon, QMessageBox::Critical);
+
+        // The batch names the same file with the same reason.
+        int count = 0;
+        std::string first;
+        std::vector<UnusableScan> unusable;
+        CountPendingScans(count, root, first, {}, &unusable);
+        ASSERT_EQ(unusable.size(), 1u);
+        EXPECT_EQ(unusable[0].descriptor, files.descriptor.string());
+        EXPECT_EQ(text.toStdString().substr(text.indexOf('\n') + 1), unusable[0].reason);
+
+        EXPECT_EQ(tree(), before) << "nothing written";
+    }
 }
 
 // Every box that says something failed or was refused carries the error icon.
