@@ -528,7 +528,8 @@ TEST_F(FilmdeckDlgTest, OpenConfigQuestionListsEveryFieldThatYesChanges) {
         for (const ShownField& f : fields)
             if (line.startsWith(f.name + ": ") && line.contains(" -> "))
                 listed << f.name;
-    EXPECT_EQ(listed, changed) << asked.toStdString();
+    EXPECT_EQ(listed.join(", ").toStdString(), changed.join(", ").toStdString())
+        << asked.toStdString();
     // The file changes the start-up fields, the folder, the name, every frame tick, the infrared
     // pass and the medium; the red gain it holds is the dialog's already.
     for (const char* name : {"Scanner ID", "Logviewer", "Logfile", "Frames", "Directory", "Prefix",
