@@ -1,4 +1,4 @@
-// Removing a scan's raw files and finding the scan that follows it.
+// Removing a scan's raw files, finding the scan that follows it, and why a scan cannot be opened.
 #pragma once
 
 #include <filesystem>

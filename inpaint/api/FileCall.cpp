@@ -25,8 +25,9 @@ std::unique_ptr<AnImage> readInput(const char* path) {
 OutputFile::OutputFile(const char* path, const AnImage& image) : path_(path) {
     if (!AnImageWriter().writesFile(path, &image)) {
         throw CallFailure(kCannotWrite, path,
-                          image.channels == 1 ? "a grey picture is written only to a .jpg or .bmp name"
-                                              : "the writer takes grey and colour pictures only");
+                          image.channels == 1
+                              ? "a grey picture is written only to a .jpg or .bmp name"
+                              : "the writer takes grey and colour pictures only");
     }
     {
         // The writer's own temporary beside the target, made and removed again: whatever
@@ -43,8 +44,9 @@ void OutputFile::checkWritten() const {
     // The writer renames a new file over the target: a file that is there and is not the one
     // that was there before was written.
     struct stat after {};
-    const bool written = ::stat(path_, &after) == 0 &&
-                         (!existed_ || after.st_dev != before_.st_dev || after.st_ino != before_.st_ino);
+    const bool written =
+        ::stat(path_, &after) == 0 &&
+        (!existed_ || after.st_dev != before_.st_dev || after.st_ino != before_.st_ino);
     if (!written) {
         throw CallFailure(kCannotWrite, path_);
     }

@@ -51,8 +51,8 @@ void CFilmdeckDlg::OnOpenConfig() {
     // (a file picked by mistake changes nothing).
     if (startupFieldsDiffer(settings_, opened)) {
         MessageRequest ask;
-        ask.text = QString::fromStdString(
-            openConfigQuestion(path, configFieldChanges(settings_, opened)));
+        ask.text =
+            QString::fromStdString(openConfigQuestion(path, configFieldChanges(settings_, opened)));
         ask.caption = windowTitle();
         ask.buttons = MessageButtons::YesNo;
         ask.icon = MessageIcon::Question;

@@ -155,8 +155,9 @@ bool CDemoDoc::OnOpenDocument(const QString& qpath) {
         // anything is read or written, in the batch's words.
         if (const RawScanProblem problem = rawScanProblem(path); !problem.reason.empty()) {
             const std::string folder = path.substr(0, path.size() - 4);
-            showError(messageParent(),
-                      couldNotLoad(problem.inDescriptor ? path : folder + "/vs.txt", problem.reason));
+            showError(
+                messageParent(),
+                couldNotLoad(problem.inDescriptor ? path : folder + "/vs.txt", problem.reason));
             return false;
         }
         return openRawScan(path);

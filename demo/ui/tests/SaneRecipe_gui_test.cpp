@@ -77,8 +77,7 @@ class SaneRecipe : public ::testing::Environment {
     std::string start;   // the line that starts demo
     std::string folder;  // SANE_CONFIG_DIR as that line sets it
 };
-auto* const kRecipe =
-    static_cast<SaneRecipe*>(::testing::AddGlobalTestEnvironment(new SaneRecipe));
+auto* const kRecipe = static_cast<SaneRecipe*>(::testing::AddGlobalTestEnvironment(new SaneRecipe));
 
 class SaneRecipeTest : public ::testing::Test {
   protected:

@@ -17,6 +17,7 @@
 #include <set>
 
 #include "demo/rawscan/NbxBatch.h"
+#include "demo/tests/support/SyntheticScan.h"
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/document/CDemoView.h"
@@ -26,7 +27,6 @@
 #include "demo/ui/rawscan/DlgNBXSaveTiff.h"
 #include "demo/ui/tests/support/DemoTestApp.h"
 #include "demo/ui/tests/support/ModalDialogs.h"
-#include "demo/tests/support/SyntheticScan.h"
 #include "platform/kit/KitImage.h"
 #include "platform/ui/ScriptedDialogs.h"
 
@@ -139,8 +139,8 @@ TEST_F(UserMessagesTest, AnEmptyDescriptorIsRefusedInTheBatchsWords) {
         });
         EXPECT_EQ(app_.open(files.descriptor), nullptr);
         EXPECT_TRUE(app_.documents().empty());
-        EXPECT_EQ(text.toStdString(),
-                  "Could not load " + files.descriptor.string() + "\nthe descriptor is empty (0 bytes)");
+        EXPECT_EQ(text.toStdString(), "Could not load " + files.descriptor.string() +
+                                          "\nthe descriptor is empty (0 bytes)");
         EXPECT_EQ(icon, QMessageBox::Critical);
 
         // The batch names the same file with the same reason.

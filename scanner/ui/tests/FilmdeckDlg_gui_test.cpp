@@ -450,7 +450,7 @@ TEST_F(FilmdeckDlgTest, OpenConfigQuestionListsEveryFieldThatYesChanges) {
     // A shell script, not a settings file: its lines land in the fields unexamined.
     std::string script = "#!/bin/sh\n/dev/sg3\nxdg-open\n/tmp/other.log\n";
     for (int line = 5; line <= 40; ++line)
-        script += line == 12 ? "echo " + std::string(300, 'x') + "\n"
+        script += line == 12   ? "echo " + std::string(300, 'x') + "\n"
                   : line == 20 ? "tab\there\n"
                                : "echo line " + std::to_string(line) + "\n";
     const fs::path notSettings = out_ / "setup.sh";
@@ -463,7 +463,8 @@ TEST_F(FilmdeckDlgTest, OpenConfigQuestionListsEveryFieldThatYesChanges) {
 
     std::vector<ShownField> fields;
     const auto edit = [&](int labelId, int editId) {
-        fields.push_back({captionOf(dlg_->control(labelId)), [this, editId] { return text(editId); }});
+        fields.push_back(
+            {captionOf(dlg_->control(labelId)), [this, editId] { return text(editId); }});
     };
     const auto radios = [&](int groupId, std::vector<int> ids) {
         fields.push_back({captionOf(dlg_->control(groupId)), [this, ids] {
@@ -489,8 +490,9 @@ TEST_F(FilmdeckDlgTest, OpenConfigQuestionListsEveryFieldThatYesChanges) {
     for (int c = 0; c < 3; ++c)
         for (int k = 0; k < 3; ++k) {
             const int id = modeEdits[c][k];
-            fields.push_back({QString("%1 %2").arg(colours[c], captionOf(dlg_->control(columns[k]))),
-                              [this, id] { return text(id); }});
+            fields.push_back(
+                {QString("%1 %2").arg(colours[c], captionOf(dlg_->control(columns[k]))),
+                 [this, id] { return text(id); }});
         }
     edit(IDC_MODE_LABEL, IDC_MODE);
     edit(IDC_SPEED_LABEL, IDC_SPEED);
