@@ -67,9 +67,11 @@ void CountPendingScans(int& count, const fs::path& folder, std::string& firstPen
             if (skipped.count(path) != 0 || readable(stemOf(path) + ".tif"))
                 continue;
             // A damaged descriptor, whatever lies beside it, and one left without its folder
-            // are named, not counted, with the reason an open of the scan gives; a folder
-            // without a visible pass is a calibration scan's, no scan to convert.
-            if (RawScanProblem problem = rawScanProblem(path); !problem.reason.empty()) {
+            // are named, not counted, in the words an open of the scan uses; an empty one is
+            // named even beside its folder, as a conversion would lose its negative flag unseen.
+            // A folder without a visible pass is a calibration scan's, no scan to convert.
+            if (RawScanProblem problem = rawScanProblem(path, EmptyDescriptor::Refused);
+                !problem.reason.empty()) {
                 if (unusable)
                     unusable->push_back({path, std::move(problem.reason)});
                 continue;

@@ -135,11 +135,15 @@ std::string descriptorProblem(const fs::path& descriptor) {
     return empty ? kNbxEmptyDescriptor : std::string();
 }
 
-RawScanProblem rawScanProblem(const fs::path& descriptor) {
-    if (std::string problem = descriptorProblem(descriptor); !problem.empty())
-        return {std::move(problem), true};
+RawScanProblem rawScanProblem(const fs::path& descriptor, EmptyDescriptor empty) {
     const std::string stem = descriptor.string();
-    return {scanFolderProblem(stem.substr(0, stem.size() - 4)), false};
+    std::string folderProblem = scanFolderProblem(stem.substr(0, stem.size() - 4));
+    std::string problem = descriptorProblem(descriptor);
+    if (empty == EmptyDescriptor::Opens && problem == kNbxEmptyDescriptor && folderProblem.empty())
+        problem.clear();
+    if (!problem.empty())
+        return {std::move(problem), true};
+    return {std::move(folderProblem), false};
 }
 
 std::string nextScanProblem(const fs::path& nextDescriptor) {

@@ -40,7 +40,11 @@ struct RawScanProblem {
     std::string reason;
     bool inDescriptor = false;  // the reason is the descriptor's (else its scan folder's)
 };
-RawScanProblem rawScanProblem(const std::filesystem::path& descriptor);
+// How an empty descriptor beside its scan folder is taken: the batch refuses it (a conversion
+// would lose the negative flag unseen); an open reads it as any descriptor it can open (no
+// lines, positive film) and shows the scan.
+enum class EmptyDescriptor { Refused, Opens };
+RawScanProblem rawScanProblem(const std::filesystem::path& descriptor, EmptyDescriptor empty);
 
 // "No next scan: <name>.nbx does not exist" when the next scan's descriptor is not there (the end
 // of a roll); "" when it is.

@@ -151,9 +151,10 @@ bool CDemoDoc::OnOpenDocument(const QString& qpath) {
     int type = TypeFromExtension(extension);
     StartStopwatch();
     if (type == 16) {
-        // A descriptor that cannot start a scan, or one without its scan folder: said before
+        // A descriptor that cannot be read, or one without its scan folder: said before
         // anything is read or written, in the batch's words.
-        if (const RawScanProblem problem = rawScanProblem(path); !problem.reason.empty()) {
+        if (const RawScanProblem problem = rawScanProblem(path, EmptyDescriptor::Opens);
+            !problem.reason.empty()) {
             const std::string folder = path.substr(0, path.size() - 4);
             showError(
                 messageParent(),
