@@ -1,39 +1,72 @@
 #include "scanner/ui/ConfigChanges.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
 
-// Characters of a text value shown whole in the question; a longer value shows its first
-// kShownBeginning characters and its length, so that a line of a file that is no settings file
-// does not fill the screen.
+// Characters of a text value shown whole in the question; a longer value shows kShownPart of
+// its characters and its length, so that a line of a file that is no settings file does not
+// fill the screen.
 constexpr size_t kShownCharacters = 80;
-constexpr size_t kShownBeginning = 60;
+constexpr size_t kShownPart = 60;
+// Characters shown before the first difference of two long values when the part shown starts
+// there rather than at the beginning.
+constexpr size_t kContextBefore = 20;
 
 bool continuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// A text value as the question shows it: quoted, control characters as '?', a long one cut
-// (never inside a UTF-8 sequence) with the whole length named.
-std::string shownText(const std::string& text) {
+// Characters (UTF-8 sequences) among the first `bytes` bytes of `text`.
+size_t characterCount(const std::string& text, size_t bytes = std::string::npos) {
+    size_t count = 0;
+    for (size_t i = 0; i < text.size() && i < bytes; ++i) {
+        if (!continuationByte(text[i]))
+            ++count;
+    }
+    return count;
+}
+
+// The byte at which character `n` of `text` starts; the size of the text when it has fewer.
+size_t byteOfCharacter(const std::string& text, size_t n) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!continuationByte(text[i]) && n-- == 0)
+            return i;
+    }
+    return text.size();
+}
+
+// The character from which two differing values are shown when they are long: their
+// beginning, unless they differ past it; then a little before the first difference.
+size_t shownFrom(const std::string& a, const std::string& b) {
+    size_t same = 0;
+    while (same < a.size() && same < b.size() && a[same] == b[same])
+        ++same;
+    const size_t difference = characterCount(a, same);
+    return difference + kContextBefore < kShownPart ? 0 : difference - kContextBefore;
+}
+
+// A text value as the question shows it: quoted, control characters as '?'. A long one shows
+// kShownPart characters from character `from` (never cut inside a UTF-8 sequence), "..." where
+// characters are left out, and its whole length.
+std::string shownText(const std::string& text, size_t from) {
+    const size_t total = characterCount(text);
+    const bool whole = total <= kShownCharacters;
+    from = whole ? 0 : std::min(from, total - kShownPart);
+    const size_t shownCount = whole ? total : kShownPart;
+    const size_t begin = byteOfCharacter(text, from);
+    const size_t end = byteOfCharacter(text, from + shownCount);
     std::string shown;
-    size_t characters = 0;
-    size_t total = 0;
-    for (char c : text) {
-        if (!continuationByte(c))
-            ++total;
+    for (size_t i = begin; i < end; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        shown += byte < 0x20 || byte == 0x7F ? '?' : text[i];
     }
-    const size_t kept = total <= kShownCharacters ? total : kShownBeginning;
-    for (char c : text) {
-        if (!continuationByte(c) && ++characters > kept)
-            break;
-        const auto byte = static_cast<unsigned char>(c);
-        shown += byte < 0x20 || byte == 0x7F ? '?' : c;
-    }
-    if (total <= kShownCharacters)
+    if (whole)
         return "\"" + shown + "\"";
-    return "\"" + shown + "...\" (" + std::to_string(total) + " characters)";
+    return "\"" + std::string(from > 0 ? "..." : "") + shown +
+           (from + shownCount < total ? "..." : "") + "\" (" + std::to_string(total) +
+           " characters)";
 }
 
 std::string shownFrames(const std::array<int, 6>& frames) {
@@ -117,10 +150,12 @@ std::vector<ConfigFieldChange> configFieldChanges(const ScanSettings& before,
         const std::string becomes = field.value(after);
         if (was == becomes)
             continue;
-        if (field.text)
-            changes.push_back({field.name, shownText(was), shownText(becomes)});
-        else
+        if (field.text) {
+            const size_t from = shownFrom(was, becomes);
+            changes.push_back({field.name, shownText(was, from), shownText(becomes, from)});
+        } else {
             changes.push_back({field.name, was, becomes});
+        }
     }
     return changes;
 }

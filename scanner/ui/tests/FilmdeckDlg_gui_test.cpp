@@ -545,6 +545,46 @@ TEST_F(FilmdeckDlgTest, OpenConfigQuestionListsEveryFieldThatYesChanges) {
     EXPECT_TRUE(asked.contains("IR Scan: On -> Off")) << asked.toStdString();
 }
 
+// Long values are shortened in the question, but never so that two that differ look alike:
+// folders that differ only near their end, or in their middle, show where they differ.
+TEST_F(FilmdeckDlgTest, OpenConfigQuestionShowsWhereLongValuesDiffer) {
+    const std::string longPath = "/srv/scans/" + std::string(90, 'a') + "/";
+    const struct {
+        const char* name;
+        std::string dialog, file, dialogPart, filePart;
+    } cases[] = {
+        {"at the end", longPath + "roll12/", longPath + "roll13/", "roll12/", "roll13/"},
+        {"in the middle", longPath + "Mai/" + longPath, longPath + "Juni/" + longPath, "/Mai/",
+         "/Juni/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanSettings file = scanSettingsDefaults();
+        file.logViewer = "xdg-open";  // a start-up field: the question is asked
+        file.directory = c.file;
+        std::string error;
+        ASSERT_EQ(saveScanSettings(out_ / "long.nbxss", file, error), 0) << error;
+        scripted_->clear();
+        type(IDC_LOGVIEWER, "true");
+        type(IDC_DIRECTORY, c.dialog);
+        scripted_->queueAnswer(DialogAnswer::No);
+        scripted_->queueFile(QString::fromStdString((out_ / "long.nbxss").string()));
+        click(IDC_OPEN_CONFIG);
+        ASSERT_EQ(scripted_->messages().size(), 1u);
+        QString line;
+        for (const QString& l : scripted_->messageTexts()[0].split('\n'))
+            if (l.startsWith("Directory: "))
+                line = l;
+        const QStringList sides = line.mid(int(strlen("Directory: "))).split(" -> ");
+        ASSERT_EQ(sides.size(), 2) << line.toStdString();
+        EXPECT_TRUE(sides[0].contains(QString::fromStdString(c.dialogPart))) << line.toStdString();
+        EXPECT_TRUE(sides[1].contains(QString::fromStdString(c.filePart))) << line.toStdString();
+        EXPECT_LE(sides[0].size(), 100) << "shortened";
+        saveLastMessage(std::string("filmdeck_open_config_long_values_") +
+                        (c.name[0] == 'a' ? "end" : "middle"));
+    }
+}
+
 TEST_F(FilmdeckDlgTest, SaveAndOpenFailuresAreShown) {
     scripted_->queueFile(QString::fromStdString((root_ / "no-such-folder" / "x").string()));
     click(IDC_SAVE_CONFIG);
