@@ -1,9 +1,7 @@
 #include "demo/rawscan/NbxBatch.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
-#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -25,17 +23,6 @@ bool readable(const std::string& path) {
         return false;
     ::close(fd);
     return true;
-}
-
-// Why the descriptor cannot start a conversion, or "" when it can: the loader needs its lines.
-std::string descriptorProblem(const std::string& path) {
-    const int fd = openRegularFile(path.c_str(), 0);
-    if (fd < 0)
-        return "the descriptor cannot be read: " + regularFileErrorText(errno);
-    struct stat info {};
-    const bool empty = ::fstat(fd, &info) == 0 && info.st_size == 0;
-    ::close(fd);
-    return empty ? "the descriptor is empty (0 bytes)" : std::string();
 }
 
 // The descriptor's name without ".nbx": the scan folder, and the TIFF's name before ".tif".
@@ -79,17 +66,14 @@ void CountPendingScans(int& count, const fs::path& folder, std::string& firstPen
             const std::string path = entry.path().string();
             if (skipped.count(path) != 0 || readable(stemOf(path) + ".tif"))
                 continue;
-            // The descriptor itself is damaged, whatever lies beside it: named, not counted.
-            if (std::string problem = descriptorProblem(path); !problem.empty()) {
+            // A damaged descriptor, whatever lies beside it, and one left without its folder
+            // are named, not counted, in the words an open of the scan uses; an empty one is
+            // named even beside its folder, as a conversion would lose its negative flag unseen.
+            // A folder without a visible pass is a calibration scan's, no scan to convert.
+            if (RawScanProblem problem = rawScanProblem(path, EmptyDescriptor::Refused);
+                !problem.reason.empty()) {
                 if (unusable)
-                    unusable->push_back({path, std::move(problem)});
-                continue;
-            }
-            // A descriptor left without its folder is named; a folder without a visible pass
-            // is a calibration scan's, no scan to convert.
-            if (std::string problem = scanFolderProblem(stemOf(path)); !problem.empty()) {
-                if (unusable)
-                    unusable->push_back({path, std::move(problem)});
+                    unusable->push_back({path, std::move(problem.reason)});
                 continue;
             }
             if (!hasVisiblePass(path))

@@ -38,11 +38,19 @@ inline constexpr const char* kNbxNoScanFolderPrefix = "No scan folder: ";
 inline std::string noScanFolderText(const std::string& folder) {
     return kNbxNoScanFolderPrefix + folder + " does not exist";
 }
-// "Could not load <half>", with the reason on a second line when the half is a damaged scan or
-// its scan folder does not exist.
+// A descriptor that cannot start a scan: empty (the negative flag would be lost) or unreadable.
+// The words the open and the batch use.
+inline constexpr const char* kNbxDescriptorPrefix = "the descriptor ";
+inline constexpr const char* kNbxEmptyDescriptor = "the descriptor is empty (0 bytes)";
+inline std::string unreadableDescriptorText(const std::string& cause) {
+    return kNbxDescriptorPrefix + std::string("cannot be read: ") + cause;
+}
+// "Could not load <half>", with the reason on a second line when the half is a damaged scan, its
+// scan folder does not exist or its descriptor cannot start a scan.
 inline std::string couldNotLoadText(const std::string& half, const std::string& reason) {
     std::string text = "Could not load " + half;
-    if (isDamagedRawScanText(reason) || reason.rfind(kNbxNoScanFolderPrefix, 0) == 0)
+    if (isDamagedRawScanText(reason) || reason.rfind(kNbxNoScanFolderPrefix, 0) == 0 ||
+        reason.rfind(kNbxDescriptorPrefix, 0) == 0)
         text += "\n" + reason;
     return text;
 }

@@ -1,9 +1,13 @@
 #include "demo/rawscan/ScanFolder.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <system_error>
 
 #include "demo/rawscan/RawScanError.h"
+#include "platform/files/RegularFile.h"
 
 namespace fs = std::filesystem;
 
@@ -119,6 +123,27 @@ fs::path nextRawScanDescriptor(const fs::path& scanFolder) {
 std::string scanFolderProblem(const fs::path& scanFolder) {
     std::error_code ec;
     return fs::is_directory(scanFolder, ec) ? std::string() : noScanFolderText(scanFolder.string());
+}
+
+std::string descriptorProblem(const fs::path& descriptor) {
+    const int fd = openRegularFile(descriptor.c_str(), 0);
+    if (fd < 0)
+        return unreadableDescriptorText(regularFileErrorText(errno));
+    struct stat info {};
+    const bool empty = ::fstat(fd, &info) == 0 && info.st_size == 0;
+    ::close(fd);
+    return empty ? kNbxEmptyDescriptor : std::string();
+}
+
+RawScanProblem rawScanProblem(const fs::path& descriptor, EmptyDescriptor empty) {
+    const std::string stem = descriptor.string();
+    std::string folderProblem = scanFolderProblem(stem.substr(0, stem.size() - 4));
+    std::string problem = descriptorProblem(descriptor);
+    if (empty == EmptyDescriptor::Opens && problem == kNbxEmptyDescriptor && folderProblem.empty())
+        problem.clear();
+    if (!problem.empty())
+        return {std::move(problem), true};
+    return {std::move(folderProblem), false};
 }
 
 std::string nextScanProblem(const fs::path& nextDescriptor) {

@@ -1,4 +1,4 @@
-// Removing a scan's raw files and finding the scan that follows it.
+// Removing a scan's raw files, finding the scan that follows it, and why a scan cannot be opened.
 #pragma once
 
 #include <filesystem>
@@ -27,6 +27,24 @@ std::filesystem::path nextRawScanDescriptor(const std::filesystem::path& scanFol
 // "No scan folder: <folder> does not exist" when `scanFolder` (a descriptor's path without
 // ".nbx") is not a folder; "" when it is.
 std::string scanFolderProblem(const std::filesystem::path& scanFolder);
+
+// Why the descriptor "<folder>.nbx" cannot start a scan, or "" when it can: "the descriptor is
+// empty (0 bytes)" (the loader would take the scan as positive film, its negative flag lost) or
+// "the descriptor cannot be read: <cause>".
+std::string descriptorProblem(const std::filesystem::path& descriptor);
+
+// Why the scan of `descriptor` cannot be opened, or an empty reason when it can: the
+// descriptor's own problem first, then its scan folder's. Opening a scan and the batch give one
+// reason, in the same words, for the same file.
+struct RawScanProblem {
+    std::string reason;
+    bool inDescriptor = false;  // the reason is the descriptor's (else its scan folder's)
+};
+// How an empty descriptor beside its scan folder is taken: the batch refuses it (a conversion
+// would lose the negative flag unseen); an open reads it as any descriptor it can open (no
+// lines, positive film) and shows the scan.
+enum class EmptyDescriptor { Refused, Opens };
+RawScanProblem rawScanProblem(const std::filesystem::path& descriptor, EmptyDescriptor empty);
 
 // "No next scan: <name>.nbx does not exist" when the next scan's descriptor is not there (the end
 // of a roll); "" when it is.

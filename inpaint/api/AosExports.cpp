@@ -101,6 +101,8 @@ void doAOSRestoration(const char* inFile, const char* outFile, int model, int it
             return;
         }
         std::unique_ptr<AnImage> image = mendlib::readInput(inFile);
+        // An output that cannot be written is said before the trace: no line of a success.
+        const mendlib::OutputFile output(outFile, *image);
         mendlib::trace("restoration(%d): %s->%s iter=%d, step=%f, sigma=%f, contrast=%f\n", model,
                        inFile, outFile, iterations, step, sigma, contrast);
         mendlib::trace("model[%d]:\t %s\n", model, FFastRestorationFactory::model[model]);
@@ -108,6 +110,7 @@ void doAOSRestoration(const char* inFile, const char* outFile, int model, int it
         if (result) {
             AnImageWriter writer;
             writer.writeImage(outFile, result.get());
+            output.checkWritten();
         }
     });
 }

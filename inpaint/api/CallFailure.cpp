@@ -20,11 +20,13 @@ LeftAsItWas noFileWritten(const char* outFile) noexcept {
 void reportFailure(const char* call, const LeftAsItWas& left) noexcept {
     const char* cause = "an unknown failure";
     const char* path = nullptr;
+    const char* reason = "";
     try {
         throw;
     } catch (const CallFailure& failure) {
         cause = failure.what();
         path = failure.path();
+        reason = failure.reason().c_str();
     } catch (const std::bad_alloc&) {
         cause = "out of memory";
     } catch (const std::exception& error) {
@@ -32,8 +34,8 @@ void reportFailure(const char* call, const LeftAsItWas& left) noexcept {
     } catch (...) {
     }
     std::fflush(stdout);  // the trace printed so far comes first
-    std::fprintf(stderr, "%s: %s%s%s; %s%s\n", call, cause, path ? " " : "", path ? path : "",
-                 left.text, left.file ? left.file : "");
+    std::fprintf(stderr, "%s: %s%s%s%s%s; %s%s\n", call, cause, path ? " " : "", path ? path : "",
+                 *reason != '\0' ? ": " : "", reason, left.text, left.file ? left.file : "");
 }
 
 }  // namespace mendlib

@@ -1,5 +1,6 @@
 // Save Config, Open Config and Default Config of the Filmdeck dialog.
 #include "platform/ui/DialogSeam.h"
+#include "scanner/ui/ConfigChanges.h"
 #include "scanner/ui/FilmdeckDlg.h"
 #include "scanner/ui/StartScanChecks.h"
 
@@ -44,14 +45,14 @@ void CFilmdeckDlg::OnOpenConfig() {
         errorMessage("ERROR: Cannot open the configuration \"" + path + "\".\n");
         return;
     }
-    // The fields that decide which device is opened and which files the start-up writes or
-    // which program View Log starts change only when the user agrees; No keeps every field as
-    // it was (a file picked by mistake changes nothing).
-    const std::string changes = startupFieldChanges(settings_, opened);
-    if (!changes.empty()) {
+    // Opening a file that changes the fields deciding which device is opened, which file the
+    // start-up writes or which program View Log starts asks first; the question lists every
+    // field that Yes changes, since Yes takes the whole file. No keeps every field as it was
+    // (a file picked by mistake changes nothing).
+    if (startupFieldsDiffer(settings_, opened)) {
         MessageRequest ask;
-        ask.text = QString::fromStdString("The configuration changes:\n" + changes +
-                                          "\nTake these values?");
+        ask.text =
+            QString::fromStdString(openConfigQuestion(path, configFieldChanges(settings_, opened)));
         ask.caption = windowTitle();
         ask.buttons = MessageButtons::YesNo;
         ask.icon = MessageIcon::Question;

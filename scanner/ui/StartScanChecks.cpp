@@ -142,15 +142,3 @@ std::string logFileProblem(const std::string& logFile) {
     return "ERROR: Logfile \"" + logFile +
            "\" is not a regular file; please name a file to create or replace.\n";
 }
-
-std::string startupFieldChanges(const ScanSettings& before, const ScanSettings& after) {
-    std::string text;
-    const auto line = [&text](const char* field, const std::string& a, const std::string& b) {
-        if (a != b)
-            text += std::string(field) + ": \"" + a + "\" -> \"" + b + "\"\n";
-    };
-    line("Scanner ID", before.scannerId, after.scannerId);
-    line("Logviewer", before.logViewer, after.logViewer);
-    line("Logfile", before.logFile, after.logFile);
-    return text;
-}

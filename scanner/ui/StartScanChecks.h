@@ -1,7 +1,6 @@
-// What Start Scan, Calibrate IR, Refresh Histogram and Open Config check before they act: field
-// values out of their ranges, a missing or damaged calibration scan, a log file that is no
-// regular file, and the three start-up fields that an opened settings file would change. No
-// window code.
+// What Start Scan, Calibrate IR and Refresh Histogram check before they act: field values out
+// of their ranges, a missing or damaged calibration scan, a log file that is no regular file.
+// No window code.
 #pragma once
 
 #include <string>
@@ -32,7 +31,3 @@ std::string calibrationScanProblem(const std::string& directory, int resolution)
 // Empty when the Logfile may be created or truncated (absent or a regular file), else the
 // message for the user.
 std::string logFileProblem(const std::string& logFile);
-
-// The Scanner ID, Logviewer and Logfile lines that differ between `before` and `after`, one
-// "<field>: "<old>" -> "<new>"" line each; empty when none differs.
-std::string startupFieldChanges(const ScanSettings& before, const ScanSettings& after);

@@ -151,10 +151,14 @@ bool CDemoDoc::OnOpenDocument(const QString& qpath) {
     int type = TypeFromExtension(extension);
     StartStopwatch();
     if (type == 16) {
-        // A descriptor without its scan folder: said before anything is read or written.
-        const std::string folder = path.substr(0, path.size() - 4);
-        if (const std::string problem = scanFolderProblem(folder); !problem.empty()) {
-            showError(messageParent(), couldNotLoad(folder + "/vs.txt", problem));
+        // A descriptor that cannot be read, or one without its scan folder: said before
+        // anything is read or written, in the batch's words.
+        if (const RawScanProblem problem = rawScanProblem(path, EmptyDescriptor::Opens);
+            !problem.reason.empty()) {
+            const std::string folder = path.substr(0, path.size() - 4);
+            showError(
+                messageParent(),
+                couldNotLoad(problem.inDescriptor ? path : folder + "/vs.txt", problem.reason));
             return false;
         }
         return openRawScan(path);

@@ -13,8 +13,12 @@
 #include <QPushButton>
 #include <QStyleOptionTitleBar>
 #include <QTest>
+#include <QTimer>
 #include <functional>
+#include <set>
 
+#include "demo/rawscan/NbxBatch.h"
+#include "demo/tests/support/SyntheticScan.h"
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/document/CDemoView.h"
@@ -24,7 +28,6 @@
 #include "demo/ui/rawscan/DlgNBXSaveTiff.h"
 #include "demo/ui/tests/support/DemoTestApp.h"
 #include "demo/ui/tests/support/ModalDialogs.h"
-#include "demo/tests/support/SyntheticScan.h"
 #include "platform/kit/KitImage.h"
 #include "platform/ui/ScriptedDialogs.h"
 
@@ -104,6 +107,91 @@ TEST_F(UserMessagesTest, AScanWithoutItsFolderIsRefusedInAnErrorBoxThatSaysSo) {
                                       " does not exist");
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_FALSE(fs::exists(files.folder)) << "nothing written";
+}
+
+// A descriptor of 0 bytes without its scan folder, opened directly, is refused with the reason
+// the batch gives for the same file; nothing is opened or written.
+TEST_F(UserMessagesTest, AnEmptyDescriptorIsRefusedInTheBatchsWords) {
+    synthetic::Picture visible(64, 48, 3, 6000);
+    const fs::path root = app_.folder() / "gone";
+    const synthetic::ScanFiles files =
+        synthetic::writeScan({root, "Roll", 4, 500, false, &visible, nullptr, nullptr});
+    synthetic::writeFile(files.descriptor, "");
+    fs::remove_all(files.folder);
+    const auto tree = [&root] {
+        std::set<fs::path> paths;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+            paths.insert(entry.path());
+        return paths;
+    };
+    const std::set<fs::path> before = tree();
+
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        text = box->text();
+        icon = box->icon();
+        box->grab().save(shotPath("empty_descriptor_error_box.png"));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(app_.open(files.descriptor), nullptr);
+    EXPECT_TRUE(app_.documents().empty());
+    EXPECT_EQ(text.toStdString(), "Could not load " + files.descriptor.string() +
+                                      "\nthe descriptor is empty (0 bytes)");
+    EXPECT_EQ(icon, QMessageBox::Critical);
+
+    // The batch names the same file with the same reason.
+    int count = 0;
+    std::string first;
+    std::vector<UnusableScan> unusable;
+    CountPendingScans(count, root, first, {}, &unusable);
+    ASSERT_EQ(unusable.size(), 1u);
+    EXPECT_EQ(unusable[0].descriptor, files.descriptor.string());
+    EXPECT_EQ(text.toStdString().substr(text.indexOf('\n') + 1), unusable[0].reason);
+
+    EXPECT_EQ(tree(), before) << "nothing written";
+}
+
+// An empty descriptor beside its scan folder is read as any descriptor that opens: no lines and
+// no negative flag, so the scan opens as positive film and the user sees it; only the batch,
+// which would convert it unseen, passes it over.
+TEST_F(UserMessagesTest, AnEmptyDescriptorBesideItsScanFolderOpensTheScan) {
+    synthetic::Picture visible(64, 48, 3, 6000);
+    synthetic::Picture infrared(64, 48, 1, 12000);
+    const fs::path root = app_.folder() / "kept";
+    const synthetic::ScanFiles files =
+        synthetic::writeScan({root, "Roll", 4, 500, true, &visible, &infrared, &infrared});
+    synthetic::writeFile(files.descriptor, "");
+
+    // A box shown is counted and closed, so that a refusal fails here rather than waits.
+    int boxes = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&boxes] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                ++boxes;
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+    });
+    closer.start(5);
+    CDemoDoc* doc = app_.open(files.descriptor);
+    closer.stop();
+    EXPECT_EQ(boxes, 0);
+    ASSERT_NE(doc, nullptr);
+    CDemoDoc* shown =
+        app_.findByTitle("IMAGE of " + QString::fromStdString(files.descriptor.string()));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(shown->image && shown->image->IsValid());
+    EXPECT_EQ(shown->image->GetRawScan().isNegative, 0);
+    EXPECT_EQ(doc->linkedDoc, shown);
+
+    int count = 0;
+    std::string first;
+    std::vector<UnusableScan> unusable;
+    CountPendingScans(count, root, first, {}, &unusable);
+    EXPECT_EQ(count, 0);
+    ASSERT_EQ(unusable.size(), 1u);
+    EXPECT_EQ(unusable[0].reason, "the descriptor is empty (0 bytes)");
 }
 
 // Every box that says something failed or was refused carries the error icon.

@@ -5,6 +5,7 @@ Usage: mendlib_ctypes_test.py /path/to/libmendlib.so
 """
 
 import ctypes
+import errno
 import os
 import re
 import signal
@@ -433,6 +434,45 @@ class Mendlib(unittest.TestCase):
                 self.assertEqual(said, ["%s: cannot read %s; no file was written to %s"
                                         % (name, missing, out)])
             self.assertEqual(os.listdir(d), [])
+
+    def test_an_output_that_cannot_be_written_says_so(self):
+        """An output in a missing folder, under /proc or of a grey picture under a name the
+        writer gives no grey file: nothing written, no trace line of a success, and the one
+        failure line on standard error, with the reason."""
+        with tempfile.TemporaryDirectory() as d:
+            src = os.path.join(d, "in.bmp")
+            w, h = 24, 16
+            palette = b"".join(bytes((i, i, i, 0)) for i in range(256))
+            data = b"".join(bytes(pattern(w, y)) for y in range(h))
+            with open(src, "wb") as f:
+                f.write(b"BM" + struct.pack("<IHHI", 1078 + len(data), 0, 0, 1078))
+                f.write(struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 0, len(data), 2835, 2835, 0, 0))
+                f.write(palette + data)
+            proc_before = sorted(os.listdir("/proc/self"))
+            outputs = [(os.path.join(d, "missing", "out.bmp"), re.escape(os.strerror(errno.ENOENT))),
+                       ("/proc/self/out.bmp", ".+"),
+                       ("/proc/out.jpg", ".+"),
+                       (os.path.join(d, "out.png"),
+                        re.escape("a grey picture is written only to a .jpg or .bmp name"))]
+            for name, more in (("doReadWrite", ()), ("doAOSRestoration", (5, 2, 0.5, 1.0, 4.0))):
+                for out, reason in outputs:
+                    with self.subTest(name=name, out=out):
+                        said = {}
+
+                        def call():
+                            said[2] = traced(getattr(self.lib, name), src.encode(), out.encode(),
+                                             *more, fd=2)
+
+                        said[1] = traced(call)
+                        self.assertEqual(said[1], [], "no trace of a success")
+                        self.assertEqual(len(said[2]), 1, said[2])
+                        self.assertRegex(said[2][0], "^%s: cannot write %s: %s; no file was "
+                                         "written to %s$" % (name, re.escape(out), reason,
+                                                             re.escape(out)))
+                        self.assertFalse(os.path.exists(out))
+            self.assertEqual(sorted(os.listdir(d)), ["in.bmp"])
+            self.assertEqual(sorted(os.listdir("/proc/self")), proc_before)
+
 
 if __name__ == "__main__":
     LIB_PATH = sys.argv.pop(1)

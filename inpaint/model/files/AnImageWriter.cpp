@@ -32,6 +32,16 @@ void AnImageWriter::writeImage(const char* path, AnImage* image) {
     }
 }
 
+bool AnImageWriter::writesFile(const char* path, const AnImage* image) {
+    if (image == nullptr) {
+        return false;
+    }
+    if (image->channels == 1 && image->bytesPerPixel == 1) {
+        return isJpeg(path) || isBmp(path);
+    }
+    return image->channels == 3;
+}
+
 void AnImageWriter::writeByteImage(const char* path, AnImage* image) {
     if (isJpeg(path)) {
         saveJpeg(path, image);

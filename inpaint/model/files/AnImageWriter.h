@@ -13,6 +13,10 @@ class AnImageWriter {
   public:
     // One channel of one byte: writeByteImage; three channels: writeRGBImage; else nothing.
     void writeImage(const char* path, AnImage* image);
+    // Whether writeImage writes a file of `image` under `path`: a colour image under any name,
+    // a grey one under a JPEG or BMP name, any other kind never (whether the file can be
+    // created there is not asked).
+    bool writesFile(const char* path, const AnImage* image);
     // JPEG name: grey JPEG; BMP name: writeBitmap8; any other name: nothing.
     void writeByteImage(const char* path, AnImage* image);
     // JPEG name: colour JPEG; any other name: writeBitmap24.

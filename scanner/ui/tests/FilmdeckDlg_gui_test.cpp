@@ -438,6 +438,153 @@ TEST_F(FilmdeckDlgTest, OpenConfigAsksBeforeChangingTheStartupFields) {
     }
 }
 
+// A field as the user sees it: its name and the state of its controls.
+struct ShownField {
+    QString name;
+    std::function<QString()> state;
+};
+
+// The question about a file that is no settings file names every field whose control Yes then
+// changes, and no other: the controls are read before and after, field by field.
+TEST_F(FilmdeckDlgTest, OpenConfigQuestionListsEveryFieldThatYesChanges) {
+    // A shell script, not a settings file: its lines land in the fields unexamined.
+    std::string script = "#!/bin/sh\n/dev/sg3\nxdg-open\n/tmp/other.log\n";
+    for (int line = 5; line <= 40; ++line)
+        script += line == 12   ? "echo " + std::string(300, 'x') + "\n"
+                  : line == 20 ? "tab\there\n"
+                               : "echo line " + std::to_string(line) + "\n";
+    const fs::path notSettings = out_ / "setup.sh";
+    std::ofstream(notSettings) << script;
+
+    tickFrames({1, 3});
+    click(IDC_IR_ON);
+    click(IDC_NEGATIVE);
+    type(IDC_RED_GAIN, "echo line 13");  // the file's own value: no change
+
+    std::vector<ShownField> fields;
+    const auto edit = [&](int labelId, int editId) {
+        fields.push_back(
+            {captionOf(dlg_->control(labelId)), [this, editId] { return text(editId); }});
+    };
+    const auto radios = [&](int groupId, std::vector<int> ids) {
+        fields.push_back({captionOf(dlg_->control(groupId)), [this, ids] {
+                              QString checked;
+                              for (int id : ids)
+                                  if (dlg_->controlAs<QAbstractButton>(id)->isChecked())
+                                      checked += captionOf(dlg_->control(id));
+                              return checked;
+                          }});
+    };
+    edit(IDC_SCANNER_ID_LABEL, IDC_SCANNER_ID);
+    edit(IDC_LOGVIEWER_LABEL, IDC_LOGVIEWER);
+    edit(IDC_LOGFILE_LABEL, IDC_LOGFILE);
+    radios(IDC_FRAMES_GROUP, {IDC_FRAME1, IDC_FRAME1 + 1, IDC_FRAME1 + 2, IDC_FRAME1 + 3,
+                              IDC_FRAME1 + 4, IDC_FRAME1 + 5});
+    edit(IDC_DIRECTORY_LABEL, IDC_DIRECTORY);
+    edit(IDC_PREFIX_LABEL, IDC_PREFIX);
+    const char* colours[3] = {"Red", "Green", "Blue"};
+    const int modeEdits[3][3] = {{IDC_RED_GAIN, IDC_RED_OFFSET, IDC_RED_SHUTTER},
+                                 {IDC_GREEN_GAIN, IDC_GREEN_OFFSET, IDC_GREEN_SHUTTER},
+                                 {IDC_BLUE_GAIN, IDC_BLUE_OFFSET, IDC_BLUE_SHUTTER}};
+    const int columns[3] = {IDC_GAIN_LABEL, IDC_OFFSET_LABEL, IDC_SHUTTER_LABEL};
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 3; ++k) {
+            const int id = modeEdits[c][k];
+            fields.push_back(
+                {QString("%1 %2").arg(colours[c], captionOf(dlg_->control(columns[k]))),
+                 [this, id] { return text(id); }});
+        }
+    edit(IDC_MODE_LABEL, IDC_MODE);
+    edit(IDC_SPEED_LABEL, IDC_SPEED);
+    edit(IDC_ENLARGE_LABEL, IDC_ENLARGE);
+    edit(IDC_GAMMA_LABEL, IDC_GAMMA);
+    fields.push_back({captionOf(dlg_->control(IDC_DPI_GROUP)), [this] {
+                          dlg_->ControlsToData();
+                          return QString::number(dlg_->settings().resolution);
+                      }});
+    edit(IDC_DESCRIPTION_LABEL, IDC_DESCRIPTION);
+    edit(IDC_AUTHOR_LABEL, IDC_AUTHOR);
+    edit(IDC_COPYRIGHT_LABEL, IDC_COPYRIGHT);
+    radios(IDC_MEDIUM_GROUP, {IDC_POSITIVE, IDC_NEGATIVE, IDC_MONOCHROME});
+    radios(IDC_IR_GROUP, {IDC_IR_OFF, IDC_IR_ON});
+
+    std::vector<QString> before;
+    for (const ShownField& f : fields)
+        before.push_back(f.state());
+    scripted_->queueAnswer(DialogAnswer::Yes);
+    scripted_->queueFile(QString::fromStdString(notSettings.string()));
+    click(IDC_OPEN_CONFIG);
+    ASSERT_EQ(scripted_->messages().size(), 1u);
+    saveLastMessage("filmdeck_open_config_question");
+    const QString asked = scripted_->messageTexts()[0];
+    EXPECT_TRUE(asked.startsWith("Yes replaces the whole configuration with the file\n" +
+                                 QString::fromStdString(notSettings.string()) + "\n"))
+        << asked.toStdString();
+    EXPECT_TRUE(asked.endsWith("\nTake these values?")) << asked.toStdString();
+
+    QStringList changed, listed;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].state() != before[i])
+            changed << fields[i].name;
+    for (const QString& line : asked.split('\n'))
+        for (const ShownField& f : fields)
+            if (line.startsWith(f.name + ": ") && line.contains(" -> "))
+                listed << f.name;
+    EXPECT_EQ(listed.join(", ").toStdString(), changed.join(", ").toStdString())
+        << asked.toStdString();
+    // The file changes the start-up fields, the folder, the name, every frame tick, the infrared
+    // pass and the medium; the red gain it holds is the dialog's already.
+    for (const char* name : {"Scanner ID", "Logviewer", "Logfile", "Frames", "Directory", "Prefix",
+                             "DPI", "Medium", "IR Scan"})
+        EXPECT_TRUE(changed.contains(name)) << name;
+    EXPECT_FALSE(changed.contains("Red Gain"));
+    // A 300-character line is shown shortened with its length; a tab as '?'.
+    EXPECT_TRUE(asked.contains("(305 characters)")) << asked.toStdString();
+    EXPECT_TRUE(asked.contains("\"tab?here\"")) << asked.toStdString();
+    EXPECT_TRUE(asked.contains("Frames: 1 3 -> none")) << asked.toStdString();
+    EXPECT_TRUE(asked.contains("IR Scan: On -> Off")) << asked.toStdString();
+}
+
+// Long values are shortened in the question, but never so that two that differ look alike:
+// folders that differ only near their end, or in their middle, show where they differ.
+TEST_F(FilmdeckDlgTest, OpenConfigQuestionShowsWhereLongValuesDiffer) {
+    const std::string longPath = "/srv/scans/" + std::string(90, 'a') + "/";
+    const struct {
+        const char* name;
+        std::string dialog, file, dialogPart, filePart;
+    } cases[] = {
+        {"at the end", longPath + "roll12/", longPath + "roll13/", "roll12/", "roll13/"},
+        {"in the middle", longPath + "Mai/" + longPath, longPath + "Juni/" + longPath, "/Mai/",
+         "/Juni/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanSettings file = scanSettingsDefaults();
+        file.logViewer = "xdg-open";  // a start-up field: the question is asked
+        file.directory = c.file;
+        std::string error;
+        ASSERT_EQ(saveScanSettings(out_ / "long.nbxss", file, error), 0) << error;
+        scripted_->clear();
+        type(IDC_LOGVIEWER, "true");
+        type(IDC_DIRECTORY, c.dialog);
+        scripted_->queueAnswer(DialogAnswer::No);
+        scripted_->queueFile(QString::fromStdString((out_ / "long.nbxss").string()));
+        click(IDC_OPEN_CONFIG);
+        ASSERT_EQ(scripted_->messages().size(), 1u);
+        QString line;
+        for (const QString& l : scripted_->messageTexts()[0].split('\n'))
+            if (l.startsWith("Directory: "))
+                line = l;
+        const QStringList sides = line.mid(int(strlen("Directory: "))).split(" -> ");
+        ASSERT_EQ(sides.size(), 2) << line.toStdString();
+        EXPECT_TRUE(sides[0].contains(QString::fromStdString(c.dialogPart))) << line.toStdString();
+        EXPECT_TRUE(sides[1].contains(QString::fromStdString(c.filePart))) << line.toStdString();
+        EXPECT_LE(sides[0].size(), 100) << "shortened";
+        saveLastMessage(std::string("filmdeck_open_config_long_values_") +
+                        (c.name[0] == 'a' ? "end" : "middle"));
+    }
+}
+
 TEST_F(FilmdeckDlgTest, SaveAndOpenFailuresAreShown) {
     scripted_->queueFile(QString::fromStdString((root_ / "no-such-folder" / "x").string()));
     click(IDC_SAVE_CONFIG);
