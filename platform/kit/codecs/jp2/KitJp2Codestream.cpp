@@ -169,7 +169,8 @@ void countTiles(const CodestreamSize& s, const Styles& main,
     }
 }
 
-// Marker segments read through the file, bounded by the codestream's end.
+// Marker segments read through the file, bounded by the codestream's end. Reads go through a
+// window of the file, so that walking thousands of small tile-part headers costs few reads.
 class Segments {
   public:
     Segments(KitFile& file, int64_t start, int64_t length)
@@ -178,29 +179,48 @@ class Segments {
     // The marker at `at` (from the codestream's start); 0 when it lies past the end.
     uint16_t marker(uint64_t at) {
         uint8_t b[2];
-        if (at + 2 > end_ || !file_.Seek(start_ + int64_t(at), SEEK_SET) || !file_.ReadExact(b, 2))
-            return 0;
-        return kitcodec::be16(b);
+        return bytes(at, b, 2) ? kitcodec::be16(b) : 0;
     }
     // The segment after the marker at `at`: its body in `body`, its length (with the two
     // length bytes) returned; 0 when it does not fit.
     uint32_t segment(uint64_t at, std::vector<uint8_t>& body) {
         uint8_t b[2];
-        if (at + 4 > end_ || !file_.Seek(start_ + int64_t(at) + 2, SEEK_SET) ||
-            !file_.ReadExact(b, 2))
+        if (!bytes(at + 2, b, 2))
             return 0;
         const uint32_t length = kitcodec::be16(b);
-        if (length < 2 || at + 2 + length > end_)
+        if (length < 2)
             return 0;
         body.resize(length - 2);
-        return file_.ReadExact(body.data(), body.size()) ? length : 0;
+        return bytes(at + 4, body.data(), body.size()) ? length : 0;
     }
     uint64_t end() const { return end_; }
 
   private:
+    static constexpr uint64_t kWindowBytes = 16384;
+
+    // The `n` bytes at `at`, all within the codestream.
+    bool bytes(uint64_t at, uint8_t* out, size_t n) {
+        if (at > end_ || n > end_ - at)
+            return false;
+        if (at < windowAt_ || at + n > windowAt_ + window_.size()) {
+            window_.resize(
+                size_t(std::min<uint64_t>(std::max<uint64_t>(n, kWindowBytes), end_ - at)));
+            windowAt_ = at;
+            if (!file_.Seek(start_ + int64_t(at), SEEK_SET) ||
+                !file_.ReadExact(window_.data(), window_.size())) {
+                window_.clear();
+                return false;
+            }
+        }
+        std::copy_n(window_.begin() + ptrdiff_t(at - windowAt_), n, out);
+        return true;
+    }
+
     KitFile& file_;
     int64_t start_;
     uint64_t end_;
+    std::vector<uint8_t> window_;
+    uint64_t windowAt_ = 0;
 };
 
 // Walks the tile-parts from `at`; records tile coding styles and sets `layout.cut` when a
@@ -229,7 +249,6 @@ void walkTileParts(Segments& in, uint64_t at, const Styles& main, std::map<uint3
         }
         if (length != 0 && length < kMinTilePartBytes)
             return;
-        Styles& styles = tiles.try_emplace(tile, main).first->second;
         const uint64_t end = length == 0 ? in.end() : at + length;
         for (uint64_t m = at + 12; m + 2 <= end;) {
             const uint16_t inner = in.marker(m);
@@ -239,7 +258,7 @@ void walkTileParts(Segments& in, uint64_t at, const Styles& main, std::map<uint3
             if ((inner >> 8) != 0xFF || n == 0 || m + 2 + n > end)
                 return;
             if (inner == 0xFF52 || inner == 0xFF53)
-                readStyle(inner, body, layout.size, styles);
+                readStyle(inner, body, layout.size, tiles.try_emplace(tile, main).first->second);
             m += 2 + n;
         }
         if (length == 0)

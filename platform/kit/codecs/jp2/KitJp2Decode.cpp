@@ -20,7 +20,7 @@ namespace {
 // when it decodes the whole picture (palette, channel definitions, sYCC colour).
 bool decodesByTiles(const jp2::OpenedFile& opened, const jp2::CodestreamSize& grid) {
     const opj_image_t* header = opened.header.get();
-    if (grid.tiles() < 2 || opened.paletteColumns != 0 || opened.appliedAfterDecoding)
+    if (grid.tiles() < 2 || opened.layout.paletteColumns != 0 || opened.layout.appliedAfterDecoding)
         return false;
     for (OPJ_UINT32 c = 0; c < header->numcomps; ++c) {
         if (header->comps[c].dx != 1 || header->comps[c].dy != 1)
@@ -90,12 +90,12 @@ bool decodeTiles(KitImage& image, opj_codec_t* codec, opj_stream_t* stream,
 
 bool kitDecodeJP2(KitImage& image, KitFile& file) {
     jp2::OpenedFile opened;
-    if (!jp2::openJpeg2000(image, file, jp2::HeaderUse::Decode, opened))
+    if (!jp2::openJpeg2000(image, file, opened))
         return false;
     opj_codec_t* codec = opened.codec.get();
     opj_stream_t* stream = opened.stream.get();
     opj_image_t* img = opened.header.get();
-    const jp2::CodestreamSize& grid = opened.layout.size;
+    const jp2::CodestreamSize& grid = opened.layout.codestream.size;
     if (decodesByTiles(opened, grid)) {
         if (!decodeTiles(image, codec, stream, img, grid, opened.message))
             return false;
@@ -112,16 +112,15 @@ bool kitDecodeJP2(KitImage& image, KitFile& file) {
 }
 
 bool kitStoredDepthJP2(KitFile& file, KitStoredDepth& depth) {
-    jp2::OpenedFile opened;
+    jp2::FileLayout layout;
     KitImage scratch;  // a refusal only means "not known"
-    if (!jp2::openJpeg2000(scratch, file, jp2::HeaderUse::Depth, opened))
+    if (!jp2::checkJpeg2000(scratch, file, layout))
         return false;
-    // As the decoder takes them: the last of 2 or 4 components is alpha.
-    const opj_image_t* header = opened.header.get();
-    const uint32_t n = header->numcomps;
-    int bits = 0;
-    for (uint32_t c = 0; c < n; ++c)
-        bits = std::max(bits, int(header->comps[c].prec));
-    depth = {bits, n >= 3 ? 3 : 1, n == 2 || n == 4};
+    // SIZ gives the components and precisions as the library reads them; as the decoder takes
+    // them, the last of 2 or 4 components is alpha.
+    const jp2::CodestreamSize& size = layout.codestream.size;
+    const uint32_t n = size.components;
+    const uint32_t bits = *std::max_element(size.bits.begin(), size.bits.begin() + n);
+    depth = {int(bits), n >= 3 ? 3 : 1, n == 2 || n == 4};
     return true;
 }

@@ -266,38 +266,39 @@ bool headerFits(KitImage& image, const opj_image_t* header) {
     return true;
 }
 
-bool openJpeg2000(KitImage& image, KitFile& file, HeaderUse use, OpenedFile& opened) {
-    OPJ_CODEC_FORMAT format = OPJ_CODEC_UNKNOWN;
-    if (!codecOf(file, format))
+bool checkJpeg2000(KitImage& image, KitFile& file, FileLayout& layout) {
+    if (!codecOf(file, layout.format))
         return fail(image, "not a JPEG-2000 file", "");
     Boxes boxes;
-    if (format == OPJ_CODEC_JP2) {
+    if (layout.format == OPJ_CODEC_JP2) {
         boxes = boxesOf(file);
     } else {
         boxes.codestream = file.Tell();
         boxes.codestreamBytes = file.Size() - boxes.codestream;
     }
-    opened.paletteColumns = boxes.paletteColumns;
-    opened.appliedAfterDecoding = boxes.appliedAfterDecoding;
+    layout.paletteColumns = boxes.paletteColumns;
+    layout.appliedAfterDecoding = boxes.appliedAfterDecoding;
     if (boxes.codestream >= 0)
-        opened.layout = layoutOf(file, boxes.codestream, boxes.codestreamBytes);
-    const CodestreamLayout& layout = opened.layout;
-    if (!layout.size.known) {
+        layout.codestream = layoutOf(file, boxes.codestream, boxes.codestreamBytes);
+    if (!layout.codestream.size.known) {
         return fail(image,
-                    "cannot read the header (the codestream does not begin with a sound "
-                    "SIZ marker segment)",
+                    "cannot read the header (the codestream does not begin with a sound SIZ "
+                    "marker segment)",
                     "");
     }
-    if (!sizeFits(image, layout.size, boxes.paletteColumns) || !structureFits(image, layout))
+    return sizeFits(image, layout.codestream.size, boxes.paletteColumns) &&
+           structureFits(image, layout.codestream);
+}
+
+bool openJpeg2000(KitImage& image, KitFile& file, OpenedFile& opened) {
+    FileLayout& layout = opened.layout;
+    if (!checkJpeg2000(image, file, layout) ||
+        !memoryFits(image, layout.codestream, layout.paletteColumns))
         return false;
-    if (use == HeaderUse::Decode) {
-        if (!memoryFits(image, layout, boxes.paletteColumns))
-            return false;
-        const uint32_t channels =
-            boxes.paletteColumns > 0 ? boxes.paletteColumns : layout.size.components;
-        kitAnnouncePicture(layout.size.width(), layout.size.height(), channels >= 3 ? 24 : 8);
-    }
-    opened.codec.reset(opj_create_decompress(format));
+    const CodestreamSize& size = layout.codestream.size;
+    const uint32_t channels = layout.paletteColumns > 0 ? layout.paletteColumns : size.components;
+    kitAnnouncePicture(size.width(), size.height(), channels >= 3 ? 24 : 8);
+    opened.codec.reset(opj_create_decompress(layout.format));
     opened.target = {&file, file.Tell()};
     opened.stream = openStream(opened.target, true);
     if (!opened.codec || !opened.stream)
@@ -315,7 +316,7 @@ bool openJpeg2000(KitImage& image, KitFile& file, HeaderUse use, OpenedFile& ope
         return fail(image, "cannot read the header", opened.message);
     if (!headerFits(image, opened.header.get()))
         return false;
-    if (!sameAsSize(opened.header.get(), layout.size))
+    if (!sameAsSize(opened.header.get(), size))
         return fail(image, "cannot read the header (the decoder reads another picture size)", "");
     return true;
 }
