@@ -269,7 +269,8 @@ void walkTileParts(Segments& in, uint64_t at, const Styles& main, std::map<uint3
 
 }  // namespace
 
-CodestreamLayout layoutOf(KitFile& file, int64_t start, int64_t length) {
+CodestreamLayout layoutOf(KitFile& file, int64_t start, int64_t length,
+                          const std::function<bool(const CodestreamLayout&)>& worthWalking) {
     CodestreamLayout layout;
     layout.length = uint64_t(std::max<int64_t>(length, 0));
     const int64_t position = file.Tell();
@@ -303,8 +304,7 @@ CodestreamLayout layoutOf(KitFile& file, int64_t start, int64_t length) {
     const bool coded =
         std::all_of(main.begin(), main.begin() + std::min(size.components, kMaxComponents),
                     [](const std::optional<Coding>& c) { return c.has_value(); });
-    if (read && coded && size.components <= kMaxComponents &&
-        size.tiles() * kMinTilePartBytes <= layout.length) {
+    if (size.known && worthWalking(layout) && read && coded && size.components <= kMaxComponents) {
         layout.known = true;
         std::map<uint32_t, Styles> tiles;
         walkTileParts(in, at, main, tiles, layout);

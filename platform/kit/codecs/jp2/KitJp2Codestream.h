@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "platform/kit/KitFile.h"
 
@@ -81,10 +82,12 @@ struct CodestreamLayout {
 
 // Walks the codestream of `length` bytes at offset `start` of `file`: the main header, then each
 // tile-part's header, hopping over tile data by the lengths the tile-parts give. Coding styles
-// apply in the order their segments come, as the decoder applies them. The tiles are counted
-// only when SIZ names no more components than kMaxComponents and no more tiles than the
-// codestream has room for (kMinTilePartBytes each). Leaves the file's
-// position where it was.
-CodestreamLayout layoutOf(KitFile& file, int64_t start, int64_t length);
+// apply in the order their segments come, as the decoder applies them. Once the main header is
+// read (SIZ known), `worthWalking` is asked whether the tile-parts are worth walking and the
+// tiles worth counting, so that what refuses a file without them costs nothing more; they are
+// counted only when SIZ names no more components than kMaxComponents and the main header codes
+// every one. Leaves the file's position where it was.
+CodestreamLayout layoutOf(KitFile& file, int64_t start, int64_t length,
+                          const std::function<bool(const CodestreamLayout&)>& worthWalking);
 
 }  // namespace jp2

@@ -162,14 +162,35 @@ uint64_t codestreamSamples(const CodestreamSize& size) {
     return samples;
 }
 
-// The tiles against the codestream's bytes, the codestream against its end, and the decoder's
-// bookkeeping against the limits of its structure.
-bool structureFits(KitImage& image, const CodestreamLayout& layout) {
+// The tiles against the codestream's bytes, and the coding parameters the decoder's header
+// reader keeps for them against the most of its bookkeeping.
+bool tilesFit(KitImage& image, const CodestreamLayout& layout) {
     const CodestreamSize& size = layout.size;
     if (size.tiles() * kMinTilePartBytes > layout.length) {
         return fail(image, "the file is too short for " + std::to_string(size.tiles()) + " tiles",
                     "");
     }
+    const uint64_t tiles = layout.tileHeaderBytes();
+    if (tiles <= kMaxBookkeepingBytes)
+        return true;
+    const std::string copies = layout.copiedPerTile == 0
+                                   ? ""
+                                   : ", each with a copy of " +
+                                         std::to_string(layout.copiedPerTile) +
+                                         " bytes of the main header's component transforms,";
+    return fail(image,
+                "the picture is cut into too many tiles to decode (" +
+                    std::to_string(size.tiles()) + " tiles of " + std::to_string(size.components) +
+                    (size.components == 1 ? " component" : " components") + copies +
+                    " would need about " + megabytes(tiles) + " of bookkeeping; the limit is " +
+                    megabytes(kMaxBookkeepingBytes) + ")",
+                "");
+}
+
+// The codestream against its end, and the decoder's bookkeeping for the tiles and their
+// code-blocks against the limits of its structure.
+bool structureFits(KitImage& image, const CodestreamLayout& layout) {
+    const CodestreamSize& size = layout.size;
     if (layout.cut) {
         return fail(image,
                     "the file ends before its data (the codestream stops at byte " +
@@ -178,21 +199,6 @@ bool structureFits(KitImage& image, const CodestreamLayout& layout) {
                     "");
     }
     const uint64_t tiles = layout.tileHeaderBytes(), blocks = layout.bookkeepingBytes();
-    if (tiles + blocks > kMaxBookkeepingBytes && tiles >= blocks) {
-        const std::string copies = layout.copiedPerTile == 0
-                                       ? ""
-                                       : ", each with a copy of " +
-                                             std::to_string(layout.copiedPerTile) +
-                                             " bytes of the main header's component transforms,";
-        return fail(image,
-                    "the picture is cut into too many tiles to decode (" +
-                        std::to_string(size.tiles()) + " tiles of " +
-                        std::to_string(size.components) +
-                        (size.components == 1 ? " component" : " components") + copies +
-                        " would need about " + megabytes(tiles) + " of bookkeeping; the limit is " +
-                        megabytes(kMaxBookkeepingBytes) + ")",
-                    "");
-    }
     if (tiles + blocks > kMaxBookkeepingBytes) {
         return fail(image,
                     "the picture is coded in too many small code-blocks to decode (" +
@@ -278,16 +284,23 @@ bool checkJpeg2000(KitImage& image, KitFile& file, FileLayout& layout) {
     }
     layout.paletteColumns = boxes.paletteColumns;
     layout.appliedAfterDecoding = boxes.appliedAfterDecoding;
-    if (boxes.codestream >= 0)
-        layout.codestream = layoutOf(file, boxes.codestream, boxes.codestreamBytes);
+    // The checks that need no counts come first, while the codestream is walked.
+    bool fits = false;
+    if (boxes.codestream >= 0) {
+        layout.codestream = layoutOf(
+            file, boxes.codestream, boxes.codestreamBytes, [&](const CodestreamLayout& walked) {
+                fits =
+                    sizeFits(image, walked.size, boxes.paletteColumns) && tilesFit(image, walked);
+                return fits;
+            });
+    }
     if (!layout.codestream.size.known) {
         return fail(image,
                     "cannot read the header (the codestream does not begin with a sound SIZ "
                     "marker segment)",
                     "");
     }
-    return sizeFits(image, layout.codestream.size, boxes.paletteColumns) &&
-           structureFits(image, layout.codestream);
+    return fits && structureFits(image, layout.codestream);
 }
 
 bool openJpeg2000(KitImage& image, KitFile& file, OpenedFile& opened) {
