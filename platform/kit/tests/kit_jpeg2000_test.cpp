@@ -6,7 +6,9 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/kit/KitDecodeBudget.h"
 #include "platform/kit/KitImage.h"
+#include "platform/kit/tests/support/KitHostileFiles.h"
 #include "platform/kit/tests/support/codec_support.h"
 
 using namespace codec_test;
@@ -296,6 +298,49 @@ TEST(Jpeg2000, SixteenBitComponentsScaleToEightBits) {
     KitImage back;
     ASSERT_TRUE(back.Load(j2k.c_str(), KIT_FORMAT_UNKNOWN)) << back.GetLastError();
     EXPECT_EQ(maxDifference(picture, back), 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::vector<uint64_t>> announced;
+
+void hearPicture(uint64_t width, uint64_t height, uint32_t bitsPerPixel) {
+    announced.push_back({width, height, bitsPerPixel});
+}
+
+// The decoder's samples of a colour picture within the kit's picture limit are weighed against
+// the decode budget: 13000 x 13000 RGB in code-blocks of 32 x 32 needs about 2 GB of them. In
+// process (a budget of 1 GB) it is refused at once; where the budget is raised, as the decode
+// helper raises it, it passes the checks and the picture is announced before the library reads
+// the header. The codestream lacks its QCD segment, so that the library then refuses it at once
+// instead of decoding it.
+TEST(Jpeg2000, LargeColourPicturesAreWeighedAgainstTheDecodeBudget) {
+    std::vector<uint8_t> bytes = kittest::flatCodestream({13000, 13000, 3, 1, 5});
+    const uint8_t qcd[] = {0xFF, 0x5C};
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(qcd), std::end(qcd));
+    ASSERT_NE(at, bytes.end());
+    bytes.erase(at, at + 2 + (size_t(at[2]) << 8 | at[3]));
+    announced.clear();
+    const KitPictureListener listener = kitSetPictureListener(hearPicture);
+    KitImage image;
+    EXPECT_FALSE(image.Decode(bytes.data(), bytes.size(), KIT_FORMAT_JPC));
+    const std::string refusal = image.GetLastError();
+    EXPECT_NE(refusal.find("a picture of 13000 x 13000 pixels in 3 components is too large to "
+                           "decode (it needs 2"),
+              std::string::npos)
+        << refusal;
+    EXPECT_NE(refusal.find("the limit is 1024 MB)"), std::string::npos) << refusal;
+    EXPECT_TRUE(announced.empty());
+    const size_t budget = kitSetDecodeMemoryBudget(size_t{4} << 30);
+    EXPECT_FALSE(image.Decode(bytes.data(), bytes.size(), KIT_FORMAT_JPC));
+    kitSetDecodeMemoryBudget(budget);
+    kitSetPictureListener(listener);
+    EXPECT_NE(std::string(image.GetLastError()).find("cannot read the header (required QCD"),
+              std::string::npos)
+        << image.GetLastError();
+    EXPECT_EQ(announced, (std::vector<std::vector<uint64_t>>{{13000, 13000, 24}}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/kit/KitStoredDepth.h"
+#include "platform/kit/tests/support/KitHostileFiles.h"
 #include "platform/kit/tests/support/KitTestFiles.h"
 
 namespace {
@@ -142,6 +143,32 @@ TEST(KitStoredDepth, HeadersTheDecodersRefuseTellNothing) {
     KitStoredDepth depth;
     EXPECT_FALSE(kitReadStoredDepth(dir.file("deep.pgx"), depth));
     EXPECT_FALSE(kitReadStoredDepth(dir.file("cut.tga"), depth));
+}
+
+// A JPEG-2000 file is checked as the decoder checks it before its header reaches the library:
+// what the decoder refuses for its structure tells nothing (headers of 65535 tiles, code-blocks
+// of 4 x 4 over tiles, a COD that overrides a COC, codestreams cut short), at the cost of those
+// checks. Files refused only for the decode budget, which the decode helper raises, tell their
+// depth; the flat pictures the decoder reads tell theirs.
+TEST(KitStoredDepth, Jpeg2000HeadersTheDecoderRefusesTellNothing) {
+    kittest::TempDir dir;
+    for (const kittest::HostileFile& f : kittest::hostileFiles()) {
+        if (f.format != KIT_FORMAT_JP2 && f.format != KIT_FORMAT_JPC)
+            continue;
+        const std::string path = dir.file(f.name);
+        kittest::writeFile(path, f.bytes);
+        KitStoredDepth depth;
+        const bool forTheBudget = f.text.find("is too large") != std::string::npos;
+        EXPECT_EQ(kitReadStoredDepth(path, depth), forTheBudget) << f.name;
+    }
+    for (const kittest::HostileFile& f : kittest::flatJpeg2000Files()) {
+        const std::string path = dir.file(f.name);
+        kittest::writeFile(path, f.bytes);
+        KitStoredDepth depth;
+        ASSERT_TRUE(kitReadStoredDepth(path, depth)) << f.name;
+        EXPECT_EQ(depth.bitsPerSample, 8) << f.name;
+        EXPECT_FALSE(depth.alpha) << f.name;
+    }
 }
 
 TEST(KitStoredDepth, UnknownOrMissingFilesTellNothing) {

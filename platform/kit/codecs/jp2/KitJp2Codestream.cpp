@@ -1,12 +1,13 @@
 // The codestream's markers as the standard lays them out: SOC, the main header's marker
 // segments up to the first SOT, then tile-parts (SOT, their own marker segments up to SOD, their
-// data) and EOC. Coding styles stand in the order of precedence tile COC, tile COD, main COC,
-// main COD. Counts follow the standard's partition of each tile-component into resolutions,
-// bands, precincts and code-blocks.
+// data) and EOC. A COD segment sets the coding style of every component and a COC segment that
+// of one, each over what came before it: the decoder applies them in the order they come, in the
+// main header and then in each tile's headers over the main header's. Counts follow the
+// standard's partition of each tile-component into resolutions, bands, precincts and
+// code-blocks.
 #include "platform/kit/codecs/jp2/KitJp2Codestream.h"
 
 #include <algorithm>
-#include <array>
 #include <map>
 #include <optional>
 #include <vector>
@@ -17,7 +18,6 @@ namespace jp2 {
 
 namespace {
 
-constexpr uint32_t kMaxComponents = 4;  // the reader decodes no more
 constexpr uint32_t kMaxLevels = 32;
 
 // One component's coding style: decomposition levels, code-block size exponents and, per
@@ -28,18 +28,8 @@ struct Coding {
     std::array<uint8_t, kMaxLevels + 1> precincts{};
 };
 
-// The coding styles of a tile (or of the main header) for each component; unset ones fall back.
-struct Styles {
-    std::optional<Coding> all;
-    std::array<std::optional<Coding>, kMaxComponents> one;
-};
-
-struct Size {
-    uint64_t width = 0, height = 0, x0 = 0, y0 = 0;
-    uint64_t tileWidth = 0, tileHeight = 0, tileX0 = 0, tileY0 = 0;
-    uint32_t components = 0;
-    std::array<uint32_t, kMaxComponents> dx{}, dy{};
-};
+// The coding style of each component, as the segments read so far leave it.
+using Styles = std::array<std::optional<Coding>, kMaxComponents>;
 
 int64_t floorShift(int64_t v, uint32_t k) {
     const int64_t d = int64_t{1} << k;
@@ -66,28 +56,34 @@ std::optional<Coding> codingOf(const uint8_t* p, size_t n, bool sized) {
     return c;
 }
 
-// Applies a COD or COC segment's body to `styles`.
-void readStyle(uint16_t marker, const std::vector<uint8_t>& b, const Size& size, Styles& styles) {
+// Applies a COD or COC segment's body to `styles`: COD to every component, COC to its own.
+void readStyle(uint16_t marker, const std::vector<uint8_t>& b, const CodestreamSize& size,
+               Styles& styles) {
+    const uint32_t components = std::min(size.components, kMaxComponents);
     if (marker == 0xFF52 && b.size() >= 5) {
         if (auto c = codingOf(b.data() + 5, b.size() - 5, b[0] & 1))
-            styles.all = c;
+            std::fill(styles.begin(), styles.begin() + components, c);
     } else if (marker == 0xFF53) {
         const size_t at = size.components < 257 ? 1 : 2;
         if (b.size() < at + 1)
             return;
         const uint32_t comp = at == 1 ? b[0] : kitcodec::be16(b.data());
-        if (comp >= kMaxComponents)
+        if (comp >= components)
             return;
         if (auto c = codingOf(b.data() + at + 1, b.size() - at - 1, b[at] & 1))
-            styles.one[comp] = c;
+            styles[comp] = c;
     }
 }
 
-bool readSize(const std::vector<uint8_t>& b, Size& s) {
+// Reads SIZ with the checks the decoder makes of it: a picture and tiles of some size, the tile
+// grid's origin at or before the picture's and its first tile reaching into it, 1 to 16384
+// components each of 1 to 38 bits and sampling steps of 1 to 255, at most 65535 tiles.
+CodestreamSize readSize(const std::vector<uint8_t>& b) {
+    CodestreamSize s;
     if (b.size() < 36)
-        return false;
-    s.width = kitcodec::be32(&b[2]);
-    s.height = kitcodec::be32(&b[6]);
+        return s;
+    s.x1 = kitcodec::be32(&b[2]);
+    s.y1 = kitcodec::be32(&b[6]);
     s.x0 = kitcodec::be32(&b[10]);
     s.y0 = kitcodec::be32(&b[14]);
     s.tileWidth = kitcodec::be32(&b[18]);
@@ -95,16 +91,21 @@ bool readSize(const std::vector<uint8_t>& b, Size& s) {
     s.tileX0 = kitcodec::be32(&b[26]);
     s.tileY0 = kitcodec::be32(&b[30]);
     s.components = kitcodec::be16(&b[34]);
-    if (s.components < 1 || s.components > kMaxComponents || b.size() < 36 + 3 * s.components ||
-        s.tileWidth == 0 || s.tileHeight == 0 || s.width <= s.x0 || s.height <= s.y0)
-        return false;
+    if (s.components < 1 || s.components > 16384 || b.size() != 36 + 3 * size_t(s.components) ||
+        s.tileWidth == 0 || s.tileHeight == 0 || s.x1 <= s.x0 || s.y1 <= s.y0 || s.tileX0 > s.x0 ||
+        s.tileY0 > s.y0 || s.tileX0 + s.tileWidth <= s.x0 || s.tileY0 + s.tileHeight <= s.y0)
+        return s;
     for (uint32_t c = 0; c < s.components; ++c) {
-        s.dx[c] = b[36 + 3 * c + 1];
-        s.dy[c] = b[36 + 3 * c + 2];
-        if (s.dx[c] == 0 || s.dy[c] == 0)
-            return false;
+        const uint32_t bits = (b[36 + 3 * c] & 0x7Fu) + 1, dx = b[37 + 3 * c], dy = b[38 + 3 * c];
+        if (bits > 38 || dx == 0 || dy == 0)
+            return s;
+        if (c < kMaxComponents)
+            s.bits[c] = bits, s.dx[c] = dx, s.dy[c] = dy;
     }
-    return true;
+    s.tilesAcross = ceilDiv(s.x1 - s.tileX0, s.tileWidth);
+    s.tilesDown = ceilDiv(s.y1 - s.tileY0, s.tileHeight);
+    s.known = s.tilesAcross * s.tilesDown <= kMaxTiles;
+    return s;
 }
 
 // Code-blocks and precincts of one tile-component of coordinates [x0, x1) x [y0, y1).
@@ -142,31 +143,25 @@ void countTileComponent(const Coding& c, uint64_t x0, uint64_t y0, uint64_t x1, 
     }
 }
 
-void countTiles(const Size& s, const Styles& main, const std::map<uint32_t, Styles>& tiles,
-                CodestreamLayout& layout) {
-    const uint64_t across = ceilDiv(s.width - s.tileX0, s.tileWidth);
-    const uint64_t down = ceilDiv(s.height - s.tileY0, s.tileHeight);
-    if (!main.all || across * down > 65535)
-        return;
-    for (uint64_t t = 0; t < across * down; ++t) {
-        const uint64_t p = t % across, q = t / across;
+// Counts every tile's code-blocks and precincts with the coding styles its headers leave: the
+// largest tile's, and the sums.
+void countTiles(const CodestreamSize& s, const Styles& main,
+                const std::map<uint32_t, Styles>& tiles, CodestreamLayout& layout) {
+    for (uint64_t t = 0; t < s.tiles(); ++t) {
+        const uint64_t p = t % s.tilesAcross, q = t / s.tilesAcross;
         const uint64_t tx0 = std::max(s.tileX0 + p * s.tileWidth, s.x0);
         const uint64_t ty0 = std::max(s.tileY0 + q * s.tileHeight, s.y0);
-        const uint64_t tx1 = std::min(s.tileX0 + (p + 1) * s.tileWidth, s.width);
-        const uint64_t ty1 = std::min(s.tileY0 + (q + 1) * s.tileHeight, s.height);
+        const uint64_t tx1 = std::min(s.tileX0 + (p + 1) * s.tileWidth, s.x1);
+        const uint64_t ty1 = std::min(s.tileY0 + (q + 1) * s.tileHeight, s.y1);
         const auto own = tiles.find(uint32_t(t));
+        const Styles& styles = own != tiles.end() ? own->second : main;
         CodestreamLayout tile;
         for (uint32_t c = 0; c < s.components; ++c) {
-            const Coding* coding = &*main.all;
-            if (own != tiles.end() && own->second.one[c])
-                coding = &*own->second.one[c];
-            else if (own != tiles.end() && own->second.all)
-                coding = &*own->second.all;
-            else if (main.one[c])
-                coding = &*main.one[c];
-            countTileComponent(*coding, ceilDiv(tx0, s.dx[c]), ceilDiv(ty0, s.dy[c]),
+            countTileComponent(*styles[c], ceilDiv(tx0, s.dx[c]), ceilDiv(ty0, s.dy[c]),
                                ceilDiv(tx1, s.dx[c]), ceilDiv(ty1, s.dy[c]), tile);
         }
+        layout.allCodeBlocks += tile.codeBlocks;
+        layout.allPrecincts += tile.precincts;
         if (tile.bookkeepingBytes() > layout.bookkeepingBytes()) {
             layout.codeBlocks = tile.codeBlocks;
             layout.precincts = tile.precincts;
@@ -174,7 +169,8 @@ void countTiles(const Size& s, const Styles& main, const std::map<uint32_t, Styl
     }
 }
 
-// Marker segments read through the file, bounded by the codestream's end.
+// Marker segments read through the file, bounded by the codestream's end. Reads go through a
+// window of the file, so that walking thousands of small tile-part headers costs few reads.
 class Segments {
   public:
     Segments(KitFile& file, int64_t start, int64_t length)
@@ -183,35 +179,54 @@ class Segments {
     // The marker at `at` (from the codestream's start); 0 when it lies past the end.
     uint16_t marker(uint64_t at) {
         uint8_t b[2];
-        if (at + 2 > end_ || !file_.Seek(start_ + int64_t(at), SEEK_SET) || !file_.ReadExact(b, 2))
-            return 0;
-        return kitcodec::be16(b);
+        return bytes(at, b, 2) ? kitcodec::be16(b) : 0;
     }
     // The segment after the marker at `at`: its body in `body`, its length (with the two
     // length bytes) returned; 0 when it does not fit.
     uint32_t segment(uint64_t at, std::vector<uint8_t>& body) {
         uint8_t b[2];
-        if (at + 4 > end_ || !file_.Seek(start_ + int64_t(at) + 2, SEEK_SET) ||
-            !file_.ReadExact(b, 2))
+        if (!bytes(at + 2, b, 2))
             return 0;
         const uint32_t length = kitcodec::be16(b);
-        if (length < 2 || at + 2 + length > end_)
+        if (length < 2)
             return 0;
         body.resize(length - 2);
-        return file_.ReadExact(body.data(), body.size()) ? length : 0;
+        return bytes(at + 4, body.data(), body.size()) ? length : 0;
     }
     uint64_t end() const { return end_; }
 
   private:
+    static constexpr uint64_t kWindowBytes = 16384;
+
+    // The `n` bytes at `at`, all within the codestream.
+    bool bytes(uint64_t at, uint8_t* out, size_t n) {
+        if (at > end_ || n > end_ - at)
+            return false;
+        if (at < windowAt_ || at + n > windowAt_ + window_.size()) {
+            window_.resize(
+                size_t(std::min<uint64_t>(std::max<uint64_t>(n, kWindowBytes), end_ - at)));
+            windowAt_ = at;
+            if (!file_.Seek(start_ + int64_t(at), SEEK_SET) ||
+                !file_.ReadExact(window_.data(), window_.size())) {
+                window_.clear();
+                return false;
+            }
+        }
+        std::copy_n(window_.begin() + ptrdiff_t(at - windowAt_), n, out);
+        return true;
+    }
+
     KitFile& file_;
     int64_t start_;
     uint64_t end_;
+    std::vector<uint8_t> window_;
+    uint64_t windowAt_ = 0;
 };
 
 // Walks the tile-parts from `at`; records tile coding styles and sets `layout.cut` when a
 // tile-part or the end marker lies beyond the codestream. Stops without a verdict at anything
 // it does not know, which the decoder judges.
-void walkTileParts(Segments& in, uint64_t at, const Size& size, std::map<uint32_t, Styles>& tiles,
+void walkTileParts(Segments& in, uint64_t at, const Styles& main, std::map<uint32_t, Styles>& tiles,
                    CodestreamLayout& layout) {
     std::vector<uint8_t> body;
     while (true) {
@@ -232,7 +247,7 @@ void walkTileParts(Segments& in, uint64_t at, const Size& size, std::map<uint32_
             layout.tilePartEnd = at + length;
             return;
         }
-        if (length != 0 && length < 14)
+        if (length != 0 && length < kMinTilePartBytes)
             return;
         const uint64_t end = length == 0 ? in.end() : at + length;
         for (uint64_t m = at + 12; m + 2 <= end;) {
@@ -243,7 +258,7 @@ void walkTileParts(Segments& in, uint64_t at, const Size& size, std::map<uint32_
             if ((inner >> 8) != 0xFF || n == 0 || m + 2 + n > end)
                 return;
             if (inner == 0xFF52 || inner == 0xFF53)
-                readStyle(inner, body, size, tiles[tile]);
+                readStyle(inner, body, layout.size, tiles.try_emplace(tile, main).first->second);
             m += 2 + n;
         }
         if (length == 0)
@@ -254,35 +269,45 @@ void walkTileParts(Segments& in, uint64_t at, const Size& size, std::map<uint32_
 
 }  // namespace
 
-CodestreamLayout layoutOf(KitFile& file, int64_t start, int64_t length) {
+CodestreamLayout layoutOf(KitFile& file, int64_t start, int64_t length,
+                          const std::function<bool(const CodestreamLayout&)>& worthWalking) {
     CodestreamLayout layout;
     layout.length = uint64_t(std::max<int64_t>(length, 0));
     const int64_t position = file.Tell();
     Segments in(file, start, length);
-    Size size;
     Styles main;
-    std::map<uint32_t, Styles> tiles;
     std::vector<uint8_t> body;
-    uint64_t at = 2;
-    bool sized = in.marker(0) == 0xFF4F;
-    while (sized) {
+    uint64_t at = 4;
+    // SIZ first, as the decoder requires; the rest of the main header up to the first tile-part.
+    bool read = in.marker(0) == 0xFF4F && in.marker(2) == 0xFF51 && in.segment(2, body) != 0;
+    if (read) {
+        layout.size = readSize(body);
+        read = layout.size.known;
+        at += body.size() + 2;
+    }
+    while (read) {
         const uint16_t marker = in.marker(at);
         if (marker == 0xFF90)
             break;
         const uint32_t n = in.segment(at, body);
         if ((marker >> 8) != 0xFF || n == 0) {
-            sized = false;
+            read = false;
             break;
         }
-        if (marker == 0xFF51)
-            sized = readSize(body, size);
-        else if (marker == 0xFF52 || marker == 0xFF53)
-            readStyle(marker, body, size, main);
+        if (marker == 0xFF52 || marker == 0xFF53)
+            readStyle(marker, body, layout.size, main);
+        else if (marker == 0xFF74 || marker == 0xFF75 || marker == 0xFF77)
+            layout.copiedPerTile += body.size() + kHeaderBytesPerCopiedSegment;
         at += 2 + n;
     }
-    if (sized && size.components > 0 && main.all) {
+    const CodestreamSize& size = layout.size;
+    const bool coded =
+        std::all_of(main.begin(), main.begin() + std::min(size.components, kMaxComponents),
+                    [](const std::optional<Coding>& c) { return c.has_value(); });
+    if (size.known && worthWalking(layout) && read && coded && size.components <= kMaxComponents) {
         layout.known = true;
-        walkTileParts(in, at, size, tiles, layout);
+        std::map<uint32_t, Styles> tiles;
+        walkTileParts(in, at, main, tiles, layout);
         countTiles(size, main, tiles, layout);
     }
     file.Seek(position, SEEK_SET);

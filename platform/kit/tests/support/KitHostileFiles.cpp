@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 #include <utility>
 
-#include "platform/kit/tests/support/KitDamagedFiles.h"
 #include "platform/kit/KitImage.h"
+#include "platform/kit/tests/support/KitDamagedFiles.h"
 #include "platform/kit/tests/support/KitMetafileBytes.h"
 
 namespace kittest {
@@ -27,8 +28,9 @@ std::vector<uint8_t> encodedPattern(uint32_t format, uint32_t bpp, bool grey, bo
     for (uint32_t y = 0; y < 11; ++y)
         for (uint32_t x = 0; x < 23; ++x) {
             const auto v = uint8_t(x * 11 + y * 7);
-            image.SetPixelColor(int32_t(x), int32_t(y),
-                                grey ? KitRGBQuad{v, v, v, 0} : KitRGBQuad{v, uint8_t(255 - v), 9, 0});
+            image.SetPixelColor(
+                int32_t(x), int32_t(y),
+                grey ? KitRGBQuad{v, v, v, 0} : KitRGBQuad{v, uint8_t(255 - v), 9, 0});
         }
     if (alpha) {
         image.AlphaCreate();
@@ -70,7 +72,7 @@ std::vector<uint8_t> jp2WithPalette(uint32_t columns, uint32_t side) {
     std::vector<uint8_t> boxes;
     putBe32(boxes, 8 + 3 + columns + 2 * columns);
     boxes.insert(boxes.end(), {'p', 'c', 'l', 'r', 0, 2, uint8_t(columns)});
-    boxes.insert(boxes.end(), columns, 7);                  // 8 bits, unsigned
+    boxes.insert(boxes.end(), columns, 7);  // 8 bits, unsigned
     for (uint32_t entry = 0; entry < 2; ++entry)
         for (uint32_t c = 0; c < columns; ++c)
             boxes.push_back(uint8_t(entry * 200 + c));
@@ -79,8 +81,8 @@ std::vector<uint8_t> jp2WithPalette(uint32_t columns, uint32_t side) {
     for (uint32_t c = 0; c < columns; ++c)
         boxes.insert(boxes.end(), {0, 0, 1, uint8_t(c)});  // component 0 through column c
     for (size_t at = 0; at + 8 <= b.size();) {
-        const uint32_t length = (uint32_t(b[at]) << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) |
-                                b[at + 3];
+        const uint32_t length =
+            (uint32_t(b[at]) << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
         if (b[at + 4] == 'j' && b[at + 5] == 'p' && b[at + 6] == '2' && b[at + 7] == 'h') {
             b.insert(b.begin() + long(at + length), boxes.begin(), boxes.end());
             setBe32(b, at, length + uint32_t(boxes.size()));
@@ -155,9 +157,34 @@ std::vector<uint8_t> jpcSubsampledColumns() {
 
 }  // namespace
 
+std::vector<uint8_t> codSegment(uint32_t blockExponent) {
+    // Layer-resolution-component-position order, one layer, no colour transform, five levels of
+    // the reversible 5/3 wavelet, code-blocks of 2^blockExponent, precincts of 2^15.
+    return {
+        0xFF, 0x52, 0, 12, 0, 0, 0, 1, 0, 5, uint8_t(blockExponent - 2), uint8_t(blockExponent - 2),
+        0,    1};
+}
+
+std::vector<uint8_t> cocSegment(uint32_t component, uint32_t blockExponent) {
+    return {0xFF,
+            0x53,
+            0,
+            9,
+            uint8_t(component),
+            0,
+            5,
+            uint8_t(blockExponent - 2),
+            uint8_t(blockExponent - 2),
+            0,
+            1};
+}
+
 std::vector<uint8_t> flatCodestream(const FlatCodestream& shape) {
     std::vector<uint8_t> b = {0xFF, 0x4F, 0xFF, 0x51};
     auto put16 = [&](uint32_t v) { b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)}); };
+    auto append = [&](const std::vector<uint8_t>& more) {
+        b.insert(b.end(), more.begin(), more.end());
+    };
     put16(38 + 3 * shape.components);
     put16(0);  // capabilities
     const uint32_t tileWidth = shape.tileWidth ? shape.tileWidth : shape.width;
@@ -167,22 +194,23 @@ std::vector<uint8_t> flatCodestream(const FlatCodestream& shape) {
     put16(shape.components);
     for (uint32_t c = 0; c < shape.components; ++c)
         b.insert(b.end(), {7, uint8_t(shape.columnStep), 1});  // 8 bits, unsigned
-    // COD: layer-resolution-component-position order, one layer, no colour transform, five
-    // levels of the reversible 5/3 wavelet, code-blocks of 2^blockExponent, precincts of 2^15.
-    b.insert(b.end(), {0xFF, 0x52, 0, 12, 0, 0, 0, 1, 0, 5, uint8_t(shape.blockExponent - 2),
-                       uint8_t(shape.blockExponent - 2), 0, 1});
+    append(shape.beforeCod);
+    append(codSegment(shape.blockExponent));
+    append(shape.afterCod);
     // QCD: no quantisation, two guard bits, 8-bit ranges for the 16 sub-bands.
     b.insert(b.end(), {0xFF, 0x5C, 0, 19, 0x40});
     b.insert(b.end(), 16, 0x40);
     // Each tile one tile-part of six empty packets (one per resolution) per component.
     const uint32_t packets = 6 * shape.components;
-    const uint32_t tiles = (shape.width + tileWidth - 1) / tileWidth *
-                           ((shape.height + tileHeight - 1) / tileHeight);
+    const uint32_t tiles =
+        (shape.width + tileWidth - 1) / tileWidth * ((shape.height + tileHeight - 1) / tileHeight);
     for (uint32_t tile = 0; tile < tiles; ++tile) {
         b.insert(b.end(), {0xFF, 0x90, 0, 10});
         put16(tile);
-        putBe32(b, 14 + packets);
-        b.insert(b.end(), {0, 1, 0xFF, 0x93});
+        putBe32(b, 14 + uint32_t(shape.inTiles.size()) + packets);
+        b.insert(b.end(), {0, 1});
+        append(shape.inTiles);
+        b.insert(b.end(), {0xFF, 0x93});
         b.insert(b.end(), packets, 0);
     }
     b.insert(b.end(), {0xFF, 0xD9});
@@ -191,12 +219,50 @@ std::vector<uint8_t> flatCodestream(const FlatCodestream& shape) {
 
 namespace {
 
+// The main header of a 255 x 257 codestream in tiles of one pixel, 65535 of them, of
+// `components` 8-bit components with no decomposition level, then one empty tile-part and the
+// end: 90 bytes for 4 components, 270 for 64.
+std::vector<uint8_t> jpcHeaderOfEveryTile(uint32_t components) {
+    std::vector<uint8_t> b = {0xFF, 0x4F, 0xFF, 0x51};
+    auto put16 = [&](uint32_t v) { b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)}); };
+    put16(38 + 3 * components);
+    put16(0);
+    for (uint32_t v : {255u, 257u, 0u, 0u, 1u, 1u, 0u, 0u})
+        putBe32(b, v);
+    put16(components);
+    for (uint32_t c = 0; c < components; ++c)
+        b.insert(b.end(), {7, 1, 1});
+    b.insert(b.end(), {0xFF, 0x52, 0, 12, 0, 0, 0, 1, 0, 0, 4, 4, 0, 1});  // COD: no levels
+    b.insert(b.end(), {0xFF, 0x5C, 0, 4, 0x40, 0x48});                     // QCD: one band
+    b.insert(b.end(), {0xFF, 0x90, 0, 10, 0, 0, 0, 0, 0, 14, 0, 1, 0xFF, 0x93, 0xFF, 0xD9});
+    return b;
+}
+
+// A grey codestream of 100 x 70 pixels in tiles of one pixel, 7000 of them, whose main header
+// holds two component-transform (MCT) segments of 49000 bytes: the decoder copies both into
+// every tile. One tile-part, for the first tile.
+std::vector<uint8_t> jpcTransformsCopiedIntoEveryTile() {
+    std::vector<uint8_t> mct;
+    for (uint8_t index = 1; index <= 2; ++index) {
+        const uint32_t length = 2 + 6 + 49000;
+        mct.insert(mct.end(),
+                   {0xFF, 0x74, uint8_t(length >> 8), uint8_t(length), 0, 0, 0, index, 0, 0});
+        mct.insert(mct.end(), 49000, 0);
+    }
+    std::vector<uint8_t> b = flatCodestream({100, 70, 1, 1, 6, 1, 1, {}, mct});
+    // Only the first tile-part stays: the other tiles stay black, as a codestream may leave them.
+    const std::vector<uint8_t> tilePart = {0xFF, 0x90, 0, 10, 0, 1};
+    const auto second = std::search(b.begin(), b.end(), tilePart.begin(), tilePart.end());
+    b.erase(second, b.end() - 2);
+    return b;
+}
+
 // A GIF of a 1 x 1 screen and a colour table of two entries, with two images of no pixel
 // data (their codes end at once): one a column of 2049 pixels, the other a row of 65281, so
 // that the canvas that holds both is 65281 x 2049 pixels.
 std::vector<uint8_t> gifOfThinImages() {
-    std::vector<uint8_t> b = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,
-                              0,   0,   0,   255, 255, 255};
+    std::vector<uint8_t> b = {'G',  'I', 'F', '8', '9', 'a', 1,   0,   1,  0,
+                              0x80, 0,   0,   0,   0,   0,   255, 255, 255};
     auto put16 = [&](uint32_t v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}); };
     for (const auto& [width, height] : {std::pair{1u, 2049u}, std::pair{65281u, 1u}}) {
         b.push_back(0x2C);
@@ -304,6 +370,36 @@ std::vector<HostileFile> hostileFiles() {
     files.push_back({"jpc_flat_5000_x_5000_code_blocks_of_4_x_4", KIT_FORMAT_JPC,
                      flatCodestream({5000, 5000, 1, 1, 2}), true,
                      "coded in too many small code-blocks to decode (1564378 code-blocks"});
+    // Headers whose tiles and components the decoder's header reader would set up before it
+    // read a tile: gigabytes for a few hundred bytes.
+    for (uint32_t components : {4u, 64u, 256u}) {
+        files.push_back(
+            {"jpc_header_of_65535_tiles_of_" + std::to_string(components) + "_components",
+             KIT_FORMAT_JPC, jpcHeaderOfEveryTile(components), true,
+             components > 4 ? std::to_string(components) + " components are not supported"
+                            : "the file is too short for 65535 tiles"});
+    }
+    files.push_back({"jpc_component_transforms_copied_into_7000_tiles", KIT_FORMAT_JPC,
+                     jpcTransformsCopiedIntoEveryTile(), true,
+                     "cut into too many tiles to decode (7000 tiles of 1 component, each with a "
+                     "copy of 98140 bytes"});
+    // Code-blocks of 4 x 4 spread over tiles, each tile below the limit of one tile's.
+    files.push_back({"jpc_flat_13000_x_13000_code_blocks_of_4_x_4_in_9_tiles", KIT_FORMAT_JPC,
+                     flatCodestream({13000, 13000, 1, 1, 2, 4600, 4600}), true,
+                     "too many small code-blocks to decode (10579606 code-blocks and 144 "
+                     "precincts over its 9 tiles"});
+    files.push_back({"jpc_flat_8192_x_8192_rgba_code_blocks_of_4_x_4_in_16_tiles", KIT_FORMAT_JPC,
+                     flatCodestream({8192, 8192, 4, 1, 2, 2048, 2048}), true, "over its 16 tiles"});
+    // Coding styles apply in the order they come: a COD after a COC overrides it, in the main
+    // header and in a tile's.
+    files.push_back({"jpc_coc_of_64_x_64_before_cod_of_4_x_4", KIT_FORMAT_JPC,
+                     flatCodestream({8000, 8000, 1, 1, 2, 0, 0, cocSegment(0, 6)}), true,
+                     "(4000251 code-blocks and 16 precincts in one tile"});
+    std::vector<uint8_t> tileStyles = codSegment(6), coc4 = cocSegment(0, 2);
+    tileStyles.insert(tileStyles.end(), coc4.begin(), coc4.end());
+    files.push_back({"jpc_tile_cod_of_64_x_64_before_coc_of_4_x_4", KIT_FORMAT_JPC,
+                     flatCodestream({5000, 5000, 1, 1, 6, 0, 0, {}, {}, tileStyles}), true,
+                     "(1564378 code-blocks"});
     files.push_back({"gif_thin_images_on_a_wide_canvas", KIT_FORMAT_GIF, gifOfThinImages(), true,
                      "the data of image 1 end before its last pixel (Image EOF detected before "
                      "image complete)"});
@@ -327,8 +423,8 @@ std::vector<HostileFile> hostileFiles() {
     cut.resize(cut.size() - 20);  // without its end record
     files.push_back({"emf_without_end_record", KIT_FORMAT_WMF, cut, true, "truncated"});
     // TGA: run-length true colour of 12000 x 14000 pixels from one 2-byte packet.
-    std::vector<uint8_t> tga = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xE0, 0x2E, 0xB0, 0x36, 24, 0,
-                                0x80, 0};
+    std::vector<uint8_t> tga = {0, 0, 10,   0,    0,    0,    0,  0, 0,    0,
+                                0, 0, 0xE0, 0x2E, 0xB0, 0x36, 24, 0, 0x80, 0};
     files.push_back({"tga_rle_header_of_20_bytes", KIT_FORMAT_TGA, tga, true, "TGA"});
     // A placeable WMF of 66 bytes that draws nothing in a frame of 32767 inches.
     files.push_back({"wmf_empty_picture_of_66_bytes", KIT_FORMAT_WMF,
@@ -342,11 +438,27 @@ std::vector<HostileFile> hostileFiles() {
     return files;
 }
 
+namespace {
+
+// A tile's COC of 4 x 4 code-blocks for its component, then its COD of 64 x 64.
+std::vector<uint8_t> tileCocThenCod() {
+    std::vector<uint8_t> b = cocSegment(0, 2), cod = codSegment(6);
+    b.insert(b.end(), cod.begin(), cod.end());
+    return b;
+}
+
+}  // namespace
+
 std::vector<HostileFile> flatJpeg2000Files() {
     return {
         {"jpc_one_component_every_ninth_column", KIT_FORMAT_JPC, jpcSubsampledColumns(), false, ""},
         {"jpc_flat_colour_4800_x_4700_lossless", KIT_FORMAT_JPC,
          flatCodestream({4800, 4700, 3, 1, 6}), false, ""},
+        // Coding styles apply in the order they come: the later one holds.
+        {"jpc_cod_of_4_x_4_before_coc_of_64_x_64", KIT_FORMAT_JPC,
+         flatCodestream({5000, 5000, 1, 1, 2, 0, 0, {}, cocSegment(0, 6)}), false, ""},
+        {"jpc_tile_coc_of_4_x_4_before_tile_cod_of_64_x_64", KIT_FORMAT_JPC,
+         flatCodestream({5000, 5000, 1, 1, 6, 0, 0, {}, {}, tileCocThenCod()}), false, ""},
     };
 }
 

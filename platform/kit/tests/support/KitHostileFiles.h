@@ -29,11 +29,19 @@ std::vector<HostileFile> flatJpeg2000Files();
 // A flat JPEG-2000 codestream (every sample 128): one tile, empty packets, lossless coding.
 struct FlatCodestream {
     uint32_t width, height, components;
-    uint32_t columnStep;     // every component sampled every this many columns
-    uint32_t blockExponent;  // code-blocks of 2^blockExponent x 2^blockExponent
+    uint32_t columnStep;                     // every component sampled every this many columns
+    uint32_t blockExponent;                  // code-blocks of 2^blockExponent x 2^blockExponent
     uint32_t tileWidth = 0, tileHeight = 0;  // 0: one tile
+    // Whole marker segments written into the main header before and after its COD segment, and
+    // into the header of each tile-part.
+    std::vector<uint8_t> beforeCod = {}, afterCod = {}, inTiles = {};
 };
 std::vector<uint8_t> flatCodestream(const FlatCodestream& shape);
+
+// A coding style segment as flatCodestream writes its COD (five levels, lossless), with
+// code-blocks of 2^blockExponent: COD for every component, or COC for `component`.
+std::vector<uint8_t> codSegment(uint32_t blockExponent);
+std::vector<uint8_t> cocSegment(uint32_t component, uint32_t blockExponent);
 
 // An EMF of `side` x `side` pixels with one polyline of `points` points that zigzags between
 // the canvas corners (across, then diagonally back), drawn with a red pen `penWidth` wide.
