@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QCheckBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "demo/ui/framework/CDocTemplate.h"
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/framework/CommandIds.h"
+#include "demo/ui/rawscan/DlgNBXSaveTiff.h"
 #include "platform/kit/KitImage.h"
 
 namespace {
@@ -144,6 +147,25 @@ std::filesystem::path artefactsFolder() {
     std::filesystem::path folder = DEMO_TEST_ARTEFACTS;
     std::filesystem::create_directories(folder);
     return folder;
+}
+
+bool saveWithDialog(QWidget& window, QWidget& dialog, const std::string& name) {
+    QPixmap shot = window.grab();
+    QPainter painter(&shot);
+    painter.drawPixmap(
+        QPoint((shot.width() - dialog.width()) / 2, (shot.height() - dialog.height()) / 2),
+        dialog.grab());
+    painter.end();
+    return shot.save(QString::fromStdString((artefactsFolder() / name).string()));
+}
+
+ModalAnswers::Answer saveTiffAnswer(int options) {
+    return [options](QDialog& dialog) {
+        auto& save = static_cast<DlgNBXSaveTiff&>(dialog);
+        for (int bit = 1; bit <= 16; bit <<= 1)
+            save.box(bit)->setChecked((options & bit) != 0);
+        ModalAnswers::click("ok")(dialog);
+    };
 }
 
 std::string commandOutput(const std::string& command) {

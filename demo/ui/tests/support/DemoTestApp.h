@@ -61,6 +61,11 @@ void sendMouse(CDemoView* view, int type, QPoint pos, int button, int buttons, i
 std::unique_ptr<KitImage> makeTestImage(int w, int h);
 // The folder for screenshots and printed files of the tests.
 std::filesystem::path artefactsFolder();
+// Saves `name` in the artefacts folder: `window` with `dialog` drawn over its middle, as a
+// person sees a modal dialog over the program.
+bool saveWithDialog(QWidget& window, QWidget& dialog, const std::string& name);
+// The answer to the Save 48-bits Tiff dialog that ticks exactly `options` and clicks OK.
+ModalAnswers::Answer saveTiffAnswer(int options);
 // What a shell command prints on its standard output, as it printed it.
 std::string commandOutput(const std::string& command);
 // What a Python check prints (stdout and stderr, final newlines dropped) when it runs `script`
