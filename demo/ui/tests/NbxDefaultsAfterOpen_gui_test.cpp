@@ -127,8 +127,9 @@ TEST_F(NbxDefaultsAfterOpenTest, AKeyTypedBeforeTheDialogIsSeenDoesNotAnswerIt) 
 // The guard is short: a key typed once the dialog has been seen answers it, and a dialog the
 // user asked for takes its keys at once.
 TEST_F(NbxDefaultsAfterOpenTest, AKeyTypedOnceTheDialogIsSeenAnswersIt) {
+    // Longer than the guard lasts even for a dialog not painted.
     app_.modals().queue([](QDialog& dialog) {
-        QTest::qWait(1000);
+        QTest::qWait(2500);
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
     CDemoDoc* infrared = app_.open(writeScan(2).descriptor);
