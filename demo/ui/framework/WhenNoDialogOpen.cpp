@@ -50,7 +50,9 @@ UnaskedDialog::~UnaskedDialog() {
 }
 
 bool UnaskedDialog::settled() const {
-    return painted_.isValid() ? painted_.elapsed() >= kSeenMs : shown_.elapsed() >= kUnpaintedMs;
+    if (painted_.isValid())
+        return painted_.elapsed() >= kSeenMs;
+    return !painting_ && shown_.elapsed() >= kUnpaintedMs;
 }
 
 bool UnaskedDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -70,8 +72,14 @@ bool UnaskedDialog::eventFilter(QObject* watched, QEvent* event) {
         return false;
     switch (event->type()) {
         case QEvent::Paint:
-            if (!painted_.isValid())
-                painted_.start();
+            // The dialog is on screen once its first paint has been done and shown, which may
+            // take long on a busy or slow machine: its time to be seen starts at the next turn
+            // of the event loop, not when the paint begins.
+            if (!painting_) {
+                painting_ = true;
+                QMetaObject::invokeMethod(
+                    this, [this] { painted_.start(); }, Qt::QueuedConnection);
+            }
             return false;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:

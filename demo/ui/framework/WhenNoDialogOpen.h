@@ -34,5 +34,6 @@ class UnaskedDialog : public QObject {
 
     QPointer<QWidget> dialog_;
     QElapsedTimer shown_;    // since the dialog was shown
-    QElapsedTimer painted_;  // since it was first painted
+    bool painting_ = false;  // its first paint has begun
+    QElapsedTimer painted_;  // since its first paint was on screen
 };

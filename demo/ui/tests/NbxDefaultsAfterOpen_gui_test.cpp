@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
+#include <QThread>
 
 #include "demo/tests/support/SyntheticScan.h"
 #include "demo/ui/app/CMainFrame.h"
@@ -25,18 +26,20 @@ namespace {
 
 const QString kNotAligned = "halves not aligned (Defaults not run): marks may miss the dust";
 
-// Calls `action` with the dialog each time a Defaults dialog is about to be seen (its Show
-// event, before the event loop turns again).
+// Calls `action` with the dialog each time a Defaults dialog gets an event of type `type`: by
+// default its Show event, when it is about to be seen, before the event loop turns again.
 class OnDefaultsShown : public QObject {
   public:
-    explicit OnDefaultsShown(std::function<void(QDialog*)> action) : action_(std::move(action)) {
+    explicit OnDefaultsShown(std::function<void(QDialog*)> action,
+                             QEvent::Type type = QEvent::Show)
+        : action_(std::move(action)), type_(type) {
         qApp->installEventFilter(this);
     }
     ~OnDefaultsShown() override { qApp->removeEventFilter(this); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show)
+        if (event->type() == type_)
             if (auto* dialog = qobject_cast<DlgNBXDefaults*>(watched))
                 action_(dialog);
         return false;
@@ -44,6 +47,7 @@ class OnDefaultsShown : public QObject {
 
   private:
     std::function<void(QDialog*)> action_;
+    QEvent::Type type_;
 };
 
 // The text a label showed when it was last painted: what the screen shows.
@@ -103,25 +107,47 @@ class NbxDefaultsAfterOpenTest : public ::testing::Test {
     synthetic::Picture vis_, ir_;
 };
 
+// The Escape comes as the dialog is shown, or while its first paint takes long (a busy or slow
+// machine): either way before the dialog is on screen.
 TEST_F(NbxDefaultsAfterOpenTest, AKeyTypedBeforeTheDialogIsSeenDoesNotAnswerIt) {
-    int shown = 0;
-    OnDefaultsShown typeEscape([&](QDialog* dialog) {
-        ++shown;
-        escapeTypedBefore(dialog);
-    });
-    // The answer comes once the dialog has been on screen a while.
-    app_.modals().queue([](QDialog& dialog) {
-        QTest::qWait(1000);
-        ModalAnswers::click("ok")(dialog);
-    });
-    CDemoDoc* infrared = app_.open(writeScan(1).descriptor);
-    ASSERT_NE(infrared, nullptr);
-    ASSERT_NE(infrared->linkedDoc, nullptr);
-    pumpEvents(100);
-    EXPECT_EQ(shown, 1);
-    EXPECT_EQ(app_.modals().queued(), 0u) << "the Escape typed before answered the dialog";
-    EXPECT_EQ(infrared->linkedDoc->image->GetRawScan().shifts[0], -18)
-        << "the pair was left unaligned";
+    struct Moment {
+        const char* name;
+        QEvent::Type event;
+        int paintMs;
+    };
+    int scan = 1;
+    for (const Moment& moment : {Moment{"as it is shown", QEvent::Show, 0},
+                                 Moment{"during a slow first paint", QEvent::Paint, 450}}) {
+        SCOPED_TRACE(moment.name);
+        int typed = 0;
+        OnDefaultsShown typeEscape(
+            [&](QDialog* dialog) {
+                if (typed > 0)
+                    return;  // its first paint only
+                ++typed;
+                escapeTypedBefore(dialog);
+                QThread::msleep(static_cast<unsigned long>(moment.paintMs));
+            },
+            moment.event);
+        // The answer comes once the dialog has been on screen a while, unless the Escape has
+        // answered it by then.
+        bool answeredByEscape = true;
+        app_.modals().queue([&](QDialog& dialog) {
+            QTest::qWait(1000);
+            answeredByEscape = !dialog.isVisible();
+            if (!answeredByEscape)
+                ModalAnswers::click("ok")(dialog);
+        });
+        CDemoDoc* infrared = app_.open(writeScan(scan++).descriptor);
+        ASSERT_NE(infrared, nullptr);
+        ASSERT_NE(infrared->linkedDoc, nullptr);
+        pumpEvents(100);
+        EXPECT_EQ(typed, 1);
+        EXPECT_EQ(app_.modals().queued(), 0u) << "the Escape typed before answered the dialog";
+        EXPECT_FALSE(answeredByEscape);
+        EXPECT_EQ(infrared->linkedDoc->image->GetRawScan().shifts[0], -18)
+            << "the pair was left unaligned";
+    }
 }
 
 // The guard is short: a key typed once the dialog has been seen answers it, and a dialog the
