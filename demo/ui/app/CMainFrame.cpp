@@ -129,6 +129,14 @@ void CMainFrame::setDocumentStatus(const QString& text, CDocument* document) {
     if (document == nullptr)
         if (CView* view = activeView())
             document = view->GetDocument();
+    if (text.isEmpty()) {
+        // The document takes its word back (a command of it has ended): the word of another
+        // document, shown since, stays.
+        if (document && std::find(statusDocuments_.begin(), statusDocuments_.end(), document) !=
+                            statusDocuments_.end())
+            clearDocumentStatus();
+        return;
+    }
     std::vector<const CDocument*> about;
     if (document) {
         about.push_back(document);

@@ -49,6 +49,7 @@ class CMainFrame : public QMainWindow, public CommandTarget {
     // view's pointer readout). It goes when the document closes, when another document
     // becomes active (a raw scan's other half is the same scan) and when a message box comes
     // up. Null: a word about a document gone; the document active then stands in for it.
+    // An empty text takes the document's own word away, and no other.
     void setDocumentStatus(const QString& text, CDocument* document);
 
     QMenu* contextMenu() const;

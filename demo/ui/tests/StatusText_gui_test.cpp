@@ -155,4 +155,29 @@ TEST_F(StatusTextTest, NoNextScanDoesNotStandBesideALaterMessageBox) {
     EXPECT_EQ(besideTheBox.toStdString(), "");
 }
 
+// A scan saved in the background takes back only its own word when the save ends: the word of
+// the picture the user turned to meanwhile stays.
+TEST_F(StatusTextTest, TheEndOfABackgroundSaveLeavesAnotherDocumentsWord) {
+    const fs::path path = app_.folder() / "p.bmp";
+    ASSERT_TRUE(makeTestImage(40, 30)->Save(path.string().c_str(), KIT_FORMAT_BMP));
+    CDemoDoc* picture = app_.open(path);
+    const synthetic::ScanFiles files = writeScan(5, true);
+    CDemoDoc* infrared = openScan(files);
+    ASSERT_TRUE(picture && infrared);
+    app_.modals().queue(saveTiffAnswer(kNbxSaveImage));
+    app_.frame().runCommand(viewOf(infrared), ID_NBX_SAVE_TIFF48);
+    ASSERT_TRUE(infrared->IsBusy()) << "the file is written on the worker";
+    EXPECT_EQ(pane(), "Saving 48-bits Tiff...");
+    // Before the save has ended: no turn of the event loop.
+    app_.frame().mdiArea()->setActiveSubWindow(viewOf(picture)->GetParentFrame());
+    sendMouse(viewOf(picture), QEvent::MouseMove, QPoint(7, 13), Qt::NoButton, Qt::NoButton);
+    const std::string readout = "x: 7 y: 13  idx: 0  RGBA: (7, 13, 7, 0)";
+    ASSERT_EQ(pane(), readout);
+    ASSERT_TRUE(waitUntil([&] { return !infrared->IsBusy(); }, 60000));
+    pumpEvents(150);
+    ASSERT_TRUE(fs::exists(files.folder.string() + ".tif")) << "the save ended";
+    EXPECT_EQ(pane(), readout);
+    save("status_text_after_background_save.png");
+}
+
 }  // namespace
