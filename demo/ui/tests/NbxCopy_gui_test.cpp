@@ -81,11 +81,14 @@ TEST_F(NbxCopyTest, TheRawScanCommandsOutsideAScanSayWhyTheyDoNotRun) {
     for (const auto& [doc, word] : outside) {
         SCOPED_TRACE(doc->GetTitle().toStdString());
         const QByteArray before = pixels(*doc->image);
+        // Given in the window in front, as from the menu.
+        app_.frame().mdiArea()->setActiveSubWindow(viewOf(doc)->GetParentFrame());
+        pumpEvents(20);
         for (int id : {ID_NBX_SCRATCH_DUST, ID_NBX_DEFAULTS, ID_NBX_INPAINT, ID_NBX_SAVE_TIFF48}) {
             SCOPED_TRACE(id);
             const int seen = int(app_.modals().seen().size());
             app_.frame().setPaneText(0, QString());
-            app_.frame().runCommand(viewOf(doc), id);
+            app_.frame().runCommand(nullptr, id);
             pumpEvents(100);
             EXPECT_EQ(int(app_.modals().seen().size()), seen) << "no dialog for values not used";
             EXPECT_EQ(app_.frame().paneText(0).toStdString(), word.toStdString());
