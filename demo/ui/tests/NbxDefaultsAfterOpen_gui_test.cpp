@@ -90,13 +90,6 @@ class NbxDefaultsAfterOpenTest : public ::testing::Test {
         return synthetic::writeScan(
             {app_.folder(), "Roll", number, 4000, false, &vis_, &ir_, &ir_});
     }
-    void run(CDemoDoc* doc, int id, ModalAnswers::Answer answer = {}) {
-        if (answer)
-            app_.modals().queue(std::move(answer));
-        app_.frame().runCommand(viewOf(doc), id);
-        EXPECT_TRUE(waitUntil([doc] { return !doc->IsBusy(); }, 120000));
-        pumpEvents(150);
-    }
     void save(const char* name) {
         const fs::path path = artefactsFolder() / name;
         EXPECT_TRUE(app_.frame().grab().save(QString::fromStdString(path.string())));
@@ -168,7 +161,7 @@ TEST_F(NbxDefaultsAfterOpenTest, AKeyTypedOnceTheDialogIsSeenAnswersIt) {
 
     OnDefaultsShown typeEscape(escapeTypedBefore);
     app_.modals().queue(ModalAnswers::click("ok"));  // not reached: the Escape answers first
-    run(visible, ID_NBX_DEFAULTS);
+    app_.run(visible, ID_NBX_DEFAULTS);
     EXPECT_EQ(app_.modals().queued(), 1u);
     EXPECT_EQ(visible->image->GetRawScan().shifts[0], 0);
 }
@@ -204,19 +197,19 @@ TEST_F(NbxDefaultsAfterOpenTest, DetectionOnAPairLeftUnalignedSaysSo) {
     EXPECT_EQ(visible->image->GetRawScan().shifts, (std::array<int32_t, 8>{}));
 
     app_.frame().setPaneText(0, QString());
-    run(infrared, ID_NBX_SCRATCH_DUST, ModalAnswers::click("cancel"));
+    app_.run(infrared, ID_NBX_SCRATCH_DUST, ModalAnswers::click("cancel"));
     EXPECT_EQ(app_.frame().paneText(0).toStdString(), "") << "nothing was run";
-    run(infrared, ID_NBX_SCRATCH_DUST, ModalAnswers::click("ok"));
+    app_.run(infrared, ID_NBX_SCRATCH_DUST, ModalAnswers::click("ok"));
     EXPECT_EQ(app_.frame().paneText(0).toStdString(), kNotAligned.toStdString());
     save("nbx_detection_not_aligned.png");
     app_.frame().setPaneText(0, QString());
-    run(visible, ID_NBX_INPAINT);
+    app_.run(visible, ID_NBX_INPAINT);
     EXPECT_EQ(app_.frame().paneText(0).toStdString(), kNotAligned.toStdString());
 
-    run(visible, ID_NBX_DEFAULTS, ModalAnswers::click("ok"));
+    app_.run(visible, ID_NBX_DEFAULTS, ModalAnswers::click("ok"));
     app_.frame().setPaneText(0, QString());
-    run(infrared, ID_NBX_SCRATCH_DUST, ModalAnswers::click("ok"));
-    run(visible, ID_NBX_INPAINT);
+    app_.run(infrared, ID_NBX_SCRATCH_DUST, ModalAnswers::click("ok"));
+    app_.run(visible, ID_NBX_INPAINT);
     EXPECT_EQ(app_.frame().paneText(0).toStdString(), "");
     EXPECT_TRUE(dialogs_.messageTexts().isEmpty())
         << dialogs_.messageTexts().join("\n").toStdString();

@@ -43,13 +43,6 @@ class StatusTextTest : public ::testing::Test {
         app_.frame().mdiArea()->setActiveSubWindow(viewOf(doc)->GetParentFrame());
         pumpEvents(20);
     }
-    void run(CDemoDoc* doc, int id, ModalAnswers::Answer answer = {}) {
-        if (answer)
-            app_.modals().queue(std::move(answer));
-        app_.frame().runCommand(viewOf(doc), id);
-        EXPECT_TRUE(waitUntil([doc] { return !doc->IsBusy(); }, 60000));
-        pumpEvents(150);
-    }
     std::string pane() { return app_.frame().paneText(0).toStdString(); }
     void save(const char* name) {
         EXPECT_TRUE(app_.frame().grab().save(
@@ -68,7 +61,7 @@ TEST_F(StatusTextTest, NothingToDetectGoesWithItsScan) {
     ASSERT_EQ(lone->linkedDoc, nullptr);
 
     activate(lone);
-    run(lone, ID_NBX_SCRATCH_DUST, ModalAnswers::click("ok"));
+    app_.run(lone, ID_NBX_SCRATCH_DUST, ModalAnswers::click("ok"));
     ASSERT_EQ(pane(), kNothingToDetect.toStdString());
     // The partner of a pair is the same scan: its word stays there. Another scan is not.
     activate(paired);
@@ -76,7 +69,7 @@ TEST_F(StatusTextTest, NothingToDetectGoesWithItsScan) {
     save("status_text_other_scan_active.png");
 
     activate(lone);
-    run(lone, ID_NBX_INPAINT);
+    app_.run(lone, ID_NBX_INPAINT);
     ASSERT_EQ(pane(), kNothingToDetect.toStdString());
     app_.frame().runCommand(nullptr, ID_WINDOW_CLOSEALL);
     pumpEvents(50);

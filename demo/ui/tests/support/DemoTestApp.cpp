@@ -1,5 +1,6 @@
 #include "demo/ui/tests/support/DemoTestApp.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QCloseEvent>
@@ -103,6 +104,15 @@ CDemoDoc* DemoTestApp::adopt(std::unique_ptr<KitImage> image) {
     doc->Refresh(HINT_NEW_IMAGE);
     pumpEvents();
     return doc;
+}
+
+void DemoTestApp::run(CDemoDoc* doc, int id, ModalAnswers::Answer answer) {
+    if (answer)
+        modals_.queue(std::move(answer));
+    frame().runCommand(viewOf(doc), id);
+    if (!waitUntil([doc] { return !doc->IsBusy(); }, 120000))
+        ADD_FAILURE() << "command " << id << " still runs";
+    pumpEvents(150);  // the worker's last refresh
 }
 
 void pumpEvents(int ms) {

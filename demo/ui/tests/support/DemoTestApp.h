@@ -39,6 +39,9 @@ class DemoTestApp {
     CDemoDoc* open(const std::filesystem::path& path);
     // A new document holding `image`.
     CDemoDoc* adopt(std::unique_ptr<KitImage> image);
+    // Gives command `id` in `doc`'s window, its raw-scan dialog answered by `answer` when one is
+    // given, and waits until the document is idle and has shown the result.
+    void run(CDemoDoc* doc, int id, ModalAnswers::Answer answer = {});
     // Closes the app (writes the profile) and deletes it; the folder stays.
     void shutDown();
 
