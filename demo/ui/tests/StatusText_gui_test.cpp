@@ -79,7 +79,8 @@ TEST_F(StatusTextTest, NothingToDetectGoesWithItsScan) {
 }
 
 // The pointer readout is the picture's: it leaves with the picture and when another picture
-// becomes active; a raw scan's readout stays while its partner becomes active.
+// becomes active; it stays while another window of the same picture, or a raw scan's partner,
+// becomes active.
 TEST_F(StatusTextTest, ThePointerReadoutGoesWithItsPicture) {
     auto openPicture = [&](const std::string& name) {
         const fs::path path = app_.folder() / name;
@@ -97,6 +98,10 @@ TEST_F(StatusTextTest, ThePointerReadoutGoesWithItsPicture) {
     ASSERT_TRUE(a && b);
     const std::string readout = "x: 7 y: 13  idx: 0  RGBA: (7, 13, 7, 0)";
     EXPECT_EQ(hover(a), readout);
+    app_.frame().runCommand(viewOf(a), ID_WINDOW_NEW);
+    pumpEvents(50);
+    ASSERT_NE(app_.frame().mdiArea()->activeSubWindow(), viewOf(a)->GetParentFrame());
+    EXPECT_EQ(pane(), readout) << "a second window of the same picture became active";
     activate(b);
     EXPECT_EQ(pane(), "") << "another picture became active";
 
