@@ -43,7 +43,7 @@ DialogAnswer answerOf(int button) {
 
 class QtDialogs : public DialogSeam {
   public:
-    DialogAnswer message(QWidget* parent, const MessageRequest& request) override {
+    DialogAnswer answerMessage(QWidget* parent, const MessageRequest& request) override {
         QMessageBox box(iconOf(request.icon), request.caption, request.text,
                         buttonsOf(request.buttons), parent);
         if (request.buttons == MessageButtons::SaveAsOverwriteCancel) {
@@ -108,7 +108,22 @@ QtDialogs& qtDialogs() {
 
 std::atomic<DialogSeam*> installed{nullptr};
 
+std::function<void(const MessageRequest&)>& messageListener() {
+    static std::function<void(const MessageRequest&)> listener;
+    return listener;
+}
+
 }  // namespace
+
+DialogAnswer DialogSeam::message(QWidget* parent, const MessageRequest& request) {
+    if (const auto& listener = messageListener())
+        listener(request);
+    return answerMessage(parent, request);
+}
+
+void setMessageListener(std::function<void(const MessageRequest&)> listener) {
+    messageListener() = std::move(listener);
+}
 
 DialogSeam& dialogs() {
     DialogSeam* seam = installed.load();

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 
@@ -42,14 +43,22 @@ struct FileDialogResult {
 class DialogSeam {
   public:
     virtual ~DialogSeam() = default;
-    virtual DialogAnswer message(QWidget* parent, const MessageRequest& request) = 0;
+    // Tells the message listener that a box comes up, then asks it (answerMessage).
+    DialogAnswer message(QWidget* parent, const MessageRequest& request);
     virtual FileDialogResult file(QWidget* parent, const FileDialogRequest& request) = 0;
+
+  protected:
+    // Shows the box, or answers it without one, and returns the answer.
+    virtual DialogAnswer answerMessage(QWidget* parent, const MessageRequest& request) = 0;
 };
 
 // The seam in force: the Qt dialogs unless a test installed another.
 DialogSeam& dialogs();
 // Installs seam (not owned) as the one in force; null restores the Qt dialogs.
 void setDialogs(DialogSeam* seam);
+// Called on the user-interface thread before every message box, whichever seam answers it
+// (empty: none). A box is the program's newest word: a window may take older words away then.
+void setMessageListener(std::function<void(const MessageRequest&)> listener);
 
 // Shorthand for a plain message box with OK.
 void showMessage(QWidget* parent, const QString& text, const QString& caption = QString(),

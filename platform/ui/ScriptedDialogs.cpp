@@ -4,7 +4,7 @@ ScriptedDialogs::ScriptedDialogs() { setDialogs(this); }
 
 ScriptedDialogs::~ScriptedDialogs() { setDialogs(nullptr); }
 
-DialogAnswer ScriptedDialogs::message(QWidget*, const MessageRequest& request) {
+DialogAnswer ScriptedDialogs::answerMessage(QWidget*, const MessageRequest& request) {
     messages_.push_back(request);
     if (!answers_.empty()) {
         const DialogAnswer answer = answers_.front();

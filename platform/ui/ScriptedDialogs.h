@@ -23,7 +23,7 @@ class ScriptedDialogs : public DialogSeam {
         files_.push_back(FileDialogResult{true, path, selectedFilter});
     }
 
-    DialogAnswer message(QWidget* parent, const MessageRequest& request) override;
+    DialogAnswer answerMessage(QWidget* parent, const MessageRequest& request) override;
     FileDialogResult file(QWidget* parent, const FileDialogRequest& request) override;
 
     const std::vector<MessageRequest>& messages() const { return messages_; }

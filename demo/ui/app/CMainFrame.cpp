@@ -9,17 +9,20 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QToolBar>
+#include <algorithm>
 
 #include "demo/ui/framework/CChildFrame.h"
 #include "demo/ui/app/CDemoApp.h"
 #include "demo/ui/framework/CDocTemplate.h"
 #include "demo/ui/framework/CDocument.h"
+#include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/app/CMdiBackgroundWnd.h"
 #include "demo/ui/framework/CView.h"
 #include "demo/ui/framework/CommandIds.h"
 #include "demo/ui/commands/CommandTable.h"
 #include "demo/ui/framework/DemoResources.h"
 #include "demo/ui/acquire/ImageAcquisition.h"
+#include "platform/ui/DialogSeam.h"
 
 CMainFrame::CMainFrame(CDemoApp& app) : app_(app) {
     setWindowTitle("demo");
@@ -38,14 +41,19 @@ CMainFrame::CMainFrame(CDemoApp& app) : app_(app) {
     setAcceptDrops(true);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
         if (auto* frame = dynamic_cast<CChildFrame*>(window))
-            if (frame->view())
+            if (frame->view()) {
                 frame->view()->OnActivateView(true);
+                documentActivated(frame->view()->GetDocument());
+            }
         updateMenuBar();
         updateCommands();
     });
+    setMessageListener([this](const MessageRequest&) { clearDocumentStatus(); });
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    setMessageListener({});
+}
 
 void CMainFrame::createActions() {
     for (const CommandInfo& info : commandTable()) {
@@ -115,6 +123,55 @@ void CMainFrame::setPaneText(int pane, const QString& text) {
 
 QString CMainFrame::paneText(int pane) const {
     return pane >= 0 && pane < int(panes_.size()) ? panes_[size_t(pane)]->text() : QString();
+}
+
+void CMainFrame::setDocumentStatus(const QString& text, CDocument* document) {
+    if (document == nullptr)
+        if (CView* view = activeView())
+            document = view->GetDocument();
+    if (text.isEmpty()) {
+        // The document takes its word back (a command of it has ended): the word of another
+        // document, shown since, stays.
+        if (document && std::find(statusDocuments_.begin(), statusDocuments_.end(), document) !=
+                            statusDocuments_.end())
+            clearDocumentStatus();
+        return;
+    }
+    std::vector<const CDocument*> about;
+    if (document) {
+        about.push_back(document);
+        if (auto* scan = dynamic_cast<CDemoDoc*>(document); scan && scan->linkedDoc)
+            about.push_back(scan->linkedDoc);
+    }
+    if (about != statusDocuments_) {
+        for (const QMetaObject::Connection& watch : statusWatches_)
+            disconnect(watch);
+        statusWatches_.clear();
+        statusDocuments_ = about;
+        for (const CDocument* closing : about)
+            statusWatches_.push_back(
+                connect(closing, &QObject::destroyed, this, [this] { clearDocumentStatus(); }));
+    }
+    documentStatus_ = text;
+    setPaneText(0, text);
+}
+
+void CMainFrame::clearDocumentStatus() {
+    if (!documentStatus_.isEmpty() && paneText(0) == documentStatus_)
+        setPaneText(0, QString());
+    documentStatus_.clear();
+    for (const QMetaObject::Connection& watch : statusWatches_)
+        disconnect(watch);
+    statusWatches_.clear();
+    statusDocuments_.clear();
+}
+
+void CMainFrame::documentActivated(const CDocument* document) {
+    if (document == nullptr || documentStatus_.isEmpty())
+        return;
+    if (std::find(statusDocuments_.begin(), statusDocuments_.end(), document) ==
+        statusDocuments_.end())
+        clearDocumentStatus();
 }
 
 CView* CMainFrame::activeView() const {

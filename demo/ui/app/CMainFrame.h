@@ -45,6 +45,12 @@ class CMainFrame : public QMainWindow, public CommandTarget {
     void setPaneText(int pane, const QString& text);
     QString paneText(int pane) const;
     static constexpr int kPaneCount = 8;
+    // A word about `document` in pane 0 (what one of its commands did or could not do, its
+    // view's pointer readout). It goes when the document closes, when another document
+    // becomes active (a raw scan's other half is the same scan) and when a message box comes
+    // up. Null: a word about a document gone; the document active then stands in for it.
+    // An empty text takes the document's own word away, and no other.
+    void setDocumentStatus(const QString& text, CDocument* document);
 
     QMenu* contextMenu() const;
     // The Window menu of the document menus; the list of open windows is filled each time
@@ -96,6 +102,10 @@ class CMainFrame : public QMainWindow, public CommandTarget {
     void OnViewFullScreen();
     void arrangeIcons();
     void newWindow();
+    // Takes the document's word out of pane 0 while the pane still shows it.
+    void clearDocumentStatus();
+    // A document became active: another's word goes.
+    void documentActivated(const CDocument* document);
 
     CDemoApp& app_;
     QMdiArea* mdiArea_ = nullptr;
@@ -113,4 +123,9 @@ class CMainFrame : public QMainWindow, public CommandTarget {
     bool settingsWritten_ = false;
     std::unique_ptr<ImageAcquisition> acquisition_;
     DlgHistogramBar* histogramBar_ = nullptr;
+    // The word of setDocumentStatus, the documents it is about (compared, never used) and
+    // the watch on their closing.
+    QString documentStatus_;
+    std::vector<const CDocument*> statusDocuments_;
+    std::vector<QMetaObject::Connection> statusWatches_;
 };

@@ -2,6 +2,7 @@
 // window keeps painting and the status bar shows the progress; Escape or closing the
 // document stops the decode. The batch conversion opens its scans at once.
 #include <QMdiArea>
+#include <QStatusBar>
 
 #include "demo/ui/framework/CChildFrame.h"
 #include "demo/ui/app/CDemoApp.h"
@@ -52,12 +53,6 @@ std::unique_ptr<KitImage> rawScanHalf(const std::string& path) {
     half->AlphaSetMax(255);
     half->AlphaPaletteEnable(false);
     return half;
-}
-
-void setPane(int pane, const QString& text) {
-    if (CDemoApp* app = theApp())
-        if (CMainFrame* frame = app->mainFrame())
-            frame->setPaneText(pane, text);
 }
 
 }  // namespace
@@ -116,8 +111,11 @@ void CDemoDoc::finishRawScanOpen(const std::string& path, LoadedHalf infraredHal
     clearJobNotice();
     StopStopwatch();
     if (error == kNbxCancelled) {
-        setPane(0, "Cancelled");
         OnCloseDocument();
+        // Said once the scan is gone: a word about no open document.
+        if (CDemoApp* app = theApp())
+            if (CMainFrame* frame = app->mainFrame())
+                frame->setDocumentStatus("Cancelled", nullptr);
         return;
     }
     const std::string folder = path.substr(0, path.size() - 4);
@@ -190,9 +188,17 @@ void CDemoDoc::showOpenedPair(CDemoDoc* second) {
         // scan that finished loading while the user is in another dialog (File > Open, a
         // message) waits until that one closes, so that it takes none of its keys.
         runWhenNoDialogOpen(second, [second] {
-            if (const CommandMap::Entry* entry = second->commands().find(ID_NBX_DEFAULTS))
-                if (entry->handler)
-                    entry->handler();
+            const CommandMap::Entry* entry = second->commands().find(ID_NBX_DEFAULTS);
+            if (entry == nullptr || !entry->handler)
+                return;
+            // The dialog comes at the end of an open the user may be about to stop: the status
+            // bar on screen says first that the open has ended, and a key typed before the
+            // dialog could be seen (an Escape meant for the open) does not answer it.
+            if (CDemoApp* app = theApp())
+                if (CMainFrame* frame = app->mainFrame())
+                    frame->statusBar()->repaint();
+            UnaskedDialog unasked;
+            entry->handler();
         });
     }
 }

@@ -21,7 +21,8 @@ bool CDemoDoc::RefuseWhileBusy() {
         return false;
     if (CDemoApp* app = theApp())
         if (CMainFrame* frame = app->mainFrame())
-            frame->setPaneText(0, "The image is busy: wait until the running command ends.");
+            frame->setDocumentStatus("The image is busy: wait until the running command ends.",
+                                     this);
     return true;
 }
 

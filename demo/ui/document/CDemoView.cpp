@@ -218,6 +218,10 @@ void CDemoView::fitFrameToImage() {
 
 void CDemoView::OnActivateView(bool) {
     histogramRepaint();
+    // The type, size and time panes describe the active window, also while the keyboard is
+    // elsewhere (a message box asking about this window).
+    if (CDemoDoc* doc = GetDocument())
+        doc->UpdateStatusBar();
 }
 
 void CDemoView::OnViewProgress(int percent) {
@@ -241,9 +245,10 @@ void CDemoView::OnViewRefresh() {
 void CDemoView::setStatusText(const QString& text) {
     if (text.isNull())
         return;
+    // The readout is the picture's: it leaves with it.
     if (CDemoApp* app = theApp())
         if (CMainFrame* frame = app->mainFrame())
-            frame->setPaneText(0, text);
+            frame->setDocumentStatus(text, GetDocument());
 }
 
 void CDemoView::postCommand(int id) {

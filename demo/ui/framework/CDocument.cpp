@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMdiArea>
 #include <algorithm>
 
 #include "demo/ui/framework/CChildFrame.h"
@@ -115,9 +116,18 @@ bool CDocument::DoSave(const QString& path, bool /*replace*/) {
 bool CDocument::SaveModified() {
     if (!modified_)
         return true;
+    // Asked about one window among others (Close All, Exit): the window comes forward first,
+    // and the question names it as its title bar does.
+    CChildFrame* frame = firstView() ? firstView()->GetParentFrame() : nullptr;
+    if (frame && frame->isVisible()) {
+        if (frame->isMinimized())
+            frame->showNormal();
+        if (QMdiArea* area = frame->mdiArea())
+            area->setActiveSubWindow(frame);
+    }
     QWidget* parent = firstView() ? firstView()->widget() : nullptr;
     DialogAnswer answer = dialogs().message(
-        parent, MessageRequest{QString("Save changes to %1?").arg(title_), QString(),
+        parent, MessageRequest{QString("Save changes to %1?").arg(Caption()), QString(),
                                MessageButtons::YesNoCancel, MessageIcon::Warning});
     if (answer == DialogAnswer::Cancel)
         return false;

@@ -2,12 +2,38 @@
 // pops up over the one being typed in would take its keys.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
 #include <functional>
 
-class QObject;
+class QWidget;
 
 // True while a modal dialog or a popup (an open menu) of the program is shown.
 bool dialogOpen();
 // Runs `action` now when no dialog is open, else as soon as none is; never when `owner` is
 // destroyed first.
 void runWhenNoDialogOpen(QObject* owner, std::function<void()> action);
+
+// While an object of this class lives, the next dialog shown comes unasked: it pops up at the
+// end of something the user was watching (an open), and a key may already be on its way for
+// that (an Escape meant for the open). Until the dialog has been on screen a moment, keys that
+// reach it are not taken as its answer.
+class UnaskedDialog : public QObject {
+  public:
+    UnaskedDialog();
+    ~UnaskedDialog() override;
+    UnaskedDialog(const UnaskedDialog&) = delete;
+    UnaskedDialog& operator=(const UnaskedDialog&) = delete;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    bool settled() const;
+
+    QPointer<QWidget> dialog_;
+    QElapsedTimer shown_;    // since the dialog was shown
+    bool painting_ = false;  // its first paint has begun
+    QElapsedTimer painted_;  // since its first paint was on screen
+};

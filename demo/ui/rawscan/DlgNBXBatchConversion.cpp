@@ -32,7 +32,7 @@ class BatchMessages : public DialogSeam {
     BatchMessages(const BatchMessages&) = delete;
     BatchMessages& operator=(const BatchMessages&) = delete;
 
-    DialogAnswer message(QWidget*, const MessageRequest& request) override {
+    DialogAnswer answerMessage(QWidget*, const MessageRequest& request) override {
         texts << request.text;
         switch (request.buttons) {
             case MessageButtons::Ok:
@@ -357,6 +357,7 @@ void DlgNBXBatchConversion::performStep(const NbxBatchStepData& step) {
             case kBatchDefaults: {
                 doc.OnNbxDefaults();
                 doc.RunNbxDefaults();
+                nbxMarkAligned(nbxPairOf(doc));
                 const int dpi = doc.image->GetRawScan().dpi;
                 const float zoom = dpi > 2000   ? 0.125f
                                    : dpi > 1000 ? 0.25f

@@ -35,7 +35,8 @@ void registerNbxWorkerCommands() {
     (void)registered;
 }
 
-// Starts a pipeline on the worker of `doc`; both documents show the result when it ends.
+// Starts a pipeline on the worker of `doc`; both documents show the result when it ends. A
+// "Defaults" that ends without an error has aligned the halves.
 void startPipeline(CDemoDoc& doc, int id, const std::array<int, 5>& params = {}) {
     const NbxPair pair = nbxPairOf(doc);
     nbxForgetUndo(pair);
@@ -43,9 +44,13 @@ void startPipeline(CDemoDoc& doc, int id, const std::array<int, 5>& params = {})
         return;
     QObject::connect(
         &doc, &CDemoDoc::busyChanged, &doc,
-        [&doc] {
-            if (!doc.WorkerRunning())
-                nbxRefreshPair(nbxPairOf(doc));
+        [&doc, id] {
+            if (doc.WorkerRunning())
+                return;
+            const NbxPair done = nbxPairOf(doc);
+            if (id == ID_NBX_DEFAULTS && doc.WorkerError().empty())
+                nbxMarkAligned(done);
+            nbxRefreshPair(done);
         },
         Qt::SingleShotConnection);
 }
@@ -56,9 +61,16 @@ bool isRawScanWithImage(const CDemoDoc& doc) {
 
 // Detection and inpainting work from the infrared half: without one they stay no-ops, and a
 // user who asked for them is told why nothing happened.
-void sayNothingToDetect() {
+void sayNothingToDetect(CDemoDoc& doc) {
     if (!g_bBatchMode)
-        nbxShowStatus("no infrared half: nothing to detect");
+        nbxShowStatus("no infrared half: nothing to detect", &doc);
+}
+
+// On halves that "Defaults" has not aligned (its dialog was cancelled) detection and inpainting
+// run as asked, and the status bar says why their marks may miss the dust.
+void sayIfNotAligned(CDemoDoc& doc) {
+    if (!g_bBatchMode && !nbxAligned(nbxPairOf(doc)))
+        nbxShowStatus("halves not aligned (Defaults not run): marks may miss the dust", &doc);
 }
 
 // The box "Crop..." cuts both halves to: the box of the image's selection, unless that is a
@@ -112,7 +124,7 @@ void CDemoDoc::OnNbxBatchConversion() {
 }
 
 void CDemoDoc::OnNbxDefaults() {
-    if (!isRawScanWithImage(*this) || RefuseWhileBusy())
+    if (nbxRefuseOutsideARawScan(*this) || RefuseWhileBusy())
         return;
     const NbxPair pair = nbxPairOf(*this);
     if (pair.visible == nullptr)
@@ -159,7 +171,7 @@ void CDemoDoc::RunNbxDefaults() {
 }
 
 void CDemoDoc::OnNbxScratchAndDustDetection() {
-    if (!isRawScanWithImage(*this) || RefuseWhileBusy())
+    if (nbxRefuseOutsideARawScan(*this) || RefuseWhileBusy())
         return;
     const NbxPair pair = nbxPairOf(*this);
     if (pair.visible == nullptr)
@@ -174,12 +186,14 @@ void CDemoDoc::OnNbxScratchAndDustDetection() {
     };
     apply(*image);
     if (linkedDoc == nullptr || !linkedDoc->HasImage()) {
-        sayNothingToDetect();
+        sayNothingToDetect(*this);
         return;
     }
     apply(*linkedDoc->image);
-    if (!g_bBatchMode)
+    if (!g_bBatchMode) {
         startPipeline(*this, ID_NBX_SCRATCH_DUST);
+        sayIfNotAligned(*this);
+    }
 }
 
 void CDemoDoc::RunNbxScratchDust() {
@@ -196,16 +210,17 @@ void CDemoDoc::RunNbxScratchDust() {
 }
 
 void CDemoDoc::OnNbxInpaint() {
-    if (!isRawScanWithImage(*this) || RefuseWhileBusy())
+    if (nbxRefuseOutsideARawScan(*this) || RefuseWhileBusy())
         return;
     const NbxPair pair = nbxPairOf(*this);
     if (pair.visibleImage() == nullptr)
         return;
     if (pair.infraredImage() == nullptr) {
-        sayNothingToDetect();
+        sayNothingToDetect(*this);
         return;
     }
     startPipeline(*this, ID_NBX_INPAINT);
+    sayIfNotAligned(*this);
 }
 
 void CDemoDoc::RunNbxInpaint() {

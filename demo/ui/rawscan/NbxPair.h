@@ -27,6 +27,14 @@ DlgNBXDefaults& nbxDefaultsDialog(CDemoDoc& visible);
 DlgNBXScratchDust& nbxScratchDustDialog(CDemoDoc& visible);
 // The folder the settings files live in: the folder current when the program started.
 std::filesystem::path nbxSettingsFolder();
+// Whether "Defaults" has aligned the halves since the pair opened (its pipeline ended without
+// an error): detection on halves not aligned marks beside the dust. User-interface thread.
+bool nbxAligned(const NbxPair& pair);
+void nbxMarkAligned(const NbxPair& pair);
+
+// The raw-scan commands work on the windows of a scan opened from its descriptor: true for any
+// other document, and for a picture the status bar says why the command does not run.
+bool nbxRefuseOutsideARawScan(CDemoDoc& doc);
 
 // Raw-scan steps replace the 16-bit samples no undo copy holds: both undo stacks go.
 void nbxForgetUndo(const NbxPair& pair);
@@ -36,5 +44,6 @@ void nbxRefreshPair(const NbxPair& pair);
 QWidget* nbxMessageParent();
 // An error of a raw-scan step, shown in a message box.
 void nbxShowError(const QString& text);
-// A word of a raw-scan command in the main frame's status bar (pane 0).
-void nbxShowStatus(const QString& text);
+// A word of a raw-scan command about `doc` (null: about a scan closed since) in the main
+// frame's status bar (pane 0); it goes with the scan (CMainFrame::setDocumentStatus).
+void nbxShowStatus(const QString& text, CDemoDoc* doc);

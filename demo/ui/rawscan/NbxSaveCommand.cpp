@@ -39,7 +39,7 @@ void deleteScanAfterConfirmation(const std::filesystem::path& folder) {
 }  // namespace
 
 void CDemoDoc::OnNbxSave48BitsTiff() {
-    if (!isRawScan || !HasImage() || RefuseWhileBusy())
+    if (nbxRefuseOutsideARawScan(*this) || RefuseWhileBusy())
         return;
     DlgNBXSaveTiff dialog(nbxMessageParent());
     if (dialog.exec() != QDialog::Accepted)
@@ -77,13 +77,13 @@ void CDemoDoc::OnNbxSave48BitsTiff() {
         if (!error.empty()) {
             if (error != kNbxCancelled)
                 nbxShowError(QString::fromStdString(error));
-            nbxShowStatus(error == kNbxCancelled ? "Cancelled" : "");
+            nbxShowStatus(error == kNbxCancelled ? "Cancelled" : "", this);
             return;
         }
-        nbxShowStatus(QString());
+        nbxShowStatus(QString(), this);
         finishNbxSave(options, *report);
     };
-    nbxShowStatus("Saving 48-bits Tiff...");
+    nbxShowStatus("Saving 48-bits Tiff...", this);
     StartJob(work, done, {visible});
 }
 
@@ -104,8 +104,9 @@ void CDemoDoc::finishNbxSave(int options, const NbxSaveReport& report) {
     if (openNext)
         if (CDemoApp* app = theApp())
             app->OpenDocumentFile(QString::fromStdString(report.nextScan.string()));
-    if (options & kNbxCloseCurrent)
+    const bool close = (options & kNbxCloseCurrent) != 0;
+    if (close)
         OnCloseDocument();  // closes the pair; this object is gone
     if ((options & kNbxLoadNext) && !openNext)
-        nbxShowStatus(QString::fromStdString(report.noNextScan));
+        nbxShowStatus(QString::fromStdString(report.noNextScan), close ? nullptr : this);
 }

@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPainter>
 #include <cstdio>
@@ -225,6 +227,76 @@ TEST(SaveQuestion, TheRealQuestionBoxAnswersAsItSays) {
     whenShown<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
     viewOf(doc)->GetParentFrame()->close();
     pumpEvents();
+    EXPECT_TRUE(app.documents().empty());
+}
+
+// At Exit each question is asked with its window in front, and names the window as its title
+// does: two files of one name in two folders are told apart by their folders, and a copy of a
+// raw scan's window is named by its caption, not by the whole path in its title.
+TEST(SaveQuestion, EachQuestionBringsItsWindowForwardAndNamesItAsItsTitleDoes) {
+    DemoTestApp app;
+    app.app().startFolder = app.folder().string();
+    auto edit = [&](CDemoDoc* doc) {
+        app.frame().runCommand(viewOf(doc), ID_IMAGE_NEGATIVE);
+        ASSERT_TRUE(waitUntil([doc] { return !doc->WorkerRunning(); }));
+        pumpEvents(150);
+        ASSERT_TRUE(doc->IsModified());
+    };
+    std::vector<CDemoDoc*> docs;
+    for (const char* folder : {"File_Prefix_3", "File_Prefix_4"}) {
+        const fs::path path = app.folder() / folder / "vs.tif";
+        fs::create_directories(path.parent_path());
+        ASSERT_TRUE(makeTestImage(240, 120)->Save(path.string().c_str(), KIT_FORMAT_TIF));
+        CDemoDoc* doc = app.open(path);
+        ASSERT_NE(doc, nullptr);
+        edit(doc);
+        docs.push_back(doc);
+    }
+    synthetic::Picture vis(40, 30, 3, 5000), ir(40, 30, 1, 12000);
+    const auto scan = synthetic::writeScan({app.folder(), "Roll_", 1, 1000, false, &vis, &ir, &ir});
+    CDemoDoc* infrared = app.open(scan.descriptor);  // its Defaults dialog is cancelled
+    ASSERT_NE(infrared, nullptr);
+    app.frame().runCommand(viewOf(infrared), ID_WINDOW_DUPLICATE);
+    pumpEvents(50);
+    CDemoDoc* copy = app.documents().back();
+    ASSERT_TRUE(copy->GetTitle().startsWith("Copy ")) << copy->GetTitle().toStdString();
+    edit(copy);
+    const QString copyCaption = viewOf(copy)->GetParentFrame()->windowTitle();
+    ASSERT_EQ(copyCaption.toStdString(), "Copy 1 of Roll_1/ir.txt");
+    // The first question is about a window behind others.
+    app.frame().mdiArea()->setActiveSubWindow(viewOf(docs[1])->GetParentFrame());
+    pumpEvents();
+
+    struct Asked {
+        QString text;
+        QString windowInFront;
+        QString size;  // the status bar's size pane
+    };
+    std::vector<Asked> asked;
+    std::function<void(QMessageBox*)> answer = [&](QMessageBox* box) {
+        QMdiSubWindow* front = app.frame().mdiArea()->activeSubWindow();
+        asked.push_back(
+            {box->text(), front ? front->windowTitle() : QString(), app.frame().paneText(4)});
+        if (asked.size() == 1) {
+            EXPECT_TRUE(
+                saveWithDialog(app.frame(), *box, "demo_save_question_names_its_window.png"));
+        }
+        if (asked.size() < 3)
+            whenShown<QMessageBox>(answer);
+        box->button(QMessageBox::No)->click();
+    };
+    whenShown<QMessageBox>(answer);
+    app.frame().action(ID_APP_EXIT)->trigger();
+    pumpEvents(50);
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0].text.toStdString(), "Save changes to File_Prefix_3/vs.tif?");
+    EXPECT_EQ(asked[0].windowInFront.toStdString(), "File_Prefix_3/vs.tif");
+    EXPECT_EQ(asked[0].size.toStdString(), "(240x120x24)");
+    EXPECT_EQ(asked[1].text.toStdString(), "Save changes to File_Prefix_4/vs.tif?");
+    EXPECT_EQ(asked[1].windowInFront.toStdString(), "File_Prefix_4/vs.tif");
+    EXPECT_EQ(asked[2].text.toStdString(), "Save changes to Copy 1 of Roll_1/ir.txt?");
+    EXPECT_EQ(asked[2].windowInFront.toStdString(), "Copy 1 of Roll_1/ir.txt");
+    EXPECT_EQ(asked[2].size.toStdString(), "(40x30x24)");
     EXPECT_TRUE(app.documents().empty());
 }
 

@@ -3,7 +3,6 @@
 // tifffile, numpy and tiffinfo against the same scene scanned clean.
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -47,12 +46,7 @@ class NbxRoadTest : public ::testing::Test {
         command(visible, ID_NBX_INPAINT, false);
         ASSERT_TRUE(visible->image->SelectionAddRect(synthetic::kSceneCrop));
         command(visible, ID_NBX_CROP, false);
-        app_.modals().queue([saveOptions](QDialog& dialog) {
-            auto& save = static_cast<DlgNBXSaveTiff&>(dialog);
-            for (int bit = 1; bit <= 16; bit <<= 1)
-                save.box(bit)->setChecked((saveOptions & bit) != 0);
-            ModalAnswers::click("ok")(dialog);
-        });
+        app_.modals().queue(saveTiffAnswer(saveOptions));
         app_.frame().runCommand(viewOf(visible), ID_NBX_SAVE_TIFF48);  // closes the pair
         // The files are written on the worker; the pair closes when they are.
         waitUntil([this] { return app_.documents().empty(); }, 120000);

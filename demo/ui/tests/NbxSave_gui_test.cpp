@@ -61,12 +61,7 @@ class NbxSaveTest : public ::testing::Test {
 
     // Runs Save 48-bits Tiff with `options` ticked in its dialog.
     void save(CDemoDoc* doc, int options) {
-        app_.modals().queue([options](QDialog& dialog) {
-            auto& save = static_cast<DlgNBXSaveTiff&>(dialog);
-            for (int bit = 1; bit <= 16; bit <<= 1)
-                save.box(bit)->setChecked((options & bit) != 0);
-            ModalAnswers::click("ok")(dialog);
-        });
+        app_.modals().queue(saveTiffAnswer(options));
         app_.frame().runCommand(viewOf(doc), ID_NBX_SAVE_TIFF48);
         waitUntilIdle();
     }

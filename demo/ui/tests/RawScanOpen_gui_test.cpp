@@ -6,7 +6,6 @@
 
 #include <QMdiArea>
 #include <QToolBar>
-#include <QCheckBox>
 #include <QPainter>
 #include <QTest>
 #include <atomic>
@@ -280,13 +279,7 @@ TEST_F(RawScanOpenTest, SaveRunsOnTheWorkerAndLoadNextOpensTheNextScan) {
     const auto next = writeScan(13, 400, 300);
     CDemoDoc* infrared = app_.open(files.descriptor);
     ASSERT_NE(infrared, nullptr);
-    app_.modals().queue([](QDialog& dialog) {
-        auto& save = static_cast<DlgNBXSaveTiff&>(dialog);
-        for (int bit = 1; bit <= 16; bit <<= 1)
-            save.box(bit)->setChecked(
-                (bit & (kNbxSaveImage | kNbxCloseCurrent | kNbxLoadNext)) != 0);
-        ModalAnswers::click("ok")(dialog);
-    });
+    app_.modals().queue(saveTiffAnswer(kNbxSaveImage | kNbxCloseCurrent | kNbxLoadNext));
     app_.frame().runCommand(viewOf(infrared), ID_NBX_SAVE_TIFF48);
     EXPECT_TRUE(infrared->IsBusy()) << "the files are written on the worker";
     EXPECT_EQ(app_.frame().paneText(0), "Saving 48-bits Tiff...");

@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 
 #include "demo/tests/support/SyntheticScan.h"
@@ -236,14 +235,8 @@ TEST(SaveDepthQuestion, TheRealBoxDefaultsToSaveAs) {
                                     ? depth->defaultButton()->text().remove(QLatin1Char('&'))
                                     : QString();
                 if (screenshot) {
-                    QPixmap shot = app.frame().grab();
-                    QPainter painter(&shot);
-                    painter.drawPixmap(QPoint((shot.width() - depth->width()) / 2,
-                                              (shot.height() - depth->height()) / 2),
-                                       depth->grab());
-                    painter.end();
-                    EXPECT_TRUE(shot.save(QString::fromStdString(
-                        (artefactsFolder() / "demo_save_depth_question.png").string())));
+                    EXPECT_TRUE(
+                        saveWithDialog(app.frame(), *depth, "demo_save_depth_question.png"));
                 }
                 QTest::keyClick(depth, key);
             });
@@ -285,14 +278,7 @@ TEST(SaveDepthQuestion, TheRealBoxDefaultsToSaveAs) {
         whenShown<QMessageBox>([&](QMessageBox* box) {
             notice = box->text();
             icon = box->icon();
-            QPixmap shot = app.frame().grab();
-            QPainter painter(&shot);
-            painter.drawPixmap(
-                QPoint((shot.width() - box->width()) / 2, (shot.height() - box->height()) / 2),
-                box->grab());
-            painter.end();
-            EXPECT_TRUE(shot.save(QString::fromStdString(
-                (artefactsFolder() / "demo_save_as_depth_notice.png").string())));
+            EXPECT_TRUE(saveWithDialog(app.frame(), *box, "demo_save_as_depth_notice.png"));
             QTest::keyClick(box, Qt::Key_Return);
         });
         typeFileName(dialog, second);

@@ -1,10 +1,13 @@
 #include "demo/ui/tests/support/DemoTestApp.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QCheckBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -15,6 +18,7 @@
 #include "demo/ui/framework/CDocTemplate.h"
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/framework/CommandIds.h"
+#include "demo/ui/rawscan/DlgNBXSaveTiff.h"
 #include "platform/kit/KitImage.h"
 
 namespace {
@@ -102,6 +106,15 @@ CDemoDoc* DemoTestApp::adopt(std::unique_ptr<KitImage> image) {
     return doc;
 }
 
+void DemoTestApp::run(CDemoDoc* doc, int id, ModalAnswers::Answer answer) {
+    if (answer)
+        modals_.queue(std::move(answer));
+    frame().runCommand(viewOf(doc), id);
+    if (!waitUntil([doc] { return !doc->IsBusy(); }, 120000))
+        ADD_FAILURE() << "command " << id << " still runs";
+    pumpEvents(150);  // the worker's last refresh
+}
+
 void pumpEvents(int ms) {
     QElapsedTimer timer;
     timer.start();
@@ -144,6 +157,25 @@ std::filesystem::path artefactsFolder() {
     std::filesystem::path folder = DEMO_TEST_ARTEFACTS;
     std::filesystem::create_directories(folder);
     return folder;
+}
+
+bool saveWithDialog(QWidget& window, QWidget& dialog, const std::string& name) {
+    QPixmap shot = window.grab();
+    QPainter painter(&shot);
+    painter.drawPixmap(
+        QPoint((shot.width() - dialog.width()) / 2, (shot.height() - dialog.height()) / 2),
+        dialog.grab());
+    painter.end();
+    return shot.save(QString::fromStdString((artefactsFolder() / name).string()));
+}
+
+ModalAnswers::Answer saveTiffAnswer(int options) {
+    return [options](QDialog& dialog) {
+        auto& save = static_cast<DlgNBXSaveTiff&>(dialog);
+        for (int bit = 1; bit <= 16; bit <<= 1)
+            save.box(bit)->setChecked((options & bit) != 0);
+        ModalAnswers::click("ok")(dialog);
+    };
 }
 
 std::string commandOutput(const std::string& command) {

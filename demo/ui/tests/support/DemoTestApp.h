@@ -39,6 +39,9 @@ class DemoTestApp {
     CDemoDoc* open(const std::filesystem::path& path);
     // A new document holding `image`.
     CDemoDoc* adopt(std::unique_ptr<KitImage> image);
+    // Gives command `id` in `doc`'s window, its raw-scan dialog answered by `answer` when one is
+    // given, and waits until the document is idle and has shown the result.
+    void run(CDemoDoc* doc, int id, ModalAnswers::Answer answer = {});
     // Closes the app (writes the profile) and deletes it; the folder stays.
     void shutDown();
 
@@ -61,6 +64,11 @@ void sendMouse(CDemoView* view, int type, QPoint pos, int button, int buttons, i
 std::unique_ptr<KitImage> makeTestImage(int w, int h);
 // The folder for screenshots and printed files of the tests.
 std::filesystem::path artefactsFolder();
+// Saves `name` in the artefacts folder: `window` with `dialog` drawn over its middle, as a
+// person sees a modal dialog over the program.
+bool saveWithDialog(QWidget& window, QWidget& dialog, const std::string& name);
+// The answer to the Save 48-bits Tiff dialog that ticks exactly `options` and clicks OK.
+ModalAnswers::Answer saveTiffAnswer(int options);
 // What a shell command prints on its standard output, as it printed it.
 std::string commandOutput(const std::string& command);
 // What a Python check prints (stdout and stderr, final newlines dropped) when it runs `script`
