@@ -361,9 +361,9 @@ TEST(Jpeg2000, ManySmallTilesOfALargePictureAreWeighedAgainstItsSamples) {
     KitImage image;
     EXPECT_FALSE(image.Decode(bytes.data(), bytes.size(), KIT_FORMAT_JPC));
     kitSetDecodeMemoryBudget(budget);
-    EXPECT_NE(
-        std::string(image.GetLastError()).find("a picture of 8388 x 8388 pixels in 1 component"),
-        std::string::npos)
+    EXPECT_NE(std::string(image.GetLastError())
+                  .find("a picture of 8388 x 8388 pixels in 1 component is too large to decode"),
+              std::string::npos)
         << image.GetLastError();
     kittest::TempDir dir;
     const std::string path = dir.file("tiles.j2k");

@@ -251,8 +251,9 @@ bool memoryFits(KitImage& image, const CodestreamLayout& layout, uint32_t palett
     return fail(image,
                 "a picture of " + std::to_string(size.width()) + " x " +
                     std::to_string(size.height()) + " pixels in " + std::to_string(channels) +
-                    " components is too large to decode (it needs " + megabytes(needed) +
-                    "; the limit is " + megabytes(budget) + ")",
+                    (channels == 1 ? " component" : " components") +
+                    " is too large to decode (it needs " + megabytes(needed) + "; the limit is " +
+                    megabytes(budget) + ")",
                 "");
 }
 
