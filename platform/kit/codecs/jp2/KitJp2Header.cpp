@@ -53,6 +53,7 @@ bool codecOf(KitFile& file, OPJ_CODEC_FORMAT& format) {
 // the codestream lies.
 struct Boxes {
     uint32_t paletteColumns = 0;
+    uint32_t paletteBits = 0;  // of the palette's deepest column (0: not read)
     // Boxes the library applies only after decoding the whole picture: channel definitions
     // (cdef), and a colour box (colr) naming sYCC, which sets the picture's colour space.
     bool appliedAfterDecoding = false;
@@ -70,7 +71,7 @@ Boxes boxesOf(KitFile& file) {
     if (start < 0 || size < start)
         return boxes;
     bool mapped = false;
-    uint32_t columns = 0;
+    uint32_t columns = 0, bits = 0;
     // Top-level boxes, and inside jp2h its sub-boxes up to `end`.
     int64_t at = start, end = size, after = size;
     while (true) {
@@ -116,14 +117,20 @@ Boxes boxesOf(KitFile& file) {
         if (inside && type == "colr" && length >= headLength + 7 && file.ReadExact(colour, 7) &&
             colour[0] == 1 && kitcodec::be32(colour + 3) == 18)
             boxes.appliedAfterDecoding = true;
-        uint8_t entry[3] = {};
-        if (inside && type == "pclr" && length >= headLength + 3 && file.ReadExact(entry, 3))
+        // The palette: entries (2 bytes), columns (1 byte), then the bits of each column.
+        uint8_t entry[3 + 255] = {};
+        if (inside && type == "pclr" && length >= headLength + 3 && file.ReadExact(entry, 3)) {
             columns = entry[2];
+            if (length >= headLength + 3 + columns && file.ReadExact(entry + 3, columns)) {
+                for (uint32_t c = 0; c < columns; ++c)
+                    bits = std::max(bits, (entry[3 + c] & 0x7Fu) + 1);
+            }
+        }
         at += int64_t(length);
     }
     file.Seek(start, SEEK_SET);
     if (mapped)
-        boxes.paletteColumns = columns;
+        boxes.paletteColumns = columns, boxes.paletteBits = bits;
     return boxes;
 }
 
@@ -133,7 +140,8 @@ std::string megabytes(uint64_t bytes) {
 
 // The components and the picture as SIZ and the JP2 boxes give them, against what the kit
 // decodes: the same refusals as headerFits, and the palette.
-bool sizeFits(KitImage& image, const CodestreamSize& size, uint32_t paletteColumns) {
+bool sizeFits(KitImage& image, const CodestreamSize& size, uint32_t paletteColumns,
+              uint32_t paletteBits) {
     if (size.components < 1 || size.components > kMaxComponents) {
         return fail(image, std::to_string(size.components) + " components are not supported", "");
     }
@@ -150,6 +158,10 @@ bool sizeFits(KitImage& image, const CodestreamSize& size, uint32_t paletteColum
         return fail(
             image,
             "a palette of " + std::to_string(paletteColumns) + " components is not supported", "");
+    }
+    if (paletteBits > 16) {
+        return fail(image, "a palette of " + std::to_string(paletteBits) + " bits is not supported",
+                    "");
     }
     return true;
 }
@@ -294,14 +306,15 @@ bool checkJpeg2000(KitImage& image, KitFile& file, FileLayout& layout) {
         boxes.codestreamBytes = file.Size() - boxes.codestream;
     }
     layout.paletteColumns = boxes.paletteColumns;
+    layout.paletteBits = boxes.paletteBits;
     layout.appliedAfterDecoding = boxes.appliedAfterDecoding;
     // The checks that need no counts come first, while the codestream is walked.
     bool fits = false;
     if (boxes.codestream >= 0) {
         layout.codestream = layoutOf(
             file, boxes.codestream, boxes.codestreamBytes, [&](const CodestreamLayout& walked) {
-                fits =
-                    sizeFits(image, walked.size, boxes.paletteColumns) && tilesFit(image, walked);
+                fits = sizeFits(image, walked.size, boxes.paletteColumns, boxes.paletteBits) &&
+                       tilesFit(image, walked);
                 return fits;
             });
     }
