@@ -8,7 +8,9 @@
 
 #include "platform/kit/KitDecodeBudget.h"
 #include "platform/kit/KitImage.h"
+#include "platform/kit/KitStoredDepth.h"
 #include "platform/kit/tests/support/KitHostileFiles.h"
+#include "platform/kit/tests/support/KitTestFiles.h"
 #include "platform/kit/tests/support/codec_support.h"
 
 using namespace codec_test;
@@ -341,6 +343,36 @@ TEST(Jpeg2000, LargeColourPicturesAreWeighedAgainstTheDecodeBudget) {
               std::string::npos)
         << image.GetLastError();
     EXPECT_EQ(announced, (std::vector<std::vector<uint64_t>>{{13000, 13000, 24}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The coding parameters the decoder keeps for every tile are weighed against the picture's
+// samples, as its code-blocks are: a large picture in small tiles keeps about as much as its
+// pixels (16000 x 16000 RGB in tiles of 64 x 64, 750 MB for 768 MB of pixels). Here 8388 x 8388
+// grey in 54289 tiles of 36 x 36: about 540 MB for 70 million samples, within 8 bytes a sample.
+// With a decode budget too small for its samples the decoder stops before the library reads
+// it, for the budget; the stored depth is told.
+TEST(Jpeg2000, ManySmallTilesOfALargePictureAreWeighedAgainstItsSamples) {
+    const std::vector<uint8_t> bytes = kittest::flatCodestream({8388, 8388, 1, 1, 6, 36, 36});
+    const size_t budget = kitSetDecodeMemoryBudget(size_t{64} << 20);
+    KitImage image;
+    EXPECT_FALSE(image.Decode(bytes.data(), bytes.size(), KIT_FORMAT_JPC));
+    kitSetDecodeMemoryBudget(budget);
+    EXPECT_NE(std::string(image.GetLastError())
+                  .find("a picture of 8388 x 8388 pixels in 1 component is too large to decode"),
+              std::string::npos)
+        << image.GetLastError();
+    kittest::TempDir dir;
+    const std::string path = dir.file("tiles.j2k");
+    kittest::writeFile(path, bytes);
+    KitStoredDepth depth;
+    ASSERT_TRUE(kitReadStoredDepth(path, depth));
+    EXPECT_EQ(depth.bitsPerSample, 8);
+    EXPECT_EQ(depth.colourSamples, 1);
+    EXPECT_FALSE(depth.alpha);
 }
 
 }  // namespace

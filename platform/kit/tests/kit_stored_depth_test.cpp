@@ -171,6 +171,30 @@ TEST(KitStoredDepth, Jpeg2000HeadersTheDecoderRefusesTellNothing) {
     }
 }
 
+// A JP2 palette gives the picture its columns and their bits, as the decoder makes it: a
+// palette of 3 columns is colour, of 4 colour and alpha; one of 20 bits, which the decoder
+// refuses, tells nothing.
+TEST(KitStoredDepth, Jpeg2000PaletteTellsItsColumns) {
+    struct Case {
+        uint32_t columns, bits;
+        bool read;
+        KitStoredDepth depth;
+    };
+    kittest::TempDir dir;
+    for (const Case& c : {Case{3, 8, true, {8, 3, false}}, Case{4, 16, true, {16, 3, true}},
+                          Case{3, 20, false, {}}}) {
+        const std::string path = dir.file("palette" + std::to_string(c.bits) + ".jp2");
+        kittest::writeFile(path, kittest::jp2WithPalette(c.columns, 16, c.bits));
+        KitImage image;
+        EXPECT_EQ(image.Load(path.c_str(), KIT_FORMAT_JP2), c.read) << path << image.GetLastError();
+        KitStoredDepth depth;
+        ASSERT_EQ(kitReadStoredDepth(path, depth), c.read) << path;
+        EXPECT_EQ(depth.bitsPerSample, c.depth.bitsPerSample) << path;
+        EXPECT_EQ(depth.colourSamples, c.depth.colourSamples) << path;
+        EXPECT_EQ(depth.alpha, c.depth.alpha) << path;
+    }
+}
+
 TEST(KitStoredDepth, UnknownOrMissingFilesTellNothing) {
     kittest::TempDir dir;
     KitStoredDepth depth;

@@ -116,11 +116,15 @@ bool kitStoredDepthJP2(KitFile& file, KitStoredDepth& depth) {
     KitImage scratch;  // a refusal only means "not known"
     if (!jp2::checkJpeg2000(scratch, file, layout))
         return false;
-    // SIZ gives the components and precisions as the library reads them; as the decoder takes
-    // them, the last of 2 or 4 components is alpha.
+    // SIZ gives the components and precisions as the library reads them, a palette the columns
+    // the library maps them through; as the decoder takes them, the last of 2 or 4 is alpha.
     const jp2::CodestreamSize& size = layout.codestream.size;
-    const uint32_t n = size.components;
-    const uint32_t bits = *std::max_element(size.bits.begin(), size.bits.begin() + n);
+    const bool palette = layout.paletteColumns > 0;
+    if (palette && layout.paletteBits == 0)
+        return false;
+    const uint32_t n = palette ? layout.paletteColumns : size.components;
+    const uint32_t bits =
+        palette ? layout.paletteBits : *std::max_element(size.bits.begin(), size.bits.begin() + n);
     depth = {int(bits), n >= 3 ? 3 : 1, n == 2 || n == 4};
     return true;
 }

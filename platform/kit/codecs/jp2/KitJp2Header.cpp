@@ -19,15 +19,17 @@ namespace {
 constexpr uint8_t kJp2Signature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', '\r', '\n', 0x87, '\n'};
 constexpr uint8_t kCodestreamStart[4] = {0xFF, 0x4F, 0xFF, 0x51};
 
-// The most of the decoder's bookkeeping it may hold at once: coding parameters for every tile,
-// and the code-blocks and precincts of one tile. Ordinary encoders use 64 x 64 code-blocks: the
-// largest picture the kit decodes in process (1 GB of the decoder's samples) keeps about 100 MB
+// The most of the decoder's bookkeeping for the code-blocks and precincts of one tile, and for
+// a picture of up to 64 million samples the most it may hold at once: coding parameters for
+// every tile, and one tile's code-blocks and precincts. Ordinary encoders use 64 x 64 code-blocks:
+// the largest picture the kit decodes in process (1 GB of the decoder's samples) keeps about 100 MB
 // in them, 400 MB in 16 x 16 ones. Code-blocks of 4 x 4 pass the limit from about 22 million
 // samples in one tile (a grey picture of 4700 x 4700); tiles of 4 components from about 40000.
 constexpr uint64_t kMaxBookkeepingBytes = uint64_t{512} << 20;
 // The decoder builds the bookkeeping of every tile in turn, and its work grows with it: over
-// the whole picture it may come to 8 bytes a sample (code-blocks of 8 x 8 keep about 6, of
-// 4 x 4 about 24, of 64 x 64 under 0.1), or to the limit above for a smaller picture.
+// the whole picture, and for every tile's coding parameters, it may come to 8 bytes a sample
+// (code-blocks of 8 x 8 keep about 6, of 4 x 4 about 24, of 64 x 64 under 0.1), or to the limit
+// above for a smaller picture.
 constexpr uint64_t kBookkeepingBytesPerSample = 8;
 
 bool codecOf(KitFile& file, OPJ_CODEC_FORMAT& format) {
@@ -51,6 +53,7 @@ bool codecOf(KitFile& file, OPJ_CODEC_FORMAT& format) {
 // the codestream lies.
 struct Boxes {
     uint32_t paletteColumns = 0;
+    uint32_t paletteBits = 0;  // of the palette's deepest column (0: not read)
     // Boxes the library applies only after decoding the whole picture: channel definitions
     // (cdef), and a colour box (colr) naming sYCC, which sets the picture's colour space.
     bool appliedAfterDecoding = false;
@@ -68,7 +71,7 @@ Boxes boxesOf(KitFile& file) {
     if (start < 0 || size < start)
         return boxes;
     bool mapped = false;
-    uint32_t columns = 0;
+    uint32_t columns = 0, bits = 0;
     // Top-level boxes, and inside jp2h its sub-boxes up to `end`.
     int64_t at = start, end = size, after = size;
     while (true) {
@@ -114,14 +117,20 @@ Boxes boxesOf(KitFile& file) {
         if (inside && type == "colr" && length >= headLength + 7 && file.ReadExact(colour, 7) &&
             colour[0] == 1 && kitcodec::be32(colour + 3) == 18)
             boxes.appliedAfterDecoding = true;
-        uint8_t entry[3] = {};
-        if (inside && type == "pclr" && length >= headLength + 3 && file.ReadExact(entry, 3))
+        // The palette: entries (2 bytes), columns (1 byte), then the bits of each column.
+        uint8_t entry[3 + 255] = {};
+        if (inside && type == "pclr" && length >= headLength + 3 && file.ReadExact(entry, 3)) {
             columns = entry[2];
+            if (length >= headLength + 3 + columns && file.ReadExact(entry + 3, columns)) {
+                for (uint32_t c = 0; c < columns; ++c)
+                    bits = std::max(bits, (entry[3 + c] & 0x7Fu) + 1);
+            }
+        }
         at += int64_t(length);
     }
     file.Seek(start, SEEK_SET);
     if (mapped)
-        boxes.paletteColumns = columns;
+        boxes.paletteColumns = columns, boxes.paletteBits = bits;
     return boxes;
 }
 
@@ -131,7 +140,8 @@ std::string megabytes(uint64_t bytes) {
 
 // The components and the picture as SIZ and the JP2 boxes give them, against what the kit
 // decodes: the same refusals as headerFits, and the palette.
-bool sizeFits(KitImage& image, const CodestreamSize& size, uint32_t paletteColumns) {
+bool sizeFits(KitImage& image, const CodestreamSize& size, uint32_t paletteColumns,
+              uint32_t paletteBits) {
     if (size.components < 1 || size.components > kMaxComponents) {
         return fail(image, std::to_string(size.components) + " components are not supported", "");
     }
@@ -149,6 +159,10 @@ bool sizeFits(KitImage& image, const CodestreamSize& size, uint32_t paletteColum
             image,
             "a palette of " + std::to_string(paletteColumns) + " components is not supported", "");
     }
+    if (paletteBits > 16) {
+        return fail(image, "a palette of " + std::to_string(paletteBits) + " bits is not supported",
+                    "");
+    }
     return true;
 }
 
@@ -162,16 +176,23 @@ uint64_t codestreamSamples(const CodestreamSize& size) {
     return samples;
 }
 
+// The most of the decoder's bookkeeping over the whole picture: the limit of a smaller picture,
+// or 8 bytes a sample of a larger one.
+uint64_t allowedBookkeepingBytes(const CodestreamSize& size) {
+    return std::max(kMaxBookkeepingBytes, codestreamSamples(size) * kBookkeepingBytesPerSample);
+}
+
 // The tiles against the codestream's bytes, and the coding parameters the decoder's header
-// reader keeps for them against the most of its bookkeeping.
+// reader keeps for them against the most of its bookkeeping for the picture: a large picture
+// in small tiles (16000 x 16000 in tiles of 64 x 64) keeps about as much as its pixels.
 bool tilesFit(KitImage& image, const CodestreamLayout& layout) {
     const CodestreamSize& size = layout.size;
     if (size.tiles() * kMinTilePartBytes > layout.length) {
         return fail(image, "the file is too short for " + std::to_string(size.tiles()) + " tiles",
                     "");
     }
-    const uint64_t tiles = layout.tileHeaderBytes();
-    if (tiles <= kMaxBookkeepingBytes)
+    const uint64_t tiles = layout.tileHeaderBytes(), allowed = allowedBookkeepingBytes(size);
+    if (tiles <= allowed)
         return true;
     const std::string copies = layout.copiedPerTile == 0
                                    ? ""
@@ -183,7 +204,7 @@ bool tilesFit(KitImage& image, const CodestreamLayout& layout) {
                     std::to_string(size.tiles()) + " tiles of " + std::to_string(size.components) +
                     (size.components == 1 ? " component" : " components") + copies +
                     " would need about " + megabytes(tiles) + " of bookkeeping; the limit is " +
-                    megabytes(kMaxBookkeepingBytes) + ")",
+                    megabytes(allowed) + ")",
                 "");
 }
 
@@ -198,19 +219,20 @@ bool structureFits(KitImage& image, const CodestreamLayout& layout) {
                         std::to_string(layout.tilePartEnd) + ")",
                     "");
     }
+    // One tile's code-blocks beside every tile's coding parameters (which tilesFit kept within
+    // the picture's allowance).
     const uint64_t tiles = layout.tileHeaderBytes(), blocks = layout.bookkeepingBytes();
-    if (tiles + blocks > kMaxBookkeepingBytes) {
+    const uint64_t samples = codestreamSamples(size), allowed = allowedBookkeepingBytes(size);
+    const uint64_t tileLimit = std::min(kMaxBookkeepingBytes, allowed - std::min(tiles, allowed));
+    if (blocks > tileLimit) {
         return fail(image,
                     "the picture is coded in too many small code-blocks to decode (" +
                         std::to_string(layout.codeBlocks) + " code-blocks and " +
                         std::to_string(layout.precincts) +
                         " precincts in one tile would need about " + megabytes(blocks) +
-                        " of bookkeeping; the limit is " + megabytes(kMaxBookkeepingBytes - tiles) +
-                        ")",
+                        " of bookkeeping; the limit is " + megabytes(tileLimit) + ")",
                     "");
     }
-    const uint64_t samples = codestreamSamples(size);
-    const uint64_t allowed = std::max(kMaxBookkeepingBytes, samples * kBookkeepingBytesPerSample);
     if (layout.allBookkeepingBytes() > allowed) {
         return fail(image,
                     "the picture is coded in too many small code-blocks to decode (" +
@@ -241,8 +263,9 @@ bool memoryFits(KitImage& image, const CodestreamLayout& layout, uint32_t palett
     return fail(image,
                 "a picture of " + std::to_string(size.width()) + " x " +
                     std::to_string(size.height()) + " pixels in " + std::to_string(channels) +
-                    " components is too large to decode (it needs " + megabytes(needed) +
-                    "; the limit is " + megabytes(budget) + ")",
+                    (channels == 1 ? " component" : " components") +
+                    " is too large to decode (it needs " + megabytes(needed) + "; the limit is " +
+                    megabytes(budget) + ")",
                 "");
 }
 
@@ -283,14 +306,15 @@ bool checkJpeg2000(KitImage& image, KitFile& file, FileLayout& layout) {
         boxes.codestreamBytes = file.Size() - boxes.codestream;
     }
     layout.paletteColumns = boxes.paletteColumns;
+    layout.paletteBits = boxes.paletteBits;
     layout.appliedAfterDecoding = boxes.appliedAfterDecoding;
     // The checks that need no counts come first, while the codestream is walked.
     bool fits = false;
     if (boxes.codestream >= 0) {
         layout.codestream = layoutOf(
             file, boxes.codestream, boxes.codestreamBytes, [&](const CodestreamLayout& walked) {
-                fits =
-                    sizeFits(image, walked.size, boxes.paletteColumns) && tilesFit(image, walked);
+                fits = sizeFits(image, walked.size, boxes.paletteColumns, boxes.paletteBits) &&
+                       tilesFit(image, walked);
                 return fits;
             });
     }

@@ -20,6 +20,8 @@ struct FileLayout {
     CodestreamLayout codestream;
     // Columns of a JP2 palette the library applies after decoding (0: none).
     uint32_t paletteColumns = 0;
+    // Bits of the palette's deepest column (0: not read).
+    uint32_t paletteBits = 0;
     // JP2 boxes the library applies only when it decodes the whole picture: a palette, channel
     // definitions, a colour box naming sYCC.
     bool appliedAfterDecoding = false;

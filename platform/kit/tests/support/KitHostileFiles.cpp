@@ -64,18 +64,23 @@ void resizeJpeg2000(std::vector<uint8_t>& b, uint32_t width, uint32_t height) {
         }
 }
 
-// A grey JP2 whose header box gains a palette of `columns` 8-bit columns and two entries, and
-// the component mapping that sends the one component through every column.
-std::vector<uint8_t> jp2WithPalette(uint32_t columns, uint32_t side) {
+}  // namespace
+
+// A grey JP2 whose header box gains a palette of `columns` columns of `bits` bits and two
+// entries, and the component mapping that sends the one component through every column.
+std::vector<uint8_t> jp2WithPalette(uint32_t columns, uint32_t side, uint32_t bits) {
     std::vector<uint8_t> b = encodedPattern(KIT_FORMAT_JP2, 8, true, false);
     resizeJpeg2000(b, side, side);
+    const uint32_t bytes = (bits + 7) / 8;
     std::vector<uint8_t> boxes;
-    putBe32(boxes, 8 + 3 + columns + 2 * columns);
+    putBe32(boxes, 8 + 3 + columns + 2 * columns * bytes);
     boxes.insert(boxes.end(), {'p', 'c', 'l', 'r', 0, 2, uint8_t(columns)});
-    boxes.insert(boxes.end(), columns, 7);  // 8 bits, unsigned
+    boxes.insert(boxes.end(), columns, uint8_t(bits - 1));  // unsigned
     for (uint32_t entry = 0; entry < 2; ++entry)
-        for (uint32_t c = 0; c < columns; ++c)
+        for (uint32_t c = 0; c < columns; ++c) {
+            boxes.insert(boxes.end(), bytes - 1, 0);
             boxes.push_back(uint8_t(entry * 200 + c));
+        }
     putBe32(boxes, 8 + 4 * columns);
     boxes.insert(boxes.end(), {'c', 'm', 'a', 'p'});
     for (uint32_t c = 0; c < columns; ++c)
@@ -94,6 +99,8 @@ std::vector<uint8_t> jp2WithPalette(uint32_t columns, uint32_t side) {
     }
     return b;
 }
+
+namespace {
 
 std::vector<uint8_t> emfFullCanvasRectangles(int count) {
     EmfBytes emf(0, 0, 8191, 8191, 1);
@@ -353,10 +360,10 @@ std::vector<HostileFile> hostileFiles() {
     resizeJpeg2000(jpc, 13000, 13000);
     files.push_back({"jpc_claims_13000_x_13000_x_4", KIT_FORMAT_JPC, jpc, true,
                      "a picture of 13000 x 13000 pixels in 4 components is too large"});
-    files.push_back({"jp2_palette_of_255_components", KIT_FORMAT_JP2, jp2WithPalette(255, 2048),
+    files.push_back({"jp2_palette_of_255_components", KIT_FORMAT_JP2, jp2WithPalette(255, 2048, 8),
                      true, "palette of 255 components"});
     files.push_back({"jp2_palette_of_3_components_too_large", KIT_FORMAT_JP2,
-                     jp2WithPalette(3, 12000), true,
+                     jp2WithPalette(3, 12000, 8), true,
                      "a picture of 12000 x 12000 pixels in 3 components is too large"});
     // Data that end before the tile-part, or the codestream, says they do.
     std::vector<uint8_t> flat = flatCodestream({13000, 13000, 1, 9, 6});

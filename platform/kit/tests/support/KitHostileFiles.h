@@ -26,6 +26,10 @@ std::vector<HostileFile> hostileFiles();
 // every pixel 128, some with a component sampled every ninth column.
 std::vector<HostileFile> flatJpeg2000Files();
 
+// A grey JP2 of `side` x `side` pixels whose index goes through a palette of `columns` columns
+// of `bits` bits (two entries).
+std::vector<uint8_t> jp2WithPalette(uint32_t columns, uint32_t side, uint32_t bits);
+
 // A flat JPEG-2000 codestream (every sample 128): one tile, empty packets, lossless coding.
 struct FlatCodestream {
     uint32_t width, height, components;
