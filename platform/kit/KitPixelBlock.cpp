@@ -1,5 +1,7 @@
 #include "platform/kit/KitPixelBlock.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -89,15 +91,27 @@ KitPixelBlock& KitPixelBlock::operator=(const KitPixelBlock& other) {
 }
 
 KitPixelBlock::KitPixelBlock(KitPixelBlock&& other) noexcept
-    : block_(std::exchange(other.block_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    : block_(std::exchange(other.block_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
 
 KitPixelBlock& KitPixelBlock::operator=(KitPixelBlock&& other) noexcept {
     if (this != &other) {
         clear();
         block_ = std::exchange(other.block_, nullptr);
         size_ = std::exchange(other.size_, 0);
+        mapped_ = std::exchange(other.mapped_, 0);
     }
     return *this;
+}
+
+KitPixelBlock KitPixelBlock::adoptMapping(uint8_t* data, std::size_t size,
+                                          std::size_t mappedBytes) noexcept {
+    KitPixelBlock block;
+    block.block_ = data;
+    block.size_ = size;
+    block.mapped_ = mappedBytes;
+    return block;
 }
 
 bool KitPixelBlock::allocate(std::size_t size, bool zeroed) {
@@ -130,7 +144,10 @@ bool KitPixelBlock::allocate(std::size_t size, bool zeroed) {
 }
 
 void KitPixelBlock::clear() {
-    if (size_ >= kLargeFrom) {
+    if (mapped_ != 0) {
+        ::munmap(block_, mapped_);
+        mapped_ = 0;
+    } else if (size_ >= kLargeFrom) {
         if (!keep(block_, size_)) {
             freeLargeBlock(block_);
         }
