@@ -1,5 +1,6 @@
 #include "platform/kit/decode/KitDecodeLimits.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,8 +53,15 @@ uint64_t kitDecodeMemoryCap(const KitDecodeLimits& limits) {
     return std::min(kFixedCap, physicalMemory() / 2);
 }
 
-KitDecodeLimitsInForce::KitDecodeLimitsInForce(const KitDecodeLimits& limits)
-    : limits_(limits), cap_(kitDecodeMemoryCap(limits)) {}
+uint64_t kitDecodeFileBytes(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && info.st_size > 0 ? uint64_t(info.st_size) : 0;
+}
+
+KitDecodeLimitsInForce::KitDecodeLimitsInForce(const KitDecodeLimits& limits, uint64_t fileBytes)
+    : limits_(limits),
+      cap_(kitDecodeMemoryCap(limits)),
+      fileSeconds_(limits.cpuNanosPerFileByte * 1e-9 * double(fileBytes)) {}
 
 bool KitDecodeLimitsInForce::notePicture(uint64_t width, uint64_t height, uint32_t bitsPerPixel) {
     // A picture beyond the kit's limits is refused before it is made: it counts as the largest
@@ -79,7 +87,8 @@ uint64_t KitDecodeLimitsInForce::memoryBytes() const {
 }
 
 double KitDecodeLimitsInForce::cpuSeconds() const {
-    return limits_.cpuBaseSeconds + limits_.cpuNanosPerPixel * 1e-9 * double(picturePixels_);
+    return limits_.cpuBaseSeconds + fileSeconds_ +
+           limits_.cpuNanosPerPixel * 1e-9 * double(picturePixels_);
 }
 
 uint64_t KitDecodeLimitsInForce::cpuLimitSeconds() const {
@@ -87,8 +96,8 @@ uint64_t KitDecodeLimitsInForce::cpuLimitSeconds() const {
 }
 
 uint64_t KitDecodeLimitsInForce::cpuHardLimitSeconds() const {
-    const double most =
-        limits_.cpuBaseSeconds + limits_.cpuNanosPerPixel * 1e-9 * double(KitImage::kMaxPixels);
+    const double most = limits_.cpuBaseSeconds + fileSeconds_ +
+                        limits_.cpuNanosPerPixel * 1e-9 * double(KitImage::kMaxPixels);
     return std::max<uint64_t>(cpuLimitSeconds(), uint64_t(std::ceil(most))) + 1;
 }
 

@@ -12,11 +12,15 @@
 // memory.
 uint64_t kitDecodeMemoryCap(const KitDecodeLimits& limits);
 
-// The limits in force as the decoder announces pictures: before any, the memory cap and the
-// base CPU time; then those of the largest picture announced so far.
+// Bytes of the open file `fd`, as the CPU limit counts them (0 when unknown).
+uint64_t kitDecodeFileBytes(int fd);
+
+// The limits in force for a file of `fileBytes` as the decoder announces pictures: before
+// any, the memory cap and the CPU time of the base and the file's bytes; then those of the
+// largest picture announced so far.
 class KitDecodeLimitsInForce {
   public:
-    explicit KitDecodeLimitsInForce(const KitDecodeLimits& limits);
+    KitDecodeLimitsInForce(const KitDecodeLimits& limits, uint64_t fileBytes);
 
     // Takes the picture's size into account; true when the limits changed.
     bool notePicture(uint64_t width, uint64_t height, uint32_t bitsPerPixel);
@@ -37,6 +41,7 @@ class KitDecodeLimitsInForce {
   private:
     KitDecodeLimits limits_;
     uint64_t cap_;
+    double fileSeconds_;          // the CPU time the file's bytes bring
     uint64_t pictureBytes_ = 0;   // of the largest picture announced, 0 before any
     uint64_t picturePixels_ = 0;
 };

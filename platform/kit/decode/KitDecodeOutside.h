@@ -22,8 +22,16 @@ bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageTy
 // The limits one decode runs under. Memory: an address-space limit of the smaller of
 // `memoryCapBytes` and, once the header names the picture, `memoryFactor` times the picture's
 // bytes plus `memoryBaseBytes`. CPU time: `cpuBaseSeconds` plus `cpuNanosPerPixel` a pixel of
-// the named picture; the caller kills a helper that takes `wallFactor` times that in wall-clock
-// time.
+// the named picture plus `cpuNanosPerFileByte` a byte of the file; the caller kills a helper
+// that takes `wallFactor` times that in wall-clock time.
+//
+// The defaults hold every legitimate picture measured with room to spare: the largest memory
+// factor is JPEG-2000's (openjpeg keeps 4 bytes a sample of every component besides the
+// picture): 5.3 for RGB, 7.0 for RGBA, against under 3.2 for every other format (a 16-bit RGB
+// TIFF is read whole into memory: 3.2). A picture's bytes count at least one byte a pixel.
+// Entropy decoding costs time by the coded byte, not by the pixel: a lossless 5904 x 4000
+// JPEG-2000 file of 49 MB takes openjpeg 12.5 s (opj_decompress alike), 250 ns a byte;
+// hostile files are small, so the byte term gives them next to nothing.
 struct KitDecodeLimits {
     uint64_t memoryCapBytes = 0;  // 0: the smaller of 4 GiB and half the physical memory
     double memoryFactor = 8.0;
@@ -31,6 +39,7 @@ struct KitDecodeLimits {
     double cpuBaseSeconds = 2.0;
     double cpuNanosPerPixel = 100.0;
     double wallFactor = 3.0;
+    double cpuNanosPerFileByte = 400.0;
 };
 
 // The limits in force for every later decode, and their replacement (tests and tools).

@@ -19,6 +19,7 @@
 #include "platform/kit/KitImage.h"
 #include "platform/kit/decode/KitDecodeAllocations.h"
 #include "platform/kit/decode/KitDecodeLimits.h"
+#include "platform/kit/decode/KitDecodeSharedBlocks.h"
 #include "platform/kit/decode/KitDecodeWire.h"
 
 namespace {
@@ -120,10 +121,12 @@ void kitDecodeServe() {
     }
     {
         std::lock_guard<std::mutex> guard(limitsLock);
-        inForce.emplace(request.limits);
+        inForce.emplace(request.limits, kitDecodeFileBytes(kKitDecodeFileFd));
         applyLimits(*inForce);
     }
     kitSetPictureListener(onPicture);
+    // Past the request, which fills the shared memory as it comes.
+    kitSharePixelBlocks(kKitDecodeMemoryFd, kitDecodeFileBytes(kKitDecodeMemoryFd));
     KitImage image(request.imageType);
     image.GetInfo() = request.info;
     image.SetEscape(request.keepPartial ? -1 : 0);
@@ -138,7 +141,9 @@ void kitDecodeServe() {
     const KitDecodeOutcome outcome = decoded                             ? KitDecodeOutcome::Decoded
                                      : kitLargestRefusedAllocation() > 0 ? KitDecodeOutcome::OutOfMemory
                                                                          : KitDecodeOutcome::Refused;
-    if (!kitWriteDecodeResult(kKitDecodeMemoryFd, outcome, image)) {
+    const int64_t pixelOffset = image.IsValid() ? kitSharedBlockOffset(image.GetBits(0)) : -1;
+    if (!kitWriteDecodeResult(kKitDecodeMemoryFd, outcome, image, pixelOffset,
+                              kitSharedBlocksEnd())) {
         std::fprintf(stderr, "kit-decode: cannot write the result: %s\n", std::strerror(errno));
         ::_exit(3);
     }

@@ -24,7 +24,7 @@ struct KitHelperRun {
     KitDecodeLimitsInForce limits;  // as the pictures it announced left them
     double cpuSeconds = 0;          // CPU time the helper used
 
-    explicit KitHelperRun(const KitDecodeLimits& given) : limits(given) {}
+    KitHelperRun(const KitDecodeLimits& given, uint64_t fileBytes) : limits(given, fileBytes) {}
 };
 
 // Runs `helper` with the file `fileFd` and the shared memory `memoryFd` (which holds the

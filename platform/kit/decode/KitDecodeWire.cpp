@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -140,11 +141,16 @@ uint64_t pageSize() {
     return size;
 }
 
+uint64_t pageRounded(uint64_t bytes) {
+    return (bytes + pageSize() - 1) / pageSize() * pageSize();
+}
+
 // Where the parts of a result lie.
 struct ResultLayout {
     uint32_t magic = kResultMagic;
     uint32_t outcome = 0;
-    uint64_t recordBytes = 0;  // the record follows this block
+    uint64_t recordOffset = 0;
+    uint64_t recordBytes = 0;
     uint64_t alphaOffset = 0;
     uint64_t alphaBytes = 0;
     uint64_t pixelOffset = 0;
@@ -166,7 +172,7 @@ bool fits(uint64_t offset, uint64_t bytes, uint64_t size) {
 // Maps the pixels and gives them to `picture`; false with `error` when they do not fit.
 bool adoptPixels(int fd, const ResultLayout& layout, const PictureShape& shape, KitImage& picture,
                  std::string& error) {
-    const uint64_t mapped = (layout.pixelBytes + pageSize() - 1) / pageSize() * pageSize();
+    const uint64_t mapped = pageRounded(layout.pixelBytes);
     // The mapping may end inside the memory's last page, never beyond it.
     if (layout.pixelOffset % pageSize() != 0 || mapped == 0 ||
         !fits(layout.pixelOffset, layout.pixelBytes, memorySize(fd))) {
@@ -238,7 +244,8 @@ bool kitReadDecodeRequest(int fd, KitDecodeRequest& request) {
     return r.ok() && magic == kRequestMagic;
 }
 
-bool kitWriteDecodeResult(int fd, KitDecodeOutcome outcome, KitImage& image) {
+bool kitWriteDecodeResult(int fd, KitDecodeOutcome outcome, KitImage& image, int64_t pixelOffset,
+                          uint64_t freeFrom) {
     const bool decoded = outcome == KitDecodeOutcome::Decoded && image.IsValid();
     WireWriter record;
     exchangeInfo(record, image.GetInfo());
@@ -252,25 +259,26 @@ bool kitWriteDecodeResult(int fd, KitDecodeOutcome outcome, KitImage& image) {
     }
     ResultLayout layout;
     layout.outcome = uint32_t(outcome);
+    layout.recordOffset = std::max<uint64_t>(freeFrom, sizeof layout);
     layout.recordBytes = record.bytes.size();
-    layout.alphaOffset = sizeof layout + layout.recordBytes;
+    layout.alphaOffset = layout.recordOffset + layout.recordBytes;
     if (decoded && image.AlphaIsValid()) {
         layout.alphaBytes = uint64_t(image.GetWidth()) * image.GetHeight();
     }
+    const bool copyPixels = decoded && pixelOffset < 0;
     if (decoded) {
-        const uint64_t end = layout.alphaOffset + layout.alphaBytes;
-        layout.pixelOffset = (end + pageSize() - 1) / pageSize() * pageSize();
+        layout.pixelOffset = copyPixels ? pageRounded(layout.alphaOffset + layout.alphaBytes)
+                                        : uint64_t(pixelOffset);
         layout.pixelBytes = image.GetSize();
     }
-    return ::ftruncate(fd, 0) == 0 &&
-           ::ftruncate(fd, off_t(std::max(layout.alphaOffset + layout.alphaBytes,
-                                          layout.pixelOffset + layout.pixelBytes))) == 0 &&
+    const uint64_t end = std::max(layout.alphaOffset + layout.alphaBytes,
+                                  copyPixels ? layout.pixelOffset + layout.pixelBytes : 0);
+    return ::ftruncate(fd, off_t(std::max(end, memorySize(fd)))) == 0 &&
            writeAll(fd, &layout, sizeof layout, 0) &&
-           writeAll(fd, record.bytes.data(), record.bytes.size(), sizeof layout) &&
+           writeAll(fd, record.bytes.data(), record.bytes.size(), layout.recordOffset) &&
            (layout.alphaBytes == 0 ||
             writeAll(fd, image.AlphaGetPointer(0, 0), layout.alphaBytes, layout.alphaOffset)) &&
-           (layout.pixelBytes == 0 ||
-            writeAll(fd, image.GetBits(0), layout.pixelBytes, layout.pixelOffset));
+           (!copyPixels || writeAll(fd, image.GetBits(0), layout.pixelBytes, layout.pixelOffset));
 }
 
 bool kitReadDecodeResult(int fd, KitDecodeOutcome& outcome, KitImage& picture, std::string& error) {
@@ -279,12 +287,12 @@ bool kitReadDecodeResult(int fd, KitDecodeOutcome& outcome, KitImage& picture, s
     ResultLayout layout;
     if (size < sizeof layout || !readAll(fd, &layout, sizeof layout, 0) ||
         layout.magic != kResultMagic || layout.outcome > uint32_t(KitDecodeOutcome::OutOfMemory) ||
-        !fits(sizeof layout, layout.recordBytes, size)) {
+        !fits(layout.recordOffset, layout.recordBytes, size)) {
         return false;
     }
     outcome = KitDecodeOutcome(layout.outcome);
     std::vector<uint8_t> bytes(layout.recordBytes);
-    if (!readAll(fd, bytes.data(), bytes.size(), sizeof layout)) {
+    if (!readAll(fd, bytes.data(), bytes.size(), layout.recordOffset)) {
         return false;
     }
     WireReader r(bytes.data(), bytes.size());
@@ -306,5 +314,12 @@ bool kitReadDecodeResult(int fd, KitDecodeOutcome& outcome, KitImage& picture, s
         return false;
     }
     picture.SetPalette(palette.data(), shape.colours);
+    // The mapping keeps the whole memory: all but the pixels' pages go back to the system.
+    const uint64_t pixelsEnd = pageRounded(layout.pixelOffset + layout.pixelBytes);
+    ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, off_t(layout.pixelOffset));
+    if (size > pixelsEnd) {
+        ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(pixelsEnd),
+                    off_t(size - pixelsEnd));
+    }
     return true;
 }

@@ -5,11 +5,13 @@
 // -1), the limits, and the image's information record without the raw-scan record (frame,
 // codec options...).
 //
-// The result replaces it: a layout block (where the record, the alpha plane and the pixels
-// lie), the record (outcome, information record, size, depth, palette), the alpha plane when
-// there is one, and the pixel block at a page boundary, so that the caller maps it and keeps
-// that mapping as the picture's pixels. The caller checks every length and offset against the
-// memory's size: the helper reads hostile files, and what it wrote is not trusted.
+// The result: at offset 0 a layout block (where the record, the alpha plane and the pixels
+// lie); the record (outcome, information record, size, depth, palette) and the alpha plane
+// past everything else; the pixel block at a page boundary, so that the caller maps it and
+// keeps that mapping as the picture's pixels. A large picture is made in the shared memory
+// itself (KitDecodeSharedBlocks.h) and stays where it is; a small one is copied there. The
+// caller checks every length and offset against the memory's size: the helper reads hostile
+// files, and what it wrote is not trusted.
 #pragma once
 
 #include <cstdint>
@@ -49,9 +51,12 @@ enum class KitDecodeOutcome : uint32_t {
     OutOfMemory = 2,  // the decode failed after an allocation was refused: a limit reached
 };
 
-// The helper's side: the outcome and `image`'s record, with its pixels when decoded. False
-// when the memory cannot be written.
-bool kitWriteDecodeResult(int fd, KitDecodeOutcome outcome, KitImage& image);
+// The helper's side: the outcome and `image`'s record, with its pixels when decoded: at
+// `pixelOffset` when they are in the shared memory already (-1: they are copied in). The rest
+// goes from `freeFrom` on, a page boundary past everything in use. False when the memory
+// cannot be written.
+bool kitWriteDecodeResult(int fd, KitDecodeOutcome outcome, KitImage& image, int64_t pixelOffset,
+                          uint64_t freeFrom);
 
 // The caller's side: the outcome, and in `picture` the record (with the pixels, mapped from
 // the memory, when decoded). False, with `error`, when the result is not well formed.

@@ -261,6 +261,7 @@ TEST_F(DecodeOutside, TheWallClockLimitReachedIsSaid) {
     KitDecodeLimits limits;
     limits.cpuBaseSeconds = 0.01;
     limits.cpuNanosPerPixel = 0;
+    limits.cpuNanosPerFileByte = 0;
     kitSetDecodeLimits(limits);
     KitImage image;
     EXPECT_FALSE(kitDecodeOutside(image, flatPng(), KIT_FORMAT_PNG));
@@ -277,6 +278,7 @@ TEST_F(DecodeOutside, TheCpuLimitReachedIsSaid) {
     KitDecodeLimits limits;
     limits.cpuBaseSeconds = 0.5;
     limits.cpuNanosPerPixel = 0;
+    limits.cpuNanosPerFileByte = 0;
     limits.wallFactor = 240;
     kitSetDecodeLimits(limits);
     KitImage image;
