@@ -1,6 +1,5 @@
 #include "platform/kit/decode/KitDecodeLimits.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,11 +50,6 @@ uint64_t kitDecodeMemoryCap(const KitDecodeLimits& limits) {
         return limits.memoryCapBytes;
     }
     return std::min(kFixedCap, physicalMemory() / 2);
-}
-
-uint64_t kitDecodeFileBytes(int fd) {
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 && info.st_size > 0 ? uint64_t(info.st_size) : 0;
 }
 
 KitDecodeLimitsInForce::KitDecodeLimitsInForce(const KitDecodeLimits& limits, uint64_t fileBytes)

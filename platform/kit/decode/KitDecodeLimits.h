@@ -12,9 +12,6 @@
 // memory.
 uint64_t kitDecodeMemoryCap(const KitDecodeLimits& limits);
 
-// Bytes of the open file `fd`, as the CPU limit counts them (0 when unknown).
-uint64_t kitDecodeFileBytes(int fd);
-
 // The limits in force for a file of `fileBytes` as the decoder announces pictures: before
 // any, the memory cap and the CPU time of the base and the file's bytes; then those of the
 // largest picture announced so far.

@@ -121,12 +121,12 @@ void kitDecodeServe() {
     }
     {
         std::lock_guard<std::mutex> guard(limitsLock);
-        inForce.emplace(request.limits, kitDecodeFileBytes(kKitDecodeFileFd));
+        inForce.emplace(request.limits, kitDescriptorBytes(kKitDecodeFileFd));
         applyLimits(*inForce);
     }
     kitSetPictureListener(onPicture);
     // Past the request, which fills the shared memory as it comes.
-    kitSharePixelBlocks(kKitDecodeMemoryFd, kitDecodeFileBytes(kKitDecodeMemoryFd));
+    kitSharePixelBlocks(kKitDecodeMemoryFd, kitDescriptorBytes(kKitDecodeMemoryFd));
     KitImage image(request.imageType);
     image.GetInfo() = request.info;
     image.SetEscape(request.keepPartial ? -1 : 0);

@@ -241,7 +241,7 @@ void follow(pid_t pid, int statusFd, KitHelperRun& run, KitImage& image) {
 
 KitHelperRun kitRunDecodeHelper(const std::string& helper, int fileFd, int memoryFd,
                                 const KitDecodeLimits& limits, KitImage& image) {
-    KitHelperRun run(limits, kitDecodeFileBytes(fileFd));
+    KitHelperRun run(limits, kitDescriptorBytes(fileFd));
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         run.startError = std::strerror(errno);

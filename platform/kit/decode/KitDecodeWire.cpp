@@ -97,10 +97,12 @@ void exchangeInfo(Wire& wire, Info& info) {
          info.comment, info.lastError, info.notice, info.alphaMax, info.alphaPaletteEnabled);
 }
 
-bool writeAll(int fd, const void* data, std::size_t size, uint64_t offset) {
-    const auto* at = static_cast<const uint8_t*>(data);
+// Moves all `size` bytes at `offset` with pread or pwrite, again after an interruption or a
+// short move.
+template <typename Move, typename Byte>
+bool moveAll(Move move, int fd, Byte* at, std::size_t size, uint64_t offset) {
     while (size > 0) {
-        const ssize_t done = ::pwrite(fd, at, size, off_t(offset));
+        const ssize_t done = move(fd, at, size, off_t(offset));
         if (done < 0 && errno == EINTR) {
             continue;
         }
@@ -112,28 +114,14 @@ bool writeAll(int fd, const void* data, std::size_t size, uint64_t offset) {
         offset += uint64_t(done);
     }
     return true;
+}
+
+bool writeAll(int fd, const void* data, std::size_t size, uint64_t offset) {
+    return moveAll(::pwrite, fd, static_cast<const uint8_t*>(data), size, offset);
 }
 
 bool readAll(int fd, void* data, std::size_t size, uint64_t offset) {
-    auto* at = static_cast<uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t done = ::pread(fd, at, size, off_t(offset));
-        if (done < 0 && errno == EINTR) {
-            continue;
-        }
-        if (done <= 0) {
-            return false;
-        }
-        at += done;
-        size -= std::size_t(done);
-        offset += uint64_t(done);
-    }
-    return true;
-}
-
-uint64_t memorySize(int fd) {
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 && info.st_size > 0 ? uint64_t(info.st_size) : 0;
+    return moveAll(::pread, fd, static_cast<uint8_t*>(data), size, offset);
 }
 
 uint64_t pageSize() {
@@ -175,7 +163,7 @@ bool adoptPixels(int fd, const ResultLayout& layout, const PictureShape& shape, 
     const uint64_t mapped = pageRounded(layout.pixelBytes);
     // The mapping may end inside the memory's last page, never beyond it.
     if (layout.pixelOffset % pageSize() != 0 || mapped == 0 ||
-        !fits(layout.pixelOffset, layout.pixelBytes, memorySize(fd))) {
+        !fits(layout.pixelOffset, layout.pixelBytes, kitDescriptorBytes(fd))) {
         error = "the decoder handed back pixels outside its memory";
         return false;
     }
@@ -201,7 +189,7 @@ bool readAlpha(int fd, const ResultLayout& layout, KitImage& picture, std::strin
         return true;
     }
     const uint64_t plane = uint64_t(picture.GetWidth()) * picture.GetHeight();
-    if (layout.alphaBytes != plane || !fits(layout.alphaOffset, plane, memorySize(fd))) {
+    if (layout.alphaBytes != plane || !fits(layout.alphaOffset, plane, kitDescriptorBytes(fd))) {
         error = "the decoder handed back an alpha plane of the wrong size";
         return false;
     }
@@ -215,6 +203,11 @@ bool readAlpha(int fd, const ResultLayout& layout, KitImage& picture, std::strin
 
 }  // namespace
 
+uint64_t kitDescriptorBytes(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && info.st_size > 0 ? uint64_t(info.st_size) : 0;
+}
+
 bool kitWriteDecodeRequest(int fd, const KitDecodeRequest& request) {
     WireWriter w;
     w.put(kRequestMagic);
@@ -226,7 +219,7 @@ bool kitWriteDecodeRequest(int fd, const KitDecodeRequest& request) {
 }
 
 bool kitReadDecodeRequest(int fd, KitDecodeRequest& request) {
-    const uint64_t size = memorySize(fd);
+    const uint64_t size = kitDescriptorBytes(fd);
     if (size == 0 || size > kMostRequestBytes) {
         return false;
     }
@@ -273,7 +266,7 @@ bool kitWriteDecodeResult(int fd, KitDecodeOutcome outcome, KitImage& image, int
     }
     const uint64_t end = std::max(layout.alphaOffset + layout.alphaBytes,
                                   copyPixels ? layout.pixelOffset + layout.pixelBytes : 0);
-    return ::ftruncate(fd, off_t(std::max(end, memorySize(fd)))) == 0 &&
+    return ::ftruncate(fd, off_t(std::max(end, kitDescriptorBytes(fd)))) == 0 &&
            writeAll(fd, &layout, sizeof layout, 0) &&
            writeAll(fd, record.bytes.data(), record.bytes.size(), layout.recordOffset) &&
            (layout.alphaBytes == 0 ||
@@ -283,7 +276,7 @@ bool kitWriteDecodeResult(int fd, KitDecodeOutcome outcome, KitImage& image, int
 
 bool kitReadDecodeResult(int fd, KitDecodeOutcome& outcome, KitImage& picture, std::string& error) {
     error = "the decoder handed back no well-formed result";
-    const uint64_t size = memorySize(fd);
+    const uint64_t size = kitDescriptorBytes(fd);
     ResultLayout layout;
     if (size < sizeof layout || !readAll(fd, &layout, sizeof layout, 0) ||
         layout.magic != kResultMagic || layout.outcome > uint32_t(KitDecodeOutcome::OutOfMemory) ||

@@ -34,6 +34,9 @@ inline constexpr const char* kKitStatusProgress = "progress";
 inline constexpr const char* kKitStatusPicture = "picture";
 inline constexpr const char* kKitStatusDone = "done";
 
+// Bytes of the file or shared memory open on `fd`; 0 when unknown.
+uint64_t kitDescriptorBytes(int fd);
+
 struct KitDecodeRequest {
     uint32_t imageType = KIT_FORMAT_UNKNOWN;
     bool keepPartial = false;

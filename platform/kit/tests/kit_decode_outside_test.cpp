@@ -306,30 +306,26 @@ std::string smallPng(const TempDir& dir) {
     return path;
 }
 
-TEST_F(DecodeOutside, ACrashIsSaidWithItsSignal) {
+// A helper that crashes, hands back no result or cannot be started: said, and nothing more.
+TEST_F(DecodeOutside, AHelperGoneWrongIsSaid) {
     TempDir dir;
     FakeHelpers fake;
-    kitSetDecodeHelper(fake("crash"));
-    KitImage image;
-    EXPECT_FALSE(kitDecodeOutside(image, smallPng(dir), KIT_FORMAT_PNG));
-    EXPECT_STREQ(image.GetLastError(), "the decoder failed (signal 11)");
-}
-
-TEST_F(DecodeOutside, AResultThatIsNotOneIsRefused) {
-    TempDir dir;
-    FakeHelpers fake;
-    kitSetDecodeHelper(fake("garbage"));
-    KitImage image;
-    EXPECT_FALSE(kitDecodeOutside(image, smallPng(dir), KIT_FORMAT_PNG));
-    EXPECT_STREQ(image.GetLastError(), "the decoder handed back no well-formed result");
-}
-
-TEST_F(DecodeOutside, AMissingHelperIsSaid) {
-    TempDir dir;
-    kitSetDecodeHelper(dir.file("no-such-helper"));
-    KitImage image;
-    EXPECT_FALSE(kitDecodeOutside(image, smallPng(dir), KIT_FORMAT_PNG));
-    EXPECT_THAT(image.GetLastError(), StartsWith("cannot start the decoder "));
+    const struct {
+        std::string helper;
+        std::string words;
+    } cases[] = {
+        {fake("crash"), "the decoder failed (signal 11)"},
+        {fake("garbage"), "the decoder handed back no well-formed result"},
+        {fake.file("missing"), "cannot start the decoder " + fake.file("missing") +
+                                   ": No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        kitSetDecodeHelper(c.helper);
+        KitImage image;
+        EXPECT_FALSE(kitDecodeOutside(image, smallPng(dir), KIT_FORMAT_PNG));
+        EXPECT_EQ(image.GetLastError(), c.words);
+        EXPECT_FALSE(image.IsValid());
+    }
 }
 
 TEST_F(DecodeOutside, EscapeFromAnotherThreadKillsTheHelper) {

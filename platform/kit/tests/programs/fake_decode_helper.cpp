@@ -21,6 +21,8 @@ namespace {
 [[noreturn]] void crash() {
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
+    // Past any handler a sanitizer installed, which would report and abort instead.
+    signal(SIGSEGV, SIG_DFL);
     raise(SIGSEGV);
     _exit(1);
 }
