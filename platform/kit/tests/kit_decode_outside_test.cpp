@@ -4,6 +4,7 @@
 // helper or stays behind in the caller; kit-decode run on a file prints its one line.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -447,6 +448,14 @@ TEST_F(DecodeOutside, TheMappedPixelsBehaveAsAnyPicture) {
     EXPECT_FALSE(image.IsValid());
 }
 
+// CPU time of this process's children that have ended, and of theirs.
+double childrenCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
 // kit-decode FILE [FRAME]: one line, for scripts.
 std::string runProgram(const std::vector<std::string>& args, int& status) {
     std::string command = KIT_DECODE_PROGRAM;
@@ -491,9 +500,14 @@ TEST_F(DecodeOutside, TheProgramPrintsOneLine) {
     EXPECT_EQ(status, 0);
     EXPECT_THAT(runProgram({gif, "3"}, status), StartsWith("refused: "));
     EXPECT_EQ(status, 1);
+    // The header alone costs openjpeg gigabytes and seconds: the helper's limits end it, or the
+    // reader's own checks refuse it; either way the program says so in its one line, well within
+    // the hard CPU limit of the largest picture (21 s).
     const std::string tiles = dir.file("tiles.j2k");
     codec_test::writeBytes(tiles, jpeg2000HeaderOfManyTiles());
+    const double cpuBefore = childrenCpuSeconds();
     const std::string line = runProgram({tiles}, status);
+    EXPECT_LT(childrenCpuSeconds() - cpuBefore, 25.0);
     EXPECT_THAT(line, StartsWith("refused: ")) << line;
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
     EXPECT_EQ(status, 1);
