@@ -25,9 +25,10 @@ uint64_t physicalMemory() {
     return uint64_t(pages) * uint64_t(pageSize);
 }
 
-// Seconds rounded up: whole from 10 on, else to a tenth ("0.2", "1.5", "3", "12").
+// Seconds rounded: whole from 10 on, else to a tenth, at least 0.1 ("0.2", "1.5", "3", "12").
 std::string secondsText(double seconds) {
-    const double shown = seconds >= 10 ? std::ceil(seconds) : std::ceil(seconds * 10) / 10;
+    const double shown =
+        seconds >= 10 ? std::round(seconds) : std::max(0.1, std::round(seconds * 10) / 10);
     char text[32];
     std::snprintf(text, sizeof text, shown == std::floor(shown) ? "%.0f" : "%.1f", shown);
     return text;
@@ -85,14 +86,14 @@ double KitDecodeLimitsInForce::cpuSeconds() const {
            limits_.cpuNanosPerPixel * 1e-9 * double(picturePixels_);
 }
 
-uint64_t KitDecodeLimitsInForce::cpuLimitSeconds() const {
-    return std::max<uint64_t>(1, uint64_t(std::ceil(cpuSeconds())));
+uint64_t KitDecodeLimitsInForce::cpuBackstopSeconds() const {
+    return uint64_t(std::ceil(cpuSeconds())) + 1;
 }
 
 uint64_t KitDecodeLimitsInForce::cpuHardLimitSeconds() const {
     const double most = limits_.cpuBaseSeconds + fileSeconds_ +
                         limits_.cpuNanosPerPixel * 1e-9 * double(KitImage::kMaxPixels);
-    return std::max<uint64_t>(cpuLimitSeconds(), uint64_t(std::ceil(most))) + 1;
+    return std::max<uint64_t>(cpuBackstopSeconds(), uint64_t(std::ceil(most)) + 1);
 }
 
 double KitDecodeLimitsInForce::wallSeconds() const {

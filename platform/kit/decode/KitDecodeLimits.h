@@ -25,12 +25,12 @@ class KitDecodeLimitsInForce {
     // Address space the helper may hold.
     uint64_t memoryBytes() const;
     uint64_t memoryCapBytes() const { return cap_; }
-    // CPU time allowed, and the same in the whole seconds a CPU-time limit counts (rounded up,
-    // at least 1).
-    double cpuSeconds() const;
-    uint64_t cpuLimitSeconds() const;
-    // The CPU time of the largest picture the kit makes, plus a second: the hard limit, which
+    // CPU time allowed. The helper's CPU-time timer ends it there; the kernel's CPU-time limit,
+    // in whole seconds, stands a second behind it (`cpuBackstopSeconds`), and its hard limit
+    // behind the CPU time of the largest picture the kit makes (`cpuHardLimitSeconds`), which
     // the soft one may rise to.
+    double cpuSeconds() const;
+    uint64_t cpuBackstopSeconds() const;
     uint64_t cpuHardLimitSeconds() const;
     // Wall-clock time the caller waits before it kills the helper.
     double wallSeconds() const;

@@ -65,10 +65,10 @@ std::string endWords(const KitHelperRun& run) {
         case KitHelperRun::End::OverMemory:
             return kitDecodeMemoryWords(run.limits.memoryBytes());
         case KitHelperRun::End::Signalled:
-            // The soft CPU limit sends SIGXCPU; the hard one, a second later, SIGKILL.
+            // The CPU-time timer and the soft limit send SIGXCPU; the hard limit, SIGKILL.
             if (run.status == SIGXCPU ||
-                (run.status == SIGKILL && run.cpuSeconds >= double(run.limits.cpuLimitSeconds()))) {
-                return kitDecodeTimeWords(double(run.limits.cpuLimitSeconds()));
+                (run.status == SIGKILL && run.cpuSeconds >= run.limits.cpuSeconds())) {
+                return kitDecodeTimeWords(run.limits.cpuSeconds());
             }
             return kitDecodeSignalWords(run.status);
         default:

@@ -5,9 +5,11 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +28,7 @@ namespace {
 
 std::mutex limitsLock;
 std::optional<KitDecodeLimitsInForce> inForce;
+timer_t cpuTimer;  // sends SIGXCPU once the process has had its CPU time
 
 void writeStatus(const char* line) {
     std::size_t left = std::strlen(line);
@@ -50,7 +53,12 @@ void applyLimits(const KitDecodeLimitsInForce& limits) {
     const rlimit memory{limits.memoryBytes(), limits.memoryCapBytes()};
     ::setrlimit(RLIMIT_AS, &memory);
 #endif
-    const rlimit cpu{limits.cpuLimitSeconds(), limits.cpuHardLimitSeconds()};
+    const double seconds = limits.cpuSeconds();
+    itimerspec expiry{};
+    expiry.it_value.tv_sec = time_t(seconds);
+    expiry.it_value.tv_nsec = long((seconds - std::floor(seconds)) * 1e9);
+    ::timer_settime(cpuTimer, TIMER_ABSTIME, &expiry, nullptr);
+    const rlimit cpu{limits.cpuBackstopSeconds(), limits.cpuHardLimitSeconds()};
     ::setrlimit(RLIMIT_CPU, &cpu);
     kitSetDecodeMemoryBudget(limits.memoryBytes());
 }
@@ -98,13 +106,18 @@ void startProgressReports(KitImage& image) {
 
 // What a process under a memory limit keeps from eating it: one malloc arena (each further
 // one reserves 64 MB of address space), no pool of freed pixel blocks. No core files: a limit
-// reached by a 4 GB process must not leave one. The helper goes when its caller goes.
+// reached by a 4 GB process must not leave one. The helper goes when its caller goes. The
+// CPU-time timer measures to the nanosecond what the kernel's limit counts in whole seconds.
 void prepareProcess() {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
     ::mallopt(M_ARENA_MAX, 1);
     setLargeBlockPoolLimit(0);
+    sigevent signal{};
+    signal.sigev_notify = SIGEV_SIGNAL;
+    signal.sigev_signo = SIGXCPU;
+    ::timer_create(CLOCK_PROCESS_CPUTIME_ID, &signal, &cpuTimer);
     setLargeBlockFailureListener([](std::size_t bytes) noexcept { kitNoteRefusedAllocation(bytes); });
 }
 

@@ -271,7 +271,7 @@ TEST_F(DecodeOutside, TheWallClockLimitReachedIsSaid) {
 }
 
 // A picture whose decoding takes seconds of CPU time (a flat lossless colour JPEG-2000 picture
-// of 8000 x 8000) under a CPU limit of one second and a wall-clock limit far above it.
+// of 8000 x 8000) under a CPU limit of half a second and a wall-clock limit far above it.
 TEST_F(DecodeOutside, TheCpuLimitReachedIsSaid) {
     TempDir dir;
     const std::string path = dir.file("flat.j2k");
@@ -284,7 +284,7 @@ TEST_F(DecodeOutside, TheCpuLimitReachedIsSaid) {
     kitSetDecodeLimits(limits);
     KitImage image;
     EXPECT_FALSE(kitDecodeOutside(image, path, KIT_FORMAT_JPC));
-    EXPECT_STREQ(image.GetLastError(), "decoding took longer than 1 s");
+    EXPECT_STREQ(image.GetLastError(), "decoding took longer than 0.5 s");
 }
 
 // Links to the stand-in helper under the names that choose what it does.
