@@ -501,8 +501,8 @@ TEST_F(DecodeOutside, TheProgramPrintsOneLine) {
     EXPECT_THAT(runProgram({gif, "3"}, status), StartsWith("refused: "));
     EXPECT_EQ(status, 1);
     // The header alone costs openjpeg gigabytes and seconds: the helper's limits end it, or the
-    // reader's own checks refuse it; either way the program says so in its one line, well within
-    // the hard CPU limit of the largest picture (21 s).
+    // reader's own checks refuse it; either way the program says so in its one line, in far less
+    // CPU time than an in-process decode spends on it (over 50 s).
     const std::string tiles = dir.file("tiles.j2k");
     codec_test::writeBytes(tiles, jpeg2000HeaderOfManyTiles());
     const double cpuBefore = childrenCpuSeconds();
