@@ -15,6 +15,7 @@
 #include "platform/kit/decode/KitDecodeLimits.h"
 #include "platform/kit/decode/KitDecodeSpawn.h"
 #include "platform/kit/decode/KitDecodeWire.h"
+#include "platform/kit/decode/KitOwnedFd.h"
 
 namespace {
 
@@ -47,15 +48,17 @@ bool fail(KitImage& image, std::string text) {
     return false;
 }
 
-// A descriptor closed when it goes out of scope.
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-};
+// What the helper is asked: the format, the image's record (codec options, frame) without
+// the raw-scan record, an escape of -1 (keep what was read), the limits in force.
+KitDecodeRequest requestFor(const KitImage& image, uint32_t imageType) {
+    KitDecodeRequest request;
+    request.imageType = imageType;
+    request.keepPartial = image.GetEscape() == -1;
+    request.limits = kitDecodeLimits();
+    request.info = image.GetInfo();
+    request.info.rawScan = RawScanState();
+    return request;
+}
 
 // The words for a helper that ended without a result.
 std::string endWords(const KitHelperRun& run) {
@@ -112,25 +115,20 @@ bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageTy
     if (image.GetEscape() > 0) {
         return fail(image, "Cancelled");
     }
-    const Descriptor file{openRegularFile(path.c_str(), O_RDONLY)};
-    if (file.fd < 0) {
+    const KitOwnedFd file(openRegularFile(path.c_str(), O_RDONLY));
+    if (file.get() < 0) {
         return fail(image, regularFileErrorText(errno));
     }
-    const Descriptor memory{::memfd_create("kit-decode", MFD_CLOEXEC | MFD_ALLOW_SEALING)};
-    if (memory.fd < 0) {
+    const KitOwnedFd memory(::memfd_create("kit-decode", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (memory.get() < 0) {
         return fail(image, std::string("cannot make memory for the decoder: ") + std::strerror(errno));
     }
-    KitDecodeRequest request;
-    request.imageType = imageType;
-    request.keepPartial = image.GetEscape() == -1;
-    request.limits = kitDecodeLimits();
-    request.info = image.GetInfo();
-    request.info.rawScan = RawScanState();
-    if (!kitWriteDecodeRequest(memory.fd, request)) {
+    const KitDecodeRequest request = requestFor(image, imageType);
+    if (!kitWriteDecodeRequest(memory.get(), request)) {
         return fail(image, std::string("cannot write the decoder's request: ") + std::strerror(errno));
     }
     const std::string helper = helperPath();
-    const KitHelperRun run = kitRunDecodeHelper(helper, file.fd, memory.fd, request.limits, image);
+    const KitHelperRun run = kitRunDecodeHelper(helper, file.get(), memory.get(), request.limits, image);
     switch (run.end) {
         case KitHelperRun::End::NotStarted:
             return fail(image, "cannot start the decoder " + helper + ": " + run.startError);
@@ -138,7 +136,7 @@ bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageTy
             return fail(image, "Cancelled");
         case KitHelperRun::End::Exited:
             if (run.status == 0 && run.done) {
-                return takeResult(image, memory.fd, run);
+                return takeResult(image, memory.get(), run);
             }
             [[fallthrough]];
         default:

@@ -15,9 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/kit/decode/KitDecodeWire.h"
+#include "platform/kit/decode/KitOwnedFd.h"
 
 extern char** environ;
 
@@ -26,25 +28,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kCheckMilliseconds = 50;  // how often escape and the clock are looked at
-
-// A descriptor closed when it goes out of scope.
-class OwnedFd {
-  public:
-    explicit OwnedFd(int fd = -1) : fd_(fd) {}
-    ~OwnedFd() { reset(); }
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
-
-  private:
-    int fd_;
-};
 
 // The environment the helper gets: this process's. The sanitizers' allocator aborts on a
 // request it cannot meet; in the helper it returns null, as glibc's does under the memory
@@ -68,26 +51,19 @@ std::vector<std::string> helperEnvironment() {
     return entries;
 }
 
-// Starts the helper in a process group of its own, its descriptors 0-5 as KitDecodeWire.h
-// says and no other. The sources are first moved above the helper's numbers, so that no
-// dup2 overwrites another source. 0, or the error.
-int startHelper(const std::string& helper, int fileFd, int memoryFd, int statusFd, pid_t& pid) {
-    OwnedFd file(::fcntl(fileFd, F_DUPFD_CLOEXEC, 10));
-    OwnedFd memory(::fcntl(memoryFd, F_DUPFD_CLOEXEC, 10));
-    OwnedFd status(::fcntl(statusFd, F_DUPFD_CLOEXEC, 10));
-    if (file.get() < 0 || memory.get() < 0 || status.get() < 0) {
-        return errno;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
+// The helper's descriptors 0-5 as KitDecodeWire.h says, and no other.
+void describeDescriptors(posix_spawn_file_actions_t& actions, int file, int memory, int status) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, file.get(), kKitDecodeFileFd);
-    posix_spawn_file_actions_adddup2(&actions, memory.get(), kKitDecodeMemoryFd);
-    posix_spawn_file_actions_adddup2(&actions, status.get(), kKitDecodeStatusFd);
+    posix_spawn_file_actions_adddup2(&actions, file, kKitDecodeFileFd);
+    posix_spawn_file_actions_adddup2(&actions, memory, kKitDecodeMemoryFd);
+    posix_spawn_file_actions_adddup2(&actions, status, kKitDecodeStatusFd);
     posix_spawn_file_actions_addclosefrom_np(&actions, kKitDecodeStatusFd + 1);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
+}
+
+// Every signal unblocked and at its default action, in a process group of its own (so that
+// killing the group takes anything the helper started).
+void describeProcess(posix_spawnattr_t& attributes) {
     sigset_t signals;
     sigemptyset(&signals);
     posix_spawnattr_setsigmask(&attributes, &signals);
@@ -96,14 +72,31 @@ int startHelper(const std::string& helper, int fileFd, int memoryFd, int statusF
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
                                               POSIX_SPAWN_SETPGROUP);
+}
+
+// Starts `helper --serve`: no shell, a fixed command line. The descriptors are first copied
+// above the helper's numbers, so that no dup2 overwrites another's source. 0, or the error.
+int startHelper(const std::string& helper, int fileFd, int memoryFd, int statusFd, pid_t& pid) {
+    const KitOwnedFd file(::fcntl(fileFd, F_DUPFD_CLOEXEC, 10));
+    const KitOwnedFd memory(::fcntl(memoryFd, F_DUPFD_CLOEXEC, 10));
+    const KitOwnedFd status(::fcntl(statusFd, F_DUPFD_CLOEXEC, 10));
+    if (file.get() < 0 || memory.get() < 0 || status.get() < 0) {
+        return errno;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    describeDescriptors(actions, file.get(), memory.get(), status.get());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    describeProcess(attributes);
     std::vector<std::string> environment = helperEnvironment();
     std::vector<char*> envp;
     for (std::string& entry : environment) {
         envp.push_back(entry.data());
     }
     envp.push_back(nullptr);
-    std::string serve = "--serve";
     std::string program = helper;
+    std::string serve = "--serve";
     char* argv[] = {program.data(), serve.data(), nullptr};
     const int error = ::posix_spawn(&pid, helper.c_str(), &actions, &attributes, argv, envp.data());
     posix_spawnattr_destroy(&attributes);
@@ -129,10 +122,11 @@ class StatusLines {
   public:
     StatusLines(KitHelperRun& run, KitImage& image) : run_(run), image_(image) {}
 
-    // Reads what is there; false at the end of the pipe.
+    // Reads what is there, up to 64 KB (a helper that floods the pipe must not keep this side
+    // from its other checks); false at the end of the pipe.
     bool readFrom(int fd) {
         char buffer[4096];
-        for (;;) {
+        for (int reads = 0; reads < 16; ++reads) {
             const ssize_t got = ::read(fd, buffer, sizeof buffer);
             if (got < 0 && errno == EINTR) {
                 continue;
@@ -145,6 +139,7 @@ class StatusLines {
             }
             take(buffer, std::size_t(got));
         }
+        return true;
     }
 
   private:
@@ -196,45 +191,65 @@ void killAndReap(pid_t pid, KitHelperRun& run, KitHelperRun::End why) {
     run.cpuSeconds = cpuSecondsOf(usage);
 }
 
-// Follows the helper until it ends or is killed.
+// True once the helper has ended, with how in `run`. A process that ignores SIGCHLD has its
+// children reaped by the kernel: the helper is then gone without a status.
+bool ended(pid_t pid, KitHelperRun& run) {
+    int status = 0;
+    rusage usage{};
+    const pid_t got = ::wait4(pid, &status, WNOHANG, &usage);
+    if (got == pid) {
+        run.end = WIFSIGNALED(status) ? KitHelperRun::End::Signalled : KitHelperRun::End::Exited;
+        run.status = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
+        run.cpuSeconds = cpuSecondsOf(usage);
+        return true;
+    }
+    if (got < 0 && errno == ECHILD) {
+        run.end = KitHelperRun::End::Exited;
+        run.status = run.done ? 0 : -1;
+        return true;
+    }
+    return false;
+}
+
+// Why the helper must be stopped now, if it must.
+std::optional<KitHelperRun::End> stopFor([[maybe_unused]] pid_t pid, const KitHelperRun& run,
+                                         const KitImage& image, Clock::time_point start) {
+    if (image.GetEscape() > 0) {
+        return KitHelperRun::End::Cancelled;
+    }
+    if (std::chrono::duration<double>(Clock::now() - start).count() > run.limits.wallSeconds()) {
+        return KitHelperRun::End::TimedOut;
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    if (residentBytes(pid) > run.limits.memoryBytes()) {
+        return KitHelperRun::End::OverMemory;
+    }
+#endif
+    return std::nullopt;
+}
+
+// Follows the helper until it ends or is stopped; anything it started goes with it.
 void follow(pid_t pid, int statusFd, KitHelperRun& run, KitImage& image) {
     const Clock::time_point start = Clock::now();
     StatusLines lines(run, image);
     // Readable once the helper has ended; without it, the end is looked for every millisecond
     // once the pipe has closed.
-    OwnedFd exited(int(::syscall(SYS_pidfd_open, pid, 0)));
+    KitOwnedFd exited(int(::syscall(SYS_pidfd_open, pid, 0)));
     bool pipeOpen = true;
     for (;;) {
         pollfd watched[2] = {{pipeOpen ? statusFd : -1, POLLIN, 0}, {exited.get(), POLLIN, 0}};
-        const int timeout = pipeOpen || exited.get() >= 0 ? kCheckMilliseconds : 1;
-        ::poll(watched, 2, timeout);
-        if (pipeOpen) {
-            pipeOpen = lines.readFrom(statusFd);
-        }
-        int status = 0;
-        rusage usage{};
-        if (::wait4(pid, &status, WNOHANG, &usage) == pid) {
+        ::poll(watched, 2, pipeOpen || exited.get() >= 0 ? kCheckMilliseconds : 1);
+        pipeOpen = pipeOpen && lines.readFrom(statusFd);
+        if (ended(pid, run)) {
             lines.readFrom(statusFd);
-            run.end = WIFSIGNALED(status) ? KitHelperRun::End::Signalled : KitHelperRun::End::Exited;
-            run.status = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
-            run.cpuSeconds = cpuSecondsOf(usage);
-            // Anything the helper started goes with it.
-            ::kill(-pid, SIGKILL);
-            return;
+            break;
         }
-        if (image.GetEscape() > 0) {
-            return killAndReap(pid, run, KitHelperRun::End::Cancelled);
+        if (const auto why = stopFor(pid, run, image, start)) {
+            killAndReap(pid, run, *why);
+            break;
         }
-        const std::chrono::duration<double> elapsed = Clock::now() - start;
-        if (elapsed.count() > run.limits.wallSeconds()) {
-            return killAndReap(pid, run, KitHelperRun::End::TimedOut);
-        }
-#if defined(__SANITIZE_ADDRESS__)
-        if (residentBytes(pid) > run.limits.memoryBytes()) {
-            return killAndReap(pid, run, KitHelperRun::End::OverMemory);
-        }
-#endif
     }
+    ::kill(-pid, SIGKILL);
 }
 
 }  // namespace
@@ -247,8 +262,8 @@ KitHelperRun kitRunDecodeHelper(const std::string& helper, int fileFd, int memor
         run.startError = std::strerror(errno);
         return run;
     }
-    OwnedFd readEnd(pipeFds[0]);
-    OwnedFd writeEnd(pipeFds[1]);
+    KitOwnedFd readEnd(pipeFds[0]);
+    KitOwnedFd writeEnd(pipeFds[1]);
     // The helper's end blocks: a helper that writes faster than this side reads waits.
     ::fcntl(writeEnd.get(), F_SETFL, 0);
     pid_t pid = 0;
