@@ -104,7 +104,10 @@ int startHelper(const std::string& helper, int fileFd, int memoryFd, int statusF
     return error;
 }
 
-// Resident bytes of a process, 0 when unknown.
+// Resident bytes of a process, 0 when unknown. In sanitizer builds the helper cannot limit
+// its address space (the shadow memory alone reserves terabytes of it): there this side kills
+// a helper whose resident memory passes the memory limit, looked at every 50 ms, and the
+// helper's allocator returns null instead of aborting (helperEnvironment).
 [[maybe_unused]] uint64_t residentBytes(pid_t pid) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/statm", int(pid));
