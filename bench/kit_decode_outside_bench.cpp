@@ -2,14 +2,17 @@
 // and the 141 MB 16-bit 5904 x 4000 RGB TIFF of a 4000-dpi scan, each decoded in this process
 // and through the helper, alternating round by round (the first of the pair changes each
 // round), so that the load of a shared machine falls on both alike. Reported per round: the
-// wall time of each (the helper's runs in another process, so its CPU time is counted apart),
-// the CPU time and minor page faults of each (this process's and, for the helper, the
-// helper's own), and the time the helper adds. Run on one core for steadier figures:
+// wall time of each (the helper's runs in another process, so its CPU time is counted apart)
+// and the fastest round of each, the CPU time and minor page faults of each (this process's
+// and, for the helper, the helper's own), and the time the helper adds. The helper is a fresh
+// process: its picture lands in fresh pages, where the in-process decode reuses the pool's
+// blocks. Run on one core for steadier figures:
 //   taskset -c 2 build/dev/bench/kit_decode_outside_bench
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -42,6 +45,7 @@ Usage usageSoFar() {
 
 struct Totals {
     double wallSeconds = 0;
+    double fastestSeconds = 1e9;  // the round least disturbed by the machine's other work
     double cpuSeconds = 0;
     double minorFaults = 0;
 };
@@ -57,6 +61,7 @@ bool decodeOnce(const std::string& path, bool outside, Totals& totals, std::stri
     const Usage after = usageSoFar();
     benchmark::DoNotOptimize(image.GetBits(0));
     totals.wallSeconds += wall.count();
+    totals.fastestSeconds = std::min(totals.fastestSeconds, wall.count());
     totals.cpuSeconds += after.cpuSeconds - before.cpuSeconds;
     totals.minorFaults += double(after.minorFaults - before.minorFaults);
     if (!read) {
@@ -86,6 +91,8 @@ void compare(benchmark::State& state, const std::string& path) {
     state.counters["helper_ms"] = 1e3 * outside.wallSeconds / rounds;
     state.counters["added_ms"] = 1e3 * (outside.wallSeconds - inside.wallSeconds) / rounds;
     state.counters["added_pct"] = 100 * (outside.wallSeconds / inside.wallSeconds - 1);
+    state.counters["in_process_fastest_ms"] = 1e3 * inside.fastestSeconds;
+    state.counters["helper_fastest_ms"] = 1e3 * outside.fastestSeconds;
     state.counters["in_process_cpu_ms"] = 1e3 * inside.cpuSeconds / rounds;
     state.counters["helper_cpu_ms"] = 1e3 * outside.cpuSeconds / rounds;
     state.counters["in_process_faults"] = inside.minorFaults / rounds;
