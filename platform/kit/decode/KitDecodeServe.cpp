@@ -124,7 +124,7 @@ void prepareProcess() {
 }  // namespace
 
 // The process ends without running destructors: the progress thread still reads the image,
-// and unmapping the decoder's memory piece by piece would only delay the end.
+// and unmapping the decoder's memory block by block would only delay the end.
 void kitDecodeServe() {
     prepareProcess();
     KitDecodeRequest request;
