@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -205,6 +206,18 @@ void* allocateLarge(std::size_t rounded, bool hugePages, bool& fresh, std::size_
     return block;
 }
 
+std::atomic<LargeBlockFailureListener> failureListener{nullptr};
+
+// The block, after telling the listener when there is none.
+void* noted(void* block, std::size_t bytes) noexcept {
+    if (block == nullptr) {
+        if (LargeBlockFailureListener listener = failureListener.load()) {
+            listener(bytes);
+        }
+    }
+    return block;
+}
+
 std::size_t roundedSize(std::size_t bytes) {
     if (bytes == 0) {
         bytes = 1;
@@ -221,28 +234,28 @@ std::size_t roundedSize(std::size_t bytes) {
 void* allocateLargeBlock(std::size_t bytes, bool hugePages) noexcept {
     const std::size_t rounded = roundedSize(bytes);
     if (rounded == 0) {
-        return nullptr;
+        return noted(nullptr, bytes);
     }
     if (rounded < kLargeFrom) {
-        return expose(std::aligned_alloc(kLineAlignment, rounded), bytes, rounded);
+        return noted(expose(std::aligned_alloc(kLineAlignment, rounded), bytes, rounded), bytes);
     }
     bool fresh = false;
     std::size_t mapped = 0;
     void* block = allocateLarge(rounded, hugePages, fresh, mapped);
-    return expose(block, bytes, mapped);
+    return noted(expose(block, bytes, mapped), bytes);
 }
 
 void* allocateZeroedLargeBlock(std::size_t bytes, bool hugePages) noexcept {
     const std::size_t rounded = roundedSize(bytes);
     if (rounded == 0) {
-        return nullptr;
+        return noted(nullptr, bytes);
     }
     if (rounded < kLargeFrom) {
         void* block = std::aligned_alloc(kLineAlignment, rounded);
         if (block != nullptr) {
             std::memset(block, 0, rounded);
         }
-        return expose(block, bytes, rounded);
+        return noted(expose(block, bytes, rounded), bytes);
     }
     bool fresh = false;
     std::size_t mapped = 0;
@@ -253,7 +266,11 @@ void* allocateZeroedLargeBlock(std::size_t bytes, bool hugePages) noexcept {
             std::memset(block, 0, rounded);
         }
     }
-    return expose(block, bytes, mapped);
+    return noted(expose(block, bytes, mapped), bytes);
+}
+
+LargeBlockFailureListener setLargeBlockFailureListener(LargeBlockFailureListener listener) noexcept {
+    return failureListener.exchange(listener);
 }
 
 void freeLargeBlock(void* block) noexcept {

@@ -21,6 +21,12 @@ void* allocateZeroedLargeBlock(std::size_t bytes, bool hugePages = true) noexcep
 // Returns a large block to the pool (a small one to the allocator).
 void freeLargeBlock(void* block) noexcept;
 
+// Called with the size asked for whenever a block cannot be had (the system refused the
+// memory): a process under a memory limit records so that it can tell the limit reached from
+// other failures. Null for none; returns the previous listener.
+using LargeBlockFailureListener = void (*)(std::size_t bytes) noexcept;
+LargeBlockFailureListener setLargeBlockFailureListener(LargeBlockFailureListener listener) noexcept;
+
 // Bytes the pool may keep; returns the previous limit. A lower limit releases kept blocks at
 // once, oldest first.
 std::size_t setLargeBlockPoolLimit(std::size_t bytes) noexcept;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -114,6 +115,26 @@ uint8_t* KitImage::createBitmap(uint32_t width, uint32_t height, uint32_t bpp, u
         SetGrayPalette();
     }
     return bits_.data();
+}
+
+bool KitImage::AdoptPixels(KitPixelBlock block, uint32_t width, uint32_t height, uint32_t bpp) {
+    if (!validDepth(bpp) || !SizeIsSane(width, height, bpp) ||
+        block.size() != static_cast<size_t>(paddedRowBytes(width, bpp)) * height) {
+        SetLastError("cannot take the pixels: they do not hold a picture of " +
+                     std::to_string(width) + " x " + std::to_string(height) + " pixels at " +
+                     std::to_string(bpp) + " bits");
+        return false;
+    }
+    Destroy();
+    bits_ = std::move(block);
+    width_ = width;
+    height_ = height;
+    bpp_ = bpp;
+    effWidth_ = paddedRowBytes(width, bpp);
+    if (bpp <= 8) {
+        SetGrayPalette();
+    }
+    return true;
 }
 
 void KitImage::Destroy() {

@@ -114,6 +114,11 @@ class KitImage {
     // As Create, for a result whose every pixel is written next: only the padding at the end
     // of each row is zeroed, so the block is not written twice.
     uint8_t* CreateForOverwrite(uint32_t width, uint32_t height, uint32_t bpp);
+    // Takes `block` as the pixels of a bitmap of that size and depth (1, 4, 8 or 24 bits; rows
+    // padded as the kit pads them), without copying them; a grey palette below 24 bits. The
+    // alpha plane and the selection go; the record stays. False, with the last-error text set
+    // and this image unchanged, when the block does not hold exactly such a bitmap.
+    bool AdoptPixels(KitPixelBlock block, uint32_t width, uint32_t height, uint32_t bpp);
     // Frees pixels, palette, alpha and selection; the information record stays.
     void Destroy();
     bool IsValid() const { return !bits_.empty(); }
@@ -199,9 +204,15 @@ class KitImage {
     const std::string& GetNotice() const { return info_.notice; }
     void SetNotice(std::string text) { info_.notice = std::move(text); }
 
-    // Progress 0-100, read by other threads while a long operation runs.
+    // Progress 0-100, read by other threads while a long operation runs. While a decode runs,
+    // the decoder's progress shows on the image decoded into.
     int GetProgress() const { return progress_.load(); }
-    void SetProgress(int percent) { progress_.store(percent); }
+    void SetProgress(int percent) {
+        progress_.store(percent);
+        if (progressEcho_ != nullptr) {
+            progressEcho_->SetProgress(percent);
+        }
+    }
     // Escape: 1 asks running loops to stop; -1 makes a failed decode keep what it got.
     int GetEscape() const { return escape_.load(); }
     void SetEscape(int value) { escape_.store(value); }
@@ -389,4 +400,5 @@ class KitImage {
     KitRect selectionBox_;
     std::atomic<int> progress_{0};
     std::atomic<int> escape_{0};
+    KitImage* progressEcho_ = nullptr;  // the image a decode into this one runs for
 };

@@ -113,6 +113,7 @@ bool KitImage::decodeFormat(KitFile& file, uint32_t imageType) {
     KitImage fresh(imageType);
     fresh.CopyInfo(*this);
     fresh.SetEscape(GetEscape());
+    fresh.progressEcho_ = this;
     fresh.SetLastError("");
     fresh.SetNotice("");
     // A decoded picture starts fully opaque; palette alphas read from the file enable

@@ -1,5 +1,7 @@
 #include "platform/kit/KitPixelBlock.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -18,6 +20,8 @@ struct KeptBlocks {
     std::size_t bytes = 0;
     ~KeptBlocks();
 };
+
+std::atomic<const KitPixelBlock::Supplier*> supplier{nullptr};
 
 // False once the kept blocks are gone at exit: later frees go straight back to the system.
 std::atomic<bool> keptAlive{false};
@@ -89,15 +93,33 @@ KitPixelBlock& KitPixelBlock::operator=(const KitPixelBlock& other) {
 }
 
 KitPixelBlock::KitPixelBlock(KitPixelBlock&& other) noexcept
-    : block_(std::exchange(other.block_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    : block_(std::exchange(other.block_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)),
+      supplier_(std::exchange(other.supplier_, nullptr)) {}
 
 KitPixelBlock& KitPixelBlock::operator=(KitPixelBlock&& other) noexcept {
     if (this != &other) {
         clear();
         block_ = std::exchange(other.block_, nullptr);
         size_ = std::exchange(other.size_, 0);
+        mapped_ = std::exchange(other.mapped_, 0);
+        supplier_ = std::exchange(other.supplier_, nullptr);
     }
     return *this;
+}
+
+void KitPixelBlock::setSupplier(const Supplier* newSupplier) noexcept {
+    supplier.store(newSupplier);
+}
+
+KitPixelBlock KitPixelBlock::adoptMapping(uint8_t* data, std::size_t size,
+                                          std::size_t mappedBytes) noexcept {
+    KitPixelBlock block;
+    block.block_ = data;
+    block.size_ = size;
+    block.mapped_ = mappedBytes;
+    return block;
 }
 
 bool KitPixelBlock::allocate(std::size_t size, bool zeroed) {
@@ -105,7 +127,10 @@ bool KitPixelBlock::allocate(std::size_t size, bool zeroed) {
     if (size == 0) {
         return true;
     }
-    if (size >= kLargeFrom) {
+    if (const Supplier* source = supplier.load()) {
+        block_ = source->take(size);
+        supplier_ = block_ != nullptr ? source : nullptr;
+    } else if (size >= kLargeFrom) {
         // Ordinary pages: 2 MB pages asked for with each fresh block cost more to fault in on a
         // busy machine (the kernel gathers and zeroes them) than they save.
         block_ = takeKept(size);
@@ -130,7 +155,13 @@ bool KitPixelBlock::allocate(std::size_t size, bool zeroed) {
 }
 
 void KitPixelBlock::clear() {
-    if (size_ >= kLargeFrom) {
+    if (mapped_ != 0) {
+        ::munmap(block_, mapped_);
+        mapped_ = 0;
+    } else if (supplier_ != nullptr) {
+        supplier_->give(block_, size_);
+        supplier_ = nullptr;
+    } else if (size_ >= kLargeFrom) {
         if (!keep(block_, size_)) {
             freeLargeBlock(block_);
         }

@@ -31,6 +31,23 @@ class KitPixelBlock {
     bool allocate(std::size_t size, bool zeroed);
     void clear();
 
+    // Takes `size` bytes at `data`, the start of a mapping of `mappedBytes` made with mmap (a
+    // picture handed over in shared memory): the block is that memory, without a copy, and is
+    // unmapped when freed, never kept for reuse. A forked child shares a shared mapping's
+    // pages with its parent instead of copying them on write.
+    static KitPixelBlock adoptMapping(uint8_t* data, std::size_t size,
+                                      std::size_t mappedBytes) noexcept;
+
+    // A supplier of blocks in place of the kit's own: the decode helper makes its pictures in
+    // the memory it shares with its caller, so that they need no copy there. `take` gives a
+    // block of `size` bytes, 64-byte aligned, every byte 0, or null; `give` takes one back.
+    struct Supplier {
+        uint8_t* (*take)(std::size_t size) noexcept;
+        void (*give)(uint8_t* block, std::size_t size) noexcept;
+    };
+    // Blocks allocated from now on come from `supplier` (null: the kit's own).
+    static void setSupplier(const Supplier* supplier) noexcept;
+
     // Blocks from this size up are large blocks.
     static constexpr std::size_t kLargeFrom = std::size_t{4} << 20;
     // At most this many freed large blocks, of at most this many bytes together, are kept.
@@ -40,4 +57,6 @@ class KitPixelBlock {
   private:
     uint8_t* block_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t mapped_ = 0;  // length of an adopted mapping; 0 for the kit's own blocks
+    const Supplier* supplier_ = nullptr;  // the block's supplier; null for the kit's own
 };

@@ -1,21 +1,145 @@
 #include "platform/kit/decode/KitDecodeOutside.h"
 
-// Placeholder until the helper program lands: decodes in this process.
-bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageType) {
-    image.GetRawScan().fileName = path;
-    return image.Load(path.c_str(), imageType);
-}
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+#include "platform/files/RegularFile.h"
+#include "platform/kit/decode/KitDecodeLimits.h"
+#include "platform/kit/decode/KitDecodeSpawn.h"
+#include "platform/kit/decode/KitDecodeWire.h"
+#include "platform/kit/decode/KitOwnedFd.h"
 
 namespace {
-KitDecodeLimits currentLimits;
+
+std::mutex helperLock;
+std::string chosenHelper;
+
+// The helper set by kitSetDecodeHelper, else the one this build made, else kit-decode beside
+// this program.
+std::string helperPath() {
+    {
+        std::lock_guard<std::mutex> guard(helperLock);
+        if (!chosenHelper.empty()) {
+            return chosenHelper;
+        }
+    }
+#ifdef KIT_DECODE_BUILT_HELPER
+    if (::access(KIT_DECODE_BUILT_HELPER, X_OK) == 0) {
+        return KIT_DECODE_BUILT_HELPER;
+    }
+#endif
+    std::string self(PATH_MAX, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size());
+    self.resize(length > 0 ? std::size_t(length) : 0);
+    const std::size_t slash = self.rfind('/');
+    return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/kit-decode";
 }
 
-KitDecodeLimits kitDecodeLimits() {
-    return currentLimits;
+bool fail(KitImage& image, std::string text) {
+    image.SetLastError(std::move(text));
+    return false;
 }
 
-void kitSetDecodeLimits(const KitDecodeLimits& limits) {
-    currentLimits = limits;
+// What the helper is asked: the format, the image's record (codec options, frame) without
+// the raw-scan record, an escape of -1 (keep what was read), the limits in force.
+KitDecodeRequest requestFor(const KitImage& image, uint32_t imageType) {
+    KitDecodeRequest request;
+    request.imageType = imageType;
+    request.keepPartial = image.GetEscape() == -1;
+    request.limits = kitDecodeLimits();
+    request.info = image.GetInfo();
+    request.info.rawScan = RawScanState();
+    return request;
 }
 
-void kitSetDecodeHelper(const std::string&) {}
+// The words for a helper that ended without a result.
+std::string endWords(const KitHelperRun& run) {
+    switch (run.end) {
+        case KitHelperRun::End::TimedOut:
+            return kitDecodeTimeWords(run.limits.wallSeconds());
+        case KitHelperRun::End::OverMemory:
+            return kitDecodeMemoryWords(run.limits.memoryBytes());
+        case KitHelperRun::End::Signalled:
+            // The CPU-time timer and the soft limit send SIGXCPU; the hard limit, SIGKILL.
+            if (run.status == SIGXCPU ||
+                (run.status == SIGKILL && run.cpuSeconds >= run.limits.cpuSeconds())) {
+                return kitDecodeTimeWords(run.limits.cpuSeconds());
+            }
+            return kitDecodeSignalWords(run.status);
+        default:
+            return "the decoder failed (exit status " + std::to_string(run.status) + ")";
+    }
+}
+
+// Takes the helper's result into `image`, as an in-process decode would: on success the
+// picture and its record (the raw-scan record stays), on a refusal the frame count and the text.
+bool takeResult(KitImage& image, int memoryFd, const KitHelperRun& run) {
+    // Nothing may shrink the memory under the mapping that becomes the picture's pixels.
+    ::fcntl(memoryFd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
+    KitImage picture;
+    KitDecodeOutcome outcome = KitDecodeOutcome::Refused;
+    std::string error;
+    if (!kitReadDecodeResult(memoryFd, outcome, picture, error)) {
+        return fail(image, error);
+    }
+    if (outcome == KitDecodeOutcome::OutOfMemory) {
+        return fail(image, kitDecodeMemoryWords(run.limits.memoryBytes()));
+    }
+    if (outcome == KitDecodeOutcome::Refused) {
+        image.SetNumFrames(picture.GetNumFrames());
+        const std::string& text = picture.GetInfo().lastError;
+        return fail(image, text.empty() ? "cannot decode image" : text);
+    }
+    picture.GetInfo().rawScan = std::move(image.GetRawScan());
+    image.Transfer(picture);
+    return true;
+}
+
+}  // namespace
+
+void kitSetDecodeHelper(const std::string& path) {
+    std::lock_guard<std::mutex> guard(helperLock);
+    chosenHelper = path;
+}
+
+bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageType) {
+    image.GetRawScan().fileName = path;
+    if (image.GetEscape() > 0) {
+        return fail(image, "Cancelled");
+    }
+    const KitOwnedFd file(openRegularFile(path.c_str(), O_RDONLY));
+    if (file.get() < 0) {
+        return fail(image, regularFileErrorText(errno));
+    }
+    const KitOwnedFd memory(::memfd_create("kit-decode", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (memory.get() < 0) {
+        return fail(image, std::string("cannot make memory for the decoder: ") + std::strerror(errno));
+    }
+    const KitDecodeRequest request = requestFor(image, imageType);
+    if (!kitWriteDecodeRequest(memory.get(), request)) {
+        return fail(image, std::string("cannot write the decoder's request: ") + std::strerror(errno));
+    }
+    const std::string helper = helperPath();
+    const KitHelperRun run = kitRunDecodeHelper(helper, file.get(), memory.get(), request.limits, image);
+    switch (run.end) {
+        case KitHelperRun::End::NotStarted:
+            return fail(image, "cannot start the decoder " + helper + ": " + run.startError);
+        case KitHelperRun::End::Cancelled:
+            return fail(image, "Cancelled");
+        case KitHelperRun::End::Exited:
+            if (run.status == 0 && run.done) {
+                return takeResult(image, memory.get(), run);
+            }
+            [[fallthrough]];
+        default:
+            return fail(image, endWords(run));
+    }
+}

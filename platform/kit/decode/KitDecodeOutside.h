@@ -22,15 +22,26 @@ bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageTy
 // The limits one decode runs under. Memory: an address-space limit of the smaller of
 // `memoryCapBytes` and, once the header names the picture, `memoryFactor` times the picture's
 // bytes plus `memoryBaseBytes`. CPU time: `cpuBaseSeconds` plus `cpuNanosPerPixel` a pixel of
-// the named picture; the caller kills a helper that takes `wallFactor` times that in wall-clock
-// time.
+// the named picture plus `cpuNanosPerFileByte` a byte of the file; the caller kills a helper
+// that takes `wallFactor` times that in wall-clock time.
+//
+// The defaults hold every legitimate picture measured with room to spare (the helper's own
+// address space before a decode is 20 MB). Memory: the largest factor is JPEG-2000's (openjpeg
+// keeps 4 bytes a sample of every component besides the picture): 5.3 for RGB, 7.0 for RGBA,
+// against 3.2 at most for every other format (a 16-bit RGB TIFF is read whole into memory);
+// a picture's bytes count at least one byte a pixel. CPU time, with the page faults of a fresh
+// process: up to 160 ns a pixel (JPEG-2000 in colour, whose flat 8000 x 8000 picture takes
+// 8 s), 140 ns for the others. Entropy decoding costs time by the coded byte: a lossless
+// 5904 x 4000 JPEG-2000 file of 49 MB takes openjpeg 12.5 s (opj_decompress alike), 280 ns a
+// byte; hostile files are small, so the byte term gives them next to nothing.
 struct KitDecodeLimits {
     uint64_t memoryCapBytes = 0;  // 0: the smaller of 4 GiB and half the physical memory
     double memoryFactor = 8.0;
     uint64_t memoryBaseBytes = uint64_t{256} << 20;
     double cpuBaseSeconds = 2.0;
-    double cpuNanosPerPixel = 100.0;
+    double cpuNanosPerPixel = 250.0;
     double wallFactor = 3.0;
+    double cpuNanosPerFileByte = 400.0;
 };
 
 // The limits in force for every later decode, and their replacement (tests and tools).

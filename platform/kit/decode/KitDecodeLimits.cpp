@@ -1,0 +1,114 @@
+#include "platform/kit/decode/KitDecodeLimits.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/kit/KitImage.h"
+
+namespace {
+
+std::mutex limitsLock;
+KitDecodeLimits currentLimits;
+
+constexpr uint64_t kFixedCap = uint64_t{4} << 30;
+
+uint64_t physicalMemory() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) {
+        return kFixedCap * 2;
+    }
+    return uint64_t(pages) * uint64_t(pageSize);
+}
+
+// Seconds rounded: whole from 10 on, else to a tenth, at least 0.1 ("0.2", "1.5", "3", "12").
+std::string secondsText(double seconds) {
+    const double shown =
+        seconds >= 10 ? std::round(seconds) : std::max(0.1, std::round(seconds * 10) / 10);
+    char text[32];
+    std::snprintf(text, sizeof text, shown == std::floor(shown) ? "%.0f" : "%.1f", shown);
+    return text;
+}
+
+}  // namespace
+
+KitDecodeLimits kitDecodeLimits() {
+    std::lock_guard<std::mutex> guard(limitsLock);
+    return currentLimits;
+}
+
+void kitSetDecodeLimits(const KitDecodeLimits& limits) {
+    std::lock_guard<std::mutex> guard(limitsLock);
+    currentLimits = limits;
+}
+
+uint64_t kitDecodeMemoryCap(const KitDecodeLimits& limits) {
+    if (limits.memoryCapBytes != 0) {
+        return limits.memoryCapBytes;
+    }
+    return std::min(kFixedCap, physicalMemory() / 2);
+}
+
+KitDecodeLimitsInForce::KitDecodeLimitsInForce(const KitDecodeLimits& limits, uint64_t fileBytes)
+    : limits_(limits),
+      cap_(kitDecodeMemoryCap(limits)),
+      fileSeconds_(limits.cpuNanosPerFileByte * 1e-9 * double(fileBytes)) {}
+
+bool KitDecodeLimitsInForce::notePicture(uint64_t width, uint64_t height, uint32_t bitsPerPixel) {
+    // A picture beyond the kit's limits is refused before it is made: it counts as the largest
+    // the kit allows. Below 8 bits a pixel still costs decoders about a byte.
+    const uint64_t pixels = width != 0 && height > KitImage::kMaxPixels / width
+                                ? KitImage::kMaxPixels
+                                : std::min(width * height, KitImage::kMaxPixels);
+    const uint64_t bytes = pixels * (std::max<uint32_t>(std::min<uint32_t>(bitsPerPixel, 64), 8) / 8);
+    if (pixels <= picturePixels_ && bytes <= pictureBytes_) {
+        return false;
+    }
+    picturePixels_ = std::max(picturePixels_, pixels);
+    pictureBytes_ = std::max(pictureBytes_, bytes);
+    return true;
+}
+
+uint64_t KitDecodeLimitsInForce::memoryBytes() const {
+    if (pictureBytes_ == 0) {
+        return cap_;
+    }
+    const double wanted = limits_.memoryFactor * double(pictureBytes_) + double(limits_.memoryBaseBytes);
+    return wanted >= double(cap_) ? cap_ : uint64_t(wanted);
+}
+
+double KitDecodeLimitsInForce::cpuSeconds() const {
+    return limits_.cpuBaseSeconds + fileSeconds_ +
+           limits_.cpuNanosPerPixel * 1e-9 * double(picturePixels_);
+}
+
+uint64_t KitDecodeLimitsInForce::cpuBackstopSeconds() const {
+    return uint64_t(std::ceil(cpuSeconds())) + 1;
+}
+
+uint64_t KitDecodeLimitsInForce::cpuHardLimitSeconds() const {
+    const double most = limits_.cpuBaseSeconds + fileSeconds_ +
+                        limits_.cpuNanosPerPixel * 1e-9 * double(KitImage::kMaxPixels);
+    return std::max<uint64_t>(cpuBackstopSeconds(), uint64_t(std::ceil(most)) + 1);
+}
+
+double KitDecodeLimitsInForce::wallSeconds() const {
+    return limits_.wallFactor * cpuSeconds();
+}
+
+std::string kitDecodeMemoryWords(uint64_t limitBytes) {
+    return "decoding needs more than " + std::to_string(limitBytes >> 20) +
+           " MB, the most one picture may take here";
+}
+
+std::string kitDecodeTimeWords(double seconds) {
+    return "decoding took longer than " + secondsText(seconds) + " s";
+}
+
+std::string kitDecodeSignalWords(int signal) {
+    return "the decoder failed (signal " + std::to_string(signal) + ")";
+}

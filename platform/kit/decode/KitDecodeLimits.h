@@ -1,0 +1,51 @@
+// The limits one decode in the helper runs under, worked out alike by the helper (which sets
+// them on itself) and by the caller (which enforces the wall-clock limit and names the limit a
+// refusal reached), and the words that name them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/kit/decode/KitDecodeOutside.h"
+
+// The memory cap: `memoryCapBytes` when set, else the smaller of 4 GiB and half the physical
+// memory.
+uint64_t kitDecodeMemoryCap(const KitDecodeLimits& limits);
+
+// The limits in force for a file of `fileBytes` as the decoder announces pictures: before
+// any, the memory cap and the CPU time of the base and the file's bytes; then those of the
+// largest picture announced so far.
+class KitDecodeLimitsInForce {
+  public:
+    KitDecodeLimitsInForce(const KitDecodeLimits& limits, uint64_t fileBytes);
+
+    // Takes the picture's size into account; true when the limits changed.
+    bool notePicture(uint64_t width, uint64_t height, uint32_t bitsPerPixel);
+
+    // Address space the helper may hold.
+    uint64_t memoryBytes() const;
+    uint64_t memoryCapBytes() const { return cap_; }
+    // CPU time allowed. The helper's CPU-time timer ends it there; the kernel's CPU-time limit,
+    // in whole seconds, stands a second behind it (`cpuBackstopSeconds`), and its hard limit
+    // behind the CPU time of the largest picture the kit makes (`cpuHardLimitSeconds`), which
+    // the soft one may rise to.
+    double cpuSeconds() const;
+    uint64_t cpuBackstopSeconds() const;
+    uint64_t cpuHardLimitSeconds() const;
+    // Wall-clock time the caller waits before it kills the helper.
+    double wallSeconds() const;
+
+  private:
+    KitDecodeLimits limits_;
+    uint64_t cap_;
+    double fileSeconds_;          // the CPU time the file's bytes bring
+    uint64_t pictureBytes_ = 0;   // of the largest picture announced, 0 before any
+    uint64_t picturePixels_ = 0;
+};
+
+// "decoding needs more than N MB, the most one picture may take here"
+std::string kitDecodeMemoryWords(uint64_t limitBytes);
+// "decoding took longer than N s"
+std::string kitDecodeTimeWords(double seconds);
+// "the decoder failed (signal N)"
+std::string kitDecodeSignalWords(int signal);

@@ -1,0 +1,280 @@
+#include "platform/kit/decode/KitDecodeSpawn.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "platform/kit/decode/KitDecodeWire.h"
+#include "platform/kit/decode/KitOwnedFd.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kCheckMilliseconds = 50;  // how often escape and the clock are looked at
+
+// The environment the helper gets: this process's. The sanitizers' allocator aborts on a
+// request it cannot meet; in the helper it returns null, as glibc's does under the memory
+// limit, so that a decoder refuses as it would in a release build.
+std::vector<std::string> helperEnvironment() {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        entries.emplace_back(*entry);
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string key = "ASAN_OPTIONS=";
+    auto asan = std::find_if(entries.begin(), entries.end(),
+                             [&](const std::string& e) { return e.rfind(key, 0) == 0; });
+    if (asan == entries.end()) {
+        asan = entries.insert(entries.end(), key);
+    } else {
+        *asan += ":";
+    }
+    *asan += "allocator_may_return_null=1";
+#endif
+    return entries;
+}
+
+// The helper's descriptors 0-5 as KitDecodeWire.h says, and no other.
+void describeDescriptors(posix_spawn_file_actions_t& actions, int file, int memory, int status) {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, file, kKitDecodeFileFd);
+    posix_spawn_file_actions_adddup2(&actions, memory, kKitDecodeMemoryFd);
+    posix_spawn_file_actions_adddup2(&actions, status, kKitDecodeStatusFd);
+    posix_spawn_file_actions_addclosefrom_np(&actions, kKitDecodeStatusFd + 1);
+}
+
+// Every signal unblocked and at its default action, in a process group of its own (so that
+// killing the group takes anything the helper started).
+void describeProcess(posix_spawnattr_t& attributes) {
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    sigfillset(&signals);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                              POSIX_SPAWN_SETPGROUP);
+}
+
+// Starts `helper --serve`: no shell, a fixed command line. The descriptors are first copied
+// above the helper's numbers, so that no dup2 overwrites another's source. 0, or the error.
+int startHelper(const std::string& helper, int fileFd, int memoryFd, int statusFd, pid_t& pid) {
+    const KitOwnedFd file(::fcntl(fileFd, F_DUPFD_CLOEXEC, 10));
+    const KitOwnedFd memory(::fcntl(memoryFd, F_DUPFD_CLOEXEC, 10));
+    const KitOwnedFd status(::fcntl(statusFd, F_DUPFD_CLOEXEC, 10));
+    if (file.get() < 0 || memory.get() < 0 || status.get() < 0) {
+        return errno;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    describeDescriptors(actions, file.get(), memory.get(), status.get());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    describeProcess(attributes);
+    std::vector<std::string> environment = helperEnvironment();
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::string program = helper;
+    std::string serve = "--serve";
+    char* argv[] = {program.data(), serve.data(), nullptr};
+    const int error = ::posix_spawn(&pid, helper.c_str(), &actions, &attributes, argv, envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return error;
+}
+
+// Resident bytes of a process, 0 when unknown. In sanitizer builds the helper cannot limit
+// its address space (the shadow memory alone reserves terabytes of it): there this side kills
+// a helper whose resident memory passes the memory limit, looked at every 50 ms, and the
+// helper's allocator returns null instead of aborting (helperEnvironment).
+[[maybe_unused]] uint64_t residentBytes(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/statm", int(pid));
+    std::FILE* statm = std::fopen(path, "re");
+    unsigned long long pages = 0, resident = 0;
+    const bool read = statm != nullptr && std::fscanf(statm, "%llu %llu", &pages, &resident) == 2;
+    if (statm != nullptr) {
+        std::fclose(statm);
+    }
+    return read ? resident * uint64_t(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// The status lines read so far, applied as they complete.
+class StatusLines {
+  public:
+    StatusLines(KitHelperRun& run, KitImage& image) : run_(run), image_(image) {}
+
+    // Reads what is there, up to 64 KB (a helper that floods the pipe must not keep this side
+    // from its other checks); false at the end of the pipe.
+    bool readFrom(int fd) {
+        char buffer[4096];
+        for (int reads = 0; reads < 16; ++reads) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                return errno == EAGAIN;
+            }
+            if (got == 0) {
+                return false;
+            }
+            take(buffer, std::size_t(got));
+        }
+        return true;
+    }
+
+  private:
+    void take(const char* bytes, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            if (bytes[i] != '\n') {
+                if (pending_.size() < kLongestLine) {
+                    pending_ += bytes[i];
+                }
+                continue;
+            }
+            apply(pending_);
+            pending_.clear();
+        }
+    }
+
+    void apply(const std::string& line) {
+        unsigned long long width = 0, height = 0;
+        unsigned bits = 0;
+        int percent = 0;
+        if (std::sscanf(line.c_str(), "progress %d", &percent) == 1) {
+            image_.SetProgress(std::clamp(percent, 0, 100));
+        } else if (std::sscanf(line.c_str(), "picture %llu %llu %u", &width, &height, &bits) == 3) {
+            run_.limits.notePicture(width, height, bits);
+        } else if (line == kKitStatusDone) {
+            run_.done = true;
+        }
+    }
+
+    static constexpr std::size_t kLongestLine = 128;
+    KitHelperRun& run_;
+    KitImage& image_;
+    std::string pending_;
+};
+
+double cpuSecondsOf(const rusage& usage) {
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Kills the helper's process group and waits for the helper.
+void killAndReap(pid_t pid, KitHelperRun& run, KitHelperRun::End why) {
+    ::kill(-pid, SIGKILL);
+    int status = 0;
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    run.end = why;
+    run.cpuSeconds = cpuSecondsOf(usage);
+}
+
+// True once the helper has ended, with how in `run`. A process that ignores SIGCHLD has its
+// children reaped by the kernel: the helper is then gone without a status.
+bool ended(pid_t pid, KitHelperRun& run) {
+    int status = 0;
+    rusage usage{};
+    const pid_t got = ::wait4(pid, &status, WNOHANG, &usage);
+    if (got == pid) {
+        run.end = WIFSIGNALED(status) ? KitHelperRun::End::Signalled : KitHelperRun::End::Exited;
+        run.status = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
+        run.cpuSeconds = cpuSecondsOf(usage);
+        return true;
+    }
+    if (got < 0 && errno == ECHILD) {
+        run.end = KitHelperRun::End::Exited;
+        run.status = run.done ? 0 : -1;
+        return true;
+    }
+    return false;
+}
+
+// Why the helper must be stopped now, if it must.
+std::optional<KitHelperRun::End> stopFor([[maybe_unused]] pid_t pid, const KitHelperRun& run,
+                                         const KitImage& image, Clock::time_point start) {
+    if (image.GetEscape() > 0) {
+        return KitHelperRun::End::Cancelled;
+    }
+    if (std::chrono::duration<double>(Clock::now() - start).count() > run.limits.wallSeconds()) {
+        return KitHelperRun::End::TimedOut;
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    if (residentBytes(pid) > run.limits.memoryBytes()) {
+        return KitHelperRun::End::OverMemory;
+    }
+#endif
+    return std::nullopt;
+}
+
+// Follows the helper until it ends or is stopped; anything it started goes with it.
+void follow(pid_t pid, int statusFd, KitHelperRun& run, KitImage& image) {
+    const Clock::time_point start = Clock::now();
+    StatusLines lines(run, image);
+    // Readable once the helper has ended; without it, the end is looked for every millisecond
+    // once the pipe has closed.
+    KitOwnedFd exited(int(::syscall(SYS_pidfd_open, pid, 0)));
+    bool pipeOpen = true;
+    for (;;) {
+        pollfd watched[2] = {{pipeOpen ? statusFd : -1, POLLIN, 0}, {exited.get(), POLLIN, 0}};
+        ::poll(watched, 2, pipeOpen || exited.get() >= 0 ? kCheckMilliseconds : 1);
+        pipeOpen = pipeOpen && lines.readFrom(statusFd);
+        if (ended(pid, run)) {
+            lines.readFrom(statusFd);
+            break;
+        }
+        if (const auto why = stopFor(pid, run, image, start)) {
+            killAndReap(pid, run, *why);
+            break;
+        }
+    }
+    ::kill(-pid, SIGKILL);
+}
+
+}  // namespace
+
+KitHelperRun kitRunDecodeHelper(const std::string& helper, int fileFd, int memoryFd,
+                                const KitDecodeLimits& limits, KitImage& image) {
+    KitHelperRun run(limits, kitDescriptorBytes(fileFd));
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        run.startError = std::strerror(errno);
+        return run;
+    }
+    KitOwnedFd readEnd(pipeFds[0]);
+    KitOwnedFd writeEnd(pipeFds[1]);
+    // The helper's end blocks: a helper that writes faster than this side reads waits.
+    ::fcntl(writeEnd.get(), F_SETFL, 0);
+    pid_t pid = 0;
+    if (const int error = startHelper(helper, fileFd, memoryFd, writeEnd.get(), pid); error != 0) {
+        run.startError = std::strerror(error);
+        return run;
+    }
+    writeEnd.reset();
+    follow(pid, readEnd.get(), run, image);
+    return run;
+}

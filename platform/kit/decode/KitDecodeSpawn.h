@@ -1,0 +1,35 @@
+// The caller's side of one run of the helper: starting it on the open file and the shared
+// memory, following its status lines, killing it when asked to stop or when it takes too
+// long, and reaping it.
+#pragma once
+
+#include <string>
+
+#include "platform/kit/KitImage.h"
+#include "platform/kit/decode/KitDecodeLimits.h"
+
+struct KitHelperRun {
+    enum class End {
+        NotStarted,  // `startError` says why
+        Exited,      // `status` is the exit status
+        Signalled,   // `status` is the signal
+        Cancelled,   // killed: the image's escape value went above 0
+        TimedOut,    // killed: the wall-clock limit passed
+        OverMemory,  // killed: its resident memory passed the limit (sanitizer builds)
+    };
+    End end = End::NotStarted;
+    int status = 0;
+    bool done = false;  // the helper said its result is in the shared memory
+    std::string startError;
+    KitDecodeLimitsInForce limits;  // as the pictures it announced left them
+    double cpuSeconds = 0;          // CPU time the helper used
+
+    KitHelperRun(const KitDecodeLimits& given, uint64_t fileBytes) : limits(given, fileBytes) {}
+};
+
+// Runs `helper` with the file `fileFd` and the shared memory `memoryFd` (which holds the
+// request) under `limits`. The helper's progress goes into `image`; an escape value above 0
+// kills it (checked every 50 ms), so does the wall-clock limit. The helper and anything it
+// started are gone when this returns.
+KitHelperRun kitRunDecodeHelper(const std::string& helper, int fileFd, int memoryFd,
+                                const KitDecodeLimits& limits, KitImage& image);

@@ -1,0 +1,68 @@
+// A stand-in for kit-decode in the tests of the caller's side, doing what a decoder gone wrong
+// might. What it does is the name it is started under (a link to it):
+//   crash     dies of SIGSEGV;
+//   sleep     never answers;
+//   garbage   writes bytes that are no result into the shared memory and says "done";
+//   fds       writes the descriptors it was given (number and what each is) to fds.txt beside
+//             itself, then dies of SIGSEGV.
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+[[noreturn]] void crash() {
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    // Past any handler a sanitizer installed, which would report and abort instead.
+    signal(SIGSEGV, SIG_DFL);
+    raise(SIGSEGV);
+    _exit(1);
+}
+
+// Listed before the list's own file is opened.
+void listDescriptors(const std::string& folder) {
+    std::ostringstream out;
+    DIR* dir = opendir("/proc/self/fd");
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.' || atoi(entry->d_name) == dirfd(dir)) {
+            continue;
+        }
+        char target[PATH_MAX] = {};
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        if (readlink(link.c_str(), target, sizeof target - 1) > 0) {
+            out << entry->d_name << ' ' << target << '\n';
+        }
+    }
+    closedir(dir);
+    std::ofstream(folder + "/fds.txt") << out.str();
+}
+
+}  // namespace
+
+int main(int, char** argv) {
+    const std::string self = argv[0];
+    const std::string folder = self.substr(0, self.rfind('/'));
+    const std::string name = self.substr(self.rfind('/') + 1);
+    if (name == "sleep") {
+        sleep(600);
+    } else if (name == "garbage") {
+        const char junk[] = "no result here, only words";
+        if (pwrite(4, junk, sizeof junk, 0) < 0 || write(5, "done\n", 5) < 0) {
+            return 1;
+        }
+    } else if (name == "fds") {
+        listDescriptors(folder);
+        crash();
+    } else {
+        crash();
+    }
+    return 0;
+}
