@@ -121,6 +121,12 @@ std::string scanFolderProblem(const fs::path& scanFolder) {
     return fs::is_directory(scanFolder, ec) ? std::string() : noScanFolderText(scanFolder.string());
 }
 
+bool inScanFolder(const fs::path& file) {
+    const fs::path folder = file.parent_path();
+    std::error_code ec;
+    return !folder.empty() && fs::is_regular_file(folder.string() + ".nbx", ec);
+}
+
 std::string nextScanProblem(const fs::path& nextDescriptor) {
     std::error_code ec;
     if (fs::exists(nextDescriptor, ec))

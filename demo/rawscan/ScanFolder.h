@@ -28,6 +28,11 @@ std::filesystem::path nextRawScanDescriptor(const std::filesystem::path& scanFol
 // ".nbx") is not a folder; "" when it is.
 std::string scanFolderProblem(const std::filesystem::path& scanFolder);
 
+// The file lies in a scan folder: the descriptor "<folder>.nbx" stands beside the folder that
+// holds it, as the raw-scan decoder looks for it. Such a file is one of the scan's own (a half's
+// description or samples), which demo reads itself.
+bool inScanFolder(const std::filesystem::path& file);
+
 // "No next scan: <name>.nbx does not exist" when the next scan's descriptor is not there (the end
 // of a roll); "" when it is.
 std::string nextScanProblem(const std::filesystem::path& nextDescriptor);

@@ -54,12 +54,6 @@ std::unique_ptr<KitImage> rawScanHalf(const std::string& path) {
     return half;
 }
 
-void setPane(int pane, const QString& text) {
-    if (CDemoApp* app = theApp())
-        if (CMainFrame* frame = app->mainFrame())
-            frame->setPaneText(pane, text);
-}
-
 }  // namespace
 
 bool CDemoDoc::openRawScan(const std::string& path) {
@@ -116,8 +110,7 @@ void CDemoDoc::finishRawScanOpen(const std::string& path, LoadedHalf infraredHal
     clearJobNotice();
     StopStopwatch();
     if (error == kNbxCancelled) {
-        setPane(0, "Cancelled");
-        OnCloseDocument();
+        closeCancelledOpen();
         return;
     }
     const std::string folder = path.substr(0, path.size() - 4);
@@ -126,6 +119,7 @@ void CDemoDoc::finishRawScanOpen(const std::string& path, LoadedHalf infraredHal
         showError(
             theApp() ? theApp()->mainWindow() : nullptr,
             QString::fromStdString(couldNotLoadText(folder + "/ir.txt", infrared->GetLastError())));
+        emit openFailed();
         OnCloseDocument();
         return;
     }
@@ -154,6 +148,7 @@ void CDemoDoc::finishRawScanOpen(const std::string& path, LoadedHalf infraredHal
         const std::string reason = visible ? visible->GetLastError() : error;
         showError(theApp() ? theApp()->mainWindow() : nullptr,
                   QString::fromStdString(couldNotLoadText(folder + "/vs.txt", reason)));
+        emit openFailed();
         OnCloseDocument();  // closes the partner too
         return;
     }

@@ -86,6 +86,13 @@ void CDemoDoc::clearJobNotice() {
     jobNotice_.clear();
 }
 
+void CDemoDoc::closeCancelledOpen() {
+    if (CDemoApp* app = theApp())
+        if (CMainFrame* frame = app->mainFrame())
+            frame->setPaneText(0, "Cancelled");
+    OnCloseDocument();
+}
+
 void CDemoDoc::RunImageCommandThread() {
     const WorkerCommand* command = jobWork_ ? nullptr : findWorkerCommand(commandId);
     try {

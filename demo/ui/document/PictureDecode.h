@@ -1,0 +1,16 @@
+// Decoding a picture file for a document: demo's own raw-scan files in this process, every
+// other picture in the kit's decode helper, under its limits, so that no file from outside can
+// take the program down with it.
+#pragma once
+
+#include <string>
+
+class KitImage;
+
+// Decodes frame `image.GetFrame()` of the file at `path` into `image` as format `type` (the one
+// its extension names; 0 probes the formats). A file of a scan folder is read in this process
+// when it is a raw-scan half; everything else is read in the decode helper. When the named
+// format refuses the file the formats are probed, as an extension may lie (a JPEG named
+// ".png"); a decode that the escape value stopped, or that met a limit of the helper, is not
+// tried again. Returns the format read, or 0 with the first refusal as the image's last error.
+int decodePictureFile(KitImage& image, const std::string& path, int type);
