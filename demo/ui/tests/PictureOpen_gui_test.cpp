@@ -259,22 +259,27 @@ TEST_F(PictureOpenTest, EscapeOnAFurtherFrameStopsTheFramesAfterIt) {
     // Escape as soon as the second page's window is there and its open has started (a page
     // this small is read at once: the key goes in before the window's thread shows it).
     bool stopped = false;
-    QObject::connect(app.frame().mdiArea(), &QMdiArea::subWindowActivated, &app.frame(),
-                     [&](QMdiSubWindow* window) {
-                         auto* frame = dynamic_cast<CChildFrame*>(window);
-                         auto* view = frame ? dynamic_cast<CDemoView*>(frame->view()) : nullptr;
-                         if (view == nullptr || app.documents().size() != 2u || stopped)
-                             return;
-                         stopped = true;
-                         QTimer::singleShot(0, view, [view] {
-                             CDemoDoc* doc = view->GetDocument();
-                             EXPECT_EQ(doc->GetTitle().toStdString(), "three.tif (2)");
-                             EXPECT_TRUE(doc->IsOpening());
-                             QTest::keyClick(view, Qt::Key_Escape);
-                         });
-                     });
+    QMetaObject::Connection watch;
+    watch = QObject::connect(
+        app.frame().mdiArea(), &QMdiArea::subWindowActivated, &app.frame(),
+        [&](QMdiSubWindow* window) {
+            auto* frame = dynamic_cast<CChildFrame*>(window);
+            auto* view = frame ? dynamic_cast<CDemoView*>(frame->view()) : nullptr;
+            if (view == nullptr || app.documents().size() != 2u)
+                return;
+            stopped = true;
+            QObject::disconnect(watch);
+            QTimer::singleShot(0, view, [view] {
+                CDemoDoc* doc = view->GetDocument();
+                EXPECT_EQ(doc->GetTitle().toStdString(), "three.tif (2)");
+                EXPECT_TRUE(doc->IsOpening());
+                QTest::keyClick(view, Qt::Key_Escape);
+            });
+        });
     app.app().OpenDocumentFile(QString::fromStdString(path.string()));
-    ASSERT_TRUE(waitUntil([&] { return stopped && !anyOpening(app); }));
+    const bool ended = waitUntil([&] { return stopped && !anyOpening(app); });
+    QObject::disconnect(watch);
+    ASSERT_TRUE(ended);
     pumpEvents(100);
     ASSERT_EQ(app.documents().size(), 1u);
     EXPECT_EQ(app.documents().front()->GetTitle().toStdString(), "three.tif");
