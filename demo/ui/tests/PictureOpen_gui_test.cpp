@@ -287,6 +287,40 @@ TEST_F(PictureOpenTest, EscapeOnAFurtherFrameStopsTheFramesAfterIt) {
     EXPECT_EQ(dialogs_.messageTexts(), QStringList{"File with 3 images. Read all?"});
 }
 
+// A JPEG's camera record is read with it (on the worker) for the JPEG options dialog; PIL
+// writes the file and its EXIF block.
+TEST_F(PictureOpenTest, AJpegsCameraRecordComesWithIt) {
+    const fs::path path = folder_ / "camera.jpg";
+    EXPECT_EQ(pythonOutput("import sys; from PIL import Image; ex = Image.Exif(); "
+                           "ex[0x010F] = 'Filmdeck Optics'; ex[0x0110] = 'FD-1'; "
+                           "Image.new('RGB', (16, 12), (200, 100, 50)).save(sys.argv[1], "
+                           "exif=ex.tobytes())",
+                           path),
+              "");
+    DemoTestApp app(folder_);
+    CDemoDoc* doc = app.open(path);
+    ASSERT_NE(doc, nullptr) << dialogs_.messageTexts().join("|").toStdString();
+    EXPECT_TRUE(doc->exifData.HasExif());
+    EXPECT_EQ(doc->exifData.GetExifInfo().cameraMake, "Filmdeck Optics");
+    EXPECT_EQ(doc->exifData.GetExifInfo().cameraModel, "FD-1");
+}
+
+// Closing the window while its picture is read stops the open: no window, no box, and the
+// result the worker may still bring finds nobody.
+TEST_F(PictureOpenTest, ClosingTheWindowStopsTheOpen) {
+    DemoTestApp app(folder_);
+    app.app().OpenDocumentFile(QString::fromStdString(picture_.string()));
+    ASSERT_EQ(app.documents().size(), 1u);
+    CDemoDoc* doc = app.documents().front();
+    ASSERT_TRUE(doc->IsOpening());
+    viewOf(doc)->GetParentFrame()->close();
+    pumpEvents(200);
+    EXPECT_TRUE(app.documents().empty());
+    EXPECT_TRUE(dialogs_.messages().empty());
+    EXPECT_TRUE(app.app().recentFiles.entries().empty());
+    EXPECT_EQ(app.frame().paneText(0).toStdString(), "") << "the notice left with the window";
+}
+
 // A JPEG named ".png": the PNG reader refuses it and the content decides, as before.
 TEST_F(PictureOpenTest, AnExtensionThatLiesIsOvercomeByProbing) {
     const fs::path path = folder_ / "lie.png";
