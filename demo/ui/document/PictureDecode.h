@@ -13,4 +13,10 @@ class KitImage;
 // format refuses the file the formats are probed, as an extension may lie (a JPEG named
 // ".png"); a decode that the escape value stopped, or that met a limit of the helper, is not
 // tried again. Returns the format read, or 0 with the first refusal as the image's last error.
+// It waits first while pictureDecodesAtOnce() other decodes run.
 int decodePictureFile(KitImage& image, const std::string& path, int type);
+
+// The most pictures decoded at once: one a core this process may run on, and no more than the
+// machine's memory holds when each takes the most one decode may (the decode limits' memory
+// cap). A decode beyond them waits its turn, until the image's escape value stops it.
+int pictureDecodesAtOnce();

@@ -1,7 +1,8 @@
 // A picture from outside is read by the kit's decode helper under hard limits: a file that
 // needs more than the helper may take is refused in words that name the file and the limit,
 // while demo, and the unsaved edits of its other windows, go on as they were; Escape kills a
-// helper that is slow and opens nothing.
+// helper that is slow and opens nothing; no more helpers run at once than the machine holds, and
+// none outlives its window or demo.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -10,14 +11,22 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QUrl>
+#include <unistd.h>
+
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "demo/tests/support/SyntheticScan.h"
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/document/CDemoView.h"
+#include "demo/ui/document/PictureDecode.h"
+#include "demo/ui/framework/CChildFrame.h"
 #include "demo/ui/framework/CommandIds.h"
 #include "demo/ui/framework/ImageCommandIds.h"
 #include "demo/ui/framework/KitQImage.h"
@@ -63,6 +72,47 @@ open(sys.argv[1], 'wb').write(png + chunk(b'IDAT', idat) + chunk(b'IEND', b''))
     ASSERT_EQ(QProcess::execute(python ? python : "/usr/bin/python3",
                                 {"-c", script, QString::fromStdString(path.string())}),
               0);
+}
+
+// A stand-in helper that notes its process id in `pids` and sleeps: it never answers.
+void writeSleepingHelper(const fs::path& helper, const fs::path& pids) {
+    {
+        std::ofstream script(helper);
+        script << "#!/bin/sh\necho $$ >> '" << pids.string() << "'\nexec sleep 600\n";
+    }
+    fs::permissions(helper, fs::perms::owner_all);
+}
+
+std::vector<std::string> linesOf(const fs::path& path) {
+    std::vector<std::string> lines;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The processes whose parent is this one, reaped or not: a helper killed but not reaped is
+// still one.
+int childProcesses() {
+    int children = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        // "pid (name) state parent ...": the name may hold blanks and brackets.
+        std::istringstream rest(line.substr(line.rfind(')') + 1));
+        std::string state;
+        long parent = 0;
+        rest >> state >> parent;
+        children += parent == long(::getpid()) ? 1 : 0;
+    }
+    return children;
+}
+
+bool processExists(const std::string& pid) {
+    return fs::exists("/proc/" + pid);
 }
 
 class PictureOpenLimitsTest : public ::testing::Test {
@@ -170,6 +220,65 @@ TEST_F(PictureOpenLimitsTest, EscapeStopsASlowOpenAndOpensNothing) {
     EXPECT_TRUE(dialogs.messages().empty()) << "a stop is not an error";
     EXPECT_EQ(app.frame().paneText(0).toStdString(), "Cancelled");
     EXPECT_TRUE(app.app().recentFiles.entries().empty());
+}
+
+// Pictures opened while others are being decoded wait for their turn: no more helpers run at
+// once than the machine's memory holds when each takes the most one picture may (here all of
+// it: one at a time). A waiting open stops at once when its window closes; closing a window,
+// Close All or Exit kill every running helper and reap it.
+TEST_F(PictureOpenLimitsTest, NoMoreHelpersRunAtOnceThanTheMachineHoldsAndNoneOutlivesItsWindow) {
+    KitDecodeLimits limits;
+    limits.memoryCapBytes = uint64_t(::sysconf(_SC_PHYS_PAGES)) * uint64_t(::sysconf(_SC_PAGESIZE));
+    limits.cpuBaseSeconds = 1000;  // only closing ends a helper
+    DecodeLimitsFor scope(limits);
+    ASSERT_EQ(pictureDecodesAtOnce(), 1);
+    std::vector<fs::path> pictures;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        pictures.push_back(temp_.path() / name);
+        ASSERT_TRUE(makeTestImage(20, 10)->Save(pictures.back().c_str(), KIT_FORMAT_PNG));
+    }
+    for (const int ending : {ID_WINDOW_CLOSEALL, ID_APP_EXIT}) {
+        SCOPED_TRACE(ending == ID_APP_EXIT ? "Exit" : "Close All");
+        const fs::path pids = temp_.path() / "helpers";
+        fs::remove(pids);
+        writeSleepingHelper(temp_.path() / "slow-helper", pids);
+        kitSetDecodeHelper((temp_.path() / "slow-helper").string());
+        ScriptedDialogs dialogs;
+        auto app = std::make_unique<DemoTestApp>(temp_.path());
+        auto* first = static_cast<CDemoDoc*>(
+            app->app().OpenDocumentFile(QString::fromStdString(pictures[0].string())));
+        waitUntil([&] { return linesOf(pids).size() == 1u || !first->IsOpening(); }, 60000);
+        ASSERT_EQ(linesOf(pids).size(), 1u) << "the stand-in helper did not start";
+        app->frame().openDroppedFiles(
+            {QUrl::fromLocalFile(QString::fromStdString(pictures[1].string())),
+             QUrl::fromLocalFile(QString::fromStdString(pictures[2].string()))});
+        ASSERT_EQ(app->documents().size(), 3u);
+        pumpEvents(1000);  // time enough for the dropped files' helpers to start, were they let
+        EXPECT_EQ(linesOf(pids).size(), 1u) << "the dropped files wait for their turn";
+        EXPECT_EQ(childProcesses(), 1);
+        // The last dropped file's window closes while its open waits.
+        CDemoDoc* waiting = app->findByTitle("c.png");
+        ASSERT_NE(waiting, nullptr);
+        viewOf(waiting)->GetParentFrame()->close();
+        pumpEvents(50);
+        EXPECT_EQ(app->documents().size(), 2u);
+        // The first window closes: its helper is killed and reaped, and the next one starts.
+        const std::string firstHelper = linesOf(pids).at(0);
+        ASSERT_TRUE(processExists(firstHelper));
+        viewOf(first)->GetParentFrame()->close();
+        EXPECT_FALSE(processExists(firstHelper)) << "killed and reaped with its window";
+        ASSERT_TRUE(waitUntil([&] { return linesOf(pids).size() == 2u; }, 60000));
+        const std::string secondHelper = linesOf(pids).at(1);
+        EXPECT_TRUE(app->findByTitle("b.png")->IsOpening());
+        EXPECT_EQ(childProcesses(), 1);
+        // Close All or Exit while it runs.
+        app->frame().runCommand(nullptr, ending);
+        pumpEvents(50);
+        EXPECT_TRUE(app->documents().empty());
+        EXPECT_FALSE(processExists(secondHelper)) << "killed and reaped";
+        EXPECT_EQ(childProcesses(), 0);
+        EXPECT_TRUE(dialogs.messages().empty()) << dialogs.messageTexts().join("|").toStdString();
+    }
 }
 
 }  // namespace
