@@ -108,8 +108,9 @@ int decodePictureFile(KitImage& image, const std::string& path, int type) {
     const std::string refusal = image.GetLastError();
     if (decodeOnce(image, path, KIT_FORMAT_UNKNOWN))
         return int(image.GetType());
-    // The content is no other format either: the named format's reason is the one to give.
-    if (image.GetEscape() <= 0)
+    // The content is no other format either: the named format's reason is the one to give;
+    // but a picture of another format that met a limit is refused for that limit.
+    if (image.GetEscape() <= 0 && !decodeEndedAtLimit(image.GetLastError()))
         image.SetLastError(refusal);
     return 0;
 }

@@ -12,7 +12,8 @@ class KitImage;
 // when it is a raw-scan half; everything else is read in the decode helper. When the named
 // format refuses the file the formats are probed, as an extension may lie (a JPEG named
 // ".png"); a decode that the escape value stopped, or that met a limit of the helper, is not
-// tried again. Returns the format read, or 0 with the first refusal as the image's last error.
+// tried again. Returns the format read, or 0 with the image's last error: the named format's
+// refusal, or the limit the probe met.
 // It waits first while pictureDecodesAtOnce() other decodes run.
 int decodePictureFile(KitImage& image, const std::string& path, int type);
 

@@ -185,6 +185,25 @@ TEST_F(PictureOpenLimitsTest, AFileOverTheMemoryLimitIsRefusedAndTheOtherWindowK
     EXPECT_TRUE(next->HasImage());
 }
 
+// A file whose extension lies is probed past the format it names; when the probe finds the
+// picture but meets a limit reading it, the box gives that limit, not the named format's
+// refusal.
+TEST_F(PictureOpenLimitsTest, AProbedFileThatMeetsALimitIsRefusedForTheLimit) {
+    const fs::path png = temp_.path() / "flat.png";
+    writeFlatPng(png);
+    const fs::path named = temp_.path() / "flat.bmp";
+    fs::rename(png, named);
+    KitDecodeLimits limits;
+    limits.memoryCapBytes = uint64_t{64} << 20;
+    DecodeLimitsFor scope(limits);
+    ScriptedDialogs dialogs;
+    DemoTestApp app(temp_.path());
+    EXPECT_EQ(app.open(named), nullptr);
+    EXPECT_EQ(dialogs.messageTexts().join("|").toStdString(),
+              "Cannot open " + named.string() +
+                  ": decoding needs more than 64 MB, the most one picture may take here");
+}
+
 // A helper that never answers (a stand-in that sleeps): Escape kills it, nothing opens, no box
 // comes, the status bar says "Cancelled", and the open ends long before the helper would.
 TEST_F(PictureOpenLimitsTest, EscapeStopsASlowOpenAndOpensNothing) {
