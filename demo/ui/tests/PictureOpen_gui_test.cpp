@@ -27,6 +27,7 @@
 #include "demo/ui/document/CDemoView.h"
 #include "demo/ui/document/PictureSource.h"
 #include "demo/ui/framework/CommandIds.h"
+#include "demo/ui/framework/ImageCommandIds.h"
 #include "demo/ui/framework/KitQImage.h"
 #include "demo/ui/tests/support/DemoTestApp.h"
 #include "demo/ui/tests/support/PaintCounter.h"
@@ -192,6 +193,14 @@ TEST_F(PictureOpenTest, TheWindowRepaintsWhileALargePictureOpens) {
     CDemoDoc* doc = app.documents().front();
     ASSERT_TRUE(doc->IsOpening()) << "the open returned before the picture was read";
     EXPECT_EQ(app.frame().paneText(0).toStdString(), "Opening " + large.string() + " ...");
+    // Nothing acts on the picture before it is there; the window can be closed.
+    app.frame().updateCommands();
+    const int pictureCommands[] = {ID_EDIT_UNDO,     ID_EDIT_REDO,  ID_EDIT_COPY,
+                                   ID_FILE_SAVE_AS,  ID_FILE_PRINT, ID_WINDOW_DUPLICATE,
+                                   ID_IMAGE_NEGATIVE};
+    for (int id : pictureCommands)
+        EXPECT_FALSE(app.frame().action(id)->isEnabled()) << id;
+    EXPECT_TRUE(app.frame().action(ID_FILE_CLOSE)->isEnabled());
     // Turns of the loop that ended with the picture still being read.
     int turnsWhileOpening = 0;
     int paintsWhileOpening = 0;
@@ -372,6 +381,71 @@ TEST_F(PictureOpenTest, APictureCopyIsPrivateAndGoesWithItsLastHolder) {
     EXPECT_TRUE(fs::exists(path));
     holder.reset();
     EXPECT_FALSE(fs::exists(path));
+}
+
+// The temporary file of a pasted picture goes however its open ends: shown, refused (the
+// window stays, empty), stopped by Escape, its window closed, or demo closed.
+TEST_F(PictureOpenTest, APastedPicturesTemporaryFileGoesHoweverItsOpenEnds) {
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(patternImage(50, 40)->Encode(png, KIT_FORMAT_PNG));
+    const QByteArray picture(reinterpret_cast<const char*>(png.data()), qsizetype(png.size()));
+    const fs::path temporary = folder_ / "tmp";
+    fs::create_directories(temporary);
+    // Temporary files go to the test's own folder while this lives.
+    struct TemporaryFolder {
+        explicit TemporaryFolder(const fs::path& path)
+            : wasSet(qEnvironmentVariableIsSet("TMPDIR")), before(qgetenv("TMPDIR")) {
+            qputenv("TMPDIR", QByteArray::fromStdString(path.string()));
+        }
+        ~TemporaryFolder() {
+            if (wasSet)
+                qputenv("TMPDIR", before);
+            else
+                qunsetenv("TMPDIR");
+        }
+        const bool wasSet;
+        const QByteArray before;
+    } temporaryFolder(temporary);
+    auto copies = [&] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(temporary))
+            count += entry.path().filename().string().rfind("demo-picture-", 0) == 0 ? 1 : 0;
+        return count;
+    };
+    struct Ending {
+        const char* name;
+        QByteArray bytes;
+        std::function<void(DemoTestApp&, CDemoDoc*)> end;
+        size_t windowsLeft;
+    };
+    const Ending endings[] = {
+        {"shown", picture, [](DemoTestApp& app, CDemoDoc*) { app.waitForOpens(); }, 1},
+        {"refused", "not a picture", [](DemoTestApp& app, CDemoDoc*) { app.waitForOpens(); }, 1},
+        {"Escape", picture,
+         [](DemoTestApp& app, CDemoDoc* doc) {
+             QTest::keyClick(viewOf(doc), Qt::Key_Escape);
+             app.waitForOpens();
+         },
+         0},
+        {"window closed", picture,
+         [](DemoTestApp&, CDemoDoc* doc) { viewOf(doc)->GetParentFrame()->close(); }, 0},
+        {"demo closed", picture,
+         [](DemoTestApp& app, CDemoDoc*) { app.frame().runCommand(nullptr, ID_APP_EXIT); }, 0},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        DemoTestApp app(folder_);
+        auto* data = new QMimeData;
+        data->setData("image/png", ending.bytes);
+        putOnClipboard(data);
+        app.frame().runCommand(nullptr, ID_EDIT_PASTE);
+        ASSERT_EQ(app.documents().size(), 1u);
+        EXPECT_EQ(copies(), 1) << "the bytes wait in a temporary file";
+        ending.end(app, app.documents().front());
+        pumpEvents(100);
+        EXPECT_EQ(app.documents().size(), ending.windowsLeft);
+        EXPECT_EQ(copies(), 0) << "the temporary file is gone";
+    }
 }
 
 // A recent file that can no longer be read leaves the list once its open has failed; one whose
