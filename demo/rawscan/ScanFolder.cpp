@@ -146,6 +146,12 @@ RawScanProblem rawScanProblem(const fs::path& descriptor, EmptyDescriptor empty)
     return {std::move(folderProblem), false};
 }
 
+bool inScanFolder(const fs::path& file) {
+    const fs::path folder = file.parent_path();
+    std::error_code ec;
+    return !folder.empty() && fs::is_regular_file(folder.string() + ".nbx", ec);
+}
+
 std::string nextScanProblem(const fs::path& nextDescriptor) {
     std::error_code ec;
     if (fs::exists(nextDescriptor, ec))

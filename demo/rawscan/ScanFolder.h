@@ -46,6 +46,11 @@ struct RawScanProblem {
 enum class EmptyDescriptor { Refused, Opens };
 RawScanProblem rawScanProblem(const std::filesystem::path& descriptor, EmptyDescriptor empty);
 
+// The file lies in a scan folder: the descriptor "<folder>.nbx" stands beside the folder that
+// holds it, as the raw-scan decoder looks for it. Such a file is one of the scan's own (a half's
+// description or samples), which demo reads itself.
+bool inScanFolder(const std::filesystem::path& file);
+
 // "No next scan: <name>.nbx does not exist" when the next scan's descriptor is not there (the end
 // of a roll); "" when it is.
 std::string nextScanProblem(const std::filesystem::path& nextDescriptor);

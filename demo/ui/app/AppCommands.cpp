@@ -1,8 +1,10 @@
 // Commands of the application object: open, new, close all, about, the built-in images and
 // the generated test image.
+#include <algorithm>
 #include <vector>
 
 #include "demo/ui/app/CDemoApp.h"
+#include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/framework/CommandIds.h"
 #include "demo/ui/framework/DemoResources.h"
 #include "platform/ui/DialogSeam.h"
@@ -25,11 +27,8 @@ void CDemoApp::addCommands() {
             ID_FILE_MRU_FIRST + i,
             [this, i] {
                 const auto& entries = recentFiles.entries();
-                if (size_t(i) < entries.size()) {
-                    const std::string path = entries[size_t(i)];
-                    if (!OpenDocumentFile(QString::fromStdString(path)))
-                        recentFiles.remove(size_t(i));
-                }
+                if (size_t(i) < entries.size())
+                    openRecentFile(entries[size_t(i)]);
             },
             [this, i](CmdUI& ui) {
                 const auto& entries = recentFiles.entries();
@@ -44,6 +43,22 @@ void CDemoApp::addCommands() {
     }
     for (const ResourceImage& resource : resourceImages())
         map.on(resource.commandId, [this, id = resource.commandId] { loadResourceImage(id); });
+}
+
+void CDemoApp::openRecentFile(const std::string& path) {
+    // A file that cannot be opened leaves the list, whether it is refused at once or once it
+    // has been read on the worker; one whose open is cancelled stays.
+    auto forget = [this, path] {
+        const auto& entries = recentFiles.entries();
+        const auto it = std::find(entries.begin(), entries.end(), path);
+        if (it != entries.end())
+            recentFiles.remove(size_t(it - entries.begin()));
+    };
+    auto* doc = dynamic_cast<CDemoDoc*>(OpenDocumentFile(QString::fromStdString(path)));
+    if (doc == nullptr)
+        forget();
+    else if (doc->IsOpening())
+        QObject::connect(doc, &CDemoDoc::openFailed, doc, forget);
 }
 
 void CDemoApp::OnNbxBatchConversion() {

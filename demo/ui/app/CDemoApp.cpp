@@ -130,8 +130,8 @@ CDocument* CDemoApp::OpenDocumentFile(const QString& name) {
     const QString path =
         name.isEmpty() ? name : QDir::cleanPath(QFileInfo(name).absoluteFilePath());
     CDocument* document = docTemplate_->OpenDocumentFile(path);
-    // A raw scan goes on opening on the worker: it becomes a recent file once it is shown,
-    // not when it is refused as damaged, fails or is cancelled.
+    // A file goes on opening on the worker: it becomes a recent file once it is shown, not
+    // when it is refused, fails or is cancelled.
     if (auto* doc = dynamic_cast<CDemoDoc*>(document); doc && doc->IsOpening())
         QObject::connect(doc, &CDemoDoc::opened, doc,
                          [this, path] { recentFiles.add(path.toStdString()); });

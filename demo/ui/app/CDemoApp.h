@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "demo/ui/framework/CommandRouting.h"
 #include "platform/ui/IniProfile.h"
@@ -38,6 +39,8 @@ class CDemoApp : public CommandTarget {
     IniProfile& profile() { return profile_; }
 
     CDocument* OpenDocumentFile(const QString& path);
+    // An entry of the recent-file list: opened, and dropped from the list when it cannot be.
+    void openRecentFile(const std::string& path);
     // A new document in its own window holding `image`, titled `title` (counter in %1).
     CDocument* NewImageDocument(std::unique_ptr<KitImage> image, const QString& titleFormat);
     // The printer that Print Setup sets up and Print and Print Preview use.

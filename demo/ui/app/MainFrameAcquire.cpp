@@ -9,6 +9,7 @@
 
 #include "demo/ui/app/CDemoApp.h"
 #include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/document/PictureSource.h"
 #include "demo/ui/framework/CDocTemplate.h"
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/acquire/CaptureClip.h"
@@ -17,6 +18,7 @@
 #include "demo/ui/acquire/ImageAcquisition.h"
 #include "platform/kit/KitImage.h"
 #include "demo/ui/framework/KitQImage.h"
+#include "platform/ui/DialogSeam.h"
 
 namespace {
 
@@ -40,10 +42,43 @@ std::unique_ptr<KitImage> kitImageOf(const AcquiredFrame& picture) {
     return image;
 }
 
-bool clipboardHoldsImage() {
+const QMimeData* clipboardData() {
     const QClipboard* clipboard = QGuiApplication::clipboard();
-    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
-    return data != nullptr && data->hasImage();
+    return clipboard ? clipboard->mimeData() : nullptr;
+}
+
+// Files of this machine that a file manager copied.
+QList<QUrl> clipboardFiles() {
+    QList<QUrl> files;
+    if (const QMimeData* data = clipboardData(); data && data->hasUrls())
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                files << url;
+    return files;
+}
+
+// A picture that another program copied comes as the bytes of a file format; the formats the
+// kit reads, the lossless ones first.
+struct ClipboardFormat {
+    const char* mimeType;
+    int type;
+};
+constexpr ClipboardFormat kClipboardFormats[] = {
+    {"image/png", KIT_FORMAT_PNG}, {"image/bmp", KIT_FORMAT_BMP},  {"image/x-bmp", KIT_FORMAT_BMP},
+    {"image/tiff", KIT_FORMAT_TIF}, {"image/gif", KIT_FORMAT_GIF}, {"image/jpeg", KIT_FORMAT_JPG}};
+
+// The first of those formats the clipboard holds, or null.
+const ClipboardFormat* clipboardFileFormat() {
+    if (const QMimeData* data = clipboardData())
+        for (const ClipboardFormat& format : kClipboardFormats)
+            if (data->hasFormat(format.mimeType))
+                return &format;
+    return nullptr;
+}
+
+bool clipboardHoldsImage() {
+    const QMimeData* data = clipboardData();
+    return data != nullptr && (data->hasImage() || clipboardFileFormat() != nullptr);
 }
 
 // A new document of the template holding `image`, titled with the image counter.
@@ -90,12 +125,34 @@ void CMainFrame::OnFileAcquire() {
 }
 
 void CMainFrame::OnUpdateEditPaste(CmdUI& ui) {
-    ui.Enable(clipboardHoldsImage());
+    ui.Enable(clipboardHoldsImage() || !clipboardFiles().isEmpty());
 }
 
 void CMainFrame::OnEditPaste() {
+    // Copied files open as dropped ones do.
+    if (const QList<QUrl> files = clipboardFiles(); !files.isEmpty()) {
+        openDroppedFiles(files);
+        return;
+    }
+    // Another program's picture is read by the kit's decode helper, as a downloaded one is.
+    if (const ClipboardFormat* format = clipboardFileFormat()) {
+        const QByteArray bytes = clipboardData()->data(format->mimeType);
+        auto* doc = static_cast<CDemoDoc*>(newPictureDocument(app_, nullptr, "Clipboard Image %1"));
+        if (doc == nullptr)
+            return;
+        std::string error;
+        auto copy = PictureCopy::write(bytes.constData(), size_t(bytes.size()), error);
+        if (!copy) {
+            showError(this, QString("Cannot open %1: %2")
+                                .arg(doc->GetTitle(), QString::fromStdString(error)));
+            return;
+        }
+        doc->OpenPicture({copy->path(), doc->GetTitle(), doc->GetTitle(), copy}, format->type);
+        return;
+    }
+    // demo's own Copy: a picture already in memory.
     std::unique_ptr<KitImage> image;
-    if (clipboardHoldsImage()) {
+    if (const QMimeData* data = clipboardData(); data && data->hasImage()) {
         image = std::make_unique<KitImage>();
         if (!qImageToKit(QGuiApplication::clipboard()->image(), *image))
             image.reset();

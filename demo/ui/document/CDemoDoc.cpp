@@ -31,13 +31,6 @@ QString couldNotLoad(const std::string& half, const std::string& reason) {
     return QString::fromStdString(couldNotLoadText(half, reason));
 }
 
-// A file that could not be decoded: the box names it and says why, with the error icon.
-void showCannotOpen(const std::string& path, const KitImage& image) {
-    showError(messageParent(),
-              QString("Cannot open %1: %2")
-                  .arg(QString::fromStdString(path), QString::fromStdString(image.GetLastError())));
-}
-
 }  // namespace
 
 CDemoDoc::CDemoDoc() {
@@ -163,74 +156,7 @@ bool CDemoDoc::OnOpenDocument(const QString& qpath) {
         }
         return openRawScan(path);
     }
-    return openImageFile(path, type);
-}
-
-bool CDemoDoc::openImageFile(const std::string& path, int type) {
-    image = std::make_unique<KitImage>(path.c_str(), static_cast<uint32_t>(type));
-    if (!image->IsValid() && type != 0) {
-        // The extension may lie (a JPEG named ".png"): the content decides before failing.
-        auto probed = std::make_unique<KitImage>(path.c_str(), 0u);
-        if (probed->IsValid()) {
-            image = std::move(probed);
-            type = static_cast<int>(image->GetType());
-        }
-    }
-    StopStopwatch();
-    TouchImage();
-    MarkSaved();
-    if (!image->IsValid()) {
-        showCannotOpen(path, *image);
-        image.reset();
-        return false;
-    }
-    // One half of a raw scan opened by its own file ("vs.raw", "ir.txt") wrote a reload copy
-    // as a pair does: it goes when the last document holding it closes.
-    if (image->GetType() == KIT_FORMAT_NBX)
-        holdReloadCopy();
-    UpdateStatusBar();
-    Refresh(HINT_NEW_IMAGE);
-    if (!image->GetNotice().empty())
-        showMessage(messageParent(), QString::fromStdString(image->GetNotice()));
-    int count = image->GetNumFrames();
-    if (count > 1) {
-        DialogAnswer answer = dialogs().message(
-            messageParent(),
-            MessageRequest{QString("File with %1 images. Read all?").arg(count), QString(),
-                           MessageButtons::OkCancel, MessageIcon::Question});
-        if (answer == DialogAnswer::Ok)
-            openFurtherFrames(path, type, count);
-    }
-    if (type == 3) {
-        KitIOFile file;
-        if (file.Open(path.c_str(), "rb"))
-            exifData.DecodeExif(&file);
-    }
-    return true;
-}
-
-void CDemoDoc::openFurtherFrames(const std::string& path, int type, int count) {
-    CDocTemplate* docTemplate = GetDocTemplate();
-    if (docTemplate == nullptr)
-        return;
-    const QString name = QFileInfo(QString::fromStdString(path)).fileName();
-    for (int frame = 1; frame < count; ++frame) {
-        auto* doc = dynamic_cast<CDemoDoc*>(docTemplate->OpenDocumentFile(QString()));
-        if (doc == nullptr)
-            continue;
-        auto page = std::make_unique<KitImage>(static_cast<uint32_t>(type));
-        page->SetFrame(frame);
-        page->GetRawScan().fileName = path;
-        if (!page->Load(path.c_str(), static_cast<uint32_t>(type))) {
-            showCannotOpen(path, *page);
-            doc->OnCloseDocument();
-            continue;
-        }
-        doc->SetImage(std::move(page));
-        doc->SetTitle(QString("%1 (%2)").arg(name).arg(frame + 1));
-        doc->UpdateStatusBar();
-        doc->Refresh(HINT_NEW_IMAGE);
-    }
+    return OpenPicture({path, qpath, QFileInfo(qpath).fileName(), nullptr}, type);
 }
 
 bool CDemoDoc::openRawScanNow(const std::string& path) {

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "demo/ui/document/PictureSource.h"
 #include "demo/ui/framework/CDocument.h"
 #include "platform/kit/KitImage.h"
 #include "platform/kit/codecs/jpeg/KitImageJPG.h"
@@ -39,7 +40,15 @@ class CDemoDoc : public CDocument {
     static std::string GetFileExtension(const std::string& path);
 
     bool OnNewDocument() override;
+    // Opens a file: a raw scan's descriptor as a linked pair, any other file as a picture
+    // (OpenPicture). Both go on on the worker after this returns, unless g_bBatchMode is set.
     bool OnOpenDocument(const QString& path) override;
+    // Opens `source` as format `type` (0 probes) into this new document. The picture is decoded
+    // on the worker (CDemoDocPictureOpen.cpp), by the kit's decode helper, under its limits;
+    // true when that started. When it ends the picture is shown, or the reason it could not be
+    // read is said and the document closes (one without a file keeps its empty window). With
+    // g_bBatchMode set it is decoded at once and false means it could not be read.
+    bool OpenPicture(PictureSource source, int type);
     bool OnSaveDocument(const QString& path) override;
     bool DoSave(const QString& path, bool replace = true) override;
     // Raw scans keep their own save rule (Save 48-bits Tiff): they are never asked about.
@@ -151,9 +160,13 @@ class CDemoDoc : public CDocument {
     void busyChanged();
     // The image changed or was replaced (undo, redo).
     void imageChanged();
-    // An open that went on after OnOpenDocument (a raw scan) ended with its documents shown;
-    // not sent when it was refused, failed or was cancelled.
+    // An open that went on after OnOpenDocument ended with its documents shown (a picture's
+    // further frames may still be opening); not sent when it was refused, failed or was
+    // cancelled.
     void opened();
+    // An open that went on after OnOpenDocument was refused or failed (and was said so); not
+    // sent when it was cancelled.
+    void openFailed();
 
   private:
     void addCommands();
@@ -175,8 +188,15 @@ class CDemoDoc : public CDocument {
     // Before writing `name`: asks when the file there holds more than the picture (Save As
     // may change `name`), and says so when the document's own file does; false to stop.
     bool confirmSaveDepth(QString& name);
-    bool openImageFile(const std::string& path, int type);
-    void openFurtherFrames(const std::string& path, int type, int count);
+    // A picture being opened (CDemoDocPictureOpen.cpp).
+    struct PictureOpen;
+    bool startPictureOpen(const std::shared_ptr<PictureOpen>& open);
+    void finishPictureOpen(const std::shared_ptr<PictureOpen>& open, const std::string& error);
+    bool showOpenedPicture(PictureOpen& open, const std::string& error);
+    // Opens frames `frame` to `count` - 1 of `source`, each in a new document, one after another.
+    static void openFurtherFrames(const PictureSource& source, int type, int frame, int count);
+    // An open stopped by Escape ends here: "Cancelled", and the document goes.
+    void closeCancelledOpen();
     void applyZoom(float newZoom, const char* format);
     void RunImageCommandThread();
     void pollWorker();

@@ -111,11 +111,7 @@ void CDemoDoc::finishRawScanOpen(const std::string& path, LoadedHalf infraredHal
     clearJobNotice();
     StopStopwatch();
     if (error == kNbxCancelled) {
-        OnCloseDocument();
-        // Said once the scan is gone: a word about no open document.
-        if (CDemoApp* app = theApp())
-            if (CMainFrame* frame = app->mainFrame())
-                frame->setDocumentStatus("Cancelled", nullptr);
+        closeCancelledOpen();
         return;
     }
     const std::string folder = path.substr(0, path.size() - 4);
@@ -124,6 +120,7 @@ void CDemoDoc::finishRawScanOpen(const std::string& path, LoadedHalf infraredHal
         showError(
             theApp() ? theApp()->mainWindow() : nullptr,
             QString::fromStdString(couldNotLoadText(folder + "/ir.txt", infrared->GetLastError())));
+        emit openFailed();
         OnCloseDocument();
         return;
     }
@@ -152,6 +149,7 @@ void CDemoDoc::finishRawScanOpen(const std::string& path, LoadedHalf infraredHal
         const std::string reason = visible ? visible->GetLastError() : error;
         showError(theApp() ? theApp()->mainWindow() : nullptr,
                   QString::fromStdString(couldNotLoadText(folder + "/vs.txt", reason)));
+        emit openFailed();
         OnCloseDocument();  // closes the partner too
         return;
     }

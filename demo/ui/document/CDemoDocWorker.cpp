@@ -87,6 +87,14 @@ void CDemoDoc::clearJobNotice() {
     jobNotice_.clear();
 }
 
+void CDemoDoc::closeCancelledOpen() {
+    OnCloseDocument();
+    // Said once the document is gone: a word about no open document.
+    if (CDemoApp* app = theApp())
+        if (CMainFrame* frame = app->mainFrame())
+            frame->setDocumentStatus("Cancelled", nullptr);
+}
+
 void CDemoDoc::RunImageCommandThread() {
     const WorkerCommand* command = jobWork_ ? nullptr : findWorkerCommand(commandId);
     try {

@@ -193,6 +193,7 @@ TEST_F(DemoAppTest, ARelativePathOpensAndIsRememberedAsAFullPath) {
     fs::current_path(folder_);
     DemoTestApp app(folder_, {"relative.bmp"});
     fs::current_path(before);
+    ASSERT_TRUE(app.waitForOpens());  // a file joins the list once it is shown
     ASSERT_EQ(app.documents().size(), 1u);
     const QString full = QDir::cleanPath(QString::fromStdString(file.string()));
     EXPECT_EQ(app.documents()[0]->GetPathName(), full);

@@ -58,6 +58,8 @@ class DownloadTest : public ::testing::Test {
             statuses_ << d->statusText()->text();
         });
         app.frame().runCommand(nullptr, ID_IMAGE_DOWNLOAD_FROM_URL);
+        // The bytes received are decoded on the document's worker.
+        EXPECT_TRUE(app.waitForOpens());
     }
     synthetic::TempFolder temp_{"demo_download_test"};
     ScriptedDialogs dialogs_;
@@ -178,7 +180,8 @@ TEST_F(DownloadTest, AnEmptyAddressDoesNothing) {
 }
 
 // Small files whose headers promise huge pictures: downloaded, they meet the decoders' bounds
-// just as they do read from disk, and end in the same message without a picture.
+// just as they do read from disk, and end in the same refusal, naming the address, without a
+// picture.
 TEST_F(DownloadTest, BombsServedOverHttpMeetTheDecodersBounds) {
     const fs::path folder = temp_.path() / "www";
     const QString script = R"(
@@ -216,8 +219,10 @@ open(folder + '/bomb.tif', 'wb').write(tif + struct.pack('<I', 0))
 
         DemoTestApp app(temp_.path());
         dialogs_.clear();
-        download(app, server_->url(QString("/file/") + name));
-        EXPECT_EQ(dialogs_.messageTexts(), QStringList{refusal}) << name;
+        const QString url = server_->url(QString("/file/") + name);
+        download(app, url);
+        EXPECT_EQ(dialogs_.messageTexts(), QStringList{QString("Cannot open %1: %2").arg(url, refusal)})
+            << name;
         ASSERT_EQ(app.documents().size(), 1u) << name;
         EXPECT_FALSE(app.documents().front()->HasImage()) << name;
     }

@@ -52,7 +52,7 @@ class UserMessagesTest : public ::testing::Test {
     CDemoDoc* openThroughDialog(const fs::path& path) {
         typeIntoFileDialog(path);
         app_.frame().runCommand(nullptr, ID_FILE_OPEN);
-        pumpEvents();
+        app_.waitForOpens();
         return app_.findByTitle(QString::fromStdString(path.filename().string()));
     }
     QStringList captions() {

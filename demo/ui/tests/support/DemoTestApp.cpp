@@ -85,18 +85,23 @@ CDemoDoc* DemoTestApp::open(const std::filesystem::path& path) {
     auto* doc =
         static_cast<CDemoDoc*>(app_->OpenDocumentFile(QString::fromStdString(path.string())));
     pumpEvents();
-    // A raw scan opens on the document's worker: wait until it is shown (or has failed).
-    waitUntil(
+    // Files open on the document's worker: wait until they are shown (or have failed).
+    waitForOpens();
+    const std::vector<CDemoDoc*> open = documents();
+    return std::find(open.begin(), open.end(), doc) != open.end() ? doc : nullptr;
+}
+
+bool DemoTestApp::waitForOpens(int timeoutMs) {
+    const bool done = waitUntil(
         [this] {
             for (CDemoDoc* d : documents())
                 if (d->IsOpening())
                     return false;
             return true;
         },
-        120000);
+        timeoutMs);
     pumpEvents();
-    const std::vector<CDemoDoc*> open = documents();
-    return std::find(open.begin(), open.end(), doc) != open.end() ? doc : nullptr;
+    return done;
 }
 
 CDemoDoc* DemoTestApp::adopt(std::unique_ptr<KitImage> image) {

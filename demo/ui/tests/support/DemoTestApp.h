@@ -37,6 +37,9 @@ class DemoTestApp {
     // Opens `path` and waits until every document being opened is shown; null when the
     // document did not open (or closed itself after a failed raw-scan load).
     CDemoDoc* open(const std::filesystem::path& path);
+    // Waits until no document is being opened (a picture or a raw scan opening on its worker,
+    // whichever way the open started); false when one still is after `timeoutMs`.
+    bool waitForOpens(int timeoutMs = 120000);
     // A new document holding `image`.
     CDemoDoc* adopt(std::unique_ptr<KitImage> image);
     // Gives command `id` in `doc`'s window, its raw-scan dialog answered by `answer` when one is

@@ -1,0 +1,23 @@
+// Decoding a picture file for a document: demo's own raw-scan files in this process, every
+// other picture in the kit's decode helper, under its limits, so that no file from outside can
+// take the program down with it.
+#pragma once
+
+#include <string>
+
+class KitImage;
+
+// Decodes frame `image.GetFrame()` of the file at `path` into `image` as format `type` (the one
+// its extension names; 0 probes the formats). A file of a scan folder is read in this process
+// when it is a raw-scan half; everything else is read in the decode helper. When the named
+// format refuses the file the formats are probed, as an extension may lie (a JPEG named
+// ".png"); a decode that the escape value stopped, or that met a limit of the helper, is not
+// tried again. Returns the format read, or 0 with the image's last error: the named format's
+// refusal, or the limit the probe met.
+// It waits first while pictureDecodesAtOnce() other decodes run.
+int decodePictureFile(KitImage& image, const std::string& path, int type);
+
+// The most pictures decoded at once: one a core this process may run on, and no more than the
+// machine's memory holds when each takes the most one decode may (the decode limits' memory
+// cap). A decode beyond them waits its turn, until the image's escape value stops it.
+int pictureDecodesAtOnce();
