@@ -322,7 +322,7 @@ TEST(FormatDamage, HostileMetafilesEndWithinTheirLimits) {
             continue;
         const int code = runInForkedChild(
             [&] {
-                const rlimit cpu{20, 20};
+                const rlimit cpu{20, 21};
                 const uint64_t space = addressSpaceBytes() + (uint64_t{512} << 20);
                 const rlimit memory{space, space};
                 if (setrlimit(RLIMIT_CPU, &cpu) != 0 || setrlimit(RLIMIT_AS, &memory) != 0)
@@ -333,7 +333,7 @@ TEST(FormatDamage, HostileMetafilesEndWithinTheirLimits) {
                 return decoded == !f.refused && text.find(f.text) != std::string::npos ? 0 : 1;
             },
             300);
-        EXPECT_EQ(code, 0) << f.name << " (1: another outcome, 128 + 24: out of time, -1: hung)";
+        EXPECT_EQ(code, 0) << f.name << " (1: another outcome, 128 + 24: out of processor time, -1: hung)";
     }
 }
 
