@@ -201,6 +201,17 @@ std::vector<uint8_t> wmfTextsOfLargeGlyphs(int texts) {
     return wmf.finish();
 }
 
+// `boxes` filled boxes on a page of one inch (96 pixels), each reaching 22 inches past every
+// side of it: libwmf's device fills every pixel of a box, on the canvas or off it.
+std::vector<uint8_t> wmfBoxesFarLargerThanTheCanvas(int boxes) {
+    WmfBytes wmf(true, 1440, 1440, 1440, 1);
+    wmf.record(0x020B, {0, 0}).record(0x020C, {1440, 1440});
+    wmf.record(0x02FC, {0, 0x00FF, 0, 0}).record(0x012D, {0});  // a red brush, selected
+    for (int i = 0; i < boxes; ++i)
+        wmf.record(0x041B, {32000, 32000, -32000, -32000});  // bottom, right, top, left
+    return wmf.finish();
+}
+
 // A grey codestream of 13000 x 13000 pixels whose one component is sampled every ninth
 // column: its samples are few, the picture that repeats them is not. Its packets, written for
 // 23 x 11 pixels, leave every code-block of the larger picture out: the picture is flat.
@@ -381,6 +392,8 @@ std::vector<HostileFile> hostileFiles() {
                      wmfTextsOfLargeGlyphs(200), true, "too much drawing"});
     files.push_back({"wmf_stretched_run_length_bitmaps_of_30000_x_30000", KIT_FORMAT_WMF,
                      wmfStretchedRunLengthBitmaps(50), true, "too much drawing"});
+    files.push_back({"wmf_boxes_far_larger_than_the_canvas", KIT_FORMAT_WMF,
+                     wmfBoxesFarLargerThanTheCanvas(200), true, "too much drawing"});
     files.push_back({"emf_full_canvas_rectangles", KIT_FORMAT_WMF, emfFullCanvasRectangles(400),
                      true, "too much drawing"});
     files.push_back({"emf_wide_pen_polyline", KIT_FORMAT_WMF, emfWidePenPolyline(900), true,
