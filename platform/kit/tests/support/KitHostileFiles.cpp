@@ -121,13 +121,14 @@ std::vector<uint8_t> emfStretchedPixels(int count) {
     return emf.finish();
 }
 
-// A placeable WMF of 5000 rectangles that each fill its whole 546 x 546 canvas.
-std::vector<uint8_t> wmfFullCanvasRectangles(int count) {
-    WmfBytes wmf(true, 8192, 8192, 1440, 1);
-    wmf.record(0x020B, {0, 0}).record(0x020C, {8192, 8192});
+// A placeable WMF page of `page` twips a side whose `count` red boxes each reach from `near` to
+// `far` on both axes.
+std::vector<uint8_t> wmfRedBoxes(int16_t page, int16_t near, int16_t far, int count) {
+    WmfBytes wmf(true, page, page, 1440, 1);
+    wmf.record(0x020B, {0, 0}).record(0x020C, {page, page});
     wmf.record(0x02FC, {0, 0x00FF, 0, 0}).record(0x012D, {0});  // a red brush, selected
     for (int i = 0; i < count; ++i)
-        wmf.record(0x041B, {8192, 8192, 0, 0});  // rectangle: bottom, right, top, left
+        wmf.record(0x041B, {far, far, near, near});  // rectangle: bottom, right, top, left
     return wmf.finish();
 }
 
@@ -198,17 +199,6 @@ std::vector<uint8_t> wmfTextsOfLargeGlyphs(int texts) {
     text.insert(text.end(), {0, 0, 0, 0});  // y, x
     for (int i = 0; i < texts; ++i)
         wmf.raw(0x0521, text);
-    return wmf.finish();
-}
-
-// `boxes` filled boxes on a page of one inch (96 pixels), each reaching 22 inches past every
-// side of it: libwmf's device fills every pixel of a box, on the canvas or off it.
-std::vector<uint8_t> wmfBoxesFarLargerThanTheCanvas(int boxes) {
-    WmfBytes wmf(true, 1440, 1440, 1440, 1);
-    wmf.record(0x020B, {0, 0}).record(0x020C, {1440, 1440});
-    wmf.record(0x02FC, {0, 0x00FF, 0, 0}).record(0x012D, {0});  // a red brush, selected
-    for (int i = 0; i < boxes; ++i)
-        wmf.record(0x041B, {32000, 32000, -32000, -32000});  // bottom, right, top, left
     return wmf.finish();
 }
 
@@ -382,7 +372,8 @@ std::vector<HostileFile> hostileFiles() {
     files.push_back({"tiff_grey_tile_far_wider_than_the_picture", KIT_FORMAT_TIF,
                      tiffGreyTileFarWiderThanPicture(), true,
                      "tiles of 1048576 x 1024 pixels are far larger than the picture"});
-    files.push_back({"wmf_full_canvas_rectangles", KIT_FORMAT_WMF, wmfFullCanvasRectangles(5000),
+    // 5000 boxes that each fill the whole 546 x 546 canvas.
+    files.push_back({"wmf_full_canvas_rectangles", KIT_FORMAT_WMF, wmfRedBoxes(8192, 0, 8192, 5000),
                      true, "too much drawing"});
     files.push_back(
         {"wmf_wide_pen_lines", KIT_FORMAT_WMF, wmfWidePenLines(20), true, "too much drawing"});
@@ -392,8 +383,10 @@ std::vector<HostileFile> hostileFiles() {
                      wmfTextsOfLargeGlyphs(200), true, "too much drawing"});
     files.push_back({"wmf_stretched_run_length_bitmaps_of_30000_x_30000", KIT_FORMAT_WMF,
                      wmfStretchedRunLengthBitmaps(50), true, "too much drawing"});
+    // Boxes reaching 22 inches past every side of a page of one inch (96 pixels): libwmf's
+    // device fills every pixel of a box, on the canvas or off it.
     files.push_back({"wmf_boxes_far_larger_than_the_canvas", KIT_FORMAT_WMF,
-                     wmfBoxesFarLargerThanTheCanvas(200), true, "too much drawing"});
+                     wmfRedBoxes(1440, -32000, 32000, 200), true, "too much drawing"});
     files.push_back({"emf_full_canvas_rectangles", KIT_FORMAT_WMF, emfFullCanvasRectangles(400),
                      true, "too much drawing"});
     files.push_back({"emf_wide_pen_polyline", KIT_FORMAT_WMF, emfWidePenPolyline(900), true,
