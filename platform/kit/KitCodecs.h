@@ -61,10 +61,12 @@ bool kitDecodeWMF(KitImage& image, KitFile& file);
 
 // Header readers: the depth of the first picture, from the header at the file's position
 // alone (no pixels are decoded), with the checks the decoder makes of that header; false when
-// the decoder would refuse it.
+// the decoder would refuse it. The netpbm reader takes PAM (P7) headers too, with the same rules
+// for their numbers and raster; the PNG reader has libpng check the header as the decoder does.
 bool kitStoredDepthPNM(KitFile& file, KitStoredDepth& depth);
 bool kitStoredDepthPGX(KitFile& file, KitStoredDepth& depth);
 bool kitStoredDepthTGA(KitFile& file, KitStoredDepth& depth);
+bool kitStoredDepthPNG(KitFile& file, KitStoredDepth& depth);
 bool kitStoredDepthJP2(KitFile& file, KitStoredDepth& depth);
 bool kitEncodeWMF(KitImage& image, KitFile& file);
 

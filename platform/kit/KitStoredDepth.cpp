@@ -3,7 +3,6 @@
 #include <tiffio.h>
 
 #include <memory>
-#include <sstream>
 #include <vector>
 
 #include "platform/files/RegularFile.h"
@@ -13,19 +12,13 @@
 
 namespace {
 
-// Bits needed for sample values up to `maxValue`.
-int bitsFor(unsigned long maxValue) {
-    int bits = 1;
-    while (bits < 32 && (maxValue >> bits) != 0)
-        ++bits;
-    return bits;
-}
-
 int silentTiffMessage(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
 }
 
-// libtiff reads the header and the first directory only, as the decoder reads them.
+// libtiff reads the header and the first directory only, as the decoder reads them; the
+// depth is told only of a directory the decoder reads, and only where it has a colour sample
+// besides alpha (the decoder reads a lone alpha sample as grey).
 bool readTiff(const std::string& path, KitStoredDepth& depth) {
     std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
                                                                              TIFFOpenOptionsFree);
@@ -37,62 +30,16 @@ bool readTiff(const std::string& path, KitStoredDepth& depth) {
     if (!tif)
         return false;
     const KitTiffLayout layout = kitTiffReadLayout(tif.get());
+    if (!kitTiffRefusal(tif.get(), layout).empty())
+        return false;
     const bool alpha =
         layout.extraSamples > 0 && (layout.firstExtraType == EXTRASAMPLE_ASSOCALPHA ||
                                     layout.firstExtraType == EXTRASAMPLE_UNASSALPHA);
-    depth.bitsPerSample = layout.bitsPerSample;
-    depth.alpha = alpha;
-    depth.colourSamples =
+    const int colourSamples =
         layout.photometric == PHOTOMETRIC_PALETTE ? 3 : layout.samplesPerPixel - (alpha ? 1 : 0);
-    return true;
-}
-
-bool readPng(const std::vector<uint8_t>& head, KitStoredDepth& depth) {
-    // Signature, then the IHDR chunk: length, "IHDR", width, height, bit depth, colour type.
-    if (head.size() < 26 || std::string(head.begin() + 12, head.begin() + 16) != "IHDR")
+    if (colourSamples < 1)
         return false;
-    const int bits = head[24];
-    switch (head[25]) {
-        case 0:
-            depth = {bits, 1, false};
-            return true;
-        case 2:
-            depth = {bits, 3, false};
-            return true;
-        case 3:
-            depth = {bits, 3, false};
-            return true;
-        case 4:
-            depth = {bits, 1, true};
-            return true;
-        case 6:
-            depth = {bits, 3, true};
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool readPam(const std::vector<uint8_t>& head, KitStoredDepth& depth) {
-    std::istringstream lines(std::string(head.begin() + 2, head.end()));
-    std::string line;
-    unsigned long channels = 0, maxValue = 0;
-    std::string tuple;
-    while (std::getline(lines, line) && line != "ENDHDR") {
-        std::istringstream words(line);
-        std::string key;
-        words >> key;
-        if (key == "DEPTH")
-            words >> channels;
-        else if (key == "MAXVAL")
-            words >> maxValue;
-        else if (key == "TUPLTYPE")
-            words >> tuple;
-    }
-    if (channels == 0 || maxValue == 0)
-        return false;
-    const bool alpha = tuple.size() > 6 && tuple.compare(tuple.size() - 6, 6, "_ALPHA") == 0;
-    depth = {bitsFor(maxValue), int(channels) - (alpha ? 1 : 0), alpha};
+    depth = {layout.bitsPerSample, colourSamples, alpha};
     return true;
 }
 
@@ -106,14 +53,12 @@ bool kitReadStoredDepth(const std::string& path, KitStoredDepth& depth) {
     using namespace std::string_literals;
     if (magic == "II*\0"s || magic == "MM\0*"s || magic == "II+\0"s || magic == "MM\0+"s)
         return readTiff(path, depth);
-    if (head.size() >= 8 && std::string(head.begin(), head.begin() + 8) == "\x89PNG\r\n\x1a\n")
-        return readPng(head, depth);
-    if (head[0] == 'P' && head[1] == '7')
-        return readPam(head, depth);
     KitIOFile file;
     if (!file.Open(path.c_str(), "rb"))
         return false;
-    if (head[0] == 'P' && head[1] >= '1' && head[1] <= '6')
+    if (head.size() >= 8 && std::string(head.begin(), head.begin() + 8) == "\x89PNG\r\n\x1a\n")
+        return kitStoredDepthPNG(file, depth);
+    if (head[0] == 'P' && head[1] >= '1' && head[1] <= '7')
         return kitStoredDepthPNM(file, depth);
     if (head[0] == 'P' && head[1] == 'G')
         return kitStoredDepthPGX(file, depth);

@@ -15,7 +15,8 @@ struct KitStoredDepth {
 };
 
 // The depth of the first picture of the file at `path`, found from its content (TIFF, PNG,
-// netpbm, PGX, JPEG-2000, TGA). False when the file cannot be read or is of another format.
+// netpbm, PGX, JPEG-2000, TGA). False when the file cannot be read, is of another format or has
+// a header that its decoder refuses (or reads as another depth than the header names).
 bool kitReadStoredDepth(const std::string& path, KitStoredDepth& depth);
 
 // The depth the kit's encoder for `imageType` gives `image`.

@@ -2,16 +2,20 @@
 // never reads or writes outside a buffer; run under the sanitizer build as well. TGA and WBMP
 // have no signature, so files of the formats probed after them must not pass for them.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 
 #include "platform/kit/KitCodecs.h"
+#include "platform/kit/KitDecodeBudget.h"
 #include "platform/kit/KitImage.h"
 #include "platform/kit/tests/support/KitBusyDrawings.h"
 #include "platform/kit/tests/support/KitHostileFiles.h"
 #include "platform/kit/tests/support/KitMetafileBytes.h"
 #include "platform/kit/tests/support/codec_support.h"
+#include "tests/support/ForkedChild.h"
 
 using namespace codec_test;
 
@@ -288,6 +292,83 @@ TEST(FormatDamage, BusyMetafilesAreDrawnWhole) {
             image.GetPixelColor(int32_t(d.width / 2), int32_t(d.height / 2), false);
         EXPECT_FALSE(middle.red == 255 && middle.green == 255 && middle.blue == 255) << d.name;
     }
+}
+
+namespace {
+
+// The process's address space in bytes (VmSize), 0 when unknown.
+uint64_t addressSpaceBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmSize:") {
+            uint64_t kb = 0;
+            status >> kb;
+            return kb * 1024;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+// A hostile metafile ends within 2 s of processor time and 512 MB. Each is decoded in a child
+// held to ten times that time and to 512 MB of address space more than it had: a file whose
+// drawing runs longer is killed, one whose bitmap takes more fails to allocate it.
+TEST(FormatDamage, HostileMetafilesEndWithinTheirLimits) {
+    SKIP_FORKS_UNDER_ADDRESS_SANITIZER();
+    for (const kittest::HostileFile& f : kittest::hostileFiles()) {
+        if (f.format != KIT_FORMAT_WMF)
+            continue;
+        const int code = runInForkedChild(
+            [&] {
+                const rlimit cpu{20, 21};
+                const uint64_t space = addressSpaceBytes() + (uint64_t{512} << 20);
+                const rlimit memory{space, space};
+                if (setrlimit(RLIMIT_CPU, &cpu) != 0 || setrlimit(RLIMIT_AS, &memory) != 0)
+                    return 2;
+                KitImage image;
+                const bool decoded = image.Decode(f.bytes.data(), f.bytes.size(), f.format);
+                const std::string text = decoded ? image.GetNotice() : image.GetLastError();
+                return decoded == !f.refused && text.find(f.text) != std::string::npos ? 0 : 1;
+            },
+            300);
+        EXPECT_EQ(code, 0) << f.name << " (1: another outcome, 128 + 24: out of processor time, -1: hung)";
+    }
+}
+
+namespace {
+
+// The picture a decoder is about to draw: its escape value is set as soon as its canvas is
+// announced.
+KitImage* escapedPicture = nullptr;
+
+void setEscapeOnAnnouncement(uint64_t, uint64_t, uint32_t) {
+    if (escapedPicture != nullptr)
+        escapedPicture->SetEscape(1);
+}
+
+}  // namespace
+
+// The escape value stops a metafile's play between records: a drawing set to stop once its
+// canvas is known draws no record and says "Cancelled", hostile or ordinary.
+TEST(FormatDamage, EscapeStopsAMetafilePlay) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    for (const kittest::HostileFile& f : kittest::hostileFiles())
+        if (f.format == KIT_FORMAT_WMF && f.refused && f.text == "too much drawing")
+            files.emplace_back(f.name, f.bytes);
+    for (const kittest::BusyDrawing& d : kittest::busyDrawings())
+        files.emplace_back(d.name, d.bytes);
+    const KitPictureListener previous = kitSetPictureListener(setEscapeOnAnnouncement);
+    for (const auto& [name, bytes] : files) {
+        KitImage image;
+        escapedPicture = &image;
+        KitMemFile file(bytes.data(), bytes.size());
+        EXPECT_FALSE(kitDecodeWMF(image, file)) << name;
+        EXPECT_STREQ(image.GetLastError(), "Cancelled") << name;
+        escapedPicture = nullptr;
+    }
+    kitSetPictureListener(previous);
 }
 
 // One-pixel lines are paid for by their steps at what a step costs: a polyline of 200,000

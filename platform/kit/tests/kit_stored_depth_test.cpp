@@ -111,11 +111,15 @@ TEST(KitStoredDepth, OnlyTheHeaderIsRead) {
 // where the depth is not there yet.
 TEST(KitStoredDepth, CutHeadersAreReadSafely) {
     kittest::TempDir dir;
+    // A whole PNG header chunk, with its checksum; netpbm and TGA headers with their pixels:
+    // the decoders take no fewer bytes than those promise.
     const std::string headers[] = {
-        std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x06\0\0\0\x04\x10\x00", 26),
-        "P7\nWIDTH 6\nHEIGHT 4\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
-        "P6\n# a comment\n6 4\n65535\n", "PG ML +12 6 4\n",
-        // A TGA header and its pixels: the decoder takes no fewer bytes than it promises.
+        std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x06\0\0\0\x04\x10\0\0\0\0"
+                    "\xd8\xff\xcd\xdc",
+                    33),
+        "P7\nWIDTH 6\nHEIGHT 4\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" +
+            std::string(6 * 4 * 4, '\0'),
+        "P6\n# a comment\n6 4\n65535\n" + std::string(6 * 4 * 3 * 2, '\0'), "PG ML +12 6 4\n",
         std::string("\0\0\2\0\0\0\0\0\0\0\0\0\6\0\4\0\x20\x08", 18) + std::string(6 * 4 * 4, '\0')};
     for (const std::string& header : headers) {
         for (size_t length = 0; length <= header.size(); ++length) {
@@ -192,6 +196,106 @@ TEST(KitStoredDepth, Jpeg2000PaletteTellsItsColumns) {
         EXPECT_EQ(depth.bitsPerSample, c.depth.bitsPerSample) << path;
         EXPECT_EQ(depth.colourSamples, c.depth.colourSamples) << path;
         EXPECT_EQ(depth.alpha, c.depth.alpha) << path;
+    }
+}
+
+namespace {
+
+std::string bytesOf(std::initializer_list<uint32_t> values, int size) {
+    std::string out;
+    for (uint32_t v : values)
+        for (int i = 0; i < size; ++i)
+            out += char(v >> (8 * i));
+    return out;
+}
+
+// A PNG signature and header chunk (with its checksum) of 6 x 4 pixels.
+std::string pngHeader(uint8_t bitDepth, uint8_t colourType) {
+    std::string chunk = std::string("IHDR\0\0\0\x06\0\0\0\x04", 12) + char(bitDepth) +
+                        char(colourType) + std::string(3, '\0');
+    uint32_t crc = 0xFFFFFFFF;
+    for (char c : chunk) {
+        crc ^= uint8_t(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    crc ^= 0xFFFFFFFF;
+    const std::string be = {char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
+    return std::string("\x89PNG\r\n\x1a\n\0\0\0\x0d", 12) + chunk + be;
+}
+
+std::string pam(const std::string& depth, const std::string& tuple, size_t raster) {
+    return "P7\nWIDTH 6\nHEIGHT 4\nDEPTH " + depth + "\nMAXVAL 255\nTUPLTYPE " + tuple +
+           "\nENDHDR\n" + std::string(raster, '\0');
+}
+
+// A little-endian TIFF of 6 x 4 8-bit grey pixels, uncompressed in one strip, whose one sample
+// is named alpha by its extra-samples tag.
+std::string tiffOneSampleOfAlpha() {
+    const uint16_t tags[][2] = {{256, 6}, {257, 4}, {258, 8}, {259, 1}, {262, 1},
+                                {273, 0}, {277, 1}, {278, 4}, {279, 24}, {338, 2}};
+    const uint32_t count = sizeof tags / sizeof tags[0];
+    const uint32_t pixels = 8 + 2 + 12 * count + 4;
+    std::string out = std::string("II*\0", 4) + bytesOf({8}, 4) + bytesOf({count}, 2);
+    for (const auto& [tag, value] : tags) {
+        const bool isLong = tag == 273 || tag == 279;
+        out += bytesOf({tag, isLong ? 4u : 3u}, 2) + bytesOf({1, tag == 273 ? pixels : value}, 4);
+    }
+    return out + bytesOf({0}, 4) + std::string(24, '\x80');
+}
+
+}  // namespace
+
+// Headers that name depths no decoder reads tell nothing, each checked against a decoder: the
+// kit's (which refuses the PNG of 200 bits a sample and the 16-bit palette, and reads the TIFF
+// whose one sample is alpha as plain grey) or, for PAM, which the kit does not decode, netpbm's
+// pamfile (which refuses a depth of -1 or 0, and one whose raster the file does not hold).
+TEST(KitStoredDepth, DepthsNoDecoderReadsTellNothing) {
+    kittest::TempDir dir;
+    enum Check { kKitRefuses, kKitReadsGrey, kPamfileRefuses, kNone };
+    const struct {
+        const char* name;
+        std::string bytes;
+        Check check;
+    } cases[] = {
+        {"bits200.png", pngHeader(200, 0) + std::string(64, '\0'), kKitRefuses},
+        {"palette16.png", pngHeader(16, 3) + std::string(64, '\0'), kKitRefuses},
+        {"depth_minus_1.pam", pam("-1", "GRAYSCALE", 24), kPamfileRefuses},
+        {"depth_0.pam", pam("0", "GRAYSCALE", 24), kPamfileRefuses},
+        {"depth_1000000.pam", pam("1000000", "GRAYSCALE", 24 * 4), kPamfileRefuses},
+        {"alpha_alone.pam", pam("1", "GRAYSCALE_ALPHA", 24), kNone},
+        {"one_sample_of_alpha.tif", tiffOneSampleOfAlpha(), kKitReadsGrey},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file(c.name);
+        kittest::writeFile(path, std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
+        KitStoredDepth depth;
+        EXPECT_FALSE(kitReadStoredDepth(path, depth))
+            << c.name << ": " << depth.bitsPerSample << " bits, " << depth.colourSamples
+            << " colour samples" << (depth.alpha ? " and alpha" : "");
+        KitImage image;
+        if (c.check == kKitRefuses) {
+            EXPECT_FALSE(image.Load(path.c_str(), KIT_FORMAT_UNKNOWN)) << c.name;
+        } else if (c.check == kKitReadsGrey) {
+            ASSERT_TRUE(image.Load(path.c_str(), KIT_FORMAT_UNKNOWN)) << c.name;
+            EXPECT_TRUE(image.IsGrayScale()) << c.name;
+            EXPECT_FALSE(image.AlphaIsValid()) << c.name;
+        } else if (c.check == kPamfileRefuses) {
+            EXPECT_NE(kittest::runPython("import subprocess, sys\n"
+                                         "sys.exit(subprocess.run(['pamfile', sys.argv[1]],\n"
+                                         "    stderr=subprocess.DEVNULL).returncode)\n",
+                                         {path}),
+                      0)
+                << c.name;
+        }
+    }
+    // The sound forms of these headers tell their depth.
+    const std::string sound[] = {pngHeader(16, 0), pam("4", "RGB_ALPHA", 24 * 4)};
+    for (const std::string& bytes : sound) {
+        const std::string path = dir.file("sound");
+        kittest::writeFile(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        KitStoredDepth depth;
+        EXPECT_TRUE(kitReadStoredDepth(path, depth)) << bytes.substr(0, 2);
     }
 }
 

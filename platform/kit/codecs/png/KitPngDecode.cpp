@@ -72,17 +72,32 @@ void chooseTransforms(Reader& r, Plan& p) {
     }
 }
 
-// Guarded step: signature, header and transformations. False after a libpng error.
-bool prepare(Reader& r, Plan& p) {
-    if (setjmp(png_jmpbuf(r.png))) {
-        return false;
-    }
+// The chunks before the pixel data, read with the decoder's limits: libpng checks the header
+// (sizes, bit depth for the colour type, methods, checksum). Called inside a guarded step.
+void readInfo(Reader& r) {
     png_set_read_fn(r.png, &r.io, kitPngRead);
     png_set_sig_bytes(r.png, kSignatureBytes);
     png_set_user_limits(r.png, KitImage::kMaxDimension, KitImage::kMaxDimension);
     png_set_chunk_cache_max(r.png, kMaxAncillaryChunks);
     png_set_chunk_malloc_max(r.png, kMaxChunkBytes);
     png_read_info(r.png, r.info);
+}
+
+// Guarded step: the header alone, as readInfo checks it. False after a libpng error.
+bool readHeaderOnly(Reader& r) {
+    if (setjmp(png_jmpbuf(r.png))) {
+        return false;
+    }
+    readInfo(r);
+    return true;
+}
+
+// Guarded step: signature, header and transformations. False after a libpng error.
+bool prepare(Reader& r, Plan& p) {
+    if (setjmp(png_jmpbuf(r.png))) {
+        return false;
+    }
+    readInfo(r);
     p.width = png_get_image_width(r.png, r.info);
     p.height = png_get_image_height(r.png, r.info);
     p.colorType = png_get_color_type(r.png, r.info);
@@ -289,12 +304,24 @@ bool decode(Reader& r, KitImage& image) {
     return true;
 }
 
+// Starts `r` on `file`, whose signature has been read: false when libpng cannot start.
+bool start(Reader& r, KitFile& file) {
+    r.io.file = &file;
+    r.io.chunkLimit = kMaxChunkBytes;
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r.io, kitPngError, kitPngWarning);
+    r.info = r.png ? png_create_info_struct(r.png) : nullptr;
+    return r.info != nullptr;
+}
+
+bool isSignature(const png_byte* bytes) {
+    return png_sig_cmp(bytes, 0, kSignatureBytes) == 0;
+}
+
 }  // namespace
 
 bool kitDecodePNG(KitImage& image, KitFile& file) {
     png_byte signature[kSignatureBytes];
-    if (!file.ReadExact(signature, kSignatureBytes) ||
-        png_sig_cmp(signature, 0, kSignatureBytes) != 0) {
+    if (!file.ReadExact(signature, kSignatureBytes) || !isSignature(signature)) {
         image.SetLastError("PNG: not a PNG file");
         return false;
     }
@@ -303,13 +330,31 @@ bool kitDecodePNG(KitImage& image, KitFile& file) {
         return false;
     }
     Reader r;
-    r.io.file = &file;
-    r.io.chunkLimit = kMaxChunkBytes;
-    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r.io, kitPngError, kitPngWarning);
-    r.info = r.png ? png_create_info_struct(r.png) : nullptr;
-    if (!r.info) {
+    if (!start(r, file)) {
         image.SetLastError("PNG: cannot create the decoder");
         return false;
     }
     return decode(r, image);
+}
+
+// The signature and the header chunk, followed by an empty pixel-data chunk (after a palette of
+// one colour, which a palette picture needs first) so that libpng's header reader stops there:
+// the rest of the file is not read.
+bool kitStoredDepthPNG(KitFile& file, KitStoredDepth& depth) {
+    constexpr size_t kHeaderChunk = 8 + 13 + 4;  // length and type, the fields, the checksum
+    std::vector<uint8_t> head(kSignatureBytes + kHeaderChunk);
+    if (!file.ReadExact(head.data(), head.size()) || !isSignature(head.data()))
+        return false;
+    if (head[kSignatureBytes + 8 + 9] == PNG_COLOR_TYPE_PALETTE)
+        head.insert(head.end(), {0, 0, 0, 3, 'P', 'L', 'T', 'E', 0, 0, 0, 0xA7, 0x7A, 0x3D, 0xDA});
+    head.insert(head.end(), {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E});
+    KitMemFile header(head.data() + kSignatureBytes, head.size() - kSignatureBytes);
+    Reader r;
+    if (!start(r, header) || !readHeaderOnly(r))
+        return false;
+    // libpng has checked the colour type: its colour and alpha bits tell the samples.
+    const int type = png_get_color_type(r.png, r.info);
+    depth = {png_get_bit_depth(r.png, r.info), (type & PNG_COLOR_MASK_COLOR) != 0 ? 3 : 1,
+             (type & PNG_COLOR_MASK_ALPHA) != 0};
+    return true;
 }

@@ -1,5 +1,7 @@
 // PNM reader: the first image of a P1-P6 file (bitmap, grey map, pixel map; plain or raw), with
-// comments in the header and any maxval from 1 to 65535 scaled to 8 bits.
+// comments in the header and any maxval from 1 to 65535 scaled to 8 bits. The header reader of
+// the stored depth takes PAM (P7) headers as well, with the same rules for their numbers.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,12 +51,21 @@ bool readNumber(Cursor& in, uint32_t& value) {
 }
 
 struct Header {
-    int kind = 0;  // 1-6
+    int kind = 0;  // 1-7
     uint32_t width = 0, height = 0, maxval = 1;
+    uint32_t depth = 0;  // samples a pixel of a PAM (kind 7)
     bool bitmap() const { return kind == 1 || kind == 4; }
     bool raw() const { return kind >= 4; }
-    uint32_t samples() const { return kind == 3 || kind == 6 ? 3 : 1; }
+    uint32_t samples() const { return kind == 7 ? depth : kind == 3 || kind == 6 ? 3 : 1; }
 };
+
+bool maxvalFits(const Header& h, std::string& error) {
+    if (h.maxval < 1 || h.maxval > 65535) {
+        error = "bad maxval " + std::to_string(h.maxval);
+        return false;
+    }
+    return true;
+}
 
 // The numbers after the magic number; false with the error text in `error`.
 bool readHeaderFields(Cursor& in, Header& h, std::string& error) {
@@ -63,27 +74,72 @@ bool readHeaderFields(Cursor& in, Header& h, std::string& error) {
         error = "bad header";
         return false;
     }
-    if (h.maxval < 1 || h.maxval > 65535) {
-        error = "bad maxval " + std::to_string(h.maxval);
-        return false;
-    }
-    return true;
+    return maxvalFits(h, error);
 }
 
-bool readHeader(KitImage& image, Cursor& in, Header& h) {
-    std::string error;
-    if (!readHeaderFields(in, h, error)) {
-        return kitcodec::fail(image, kFormat, error);
+// The next word of a PAM header line.
+std::string readWord(Cursor& in) {
+    skipBlanks(in);
+    std::string word;
+    while (!in.atEnd() && !isBlank(*in.here()) && *in.here() != '#') {
+        word += char(*in.here());
+        in.skip(1);
     }
+    return word;
+}
+
+// The lines of a PAM header up to ENDHDR: width, height, depth and maxval, each once, and the
+// tuple type, whose "_ALPHA" ending makes the last sample alpha.
+bool readPamFields(Cursor& in, Header& h, bool& alpha, std::string& error) {
+    bool width = false, height = false, depth = false, maxval = false;
+    // Each number is given once, as the decoder reads numbers (no sign).
+    auto number = [&in](bool& seen, uint32_t& value) {
+        const bool first = !seen;
+        seen = true;
+        return first && readNumber(in, value);
+    };
+    std::string tuple;
+    for (std::string key = readWord(in); key != "ENDHDR"; key = readWord(in)) {
+        bool ok = true;
+        if (key == "WIDTH") {
+            ok = number(width, h.width);
+        } else if (key == "HEIGHT") {
+            ok = number(height, h.height);
+        } else if (key == "DEPTH") {
+            ok = number(depth, h.depth);
+        } else if (key == "MAXVAL") {
+            ok = number(maxval, h.maxval);
+        } else if (key == "TUPLTYPE") {
+            tuple = readWord(in);
+        } else {
+            ok = false;  // an unknown line, or the end of the bytes
+        }
+        if (!ok) {
+            error = "bad header";
+            return false;
+        }
+    }
+    alpha = tuple.size() > 6 && tuple.compare(tuple.size() - 6, 6, "_ALPHA") == 0;
+    if (!width || !height || !depth || !maxval || h.depth <= (alpha ? 1u : 0u)) {
+        error = "bad header";
+        return false;
+    }
+    return maxvalFits(h, error);
+}
+
+// The checks of a header whose raster (`rasterBytes` are left for it after the header's
+// numbers) the decoder would read; false with the error text in `error`.
+bool headerFits(Cursor& in, const Header& h, uint64_t rasterBytes, std::string& error) {
     if (!KitImage::SizeIsSane(h.width, h.height, 24)) {
-        return kitcodec::fail(image, kFormat,
-                              "image size " + std::to_string(h.width) + "x" +
-                                  std::to_string(h.height) + " is out of range");
+        error = "image size " + std::to_string(h.width) + "x" + std::to_string(h.height) +
+                " is out of range";
+        return false;
     }
     // Raw data start after exactly one blank.
     uint8_t blank = 0;
     if (h.raw() && (!in.byte(blank) || !isBlank(blank))) {
-        return kitcodec::fail(image, kFormat, "bad header");
+        error = "bad header";
+        return false;
     }
     // Every sample takes at least one byte (plain) or one bit (raw bitmap): refuse sizes the
     // file cannot hold before allocating.
@@ -93,8 +149,17 @@ bool readHeader(KitImage& image, Cursor& in, Header& h) {
                           : h.raw()     ? samples * bytesPer
                           : h.kind == 1 ? samples
                                         : samples * 2 - 1;
-    if (need > in.left()) {
-        return kitcodec::fail(image, kFormat, "file is truncated");
+    if (need > rasterBytes - std::min<uint64_t>(rasterBytes, h.raw() ? 1 : 0)) {
+        error = "file is truncated";
+        return false;
+    }
+    return true;
+}
+
+bool readHeader(KitImage& image, Cursor& in, Header& h) {
+    std::string error;
+    if (!readHeaderFields(in, h, error) || !headerFits(in, h, in.left(), error)) {
+        return kitcodec::fail(image, kFormat, error);
     }
     return true;
 }
@@ -204,22 +269,28 @@ bool kitDecodePNM(KitImage& image, KitFile& file) {
 
 bool kitStoredDepthPNM(KitFile& file, KitStoredDepth& depth) {
     // A header is a few numbers and comments: its first kilobytes are enough.
+    const int64_t size = file.Remaining();
     std::vector<uint8_t> head(4096);
     head.resize(file.Read(head.data(), 1, head.size()));
-    if (head.size() < 2 || head[0] != 'P' || head[1] < '1' || head[1] > '6') {
+    if (size < 0 || head.size() < 2 || head[0] != 'P' || head[1] < '1' || head[1] > '7') {
         return false;
     }
     Cursor in(head.data() + 2, head.size() - 2);
     Header h;
     h.kind = head[1] - '0';
+    bool alpha = false;
     std::string error;
-    if (!readHeaderFields(in, h, error)) {
+    const bool fields = h.kind == 7 ? readPamFields(in, h, alpha, error)
+                                    : readHeaderFields(in, h, error);
+    // The raster is what the file holds after the header's numbers.
+    const uint64_t used = 2 + in.position();
+    if (!fields || !headerFits(in, h, uint64_t(size) > used ? uint64_t(size) - used : 0, error)) {
         return false;
     }
     int bits = 1;
     while ((h.maxval >> bits) != 0) {
         ++bits;
     }
-    depth = {bits, int(h.samples()), false};
+    depth = {bits, int(h.samples()) - (alpha ? 1 : 0), alpha};
     return true;
 }

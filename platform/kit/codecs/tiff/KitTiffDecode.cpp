@@ -124,6 +124,18 @@ KitTiffLayout kitTiffReadLayout(TIFF* tif) {
     return l;
 }
 
+std::string kitTiffRefusal(TIFF* tif, const KitTiffLayout& layout) {
+    if (layout.width == 0 || layout.height == 0) {
+        return "bad picture size " + std::to_string(layout.width) + " x " +
+               std::to_string(layout.height);
+    }
+    char message[1024] = "";
+    if (!kitTiffIsCommonLayout(layout) && !TIFFRGBAImageOK(tif, message)) {
+        return std::string("unsupported layout (") + message + ")";
+    }
+    return "";
+}
+
 bool kitDecodeTIF(KitImage& image, KitFile& file) {
     if (!hasTiffSignature(file)) {
         image.SetLastError("TIFF: not a TIFF file");
@@ -149,9 +161,9 @@ bool kitDecodeTIF(KitImage& image, KitFile& file) {
         layout.orientation = ORIENTATION_BOTLEFT;
         remaining = ORIENTATION_TOPLEFT;
     }
-    if (layout.width == 0 || layout.height == 0) {
-        image.SetLastError("TIFF: bad picture size " + std::to_string(layout.width) + " x " +
-                           std::to_string(layout.height));
+    const std::string refusal = kitTiffRefusal(tif.get(), layout);
+    if (!refusal.empty()) {
+        image.SetLastError("TIFF: " + refusal);
         return false;
     }
     if (!samplesFitFile(layout, stream, image)) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/kit/KitImage.h"
 #include "platform/kit/codecs/tiff/KitTiffPrivate.h"
@@ -33,6 +34,10 @@ KitTiffLayout kitTiffReadLayout(TIFF* tif);
 // at the top or, for orientation 4, at the bottom); everything else goes through
 // kitTiffReadRgba (read with the first row on top).
 bool kitTiffIsCommonLayout(const KitTiffLayout& layout);
+
+// Why the reader refuses the directory, "" when it reads it: a picture without a size, or a
+// layout that neither kitTiffReadRows nor libtiff's RGBA reader handles.
+std::string kitTiffRefusal(TIFF* tif, const KitTiffLayout& layout);
 
 // Both create the bitmap in `image`, read the pixels and return false with the last-error
 // text set on failure.

@@ -8,6 +8,8 @@
 namespace wmf {
 
 inline constexpr const char* kTooMuchDrawingWork = "the picture needs too much drawing work";
+// The text of a play stopped by the image's escape value, as the kit's other readers say it.
+inline constexpr const char* kCancelled = "Cancelled";
 
 class DrawingBudget {
   public:

@@ -77,9 +77,14 @@ bool playEmf(KitImage& image, const uint8_t* data, size_t size) {
     if (image.Create(outWidth, outHeight, 24, KIT_FORMAT_WMF) == nullptr)
         return false;
     Canvas canvas(image, kMaxDrawingWork);
-    EmfPlayer player(canvas, frame, std::min<uint32_t>(kitcodec::le16(data + 56), kMaxHandles));
+    EmfPlayer player(canvas, frame, std::min<uint32_t>(kitcodec::le16(data + 56), kMaxHandles),
+                     image);
     if (!player.run(data, size)) {
         image.Destroy();
+        if (player.cancelled()) {
+            image.SetLastError(kCancelled);
+            return false;
+        }
         return kitcodec::fail(image, "EMF",
                               canvas.exhausted() ? kTooMuchDrawingWork
                                                  : "the file is truncated or a record is damaged");

@@ -75,6 +75,10 @@ bool EmfPlayer::run(const uint8_t* data, size_t size) {
             return false;
         if (type == kEof)
             return true;
+        if (image_.GetEscape() > 0) {
+            cancelled_ = true;
+            return false;
+        }
         if (!canvas_.charge(kRecordWork))
             return false;
         play(type, Cursor(data + at + 8, length - 8), data + at, length);

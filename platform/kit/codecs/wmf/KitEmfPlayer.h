@@ -15,12 +15,14 @@ namespace wmf {
 
 class EmfPlayer {
   public:
-    EmfPlayer(Canvas& canvas, const Frame& frame, uint32_t handles)
-        : canvas_(canvas), frame_(frame), objects_(handles) {}
+    // `image`'s escape value stops the play between records.
+    EmfPlayer(Canvas& canvas, const Frame& frame, uint32_t handles, const KitImage& image)
+        : canvas_(canvas), frame_(frame), objects_(handles), image_(image) {}
 
     // Plays the records until the end record; false when a record does not fit before it (a
-    // truncated or damaged file) or the canvas's work budget ran out.
+    // truncated or damaged file), the canvas's work budget ran out or the escape was set.
     bool run(const uint8_t* data, size_t size);
+    bool cancelled() const { return cancelled_; }
 
   private:
     void play(uint32_t type, kitcodec::Cursor body, const uint8_t* record, size_t length);
@@ -59,6 +61,8 @@ class EmfPlayer {
     std::vector<GdiObject> objects_;
     DeviceContext dc_;
     std::vector<DeviceContext> saved_;
+    const KitImage& image_;
+    bool cancelled_ = false;
 };
 
 }  // namespace wmf

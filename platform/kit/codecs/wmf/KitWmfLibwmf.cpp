@@ -1,8 +1,9 @@
 // WMF through libwmf: played at 96 dpi (a placeable file at its own units per inch, which libwmf
 // takes from its header) into libwmf's true-colour drawing surface, then copied into a 24-bit
 // image. The canvas comes from the picture's frame, scaled down to the longest side; the drawing
-// is paid from a work budget as it goes. libwmf keeps state that is not safe to share, so its
-// calls run one at a time, under a lock that a forked child finds free.
+// is paid from a work budget as it goes, and the image's escape value stops it between records.
+// libwmf keeps state that is not safe to share, so its calls run one at a time, under a lock
+// that a forked child finds free.
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
 
@@ -16,6 +17,7 @@
 
 #include "platform/files/ForkSafeMutex.h"
 #include "platform/kit/KitCodecs.h"
+#include "platform/kit/KitDecodeBudget.h"
 #include "platform/kit/codecs/common/KitCodecBytes.h"
 #include "platform/kit/codecs/wmf/KitWmfPrivate.h"
 #include "platform/kit/codecs/wmf/KitWmfWork.h"
@@ -145,8 +147,17 @@ void boundPixels(unsigned& width, unsigned& height) {
     height = std::max(1u, unsigned(std::floor(height * scale)));
 }
 
+// What stops a play between records: the budget spent, or the image's escape value.
+struct PlayStop {
+    const WmfWorkMeter& meter;
+    const KitImage& image;
+    bool cancelled() const { return image.GetEscape() > 0; }
+    bool now() const { return meter.exhausted() || cancelled(); }
+};
+
 // Plays the file through libwmf into PNG bytes; false with the reason in `error`.
-bool drawPng(const uint8_t* data, size_t size, std::vector<uint8_t>& png, std::string& error) {
+bool drawPng(KitImage& image, const uint8_t* data, size_t size, std::vector<uint8_t>& png,
+             std::string& error) {
     MemoryStream messages;
     wmfAPI_Options options{};
     options.function = wmf_gd_function;
@@ -195,12 +206,18 @@ bool drawPng(const uint8_t* data, size_t size, std::vector<uint8_t>& png, std::s
     device->width = width;
     device->height = height;
     device->bbox = box;
-    // Playing stops at the next record once the drawing work is spent.
+    kitAnnouncePicture(width, height, 24);
+    // Playing stops at the next record once the drawing work is spent or the escape is set.
     WmfWorkMeter meter(player.api, box, width, height, kMaxWmfDrawingWork);
-    wmf_status_function(player.api, &meter, [](void* context, float) {
-        return static_cast<WmfWorkMeter*>(context)->exhausted() ? 1 : 0;
+    PlayStop stop{meter, image};
+    wmf_status_function(player.api, &stop, [](void* context, float) {
+        return static_cast<const PlayStop*>(context)->now() ? 1 : 0;
     });
-    status = wmf_play(player.api, 0, &box);
+    status = stop.cancelled() ? wmf_E_UserExit : wmf_play(player.api, 0, &box);
+    if (stop.cancelled()) {
+        error = kCancelled;
+        return false;
+    }
     if (meter.exhausted()) {
         error = kTooMuchDrawingWork;
         return false;
@@ -220,8 +237,13 @@ bool playWmf(KitImage& image, const uint8_t* data, size_t size) {
     std::string error;
     {
         std::lock_guard<ForkSafeMutex> lock(libraryLock);
-        if (!drawPng(data, size, png, error))
+        if (!drawPng(image, data, size, png, error)) {
+            if (error == kCancelled) {
+                image.SetLastError(kCancelled);
+                return false;
+            }
             return kitcodec::fail(image, "WMF", error);
+        }
     }
     return toImage(image, png);
 }

@@ -1,11 +1,26 @@
 // Drawing work of a WMF: each of libwmf's device calls is charged to the budget before it is
-// passed on, for what it costs libwmf's drawing surface, in units of about a nanosecond
-// (measured: filling a box costs about 4 ns a pixel, a polygon about 9, a stretched bitmap about
-// 40; a call itself under a microsecond, a line about 5 us, a text about 140 us). A shape is paid
-// for the part of the canvas it may touch: the box of a filled shape, a bitmap or a text, the
-// whole canvas for a flood fill. A pen's line costs about 25 ns a pixel of its length, and a
-// wide pen is stamped whole at each of them, about 6 ns a stamped pixel: its cost grows with
-// the square of its width. A null brush fills nothing and a null pen draws nothing.
+// passed on, for what it costs libwmf's drawing surface, in units of about a nanosecond. The
+// figures were measured call by call in libwmf's device (the least of repeated runs, scaled so
+// that filling a box costs 4 units a pixel):
+// - libwmf's device walks every pixel of a shape, on the canvas or off it: a box, a polygon, a
+//   bitmap's destination and a pen's line are paid for whole, not for the part that shows;
+// - a box fills at about 4 a pixel, a polygon at about 4.5 a pixel inside it, and tests each of
+//   its edges on each of its rows at about 1: a polygon is paid for the area of its convex
+//   hull (which holds every pixel it can fill, whatever its fill rule), not its bounding box;
+// - a hatch or a pattern brush fills at about 8 a pixel, and a fill with a pattern brush first
+//   works through the brush's whole bitmap, about 13 a bitmap pixel, whatever it fills (boxes,
+//   polygons, arcs, pies and chords, PATBLT);
+// - a bitmap is decoded before it is drawn: about 5 a pixel when run-length coded (a few bytes
+//   can name billions of pixels), about 6 a byte otherwise; drawing it costs about 40 a pixel of
+//   its destination, whatever the size of its source;
+// - a text costs about 10 000, each of its characters about 6 a pixel of its glyph's box (its
+//   height by its width, turned with the text) and 1 200 a pixel of its height, drawn whole
+//   before any clipping, and each pair of its characters about 2 800 (libwmf measures the
+//   string before each character);
+// - a pen's line costs about 25 a pixel of its length, and a wide pen is stamped whole at each,
+//   about 8 a stamped pixel: its cost grows with the square of its width.
+// A null brush fills nothing (a pattern brush's bitmap is still worked through) and a null pen
+// draws nothing. Work that is not finite is more than any budget.
 #include "platform/kit/codecs/wmf/KitWmfWork.h"
 
 #include <libwmf/defs.h>
@@ -14,32 +29,61 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/kit/codecs/common/KitCodecBytes.h"
 
 namespace wmf {
 
 namespace {
 
 constexpr double kCallWork = 500;
-constexpr double kSurfacePixelWork = 125;  // libwmf's surface, its PNG copy and our decoding
 constexpr double kBoxPixelWork = 4;
-constexpr double kPolygonPixelWork = 9;
-constexpr double kPolygonCrossingWork = 2;  // each edge tested on each row
+constexpr double kPolygonPixelWork = 5;
+constexpr double kPolygonCrossingWork = 1;  // each edge tested on each row
+constexpr double kPatternPixelWork = 4;     // besides the fill's own, with a hatch or a pattern
+constexpr double kBrushBitmapWork = 13;     // each pixel of a pattern brush's bitmap, each fill
 constexpr double kPenStepWork = 25;         // each pixel along a pen's line
-constexpr double kPenStampWork = 6;         // each pixel of the pen stamped at each of them
+constexpr double kPenStampWork = 8;         // each pixel of the pen stamped at each of them
 constexpr double kPenCallWork = 5'000;
 constexpr double kFloodPixelWork = 20;
 constexpr double kBitmapCallWork = 10'000;
-constexpr double kBitmapCoverWork = 40;  // each canvas pixel the bitmap covers
-constexpr double kBitmapSourceWork = 5;  // each of its own pixels
-constexpr double kTextCallWork = 150'000;
-constexpr double kTextPixelWork = 10;
+constexpr double kBitmapCoverWork = 40;    // each pixel of the bitmap's destination
+constexpr double kRunLengthPixelWork = 5;  // each pixel of a run-length bitmap decoded
+constexpr double kBitmapByteWork = 6;      // each byte of another bitmap read
+constexpr double kTextCallWork = 10'000;
+constexpr double kGlyphPixelWork = 6;    // each pixel of a glyph's box
+constexpr double kGlyphRowWork = 1'200;  // each pixel of a glyph's height
+constexpr double kTextPairWork = 2'800;  // each pair of characters of one text
 
 using Meter = WmfWorkMeter;
 
+const wmfBrush* brushOf(const wmfDC* dc) {
+    return dc != nullptr ? WMF_DC_BRUSH(dc) : nullptr;
+}
+
 // Whether filled shapes of `dc` are filled: a null brush leaves them empty.
 bool fills(const wmfDC* dc) {
-    return dc == nullptr || WMF_DC_BRUSH(dc) == nullptr ||
-           WMF_BRUSH_STYLE(WMF_DC_BRUSH(dc)) != BS_NULL;
+    const wmfBrush* brush = brushOf(dc);
+    return brush == nullptr || WMF_BRUSH_STYLE(brush) != BS_NULL;
+}
+
+// Work of a fill of `pixels` pixels with the brush of `dc`, and of the brush's own bitmap.
+double fillWork(const wmfDC* dc, double pixels, double pixelWork) {
+    const wmfBrush* brush = brushOf(dc);
+    if (brush == nullptr)
+        return pixels * pixelWork;
+    const uint16_t style = WMF_BRUSH_STYLE(brush);
+    double work = 0;
+    const wmfBMP& bitmap = brush->bmp;
+    if ((style == BS_PATTERN || style == BS_DIBPATTERN || style == BS_DIBPATTERNPT) &&
+        bitmap.data != nullptr) {
+        work += double(bitmap.width) * bitmap.height * kBrushBitmapWork;
+    }
+    if (style != BS_NULL)
+        work += pixels * (pixelWork + (style != BS_SOLID ? kPatternPixelWork : 0));
+    return work;
 }
 
 // Work of a pen's line along the path.
@@ -75,13 +119,16 @@ double pixelCost(const Meter& m, const wmfDrawPixel_t* p) {
            (std::fabs(p->pixel_height) * m.scaleY() + 1) * kBoxPixelWork;
 }
 
+// Pies, chords and ellipses: their box at a polygon's rate (an ellipse and what is cut from it
+// lie inside it).
 double filledArcCost(const Meter& m, const wmfDrawArc_t* a) {
-    return (fills(a->dc) ? m.area(a->TL, a->BR) * kPolygonPixelWork : 0) +
+    return fillWork(a->dc, m.area(a->TL, a->BR), kPolygonPixelWork) +
            boxOutline(m, a->dc, a->TL, a->BR);
 }
 
+// An arc fills nothing, but libwmf's device still works through a pattern brush's bitmap.
 double arcCost(const Meter& m, const wmfDrawArc_t* a) {
-    return boxOutline(m, a->dc, a->TL, a->BR);
+    return fillWork(a->dc, 0, 0) + boxOutline(m, a->dc, a->TL, a->BR);
 }
 
 double lineCost(const Meter& m, const wmfDrawLine_t* l) {
@@ -92,15 +139,48 @@ double polylineCost(const Meter& m, const wmfPolyLine_t* p) {
     return kPenCallWork + pathStroke(m, p->dc, p->pt, p->count, false);
 }
 
-// A filled polygon: its box, each of its edges tested on each row of the box, and its outline.
+double cross(const wmfD_Coord& o, const wmfD_Coord& a, const wmfD_Coord& b) {
+    return (double(a.x) - o.x) * (double(b.y) - o.y) - (double(a.y) - o.y) * (double(b.x) - o.x);
+}
+
+// Area of the convex hull of the points (monotone chain), in device units.
+double hullArea(const wmfD_Coord* pt, unsigned count) {
+    std::vector<wmfD_Coord> points(pt, pt + count);
+    std::sort(points.begin(), points.end(), [](const wmfD_Coord& a, const wmfD_Coord& b) {
+        return a.x < b.x || (a.x == b.x && a.y < b.y);
+    });
+    std::vector<wmfD_Coord> hull(2 * points.size() + 1);
+    size_t k = 0;
+    for (size_t i = 0; i < points.size(); ++i) {  // lower chain
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0)
+            --k;
+        hull[k++] = points[i];
+    }
+    for (size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {  // upper chain
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], points[i]) <= 0)
+            --k;
+        hull[k++] = points[i];
+    }
+    double twice = 0;
+    for (size_t i = 0; i + 1 < k; ++i)
+        twice += double(hull[i].x) * hull[i + 1].y - double(hull[i + 1].x) * hull[i].y;
+    return std::fabs(twice) / 2;
+}
+
+// A filled polygon: the pixels of its hull and of its edges' rows and columns, each of its
+// edges tested on each of its rows, and its outline.
 double shapeCost(const Meter& m, const wmfDC* dc, const wmfD_Coord* pt, unsigned count) {
     if (pt == nullptr || count == 0)
         return 0;
     wmfD_Coord low = pt[0], high = pt[0];
     pointsBox(pt, count, low, high);
-    const double rows = m.area({low.x, low.y}, {low.x, high.y});
-    const double fill = m.area(low, high) * kPolygonPixelWork + rows * count * kPolygonCrossingWork;
-    return (fills(dc) ? fill : 0) + pathStroke(m, dc, pt, count, true);
+    const double rows = (double(high.y) - low.y) * m.scaleY() + 1;
+    const double columns = (double(high.x) - low.x) * m.scaleX() + 1;
+    const double inside = hullArea(pt, count) * m.scaleX() * m.scaleY() + rows + columns;
+    const double fill =
+        fills(dc) ? fillWork(dc, inside, kPolygonPixelWork) + rows * count * kPolygonCrossingWork
+                  : fillWork(dc, 0, 0);
+    return fill + pathStroke(m, dc, pt, count, true);
 }
 
 double polygonCost(const Meter& m, const wmfPolyLine_t* p) {
@@ -115,34 +195,66 @@ double polypolygonCost(const Meter& m, const wmfPolyPoly_t* p) {
 }
 
 double rectangleCost(const Meter& m, const wmfDrawRectangle_t* r) {
-    return (fills(r->dc) ? m.area(r->TL, r->BR) * kBoxPixelWork : 0) +
+    return fillWork(r->dc, m.area(r->TL, r->BR), kBoxPixelWork) +
            boxOutline(m, r->dc, r->TL, r->BR);
 }
 
 double ropCost(const Meter& m, const wmfROP_Draw_t* r) {
-    return m.area(r->TL, r->BR) * kBoxPixelWork;
+    return fillWork(r->dc, m.area(r->TL, r->BR), kBoxPixelWork);
 }
 
-// The bitmap's pixels are read once each and its box on the canvas is written.
+// The bitmap's destination is written pixel by pixel, wherever it lies.
 double bitmapCost(const Meter& m, const wmfBMP_Draw_t* b) {
     const wmfD_Coord far{float(b->pt.x + b->crop.w * b->pixel_width),
                          float(b->pt.y + b->crop.h * b->pixel_height)};
-    return kBitmapCallWork + double(b->crop.w) * b->crop.h * kBitmapSourceWork +
-           m.area(b->pt, far) * kBitmapCoverWork;
+    return kBitmapCallWork + m.area(b->pt, far) * kBitmapCoverWork;
 }
 
+// A bitmap about to be decoded, from its header (an info header or a core header): a
+// run-length bitmap is paid for every pixel it names, another for the bytes of its rows.
+double bitmapReadCost(const Meter&, const wmfBMP_Read_t* r) {
+    double width = r->width, height = r->height, bits = 24;
+    bool runLength = false;
+    if (r->buffer != nullptr && r->length >= 12) {
+        const uint8_t* header = r->buffer;
+        const uint32_t headerSize = kitcodec::le32(header);
+        if (headerSize == 12) {
+            width = kitcodec::le16(header + 4), height = kitcodec::le16(header + 6);
+            bits = kitcodec::le16(header + 10);
+        } else if (headerSize >= 40 && r->length >= 20) {
+            width = std::fabs(double(int32_t(kitcodec::le32(header + 4))));
+            height = std::fabs(double(int32_t(kitcodec::le32(header + 8))));
+            bits = kitcodec::le16(header + 14);
+            const uint32_t compression = kitcodec::le32(header + 16);
+            runLength = compression == 1 || compression == 2;  // RLE8, RLE4
+        }
+    }
+    const double pixels = width * height;
+    const double rowBytes = std::ceil(width * std::max(bits, 1.0) / 32) * 4;
+    return kBitmapCallWork + (runLength ? pixels * kRunLengthPixelWork
+                                        : std::max(pixels, rowBytes * height) * kBitmapByteWork);
+}
+
+// Characters of the text, each drawn whole at the font's size (turned with the text), and
+// libwmf's measuring of the string before each.
 double textCost(const Meter& m, const wmfDrawText_t* t) {
-    wmfD_Coord low = t->bbox.TL, high = t->bbox.TL;
-    const wmfD_Coord corners[3] = {t->bbox.TR, t->bbox.BL, t->bbox.BR};
-    pointsBox(corners, 3, low, high);
-    return kTextCallWork + m.area(low, high) * kTextPixelWork;
+    const double characters = t->str != nullptr ? double(std::strlen(t->str)) : 0;
+    const double height = std::fabs(t->font_height) * m.scaleY();
+    const double width = std::fabs(t->font_height * t->font_ratio) * m.scaleX();
+    const wmfFont* font = t->dc != nullptr ? WMF_DC_FONT(t->dc) : nullptr;
+    const double angle = font != nullptr ? WMF_TEXT_ANGLE(font) : 0;
+    const double c = std::fabs(std::cos(angle)), s = std::fabs(std::sin(angle));
+    const double glyphBox = (width * c + height * s + 1) * (width * s + height * c + 1);
+    return kTextCallWork +
+           characters * (glyphBox * kGlyphPixelWork + (height + 1) * kGlyphRowWork) +
+           characters * characters * kTextPairWork;
 }
 
 double regionCost(const Meter& m, const wmfPolyRectangle_t* r) {
-    double work = 0;
+    double pixels = 0;
     for (unsigned i = 0; i < r->count; ++i)
-        work += m.area(r->TL[i], r->BR[i]) * kBoxPixelWork;
-    return work;
+        pixels += m.area(r->TL[i], r->BR[i]);
+    return fillWork(r->dc, pixels, kBoxPixelWork);
 }
 
 // libwmf's drawing call in `Slot`, paid for by Cost first; an unpaid call draws nothing.
@@ -162,21 +274,25 @@ void wrap(wmfFunctionReference& calls) {
         calls.*Slot = metered<Arg, Slot, Cost>;
 }
 
+// A bitmap left undecoded (its read was not paid for) has nothing to free.
+void freeBitmap(wmfAPI* api, wmfBMP* bitmap) {
+    const Meter& m = *static_cast<const Meter*>(api->user_data);
+    if (bitmap != nullptr && bitmap->data != nullptr && m.device().bmp_free != nullptr)
+        m.device().bmp_free(api, bitmap);
+}
+
 using F = wmfFunctionReference;
 
 }  // namespace
 
 WmfWorkMeter::WmfWorkMeter(wmfAPI* api, const wmfD_Rect& box, unsigned width, unsigned height,
                            uint64_t budget)
-    : box_(box),
-      width_(width),
+    : width_(width),
       height_(height),
       scaleX_(box.BR.x > box.TL.x ? width / double(box.BR.x - box.TL.x) : 1),
       scaleY_(box.BR.y > box.TL.y ? height / double(box.BR.y - box.TL.y) : 1),
       device_(*static_cast<wmfFunctionReference*>(api->function_reference)),
       budget_(budget) {
-    // The canvas itself is paid for first.
-    charge(canvasPixels() * kSurfacePixelWork);
     api->user_data = this;
     F& calls = *static_cast<wmfFunctionReference*>(api->function_reference);
     wrap<wmfFlood_t, &F::flood_interior, wholeCanvas>(calls);
@@ -192,10 +308,13 @@ WmfWorkMeter::WmfWorkMeter(wmfAPI* api, const wmfD_Rect& box, unsigned width, un
     wrap<wmfPolyPoly_t, &F::draw_polypolygon, polypolygonCost>(calls);
     wrap<wmfDrawRectangle_t, &F::draw_rectangle, rectangleCost>(calls);
     wrap<wmfROP_Draw_t, &F::rop_draw, ropCost>(calls);
+    wrap<wmfBMP_Read_t, &F::bmp_read, bitmapReadCost>(calls);
     wrap<wmfBMP_Draw_t, &F::bmp_draw, bitmapCost>(calls);
     wrap<wmfDrawText_t, &F::draw_text, textCost>(calls);
     wrap<wmfPolyRectangle_t, &F::region_frame, regionCost>(calls);
     wrap<wmfPolyRectangle_t, &F::region_paint, regionCost>(calls);
+    if (calls.bmp_free != nullptr)
+        calls.bmp_free = freeBitmap;
 }
 
 bool WmfWorkMeter::charge(double work) {
@@ -204,12 +323,9 @@ bool WmfWorkMeter::charge(double work) {
 }
 
 double WmfWorkMeter::area(const wmfD_Coord& a, const wmfD_Coord& b) const {
-    auto span = [](double p, double q, double origin, double scale, double side) {
-        const double low = std::clamp((std::min(p, q) - origin) * scale, 0.0, side);
-        const double high = std::clamp((std::max(p, q) - origin) * scale + 1, 0.0, side);
-        return std::isfinite(high - low) ? high - low : side;
-    };
-    return span(a.x, b.x, box_.TL.x, scaleX_, width_) * span(a.y, b.y, box_.TL.y, scaleY_, height_);
+    const double pixels = (std::fabs(double(b.x) - a.x) * scaleX_ + 1) *
+                          (std::fabs(double(b.y) - a.y) * scaleY_ + 1);
+    return std::isfinite(pixels) ? pixels : 1e18;
 }
 
 double WmfWorkMeter::stroke(const wmfDC* dc, const wmfD_Coord& a, const wmfD_Coord& b) const {
@@ -219,13 +335,10 @@ double WmfWorkMeter::stroke(const wmfDC* dc, const wmfD_Coord& a, const wmfD_Coo
     const double penPixels = pen != nullptr ? std::max(std::fabs(WMF_PEN_WIDTH(pen)) * scaleX_,
                                                        std::fabs(WMF_PEN_HEIGHT(pen)) * scaleY_)
                                             : 1;
-    const double side = std::max<double>(width_, height_);
-    const double length =
-        std::min(std::hypot((b.x - a.x) * scaleX_, (b.y - a.y) * scaleY_) + 1, 2 * side);
-    const double penSide = std::clamp(penPixels, 1.0, side);
-    const double perPixel = kPenStepWork + kPenStampWork * penSide * penSide;
-    // A segment without a length (far or broken coordinates) is paid as the longest.
-    return std::isfinite(length) ? length * perPixel : 2 * side * perPixel;
+    const double length = std::hypot((double(b.x) - a.x) * scaleX_, (double(b.y) - a.y) * scaleY_);
+    const double penSide = std::max(penPixels, 1.0);
+    // Far or broken coordinates give work that is not finite: more than any budget.
+    return (length + 1) * (kPenStepWork + kPenStampWork * penSide * penSide);
 }
 
 }  // namespace wmf

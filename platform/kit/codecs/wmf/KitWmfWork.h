@@ -1,7 +1,7 @@
 // The drawing-work budget of a WMF played through libwmf: the device's drawing calls are wrapped
-// so that each is paid for, from the part of the canvas it may touch, before libwmf's device
-// draws it; the canvas itself is paid for first. Once the budget is spent no more is drawn and
-// playing stops at the next record.
+// so that each is paid for, from the part of the plane it works through, before libwmf's device
+// draws it; a bitmap is paid for before libwmf decodes it. Once the budget is spent nothing more
+// is drawn or decoded and playing stops at the next record.
 #pragma once
 
 #include <libwmf/api.h>
@@ -25,7 +25,8 @@ class WmfWorkMeter {
 
     // Pays for a drawing call: a fixed part and `work`.
     bool charge(double work);
-    // Canvas pixels of the box between two device points (clipped to the canvas).
+    // Pixels of the box between two device points, on the canvas or off it: libwmf's device
+    // walks the whole of a shape, not only the part it can see.
     double area(const wmfD_Coord& a, const wmfD_Coord& b) const;
     // Work of a pen of `dc` along the segment between two device points: each pixel of the line,
     // and the pen's own pixels stamped at each.
@@ -36,7 +37,6 @@ class WmfWorkMeter {
     const wmfFunctionReference& device() const { return device_; }
 
   private:
-    wmfD_Rect box_;
     unsigned width_, height_;
     double scaleX_, scaleY_;
     wmfFunctionReference device_;  // libwmf's own drawing calls

@@ -54,23 +54,26 @@ std::vector<uint8_t> wmfRectangleGradients(double widthIn, double heightIn, int 
     return wmf.finish();
 }
 
-// A gradient of `steps` nested octagons centred on the page.
-std::vector<uint8_t> wmfPolygonGradient(double widthIn, double heightIn, int steps) {
+// `gradients` radial gradients, each of `steps` nested polygons of `corners` corners centred on
+// the page, the outermost inside its sides; corner k lies at (k + `phase`) / `corners` of a turn.
+std::vector<uint8_t> wmfPolygonGradients(double widthIn, double heightIn, int gradients, int steps,
+                                         int corners, double phase) {
     const int width = int(widthIn * kTwips), height = int(heightIn * kTwips);
     WmfBytes wmf = wmfPage(width, height);
-    for (int i = 0; i < steps; ++i)
-        withBrush(wmf, i, steps, [&] {
-            const double rx = width / 2.0 * (steps - i) / steps;
-            const double ry = height / 2.0 * (steps - i) / steps;
-            std::vector<uint8_t> body;
-            put16(body, 8);
-            for (int k = 0; k < 8; ++k) {
-                const double angle = 3.14159265358979 * (2 * k + 1) / 8;
-                put16(body, int(std::lround(width / 2.0 + rx * std::cos(angle))));
-                put16(body, int(std::lround(height / 2.0 + ry * std::sin(angle))));
-            }
-            wmf.raw(0x0324, body);
-        });
+    for (int g = 0; g < gradients; ++g)
+        for (int i = 0; i < steps; ++i)
+            withBrush(wmf, i, steps, [&] {
+                const double rx = width / 2.0 * (steps - i) / steps;
+                const double ry = height / 2.0 * (steps - i) / steps;
+                std::vector<uint8_t> body;
+                put16(body, corners);
+                for (int k = 0; k < corners; ++k) {
+                    const double angle = 3.14159265358979 * 2 * (k + phase) / corners;
+                    put16(body, int(std::lround(width / 2.0 + rx * std::cos(angle))));
+                    put16(body, int(std::lround(height / 2.0 + ry * std::sin(angle))));
+                }
+                wmf.raw(0x0324, body);
+            });
     return wmf.finish();
 }
 
@@ -119,7 +122,11 @@ std::vector<BusyDrawing> busyDrawings() {
     return {
         {"wmf_four_rectangle_gradients_8x6_in", wmfRectangleGradients(8, 6, 4, 256), 768, 576},
         {"wmf_rectangle_gradient_21_in_square", wmfRectangleGradients(21, 21, 1, 160), 2016, 2016},
-        {"wmf_polygon_gradient_a4", wmfPolygonGradient(8.27, 11.69, 256), 793, 1122},
+        {"wmf_polygon_gradient_a4", wmfPolygonGradients(8.27, 11.69, 1, 256, 8, 0.5), 793, 1122},
+        // libwmf's own wmf2gd draws the next two in about half a second and a second and a half.
+        {"wmf_two_radial_gradients_a4", wmfPolygonGradients(8.27, 11.69, 2, 256, 32, 0), 793, 1122},
+        {"wmf_rectangle_gradient_21_in_square_in_256_steps", wmfRectangleGradients(21, 21, 1, 256),
+         2016, 2016},
         {"emf_a4_at_600_dpi_80_quarter_page_boxes", emfPrinterPageOfBoxes(80), 4961, 7016},
     };
 }

@@ -1,6 +1,6 @@
 // Busy but ordinary metafiles: gradients drawn as hundreds of nested filled shapes, a printer
 // page of large boxes, a sheet of many lines. Each is drawn whole by the readers within a few
-// tenths of a second up to about a second; none may be refused for its drawing work.
+// tenths of a second up to about a second and a half; none may be refused for its drawing work.
 #pragma once
 
 #include <cstdint>

@@ -130,13 +130,14 @@ std::vector<uint8_t> emfStretchedPixels(int count) {
     return emf.finish();
 }
 
-// A placeable WMF of 5000 rectangles that each fill its whole 546 x 546 canvas.
-std::vector<uint8_t> wmfFullCanvasRectangles(int count) {
-    WmfBytes wmf(true, 8192, 8192, 1440, 1);
-    wmf.record(0x020B, {0, 0}).record(0x020C, {8192, 8192});
+// A placeable WMF page of `page` twips a side whose `count` red boxes each reach from `near` to
+// `far` on both axes.
+std::vector<uint8_t> wmfRedBoxes(int16_t page, int16_t near, int16_t far, int count) {
+    WmfBytes wmf(true, page, page, 1440, 1);
+    wmf.record(0x020B, {0, 0}).record(0x020C, {page, page});
     wmf.record(0x02FC, {0, 0x00FF, 0, 0}).record(0x012D, {0});  // a red brush, selected
     for (int i = 0; i < count; ++i)
-        wmf.record(0x041B, {8192, 8192, 0, 0});  // rectangle: bottom, right, top, left
+        wmf.record(0x041B, {far, far, near, near});  // rectangle: bottom, right, top, left
     return wmf.finish();
 }
 
@@ -149,6 +150,64 @@ std::vector<uint8_t> wmfWidePenLines(int lines) {
     wmf.record(0x02FA, {0, 1500, 0, 0, 0}).record(0x012D, {0});  // a pen 1500 twips wide, selected
     for (int i = 0; i < lines; ++i)
         wmf.record(0x0214, {0, 0}).record(0x0213, {side, side});  // move to, line to (y, x)
+    return wmf.finish();
+}
+
+// A placeable WMF page of 21 1/3 inches (2048 pixels a side) whose window is the page.
+WmfBytes wmfSquarePage(uint16_t objects) {
+    const int16_t side = 30720;  // twips
+    WmfBytes wmf(true, side, side, 1440, objects);
+    wmf.record(0x020B, {0, 0}).record(0x020C, {side, side});
+    return wmf;
+}
+
+// `boxes` boxes of 14 twips filled with a pattern brush whose run-length bitmap of 4000 x 4000
+// pixels is two bytes: libwmf's device works through the brush's whole bitmap at each fill.
+std::vector<uint8_t> wmfPatternBrushBoxes(int boxes) {
+    WmfBytes wmf = wmfSquarePage(1);
+    std::vector<uint8_t> brush = {5, 0, 0, 0};  // a DIB pattern, colours as RGB
+    const std::vector<uint8_t> dib = runLengthDib8(4000, 4000);
+    brush.insert(brush.end(), dib.begin(), dib.end());
+    wmf.raw(0x0142, brush).record(0x012D, {0});
+    for (int i = 0; i < boxes; ++i) {
+        const auto at = int16_t(i % 1000 * 30);
+        wmf.record(0x041B, {int16_t(at + 14), int16_t(at + 14), at, at});
+    }
+    return wmf.finish();
+}
+
+// `count` stretched copies of a run-length bitmap of 30000 x 30000 pixels (two bytes of data),
+// each drawn into 100 twips: libwmf decodes the whole bitmap before it draws it.
+std::vector<uint8_t> wmfStretchedRunLengthBitmaps(int count) {
+    WmfBytes wmf = wmfSquarePage(1);
+    const std::vector<uint8_t> dib = runLengthDib8(30000, 30000);
+    for (int i = 0; i < count; ++i) {
+        std::vector<uint8_t> body;
+        // Operation (source copy), colour use, source height, width, y, x, destination height,
+        // width, y, x; then the bitmap.
+        for (int v : {0x0020, 0x00CC, 0, 30000, 30000, 0, 0, 100, 100, 10 * i, 10 * i})
+            body.insert(body.end(), {uint8_t(v), uint8_t(v >> 8)});
+        body.insert(body.end(), dib.begin(), dib.end());
+        wmf.raw(0x0F43, body);
+    }
+    return wmf.finish();
+}
+
+// `texts` texts of 100 letters in a font 30000 twips high (2000 pixels) on a page of one inch:
+// libwmf draws each glyph whole, far past the canvas.
+std::vector<uint8_t> wmfTextsOfLargeGlyphs(int texts) {
+    WmfBytes wmf(true, 1440, 1440, 1440, 1);
+    wmf.record(0x020B, {0, 0}).record(0x020C, {1440, 1440});
+    std::vector<uint8_t> font;
+    for (int v : {-30000, 0, 0, 0, 400, 0, 0, 0})  // height, width, angles, weight, flags
+        font.insert(font.end(), {uint8_t(v), uint8_t(v >> 8)});
+    font.insert(font.end(), {'A', 'r', 'i', 'a', 'l', 0});
+    wmf.raw(0x02FB, font).record(0x012D, {0});
+    std::vector<uint8_t> text = {100, 0};
+    text.insert(text.end(), 100, 'W');
+    text.insert(text.end(), {0, 0, 0, 0});  // y, x
+    for (int i = 0; i < texts; ++i)
+        wmf.raw(0x0521, text);
     return wmf.finish();
 }
 
@@ -416,10 +475,21 @@ std::vector<HostileFile> hostileFiles() {
     files.push_back({"tiff_grey_tile_far_wider_than_the_picture", KIT_FORMAT_TIF,
                      tiffGreyTileFarWiderThanPicture(), true,
                      "tiles of 1048576 x 1024 pixels are far larger than the picture"});
-    files.push_back({"wmf_full_canvas_rectangles", KIT_FORMAT_WMF, wmfFullCanvasRectangles(5000),
+    // 5000 boxes that each fill the whole 546 x 546 canvas.
+    files.push_back({"wmf_full_canvas_rectangles", KIT_FORMAT_WMF, wmfRedBoxes(8192, 0, 8192, 5000),
                      true, "too much drawing"});
     files.push_back(
         {"wmf_wide_pen_lines", KIT_FORMAT_WMF, wmfWidePenLines(20), true, "too much drawing"});
+    files.push_back({"wmf_pattern_brush_of_4000_x_4000_over_2000_boxes", KIT_FORMAT_WMF,
+                     wmfPatternBrushBoxes(2000), true, "too much drawing"});
+    files.push_back({"wmf_200_texts_of_2000_pixel_glyphs", KIT_FORMAT_WMF,
+                     wmfTextsOfLargeGlyphs(200), true, "too much drawing"});
+    files.push_back({"wmf_stretched_run_length_bitmaps_of_30000_x_30000", KIT_FORMAT_WMF,
+                     wmfStretchedRunLengthBitmaps(50), true, "too much drawing"});
+    // Boxes reaching 22 inches past every side of a page of one inch (96 pixels): libwmf's
+    // device fills every pixel of a box, on the canvas or off it.
+    files.push_back({"wmf_boxes_far_larger_than_the_canvas", KIT_FORMAT_WMF,
+                     wmfRedBoxes(1440, -32000, 32000, 200), true, "too much drawing"});
     files.push_back({"emf_full_canvas_rectangles", KIT_FORMAT_WMF, emfFullCanvasRectangles(400),
                      true, "too much drawing"});
     files.push_back({"emf_wide_pen_polyline", KIT_FORMAT_WMF, emfWidePenPolyline(900), true,

@@ -138,4 +138,18 @@ std::vector<uint8_t> packedDib24(int32_t width, int32_t height, const std::vecto
     return out;
 }
 
+std::vector<uint8_t> runLengthDib8(int32_t width, int32_t height) {
+    std::vector<uint8_t> out;
+    for (uint32_t v : {40u, uint32_t(width), uint32_t(height)})
+        put32(out, v);
+    put16(out, 1);
+    put16(out, 8);
+    for (uint32_t v : {1u, 2u, 0u, 0u, 256u, 0u})  // RLE8, two bytes of data, 256 colours
+        put32(out, v);
+    for (uint32_t i = 0; i < 256; ++i)
+        put32(out, i * 0x010101u);  // greys
+    out.insert(out.end(), {0, 1});  // end of bitmap
+    return out;
+}
+
 }  // namespace kittest

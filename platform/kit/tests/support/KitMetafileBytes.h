@@ -44,4 +44,8 @@ class WmfBytes {
 // given top row first as R, G, B.
 std::vector<uint8_t> packedDib24(int32_t width, int32_t height, const std::vector<uint8_t>& rgb);
 
+// A packed 8-bit run-length DIB (info header, 256 colours) of `width` × `height` whose data are
+// the end-of-bitmap code alone: two bytes that name every pixel of a bitmap of any size.
+std::vector<uint8_t> runLengthDib8(int32_t width, int32_t height);
+
 }  // namespace kittest
