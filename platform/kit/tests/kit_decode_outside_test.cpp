@@ -317,6 +317,7 @@ TEST_F(DecodeOutside, AHelperGoneWrongIsSaid) {
     } cases[] = {
         {fake("crash"), "the decoder failed (signal 11)"},
         {fake("garbage"), "the decoder handed back no well-formed result"},
+        {fake("bloated"), "the decoder handed back no well-formed result"},
         {fake.file("missing"), "cannot start the decoder " + fake.file("missing") +
                                    ": No such file or directory"},
     };
