@@ -501,6 +501,16 @@ TEST_F(DecodeOutside, TheProgramPrintsOneLine) {
     EXPECT_EQ(status, 0);
     EXPECT_THAT(runProgram({gif, "3"}, status), StartsWith("refused: "));
     EXPECT_EQ(status, 1);
+    // The format is the one the extension names, so the decoder's own reason shows, as an
+    // in-process read of that format gives it, not that no format took the file.
+    const std::string cut = dir.file("cut.png");
+    std::vector<uint8_t> png = kittest::readFile(smallPng(dir));
+    png.resize(png.size() / 2);
+    codec_test::writeBytes(cut, png);
+    KitImage inside;
+    ASSERT_FALSE(inside.Load(cut.c_str(), KIT_FORMAT_PNG));
+    EXPECT_EQ(runProgram({cut}, status), "refused: " + std::string(inside.GetLastError()) + "\n");
+    EXPECT_EQ(status, 1);
     // The header alone costs openjpeg gigabytes and seconds: the helper's limits end it, or the
     // reader's own checks refuse it; either way the program says so in its one line, in far less
     // CPU time than an in-process decode spends on it (over 50 s).
