@@ -2,6 +2,7 @@
 #include "platform/kit/KitImage.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -135,6 +136,28 @@ bool KitImage::AdoptPixels(KitPixelBlock block, uint32_t width, uint32_t height,
         SetGrayPalette();
     }
     return true;
+}
+
+uint32_t kitFormatFromExtension(const std::string& extension) {
+    static const std::pair<const char*, uint32_t> table[] = {
+        {"bmp", KIT_FORMAT_BMP},  {"gif", KIT_FORMAT_GIF},   {"jpg", KIT_FORMAT_JPG},
+        {"jpeg", KIT_FORMAT_JPG}, {"png", KIT_FORMAT_PNG},   {"ico", KIT_FORMAT_ICO},
+        {"tif", KIT_FORMAT_TIF},  {"tiff", KIT_FORMAT_TIF},  {"tga", KIT_FORMAT_TGA},
+        {"pcx", KIT_FORMAT_PCX},  {"wbmp", KIT_FORMAT_WBMP}, {"wmf", KIT_FORMAT_WMF},
+        {"emf", KIT_FORMAT_WMF},  {"jp2", KIT_FORMAT_JP2},   {"j2k", KIT_FORMAT_JP2},
+        {"jpc", KIT_FORMAT_JPC},  {"j2c", KIT_FORMAT_JPC},   {"pgx", KIT_FORMAT_PGX},
+        {"pnm", KIT_FORMAT_PNM},  {"pgm", KIT_FORMAT_PNM},   {"ppm", KIT_FORMAT_PNM},
+        {"ras", KIT_FORMAT_RAS},  {"nbx", KIT_FORMAT_NBX}};
+    std::string lower = extension;
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (const auto& [name, type] : table) {
+        if (lower == name) {
+            return type;
+        }
+    }
+    return KIT_FORMAT_UNKNOWN;
 }
 
 void KitImage::Destroy() {

@@ -42,6 +42,10 @@ enum KitFormat : uint32_t {
     KIT_FORMAT_COUNT = 17
 };
 
+// The format a file name's extension names ("tif", "JPEG"; without the dot), any case;
+// KIT_FORMAT_UNKNOWN for any other.
+uint32_t kitFormatFromExtension(const std::string& extension);
+
 // One palette entry or one pixel colour; `alpha` is the palette's alpha (0 when unused).
 struct KitRGBQuad {
     uint8_t blue = 0;

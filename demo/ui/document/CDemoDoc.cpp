@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <cctype>
 
 #include "demo/ui/app/CDemoApp.h"
 #include "demo/ui/document/CDemoView.h"
@@ -13,6 +12,7 @@
 #include "demo/ui/framework/CDocTemplate.h"
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/framework/CommandIds.h"
+#include "platform/kit/KitImage.h"
 #include "platform/ui/DialogSeam.h"
 #include "demo/ui/framework/FileDialogs.h"
 #include "demo/ui/framework/ImageFileTypeTable.h"
@@ -87,18 +87,7 @@ void CDemoDoc::releaseReloadCopy() {
 }
 
 int CDemoDoc::TypeFromExtension(const std::string& extension) {
-    static const std::pair<const char*, int> table[] = {
-        {"bmp", 1},  {"gif", 2},  {"jpg", 3},  {"jpeg", 3}, {"png", 4},  {"ico", 5},
-        {"tif", 6},  {"tiff", 6}, {"tga", 7},  {"pcx", 8},  {"wbmp", 9}, {"wmf", 10},
-        {"emf", 10}, {"jp2", 11}, {"j2k", 11}, {"jpc", 12}, {"j2c", 12}, {"pgx", 13},
-        {"pnm", 14}, {"pgm", 14}, {"ppm", 14}, {"ras", 15}, {"nbx", 16}};
-    std::string lower = extension;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const auto& [name, type] : table)
-        if (lower == name)
-            return type;
-    return 0;
+    return static_cast<int>(kitFormatFromExtension(extension));
 }
 
 std::string CDemoDoc::GetFileExtension(const std::string& path) {

@@ -16,8 +16,10 @@ namespace {
 
 constexpr uint32_t kRequestMagic = 0x5144544B;  // "KTDQ"
 constexpr uint32_t kResultMagic = 0x5244544B;   // "KTDR"
-// A request holds a record and a few numbers; more than this is not one.
-constexpr uint64_t kMostRequestBytes = uint64_t{64} << 20;
+// A request or a result's record holds an information record and a few numbers; more than
+// this is not one. The caller reads the record into its own memory: a helper gone wrong must
+// not make it allocate whatever size the shared memory was grown to.
+constexpr uint64_t kMostRecordBytes = uint64_t{64} << 20;
 
 class WireWriter {
   public:
@@ -220,7 +222,7 @@ bool kitWriteDecodeRequest(int fd, const KitDecodeRequest& request) {
 
 bool kitReadDecodeRequest(int fd, KitDecodeRequest& request) {
     const uint64_t size = kitDescriptorBytes(fd);
-    if (size == 0 || size > kMostRequestBytes) {
+    if (size == 0 || size > kMostRecordBytes) {
         return false;
     }
     std::vector<uint8_t> bytes(size);
@@ -280,6 +282,7 @@ bool kitReadDecodeResult(int fd, KitDecodeOutcome& outcome, KitImage& picture, s
     ResultLayout layout;
     if (size < sizeof layout || !readAll(fd, &layout, sizeof layout, 0) ||
         layout.magic != kResultMagic || layout.outcome > uint32_t(KitDecodeOutcome::OutOfMemory) ||
+        layout.recordBytes > kMostRecordBytes ||
         !fits(layout.recordOffset, layout.recordBytes, size)) {
         return false;
     }

@@ -2,7 +2,10 @@
 //
 //   kit-decode FILE [FRAME]   decodes frame FRAME (from 0) of FILE under the helper's limits
 //                             and prints "ok WIDTH HEIGHT BITS FRAMES" (exit 0) or
-//                             "refused: REASON" (exit 1); for scripts and tests.
+//                             "refused: REASON" (exit 1); for scripts and tests. The
+//                             format is the one FILE's extension names, as the programs
+//                             that open files take it, so that a decoder's refusal shows
+//                             its reason; probed when the extension names none.
 //   kit-decode --serve        one decode for a calling program (KitDecodeServe.h).
 //
 // Run on a file, it is its own caller: it starts itself as the helper through the same code
@@ -23,6 +26,14 @@ namespace {
 int usage() {
     std::fprintf(stderr, "usage: kit-decode FILE [FRAME]\n");
     return 2;
+}
+
+// The format FILE's extension names, KIT_FORMAT_UNKNOWN for none.
+uint32_t formatOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    const bool named = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return named ? kitFormatFromExtension(path.substr(dot + 1)) : KIT_FORMAT_UNKNOWN;
 }
 
 std::string thisProgram() {
@@ -53,7 +64,7 @@ int main(int argc, char** argv) {
     kitSetDecodeHelper(thisProgram());
     KitImage image;
     image.SetFrame(frame);
-    if (!kitDecodeOutside(image, argv[1], KIT_FORMAT_UNKNOWN)) {
+    if (!kitDecodeOutside(image, argv[1], formatOf(argv[1]))) {
         std::printf("refused: %s\n", image.GetLastError());
         return 1;
     }

@@ -317,6 +317,7 @@ TEST_F(DecodeOutside, AHelperGoneWrongIsSaid) {
     } cases[] = {
         {fake("crash"), "the decoder failed (signal 11)"},
         {fake("garbage"), "the decoder handed back no well-formed result"},
+        {fake("bloated"), "the decoder handed back no well-formed result"},
         {fake.file("missing"), "cannot start the decoder " + fake.file("missing") +
                                    ": No such file or directory"},
     };
@@ -499,6 +500,16 @@ TEST_F(DecodeOutside, TheProgramPrintsOneLine) {
     EXPECT_EQ(runProgram({gif, "2"}, status), "ok 46 30 8 3\n");
     EXPECT_EQ(status, 0);
     EXPECT_THAT(runProgram({gif, "3"}, status), StartsWith("refused: "));
+    EXPECT_EQ(status, 1);
+    // The format is the one the extension names, so the decoder's own reason shows, as an
+    // in-process read of that format gives it, not that no format took the file.
+    const std::string cut = dir.file("cut.png");
+    std::vector<uint8_t> png = kittest::readFile(smallPng(dir));
+    png.resize(png.size() / 2);
+    codec_test::writeBytes(cut, png);
+    KitImage inside;
+    ASSERT_FALSE(inside.Load(cut.c_str(), KIT_FORMAT_PNG));
+    EXPECT_EQ(runProgram({cut}, status), "refused: " + std::string(inside.GetLastError()) + "\n");
     EXPECT_EQ(status, 1);
     // The header alone costs openjpeg gigabytes and seconds: the helper's limits end it, or the
     // reader's own checks refuse it; either way the program says so in its one line, in far less

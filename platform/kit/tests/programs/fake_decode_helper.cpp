@@ -3,6 +3,7 @@
 //   crash     dies of SIGSEGV;
 //   sleep     never answers;
 //   garbage   writes bytes that are no result into the shared memory and says "done";
+//   bloated   grows the shared memory to 1 TB (sparse) and names all of it as the record;
 //   fds       writes the descriptors it was given (number and what each is) to fds.txt beside
 //             itself, then dies of SIGSEGV.
 #include <dirent.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -56,6 +58,15 @@ int main(int, char** argv) {
     } else if (name == "garbage") {
         const char junk[] = "no result here, only words";
         if (pwrite(4, junk, sizeof junk, 0) < 0 || write(5, "done\n", 5) < 0) {
+            return 1;
+        }
+    } else if (name == "bloated") {
+        // The result's layout block: magic, outcome (refused), the record's offset and bytes.
+        const uint64_t size = uint64_t{1} << 40;
+        const uint32_t head[2] = {0x5244544B, 1};
+        const uint64_t record[2] = {4096, size - 4096};
+        if (ftruncate(4, off_t(size)) != 0 || pwrite(4, head, sizeof head, 0) < 0 ||
+            pwrite(4, record, sizeof record, sizeof head) < 0 || write(5, "done\n", 5) < 0) {
             return 1;
         }
     } else if (name == "fds") {
