@@ -10,6 +10,7 @@
 
 #include "demo/rawscan/ScanFolder.h"
 #include "platform/kit/KitImage.h"
+#include "platform/kit/decode/KitDecodeLimits.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
 #include "platform/parallel/RowBands.h"
 
@@ -37,13 +38,6 @@ bool decodeEndedAtLimit(const std::string& error) {
         if (error.rfind(start, 0) == 0)
             return true;
     return false;
-}
-
-// The memory the decode limits let one decode take: their cap, by default the smaller of
-// 4 GiB and half the physical memory.
-uint64_t decodeMemoryCap(uint64_t physical) {
-    const uint64_t cap = kitDecodeLimits().memoryCapBytes;
-    return cap != 0 ? cap : std::min(uint64_t{4} << 30, physical / 2);
 }
 
 std::mutex turnsLock;
@@ -90,7 +84,7 @@ int pictureDecodesAtOnce() {
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     const uint64_t physical =
         pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : uint64_t{8} << 30;
-    const uint64_t fit = physical / std::max<uint64_t>(decodeMemoryCap(physical), 1);
+    const uint64_t fit = physical / std::max<uint64_t>(kitDecodeMemoryCap(kitDecodeLimits()), 1);
     return int(std::clamp<uint64_t>(fit, 1, std::max(workerCount(), 1u)));
 }
 
