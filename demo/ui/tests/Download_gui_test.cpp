@@ -3,11 +3,16 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <fstream>
+#include <iostream>
 
 #include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/document/CDemoView.h"
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/framework/CommandIds.h"
 #include "demo/ui/tests/support/DemoTestApp.h"
@@ -151,11 +156,83 @@ TEST_F(DownloadTest, ClosingDuringASlowBodyAborts) {
     EXPECT_TRUE(dialogs_.messageTexts().isEmpty());
 }
 
+// A picture that the decode helper refuses goes as a refused file does: once the box naming the
+// address is answered, no window of it is left, the Window menu lists only what was open before,
+// and that picture is active again with its own words in the status bar.
+TEST_F(DownloadTest, ARefusedPictureLeavesNoWindow) {
+    const fs::path folder = temp_.path() / "www";
+    // 5000 boxes over the whole page of a placeable metafile: too much drawing for its picture.
+    const QString script = R"(
+import struct, sys
+def words(*values):
+    return struct.pack('<%dh' % len(values), *values)
+def record(function, *values):
+    return struct.pack('<IH', 3 + len(values), function) + words(*values)
+page = 8192
+head = struct.pack('<IH4hHI', 0x9AC6CDD7, 0, 0, 0, page, page, 1440, 0)
+check = 0
+for i in range(0, 20, 2):
+    check ^= struct.unpack('<H', head[i:i + 2])[0]
+body = record(0x020B, 0, 0) + record(0x020C, page, page)
+body += record(0x02FC, 0, 0x00FF, 0, 0) + record(0x012D, 0)
+body += record(0x041B, page, page, 0, 0) * 5000 + record(0)
+meta = struct.pack('<HHHIHIH', 1, 9, 0x0300, (18 + len(body)) // 2, 1, 7, 0)
+open(sys.argv[1], 'wb').write(head + struct.pack('<H', check) + meta + body)
+)";
+    const char* python = std::getenv("SUITE_PYTHON");
+    ASSERT_EQ(QProcess::execute(python ? python : "/usr/bin/python3",
+                                {"-c", script, QString::fromStdString((folder / "boxes.wmf").string())}),
+              0);
+    const fs::path other = temp_.path() / "other.png";
+    ASSERT_TRUE(makeTestImage(400, 300)->Save(other.c_str(), KIT_FORMAT_PNG));
+
+    DemoTestApp app(temp_.path());
+    CDemoDoc* shown = app.open(other);
+    ASSERT_NE(shown, nullptr);
+    const QString otherWords = app.frame().paneText(3) + " " + app.frame().paneText(4);
+    EXPECT_EQ(otherWords.toStdString(), "PNG (400x300x24)");
+    const QString url = server_->url("/file/boxes.wmf");
+    download(app, url);
+    pumpEvents(50);
+
+    ASSERT_EQ(dialogs_.messageTexts().size(), 1);
+    EXPECT_TRUE(dialogs_.messageTexts().front().startsWith("Cannot open " + url + ": "))
+        << dialogs_.messageTexts().front().toStdString();
+    std::cout << "refused: " << dialogs_.messageTexts().front().toStdString() << "\n";
+    EXPECT_EQ(app.documents(), std::vector<CDemoDoc*>{shown});
+    EXPECT_EQ(app.findByTitle(url), nullptr);
+    EXPECT_EQ(app.frame().mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(app.frame().activeView(), viewOf(shown));
+    EXPECT_EQ(app.frame().paneText(3) + " " + app.frame().paneText(4), otherWords);
+    QMenu* menu = app.frame().windowMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->popup(app.frame().mapToGlobal(QPoint(200, 30)));
+    pumpEvents(50);
+    QStringList entries;
+    for (QAction* a : menu->actions())
+        if (a->isVisible() && a->text().startsWith('&') && a->text().at(1).isDigit())
+            entries << a->text();
+    EXPECT_EQ(entries.join("|").toStdString(), "&1 other.png");
+    QPixmap shot = app.frame().grab();
+    {
+        QPainter painter(&shot);
+        painter.drawPixmap(app.frame().mapFromGlobal(menu->pos()), menu->grab());
+    }
+    EXPECT_TRUE(shot.save(QString::fromStdString(
+        (artefactsFolder() / "demo_refused_download_window_menu.png").string())));
+    menu->hide();
+}
+
+// An address without a "." names no format: its document stays, without image, and nothing is
+// decoded. (In an address such as http://127.0.0.1:80/noext the text after the last "." is
+// taken for the extension: that names no format, the content decides, and bytes that are no
+// picture are refused like any other.)
 TEST_F(DownloadTest, AnAddressWithoutExtensionGivesAnEmptyDocument) {
     DemoTestApp app(temp_.path());
-    download(app, server_->url("/file/noext"));
+    download(app, QString("http://localhost:%1/file/noext").arg(server_->port()));
     ASSERT_EQ(app.documents().size(), 1u);
     EXPECT_FALSE(app.documents().front()->HasImage());
+    EXPECT_TRUE(dialogs_.messageTexts().isEmpty()) << dialogs_.messageTexts().join("|").toStdString();
 }
 
 TEST_F(DownloadTest, AnEmptyBodyGivesNoDocument) {
@@ -180,8 +257,8 @@ TEST_F(DownloadTest, AnEmptyAddressDoesNothing) {
 }
 
 // Small files whose headers promise huge pictures: downloaded, they meet the decoders' bounds
-// just as they do read from disk, and end in the same refusal, naming the address, without a
-// picture.
+// just as they do read from disk, and end in the same refusal, naming the address, and leave
+// no window.
 TEST_F(DownloadTest, BombsServedOverHttpMeetTheDecodersBounds) {
     const fs::path folder = temp_.path() / "www";
     const QString script = R"(
@@ -223,7 +300,6 @@ open(folder + '/bomb.tif', 'wb').write(tif + struct.pack('<I', 0))
         download(app, url);
         EXPECT_EQ(dialogs_.messageTexts(), QStringList{QString("Cannot open %1: %2").arg(url, refusal)})
             << name;
-        ASSERT_EQ(app.documents().size(), 1u) << name;
-        EXPECT_FALSE(app.documents().front()->HasImage()) << name;
+        EXPECT_TRUE(app.documents().empty()) << name;
     }
 }
