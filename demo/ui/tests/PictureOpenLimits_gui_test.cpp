@@ -358,7 +358,11 @@ TEST_F(PictureOpenLimitsTest, CloseAllAndExitStopAnOpenBeforeTheirQuestions) {
         const QString windowShot = shot(ending.command == ID_APP_EXIT
                                             ? "demo_exit_during_open.png"
                                             : "demo_close_all_during_open.png");
+        QElapsedTimer clock;
         dialogs.look = [&](const MessageRequest& request) {
+            if (questions.empty())
+                std::cout << ending.name << ": the first question came " << clock.elapsed()
+                          << " ms after the command\n";
             AtQuestion seen{request.text, false, childProcesses(), false, false, {}};
             for (CDemoDoc* d : app->documents()) {
                 seen.opening = seen.opening || d->IsOpening();
@@ -374,6 +378,7 @@ TEST_F(PictureOpenLimitsTest, CloseAllAndExitStopAnOpenBeforeTheirQuestions) {
                 app->frame().grab().save(windowShot);
             questions.push_back(seen);
         };
+        clock.start();
         app->frame().runCommand(nullptr, ending.command);
         dialogs.look = nullptr;
         pumpEvents(50);
