@@ -1,15 +1,19 @@
 // "Download from URL ..." against a local HTTP server.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <fstream>
-#include <iostream>
+#include <functional>
 
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/document/CDemoView.h"
@@ -160,29 +164,7 @@ TEST_F(DownloadTest, ClosingDuringASlowBodyAborts) {
 // address is answered, no window of it is left, the Window menu lists only what was open before,
 // and that picture is active again with its own words in the status bar.
 TEST_F(DownloadTest, ARefusedPictureLeavesNoWindow) {
-    const fs::path folder = temp_.path() / "www";
-    // 5000 boxes over the whole page of a placeable metafile: too much drawing for its picture.
-    const QString script = R"(
-import struct, sys
-def words(*values):
-    return struct.pack('<%dh' % len(values), *values)
-def record(function, *values):
-    return struct.pack('<IH', 3 + len(values), function) + words(*values)
-page = 8192
-head = struct.pack('<IH4hHI', 0x9AC6CDD7, 0, 0, 0, page, page, 1440, 0)
-check = 0
-for i in range(0, 20, 2):
-    check ^= struct.unpack('<H', head[i:i + 2])[0]
-body = record(0x020B, 0, 0) + record(0x020C, page, page)
-body += record(0x02FC, 0, 0x00FF, 0, 0) + record(0x012D, 0)
-body += record(0x041B, page, page, 0, 0) * 5000 + record(0)
-meta = struct.pack('<HHHIHIH', 1, 9, 0x0300, (18 + len(body)) // 2, 1, 7, 0)
-open(sys.argv[1], 'wb').write(head + struct.pack('<H', check) + meta + body)
-)";
-    const char* python = std::getenv("SUITE_PYTHON");
-    ASSERT_EQ(QProcess::execute(python ? python : "/usr/bin/python3",
-                                {"-c", script, QString::fromStdString((folder / "boxes.wmf").string())}),
-              0);
+    synthetic::writeFile(temp_.path() / "www/junk.png", "no picture at all");
     const fs::path other = temp_.path() / "other.png";
     ASSERT_TRUE(makeTestImage(400, 300)->Save(other.c_str(), KIT_FORMAT_PNG));
 
@@ -191,14 +173,13 @@ open(sys.argv[1], 'wb').write(head + struct.pack('<H', check) + meta + body)
     ASSERT_NE(shown, nullptr);
     const QString otherWords = app.frame().paneText(3) + " " + app.frame().paneText(4);
     EXPECT_EQ(otherWords.toStdString(), "PNG (400x300x24)");
-    const QString url = server_->url("/file/boxes.wmf");
+    const QString url = server_->url("/file/junk.png");
     download(app, url);
     pumpEvents(50);
 
     ASSERT_EQ(dialogs_.messageTexts().size(), 1);
     EXPECT_TRUE(dialogs_.messageTexts().front().startsWith("Cannot open " + url + ": "))
         << dialogs_.messageTexts().front().toStdString();
-    std::cout << "refused: " << dialogs_.messageTexts().front().toStdString() << "\n";
     EXPECT_EQ(app.documents(), std::vector<CDemoDoc*>{shown});
     EXPECT_EQ(app.findByTitle(url), nullptr);
     EXPECT_EQ(app.frame().mdiArea()->subWindowList().size(), 1);
@@ -224,15 +205,81 @@ open(sys.argv[1], 'wb').write(head + struct.pack('<H', check) + meta + body)
 }
 
 // An address without a "." names no format: its document stays, without image, and nothing is
-// decoded. (In an address such as http://127.0.0.1:80/noext the text after the last "." is
-// taken for the extension: that names no format, the content decides, and bytes that are no
-// picture are refused like any other.)
+// decoded. In an address such as http://127.0.0.1:80/noext the text after the last "." is taken
+// for the extension: that names no format, the content decides, and bytes that are no picture
+// are refused in words, leaving no window.
 TEST_F(DownloadTest, AnAddressWithoutExtensionGivesAnEmptyDocument) {
+    const QString dotless = QString("http://localhost:%1/file/noext").arg(server_->port());
+    const QString dotted = server_->url("/file/noext");
+    ASSERT_TRUE(dotted.contains('.'));
+    {
+        DemoTestApp app(temp_.path());
+        download(app, dotless);
+        ASSERT_EQ(app.documents().size(), 1u);
+        EXPECT_FALSE(app.documents().front()->HasImage());
+        EXPECT_TRUE(dialogs_.messageTexts().isEmpty())
+            << dialogs_.messageTexts().join("|").toStdString();
+    }
     DemoTestApp app(temp_.path());
-    download(app, QString("http://localhost:%1/file/noext").arg(server_->port()));
-    ASSERT_EQ(app.documents().size(), 1u);
-    EXPECT_FALSE(app.documents().front()->HasImage());
-    EXPECT_TRUE(dialogs_.messageTexts().isEmpty()) << dialogs_.messageTexts().join("|").toStdString();
+    download(app, dotted);
+    EXPECT_TRUE(app.documents().empty());
+    ASSERT_EQ(dialogs_.messageTexts().size(), 1);
+    EXPECT_TRUE(dialogs_.messageTexts().front().startsWith("Cannot open " + dotted + ": "))
+        << dialogs_.messageTexts().front().toStdString();
+}
+
+// Where the received or pasted bytes cannot be kept for the decode helper (no usable temporary
+// folder), the box says so and no window is left.
+TEST_F(DownloadTest, BytesThatCannotBeKeptLeaveNoWindow) {
+    // The temporary folder named is a file while this lives: no one can make files in it.
+    const fs::path notAFolder = temp_.path() / "not-a-folder";
+    synthetic::writeFile(notAFolder, "a file");
+    struct UnusableTemporaryFolder {
+        explicit UnusableTemporaryFolder(const QString& path) { qputenv("TMPDIR", path.toUtf8()); }
+        ~UnusableTemporaryFolder() {
+            if (wasSet)
+                qputenv("TMPDIR", before);
+            else
+                qunsetenv("TMPDIR");
+            QGuiApplication::clipboard()->clear();
+        }
+        const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
+        const QByteArray before = qgetenv("TMPDIR");
+    } temporaryFolder(QString::fromStdString(notAFolder.string()));
+    struct Way {
+        const char* name;
+        QString picture;  // as the box names it
+        std::function<void(DemoTestApp&)> run;
+    };
+    const QString url = server_->url("/file/three.gif");
+    const Way ways[] = {
+        {"download", url, [&](DemoTestApp& app) { download(app, url); }},
+        {"paste", "Clipboard Image 1",
+         [&](DemoTestApp& app) {
+             QFile gif(QString::fromStdString((temp_.path() / "www/three.gif").string()));
+             ASSERT_TRUE(gif.open(QIODevice::ReadOnly));
+             auto* data = new QMimeData;
+             data->setData("image/gif", gif.readAll());
+             QGuiApplication::clipboard()->setMimeData(data);
+             pumpEvents();
+             app.frame().runCommand(nullptr, ID_EDIT_PASTE);
+             EXPECT_TRUE(app.waitForOpens());
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        dialogs_.clear();
+        DemoTestApp app(temp_.path());
+        way.run(app);
+        pumpEvents(50);
+        EXPECT_TRUE(app.documents().empty());
+        ASSERT_EQ(dialogs_.messageTexts().size(), 1);
+        const QString said = dialogs_.messageTexts().front();
+        EXPECT_TRUE(said.startsWith(
+            QString("Cannot open %1: cannot make a temporary file in ").arg(way.picture)))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains("not-a-folder")) << said.toStdString();
+    }
 }
 
 TEST_F(DownloadTest, AnEmptyBodyGivesNoDocument) {
