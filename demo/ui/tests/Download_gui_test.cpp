@@ -231,7 +231,7 @@ TEST_F(DownloadTest, AnAddressWithoutExtensionGivesAnEmptyDocument) {
 // Where the received or pasted bytes cannot be kept for the decode helper (no usable temporary
 // folder), the box says so and no window is left.
 TEST_F(DownloadTest, BytesThatCannotBeKeptLeaveNoWindow) {
-    // The temporary folder named is a file while this lives: no one can make files in it.
+    // The temporary folder named is a file, or missing, while this lives.
     const fs::path notAFolder = temp_.path() / "not-a-folder";
     synthetic::writeFile(notAFolder, "a file");
     struct UnusableTemporaryFolder {
@@ -245,7 +245,7 @@ TEST_F(DownloadTest, BytesThatCannotBeKeptLeaveNoWindow) {
         }
         const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
         const QByteArray before = qgetenv("TMPDIR");
-    } temporaryFolder(QString::fromStdString(notAFolder.string()));
+    };
     struct Way {
         const char* name;
         QString picture;  // as the box names it
@@ -266,20 +266,25 @@ TEST_F(DownloadTest, BytesThatCannotBeKeptLeaveNoWindow) {
              EXPECT_TRUE(app.waitForOpens());
          }},
     };
-    for (const Way& way : ways) {
-        SCOPED_TRACE(way.name);
-        dialogs_.clear();
-        DemoTestApp app(temp_.path());
-        way.run(app);
-        pumpEvents(50);
-        EXPECT_TRUE(app.documents().empty());
-        ASSERT_EQ(dialogs_.messageTexts().size(), 1);
-        const QString said = dialogs_.messageTexts().front();
-        EXPECT_TRUE(said.startsWith(
-            QString("Cannot open %1: cannot make a temporary file in ").arg(way.picture)))
-            << said.toStdString();
-        EXPECT_TRUE(said.contains("not-a-folder")) << said.toStdString();
-    }
+    for (const fs::path& folder : {notAFolder, temp_.path() / "missing"})
+        for (const Way& way : ways) {
+            SCOPED_TRACE(folder.string() + " " + way.name);
+            dialogs_.clear();
+            DemoTestApp app(temp_.path());
+            {
+                const UnusableTemporaryFolder unusable(QString::fromStdString(folder.string()));
+                way.run(app);
+            }
+            pumpEvents(50);
+            EXPECT_TRUE(app.documents().empty());
+            ASSERT_EQ(dialogs_.messageTexts().size(), 1);
+            const QString said = dialogs_.messageTexts().front();
+            EXPECT_TRUE(said.startsWith(
+                QString("Cannot open %1: cannot make a temporary file in ").arg(way.picture)))
+                << said.toStdString();
+            EXPECT_TRUE(said.contains(QString::fromStdString(folder.filename().string())))
+                << said.toStdString();
+        }
 }
 
 TEST_F(DownloadTest, AnEmptyBodyGivesNoDocument) {
