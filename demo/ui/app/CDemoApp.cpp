@@ -173,6 +173,17 @@ void CDemoApp::OnFileOpen() {
         OpenDocumentFile(path);
 }
 
+void CDemoApp::CloseOpeningDocuments() {
+    if (!docTemplate_)
+        return;
+    // A copy: a document may close its raw-scan partner.
+    const std::vector<CDocument*> documents = docTemplate_->documents();
+    for (CDocument* document : documents)
+        if (docTemplate_->contains(document))
+            if (auto* doc = dynamic_cast<CDemoDoc*>(document); doc && doc->IsOpening())
+                doc->OnCloseDocument();
+}
+
 bool CDemoApp::SaveAllModified() {
     if (!docTemplate_)
         return true;
@@ -185,6 +196,9 @@ bool CDemoApp::SaveAllModified() {
 }
 
 void CDemoApp::OnWindowCloseAll() {
+    // What is being opened is among "all": it stops at once, and nothing of it appears behind
+    // the questions.
+    CloseOpeningDocuments();
     if (docTemplate_ && SaveAllModified())
         docTemplate_->CloseAllDocuments();
 }

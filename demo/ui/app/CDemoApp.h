@@ -49,6 +49,9 @@ class CDemoApp : public CommandTarget {
     // profile could not be read nor moved aside: then the file stays as it is).
     void writeProfileSettings();
 
+    // Closes every document still being opened, its decode stopped (the helper killed): Close
+    // All and Exit do so before they ask about the modified documents.
+    void CloseOpeningDocuments();
     // Asks about every modified document in turn; false when the user cancels.
     bool SaveAllModified();
     void OnFileOpen();

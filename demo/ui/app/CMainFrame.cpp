@@ -232,6 +232,8 @@ void CMainFrame::openDroppedFiles(const QList<QUrl>& urls) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // Opens stop before the questions, as for Close All.
+    app_.CloseOpeningDocuments();
     if (!app_.SaveAllModified()) {
         event->ignore();
         return;

@@ -4,8 +4,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QScreen>
 #include <QWindow>
+#include <optional>
 
 #include "demo/ui/app/CDemoApp.h"
 #include "demo/ui/document/CDemoDoc.h"
@@ -57,8 +59,9 @@ QList<QUrl> clipboardFiles() {
     return files;
 }
 
-// A picture that another program copied comes as the bytes of a file format; the formats the
-// kit reads, the lossless ones first.
+// A picture that another program copied comes as the bytes of a file format, which the kit's
+// decode helper reads as it reads a file from outside. The formats demo names, the lossless
+// ones first.
 struct ClipboardFormat {
     const char* mimeType;
     int type;
@@ -67,18 +70,60 @@ constexpr ClipboardFormat kClipboardFormats[] = {
     {"image/png", KIT_FORMAT_PNG}, {"image/bmp", KIT_FORMAT_BMP},  {"image/x-bmp", KIT_FORMAT_BMP},
     {"image/tiff", KIT_FORMAT_TIF}, {"image/gif", KIT_FORMAT_GIF}, {"image/jpeg", KIT_FORMAT_JPG}};
 
-// The first of those formats the clipboard holds, or null.
-const ClipboardFormat* clipboardFileFormat() {
-    if (const QMimeData* data = clipboardData())
-        for (const ClipboardFormat& format : kClipboardFormats)
-            if (data->hasFormat(format.mimeType))
-                return &format;
-    return nullptr;
+// The clipboard's picture as bytes: the format they are read in, and the kit's format for them.
+struct ClipboardPicture {
+    QString mimeType;
+    int type;  // KIT_FORMAT_UNKNOWN: the kit tells the format by the content
+};
+
+// The kit's format for a picture format of the clipboard, by the file name suffixes of that
+// type (image/x-png, image/x-portable-pixmap, ...); KIT_FORMAT_UNKNOWN when it names none.
+int kitFormatOfMimeType(const QString& mimeType) {
+    const QMimeDatabase types;
+    for (const QString& suffix : types.mimeTypeForName(mimeType).suffixes()) {
+        const int type = CDemoDoc::TypeFromExtension(suffix.toLower().toStdString());
+        if (type != KIT_FORMAT_UNKNOWN && type != KIT_FORMAT_NBX)
+            return type;
+    }
+    return KIT_FORMAT_UNKNOWN;
+}
+
+// The format the clipboard's picture is taken in when it holds one as bytes: the first of the
+// formats above that it offers; else the first other picture format that the kit knows by its
+// name; else the first other picture format, for the kit to tell by the content. Only the
+// formats actually offered count: the platform also says yes to formats it would convert the
+// picture to, by decoding it in this process.
+std::optional<ClipboardPicture> clipboardPicture() {
+    const QMimeData* data = clipboardData();
+    if (data == nullptr)
+        return std::nullopt;
+    const QStringList offered = data->formats();
+    for (const ClipboardFormat& format : kClipboardFormats)
+        if (offered.contains(format.mimeType))
+            return ClipboardPicture{format.mimeType, format.type};
+    std::optional<ClipboardPicture> byContent;
+    for (const QString& name : offered) {
+        if (!name.startsWith("image/"))
+            continue;
+        if (const int type = kitFormatOfMimeType(name); type != KIT_FORMAT_UNKNOWN)
+            return ClipboardPicture{name, type};
+        if (!byContent)
+            byContent = ClipboardPicture{name, KIT_FORMAT_UNKNOWN};
+    }
+    return byContent;
+}
+
+// A picture that this program put on the clipboard (demo's own Copy), held there as an image in
+// memory. Another program's clipboard is one of the platform's subclasses of QMimeData, filled
+// on request: asked for an image, it would decode that program's bytes on this thread.
+bool clipboardHoldsOwnPicture() {
+    const QMimeData* data = clipboardData();
+    return data != nullptr && data->metaObject() == &QMimeData::staticMetaObject &&
+           data->hasImage();
 }
 
 bool clipboardHoldsImage() {
-    const QMimeData* data = clipboardData();
-    return data != nullptr && (data->hasImage() || clipboardFileFormat() != nullptr);
+    return clipboardPicture().has_value() || clipboardHoldsOwnPicture();
 }
 
 // A new document of the template holding `image`, titled with the image counter.
@@ -135,24 +180,29 @@ void CMainFrame::OnEditPaste() {
         return;
     }
     // Another program's picture is read by the kit's decode helper, as a downloaded one is.
-    if (const ClipboardFormat* format = clipboardFileFormat()) {
-        const QByteArray bytes = clipboardData()->data(format->mimeType);
+    if (const std::optional<ClipboardPicture> picture = clipboardPicture()) {
+        const QByteArray bytes = clipboardData()->data(picture->mimeType);
         auto* doc = static_cast<CDemoDoc*>(newPictureDocument(app_, nullptr, "Clipboard Image %1"));
         if (doc == nullptr)
             return;
+        // A format the kit does not know by name is named in what is said about the picture:
+        // a refusal then tells which format it could not read.
+        const QString name = picture->type == KIT_FORMAT_UNKNOWN
+                                 ? QString("%1 (%2)").arg(doc->GetTitle(), picture->mimeType)
+                                 : doc->GetTitle();
         std::string error;
         auto copy = PictureCopy::write(bytes.constData(), size_t(bytes.size()), error);
         if (!copy) {
-            showError(this, QString("Cannot open %1: %2")
-                                .arg(doc->GetTitle(), QString::fromStdString(error)));
+            showError(this, QString("Cannot open %1: %2").arg(name, QString::fromStdString(error)));
+            doc->OnCloseDocument();
             return;
         }
-        doc->OpenPicture({copy->path(), doc->GetTitle(), doc->GetTitle(), copy}, format->type);
+        doc->OpenPicture({copy->path(), name, doc->GetTitle(), copy}, picture->type);
         return;
     }
     // demo's own Copy: a picture already in memory.
     std::unique_ptr<KitImage> image;
-    if (const QMimeData* data = clipboardData(); data && data->hasImage()) {
+    if (clipboardHoldsOwnPicture()) {
         image = std::make_unique<KitImage>();
         if (!qImageToKit(QGuiApplication::clipboard()->image(), *image))
             image.reset();

@@ -1,5 +1,6 @@
 // "Download from URL ...": the picture at an http or https address as new documents. The bytes
-// received are read by the kit's decode helper, as a file from outside is.
+// received are read by the kit's decode helper, as a file from outside is; a picture that cannot
+// be read leaves no window, as a refused file does.
 #include "demo/ui/app/CDemoApp.h"
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/document/PictureSource.h"
@@ -30,6 +31,7 @@ void CDemoApp::OnImageDownloadFromUrl() {
     if (!copy) {
         showError(mainWindow(), QString("Cannot open %1: %2")
                                     .arg(dialog.m_url, QString::fromStdString(error)));
+        doc->OnCloseDocument();
         return;
     }
     // The further frames are titled with the part of the address after its last backslash.

@@ -46,7 +46,7 @@ class CDemoDoc : public CDocument {
     // Opens `source` as format `type` (0 probes) into this new document. The picture is decoded
     // on the worker (CDemoDocPictureOpen.cpp), by the kit's decode helper, under its limits;
     // true when that started. When it ends the picture is shown, or the reason it could not be
-    // read is said and the document closes (one without a file keeps its empty window). With
+    // read is said and the document closes, whichever way the picture came. With
     // g_bBatchMode set it is decoded at once and false means it could not be read.
     bool OpenPicture(PictureSource source, int type);
     bool OnSaveDocument(const QString& path) override;

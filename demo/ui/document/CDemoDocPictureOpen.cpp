@@ -110,10 +110,11 @@ void CDemoDoc::finishPictureOpen(const std::shared_ptr<PictureOpen>& open,
         return;
     }
     const std::function<void()> next = open->next;  // this document may close
+    // A picture that cannot be read leaves no window, whichever way it came: a file, a download
+    // or the clipboard.
     if (!showOpenedPicture(*open, error)) {
         emit openFailed();
-        if (!open->source.copy || open->frame > 0)
-            OnCloseDocument();
+        OnCloseDocument();
     }
     if (next)
         next();

@@ -33,8 +33,6 @@ struct PictureSource {
     std::string path;    // the file decoded
     QString name;        // what messages call the picture: the file's path, or its address
     QString framesName;  // the further frames' documents are titled "<framesName> (<number>)"
-    // The temporary file of a picture that came from no file; null for a file. Its first
-    // document stays, without image, when the picture cannot be read, as such a document always
-    // did; a file's document closes.
+    // The temporary file of a picture that came from no file; null for a file.
     std::shared_ptr<const PictureCopy> copy;
 };

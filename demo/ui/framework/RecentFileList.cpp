@@ -29,8 +29,9 @@ void RecentFileList::write(IniProfile& profile) const {
 }
 
 void RecentFileList::add(const std::string& path) {
-    // The profile keeps one path a line.
-    if (path.find_first_of("\r\n") != std::string::npos)
+    // A document that came from no file (File > New) names none; the profile keeps one path a
+    // line.
+    if (path.empty() || path.find_first_of("\r\n") != std::string::npos)
         return;
     entries_.erase(std::remove(entries_.begin(), entries_.end(), path), entries_.end());
     entries_.insert(entries_.begin(), path);

@@ -13,8 +13,8 @@ class RecentFileList {
 
     void read(const IniProfile& profile);
     void write(IniProfile& profile) const;
-    // Puts `path` first, dropping an older entry of the same path and the tenth entry. A path
-    // holding a line break is not kept.
+    // Puts `path` first, dropping an older entry of the same path and the tenth entry. An empty
+    // path, or one holding a line break, is not kept.
     void add(const std::string& path);
     void remove(size_t index);
     const std::vector<std::string>& entries() const { return entries_; }

@@ -1,13 +1,22 @@
 // "Download from URL ..." against a local HTTP server.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <fstream>
+#include <functional>
 
 #include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/document/CDemoView.h"
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/framework/CommandIds.h"
 #include "demo/ui/tests/support/DemoTestApp.h"
@@ -151,11 +160,131 @@ TEST_F(DownloadTest, ClosingDuringASlowBodyAborts) {
     EXPECT_TRUE(dialogs_.messageTexts().isEmpty());
 }
 
-TEST_F(DownloadTest, AnAddressWithoutExtensionGivesAnEmptyDocument) {
+// A picture that the decode helper refuses goes as a refused file does: once the box naming the
+// address is answered, no window of it is left, the Window menu lists only what was open before,
+// and that picture is active again with its own words in the status bar.
+TEST_F(DownloadTest, ARefusedPictureLeavesNoWindow) {
+    synthetic::writeFile(temp_.path() / "www/junk.png", "no picture at all");
+    const fs::path other = temp_.path() / "other.png";
+    ASSERT_TRUE(makeTestImage(400, 300)->Save(other.c_str(), KIT_FORMAT_PNG));
+
     DemoTestApp app(temp_.path());
-    download(app, server_->url("/file/noext"));
-    ASSERT_EQ(app.documents().size(), 1u);
-    EXPECT_FALSE(app.documents().front()->HasImage());
+    CDemoDoc* shown = app.open(other);
+    ASSERT_NE(shown, nullptr);
+    const QString otherWords = app.frame().paneText(3) + " " + app.frame().paneText(4);
+    EXPECT_EQ(otherWords.toStdString(), "PNG (400x300x24)");
+    const QString url = server_->url("/file/junk.png");
+    download(app, url);
+    pumpEvents(50);
+
+    ASSERT_EQ(dialogs_.messageTexts().size(), 1);
+    EXPECT_TRUE(dialogs_.messageTexts().front().startsWith("Cannot open " + url + ": "))
+        << dialogs_.messageTexts().front().toStdString();
+    EXPECT_EQ(app.documents(), std::vector<CDemoDoc*>{shown});
+    EXPECT_EQ(app.findByTitle(url), nullptr);
+    EXPECT_EQ(app.frame().mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(app.frame().activeView(), viewOf(shown));
+    EXPECT_EQ(app.frame().paneText(3) + " " + app.frame().paneText(4), otherWords);
+    QMenu* menu = app.frame().windowMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->popup(app.frame().mapToGlobal(QPoint(200, 30)));
+    pumpEvents(50);
+    QStringList entries;
+    for (QAction* a : menu->actions())
+        if (a->isVisible() && a->text().startsWith('&') && a->text().at(1).isDigit())
+            entries << a->text();
+    EXPECT_EQ(entries.join("|").toStdString(), "&1 other.png");
+    QPixmap shot = app.frame().grab();
+    {
+        QPainter painter(&shot);
+        painter.drawPixmap(app.frame().mapFromGlobal(menu->pos()), menu->grab());
+    }
+    EXPECT_TRUE(shot.save(QString::fromStdString(
+        (artefactsFolder() / "demo_refused_download_window_menu.png").string())));
+    menu->hide();
+}
+
+// An address without a "." names no format: its document stays, without image, and nothing is
+// decoded. In an address such as http://127.0.0.1:80/noext the text after the last "." is taken
+// for the extension: that names no format, the content decides, and bytes that are no picture
+// are refused in words, leaving no window.
+TEST_F(DownloadTest, AnAddressWithoutExtensionGivesAnEmptyDocument) {
+    const QString dotless = QString("http://localhost:%1/file/noext").arg(server_->port());
+    const QString dotted = server_->url("/file/noext");
+    ASSERT_TRUE(dotted.contains('.'));
+    {
+        DemoTestApp app(temp_.path());
+        download(app, dotless);
+        ASSERT_EQ(app.documents().size(), 1u);
+        EXPECT_FALSE(app.documents().front()->HasImage());
+        EXPECT_TRUE(dialogs_.messageTexts().isEmpty())
+            << dialogs_.messageTexts().join("|").toStdString();
+    }
+    DemoTestApp app(temp_.path());
+    download(app, dotted);
+    EXPECT_TRUE(app.documents().empty());
+    ASSERT_EQ(dialogs_.messageTexts().size(), 1);
+    EXPECT_TRUE(dialogs_.messageTexts().front().startsWith("Cannot open " + dotted + ": "))
+        << dialogs_.messageTexts().front().toStdString();
+}
+
+// Where the received or pasted bytes cannot be kept for the decode helper (no usable temporary
+// folder), the box says so and no window is left.
+TEST_F(DownloadTest, BytesThatCannotBeKeptLeaveNoWindow) {
+    // The temporary folder named is a file, or missing, while this lives.
+    const fs::path notAFolder = temp_.path() / "not-a-folder";
+    synthetic::writeFile(notAFolder, "a file");
+    struct UnusableTemporaryFolder {
+        explicit UnusableTemporaryFolder(const QString& path) { qputenv("TMPDIR", path.toUtf8()); }
+        ~UnusableTemporaryFolder() {
+            if (wasSet)
+                qputenv("TMPDIR", before);
+            else
+                qunsetenv("TMPDIR");
+            QGuiApplication::clipboard()->clear();
+        }
+        const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
+        const QByteArray before = qgetenv("TMPDIR");
+    };
+    struct Way {
+        const char* name;
+        QString picture;  // as the box names it
+        std::function<void(DemoTestApp&)> run;
+    };
+    const QString url = server_->url("/file/three.gif");
+    const Way ways[] = {
+        {"download", url, [&](DemoTestApp& app) { download(app, url); }},
+        {"paste", "Clipboard Image 1",
+         [&](DemoTestApp& app) {
+             QFile gif(QString::fromStdString((temp_.path() / "www/three.gif").string()));
+             ASSERT_TRUE(gif.open(QIODevice::ReadOnly));
+             auto* data = new QMimeData;
+             data->setData("image/gif", gif.readAll());
+             QGuiApplication::clipboard()->setMimeData(data);
+             pumpEvents();
+             app.frame().runCommand(nullptr, ID_EDIT_PASTE);
+             EXPECT_TRUE(app.waitForOpens());
+         }},
+    };
+    for (const fs::path& folder : {notAFolder, temp_.path() / "missing"})
+        for (const Way& way : ways) {
+            SCOPED_TRACE(folder.string() + " " + way.name);
+            dialogs_.clear();
+            DemoTestApp app(temp_.path());
+            {
+                const UnusableTemporaryFolder unusable(QString::fromStdString(folder.string()));
+                way.run(app);
+            }
+            pumpEvents(50);
+            EXPECT_TRUE(app.documents().empty());
+            ASSERT_EQ(dialogs_.messageTexts().size(), 1);
+            const QString said = dialogs_.messageTexts().front();
+            EXPECT_TRUE(said.startsWith(
+                QString("Cannot open %1: cannot make a temporary file in ").arg(way.picture)))
+                << said.toStdString();
+            EXPECT_TRUE(said.contains(QString::fromStdString(folder.filename().string())))
+                << said.toStdString();
+        }
 }
 
 TEST_F(DownloadTest, AnEmptyBodyGivesNoDocument) {
@@ -180,8 +309,8 @@ TEST_F(DownloadTest, AnEmptyAddressDoesNothing) {
 }
 
 // Small files whose headers promise huge pictures: downloaded, they meet the decoders' bounds
-// just as they do read from disk, and end in the same refusal, naming the address, without a
-// picture.
+// just as they do read from disk, and end in the same refusal, naming the address, and leave
+// no window.
 TEST_F(DownloadTest, BombsServedOverHttpMeetTheDecodersBounds) {
     const fs::path folder = temp_.path() / "www";
     const QString script = R"(
@@ -223,7 +352,6 @@ open(folder + '/bomb.tif', 'wb').write(tif + struct.pack('<I', 0))
         download(app, url);
         EXPECT_EQ(dialogs_.messageTexts(), QStringList{QString("Cannot open %1: %2").arg(url, refusal)})
             << name;
-        ASSERT_EQ(app.documents().size(), 1u) << name;
-        EXPECT_FALSE(app.documents().front()->HasImage()) << name;
+        EXPECT_TRUE(app.documents().empty()) << name;
     }
 }

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -297,6 +298,108 @@ TEST_F(PictureOpenLimitsTest, NoMoreHelpersRunAtOnceThanTheMachineHoldsAndNoneOu
         EXPECT_FALSE(processExists(secondHelper)) << "killed and reaped";
         EXPECT_EQ(childProcesses(), 0);
         EXPECT_TRUE(dialogs.messages().empty()) << dialogs.messageTexts().join("|").toStdString();
+    }
+}
+
+// Answers message boxes as ScriptedDialogs does, after `look` has seen what is behind each one.
+class LookingDialogs : public ScriptedDialogs {
+  public:
+    std::function<void(const MessageRequest&)> look;
+    DialogAnswer answerMessage(QWidget* parent, const MessageRequest& request) override {
+        if (look)
+            look(request);
+        return ScriptedDialogs::answerMessage(parent, request);
+    }
+};
+
+// Close All or Exit chosen while a large picture is being opened, with other windows holding
+// unsaved edits: the picture being opened is among "all". Its helper is killed and its window
+// gone before the first "Save changes to ...?" comes up, and while the user reads the
+// questions nothing appears behind them: no picture, no box, no word in the status bar.
+TEST_F(PictureOpenLimitsTest, CloseAllAndExitStopAnOpenBeforeTheirQuestions) {
+    const fs::path large = temp_.path() / "large.png";
+    writeFlatPng(large);
+    const QString largeName = QString::fromStdString(large.string());
+    struct Ending {
+        const char* name;
+        int command;
+        int edited;          // windows with unsaved edits
+        DialogAnswer answer; // to each question
+    };
+    const Ending endings[] = {{"Close All", ID_WINDOW_CLOSEALL, 1, DialogAnswer::Cancel},
+                              {"Exit", ID_APP_EXIT, 3, DialogAnswer::No}};
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        LookingDialogs dialogs;
+        auto app = std::make_unique<DemoTestApp>(temp_.path());
+        for (int i = 0; i < ending.edited; ++i) {
+            CDemoDoc* edited = app->adopt(makeTestImage(40, 30));
+            edited->TouchImage();
+            ASSERT_TRUE(edited->IsModified());
+            dialogs.queueAnswer(ending.answer);
+        }
+        dialogs.queueFile(largeName);
+        app->frame().runCommand(nullptr, ID_FILE_OPEN);
+        CDemoDoc* opening = app->findByTitle("large.png");
+        ASSERT_NE(opening, nullptr);
+        ASSERT_TRUE(waitUntil([] { return childProcesses() == 1; }, 60000))
+            << "the helper did not start";
+        ASSERT_TRUE(opening->IsOpening()) << "the picture opened before the command";
+
+        struct AtQuestion {
+            QString text;
+            bool opening;        // a document was still being opened
+            int helpers;         // helpers still running
+            bool pictureWindow;  // a window of the picture, when asked
+            bool pictureBehind;  // a window of the picture once the question had been read
+            QString typePane;    // the status bar's picture words then
+        };
+        std::vector<AtQuestion> questions;
+        const QString windowShot = shot(ending.command == ID_APP_EXIT
+                                            ? "demo_exit_during_open.png"
+                                            : "demo_close_all_during_open.png");
+        QElapsedTimer clock;
+        dialogs.look = [&](const MessageRequest& request) {
+            if (questions.empty())
+                std::cout << ending.name << ": the first question came " << clock.elapsed()
+                          << " ms after the command\n";
+            AtQuestion seen{request.text, false, childProcesses(), false, false, {}};
+            for (CDemoDoc* d : app->documents()) {
+                seen.opening = seen.opening || d->IsOpening();
+                seen.pictureWindow = seen.pictureWindow || d->GetTitle() == "large.png";
+            }
+            // The user reads the question while the event loop runs, as under a modal box,
+            // until no helper is left.
+            waitUntil([] { return childProcesses() == 0; }, 60000);
+            pumpEvents(300);
+            seen.pictureBehind = app->findByTitle("large.png") != nullptr;
+            seen.typePane = app->frame().paneText(3);
+            if (questions.empty())
+                app->frame().grab().save(windowShot);
+            questions.push_back(seen);
+        };
+        clock.start();
+        app->frame().runCommand(nullptr, ending.command);
+        dialogs.look = nullptr;
+        pumpEvents(50);
+
+        ASSERT_EQ(questions.size(), size_t(ending.edited));
+        for (const AtQuestion& seen : questions) {
+            SCOPED_TRACE(seen.text.toStdString());
+            EXPECT_TRUE(seen.text.startsWith("Save changes to Test "));
+            EXPECT_FALSE(seen.opening) << "the open goes on behind the question";
+            EXPECT_EQ(seen.helpers, 0) << "the helper goes on behind the question";
+            EXPECT_FALSE(seen.pictureWindow) << "the picture's window is still there";
+            EXPECT_FALSE(seen.pictureBehind) << "the picture appeared behind the question";
+            EXPECT_FALSE(seen.typePane.contains("8000x8000")) << seen.typePane.toStdString();
+        }
+        EXPECT_EQ(dialogs.messages().size(), size_t(ending.edited))
+            << dialogs.messageTexts().join("|").toStdString();
+        EXPECT_EQ(app->documents().size(),
+                  size_t(ending.answer == DialogAnswer::Cancel ? ending.edited : 0));
+        EXPECT_EQ(app->findByTitle("large.png"), nullptr);
+        EXPECT_EQ(childProcesses(), 0);
+        EXPECT_TRUE(app->app().recentFiles.entries().empty());
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -19,6 +20,7 @@
 #include <array>
 #include <functional>
 #include <iostream>
+#include <memory>
 
 #include "demo/tests/support/SyntheticScan.h"
 #include "demo/ui/app/CMainFrame.h"
@@ -364,6 +366,107 @@ TEST_F(PictureOpenTest, AnotherProgramsPastedPictureIsReadLikeAFile) {
     EXPECT_TRUE(dialogs_.messageTexts().isEmpty());
 }
 
+// Another program's clipboard as the platform presents it in this process: the formats that
+// program offers, each read on request, and Qt's own picture format besides whenever one of
+// them is a format Qt reads, made on request by decoding those bytes here with Qt.
+class ForeignClipboard : public QMimeData {
+  public:
+    ForeignClipboard(QList<std::pair<QString, QByteArray>> offered, std::shared_ptr<int> qtDecodes)
+        : offered_(std::move(offered)), qtDecodes_(std::move(qtDecodes)) {}
+    QStringList formats() const override {
+        QStringList names;
+        bool qtReads = false;
+        for (const auto& [name, bytes] : offered_) {
+            names << name;
+            qtReads = qtReads || QImageReader::supportedMimeTypes().contains(name.toLatin1());
+        }
+        if (qtReads)
+            names << "application/x-qt-image";
+        return names;
+    }
+    bool hasFormat(const QString& name) const override { return formats().contains(name); }
+
+  protected:
+    QVariant retrieveData(const QString& name, QMetaType) const override {
+        if (name == "application/x-qt-image" && hasFormat(name)) {
+            for (const auto& [offered, bytes] : offered_) {
+                const QImage picture = QImage::fromData(bytes);
+                ++*qtDecodes_;
+                if (!picture.isNull())
+                    return picture;
+            }
+            return {};
+        }
+        for (const auto& [offered, bytes] : offered_)
+            if (offered == name)
+                return bytes;
+        return {};
+    }
+
+  private:
+    QList<std::pair<QString, QByteArray>> offered_;
+    std::shared_ptr<int> qtDecodes_;
+};
+
+// Another program's picture offered in none of the formats demo names: its bytes go through the
+// decode helper like the named ones, never through Qt's decoders. A format the kit reads opens,
+// whatever name the clipboard gives it; a format the kit cannot read is refused in words that
+// name it, and leaves no window.
+TEST_F(PictureOpenTest, APictureOfAnotherFormatIsPastedThroughTheHelperOrRefused) {
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(patternImage(50, 40)->Encode(png, KIT_FORMAT_PNG));
+    std::string ppm = "P6\n3 2\n255\n";
+    for (int i = 0; i < 18; ++i)
+        ppm += char(i * 14);
+    const std::string xpm = "/* XPM */\nstatic char *p[] = {\n\"2 2 2 1\",\n\"a c #FF0000\",\n"
+                            "\"b c #0000FF\",\n\"ab\",\n\"ba\"};\n";
+    ASSERT_FALSE(QImage::fromData(QByteArray::fromStdString(xpm), "XPM").isNull())
+        << "Qt reads the XPM";
+    struct Case {
+        const char* name;
+        QString format;
+        std::string bytes;
+        int type;  // as the kit reads the bytes; 0: refused
+    };
+    const Case cases[] = {
+        {"a PNG under a name of its own", "image/x-foo", std::string(png.begin(), png.end()),
+         KIT_FORMAT_PNG},
+        {"a PNG under an older name", "image/x-png", std::string(png.begin(), png.end()),
+         KIT_FORMAT_PNG},
+        {"a portable pixmap", "image/x-portable-pixmap", ppm, KIT_FORMAT_PNM},
+        {"an X pixmap", "image/x-xpixmap", xpm, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_.clear();
+        const fs::path path = folder_ / "pasted";
+        synthetic::writeFile(path, c.bytes);
+        DemoTestApp app(folder_);
+        auto qtDecodes = std::make_shared<int>(0);
+        putOnClipboard(new ForeignClipboard({{c.format, QByteArray::fromStdString(c.bytes)}},
+                                            qtDecodes));
+        app.frame().updateCommands();
+        EXPECT_TRUE(app.frame().action(ID_EDIT_PASTE)->isEnabled());
+        app.frame().runCommand(nullptr, ID_EDIT_PASTE);
+        ASSERT_TRUE(app.waitForOpens());
+        pumpEvents(50);
+        EXPECT_EQ(*qtDecodes, 0) << "Qt decoded the picture on the window's thread";
+        if (c.type != 0) {
+            ASSERT_EQ(app.documents().size(), 1u) << dialogs_.messageTexts().join("|").toStdString();
+            EXPECT_EQ(app.documents().front()->GetTitle().toStdString(), "Clipboard Image 1");
+            expectSamePicture(app.documents().front(), path, c.type);
+            EXPECT_TRUE(dialogs_.messageTexts().isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(app.documents().empty());
+        ASSERT_EQ(dialogs_.messageTexts().size(), 1);
+        const QString said = dialogs_.messageTexts().front();
+        EXPECT_TRUE(said.startsWith("Cannot open Clipboard Image 1")) << said.toStdString();
+        EXPECT_TRUE(said.contains(c.format)) << said.toStdString();
+        std::cout << "refused: " << said.toStdString() << "\n";
+    }
+}
+
 // The bytes of a download or a pasted picture wait in a temporary file that only this user may
 // read, until the last document reading it lets it go.
 TEST_F(PictureOpenTest, APictureCopyIsPrivateAndGoesWithItsLastHolder) {
@@ -383,8 +486,8 @@ TEST_F(PictureOpenTest, APictureCopyIsPrivateAndGoesWithItsLastHolder) {
     EXPECT_FALSE(fs::exists(path));
 }
 
-// The temporary file of a pasted picture goes however its open ends: shown, refused (the
-// window stays, empty), stopped by Escape, its window closed, or demo closed.
+// The temporary file of a pasted picture goes however its open ends: shown, refused (its window
+// goes too), stopped by Escape, its window closed, or demo closed.
 TEST_F(PictureOpenTest, APastedPicturesTemporaryFileGoesHoweverItsOpenEnds) {
     std::vector<uint8_t> png;
     ASSERT_TRUE(patternImage(50, 40)->Encode(png, KIT_FORMAT_PNG));
@@ -420,7 +523,7 @@ TEST_F(PictureOpenTest, APastedPicturesTemporaryFileGoesHoweverItsOpenEnds) {
     };
     const Ending endings[] = {
         {"shown", picture, [](DemoTestApp& app, CDemoDoc*) { app.waitForOpens(); }, 1},
-        {"refused", "not a picture", [](DemoTestApp& app, CDemoDoc*) { app.waitForOpens(); }, 1},
+        {"refused", "not a picture", [](DemoTestApp& app, CDemoDoc*) { app.waitForOpens(); }, 0},
         {"Escape", picture,
          [](DemoTestApp& app, CDemoDoc* doc) {
              QTest::keyClick(viewOf(doc), Qt::Key_Escape);

@@ -12,8 +12,11 @@
 #include "demo/ui/app/CDemoApp.h"
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/framework/CommandIds.h"
+#include "demo/ui/framework/RecentFileList.h"
 #include "demo/ui/tests/support/DemoTestApp.h"
 #include "platform/kit/KitImage.h"
+#include "platform/ui/IniProfile.h"
 #include "platform/ui/ScriptedDialogs.h"
 
 namespace fs = std::filesystem;
@@ -120,6 +123,73 @@ TEST_F(RecentFilesTest, RefusedOpensAreLeftOutOfTheList) {
     EXPECT_TRUE(shot.save(
         QString::fromStdString((artefactsFolder() / "demo_recent_files_menu.png").string())));
     file->hide();
+}
+
+// The recent-file entries of the File menu as the user sees it, "text|enabled" each.
+QStringList recentEntries(CMainFrame& frame) {
+    QMenu* file = nullptr;
+    for (QAction* a : frame.menuBar()->actions())
+        if (a->text() == "&File")
+            file = a->menu();
+    if (file == nullptr)
+        return {"no File menu"};
+    file->popup(frame.mapToGlobal(QPoint(10, 30)));
+    pumpEvents(50);
+    QStringList entries;
+    for (int i = 0; i < RecentFileList::kSize; ++i) {
+        QAction* a = frame.action(ID_FILE_MRU_FIRST + i);
+        if (a != nullptr && file->actions().contains(a) && a->isVisible())
+            entries << a->text() + (a->isEnabled() ? "|enabled" : "|greyed");
+    }
+    file->hide();
+    return entries;
+}
+
+// A document that comes from no file puts nothing in the list: with an empty list the File menu
+// shows the greyed "Recent File" alone, whatever is open, and the recent commands open nothing.
+TEST_F(RecentFilesTest, ADocumentWithoutAFileLeavesTheListEmpty) {
+    const std::pair<const char*, int> ways[] = {
+        {"File > New", ID_FILE_NEW},
+        {"Load Bitmap Resource", ID_IMAGE_LOAD_BITMAP_RESOURCE},
+        {"Demo CreateFromArray", ID_IMAGE_CREATE_FROM_ARRAY},
+    };
+    const std::string placeholder = "Recent File|greyed";
+    EXPECT_EQ(recentEntries(app_.frame()).join(", ").toStdString(), placeholder) << "nothing open";
+    for (const auto& [name, command] : ways) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(app_.frame().runCommand(nullptr, command));
+        pumpEvents();
+        const size_t open = app_.documents().size();
+        ASSERT_GT(open, 0u);
+        EXPECT_TRUE(recent().empty()) << "\"" << recent().front() << "\"";
+        EXPECT_EQ(recentEntries(app_.frame()).join(", ").toStdString(), placeholder);
+        for (int i = 0; i < RecentFileList::kSize; ++i)
+            app_.frame().runCommand(nullptr, ID_FILE_MRU_FIRST + i);
+        pumpEvents();
+        EXPECT_EQ(app_.documents().size(), open) << "a recent command opened a window";
+    }
+    QMenu* file = nullptr;
+    for (QAction* a : app_.frame().menuBar()->actions())
+        if (a->text() == "&File")
+            file = a->menu();
+    ASSERT_NE(file, nullptr);
+    file->popup(app_.frame().mapToGlobal(QPoint(10, 30)));
+    pumpEvents(50);
+    QPixmap shot = app_.frame().grab();
+    {
+        QPainter painter(&shot);
+        painter.drawPixmap(app_.frame().mapFromGlobal(file->pos()), file->grab());
+    }
+    EXPECT_TRUE(shot.save(
+        QString::fromStdString((artefactsFolder() / "demo_recent_files_empty.png").string())));
+    file->hide();
+    // Nor does the profile keep an entry once demo closes.
+    app_.shutDown();
+    IniProfile profile(app_.folder() / "demo.ini");
+    ASSERT_TRUE(profile.load());
+    RecentFileList kept;
+    kept.read(profile);
+    EXPECT_TRUE(kept.entries().empty());
 }
 
 }  // namespace
