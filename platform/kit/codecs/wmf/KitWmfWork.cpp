@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/kit/codecs/common/KitCodecBytes.h"
+#include "platform/kit/codecs/wmf/KitWmfBitmapCheck.h"
 
 namespace wmf {
 
@@ -274,7 +275,21 @@ void wrap(wmfFunctionReference& calls) {
         calls.*Slot = metered<Arg, Slot, Cost>;
 }
 
-// A bitmap left undecoded (its read was not paid for) has nothing to free.
+// A bitmap is paid for, then checked, before libwmf decodes it; a bitmap it could not read
+// stops the play.
+void readBitmap(wmfAPI* api, wmfBMP_Read_t* r) {
+    Meter& m = *static_cast<Meter*>(api->user_data);
+    if (!m.charge(bitmapReadCost(m, r)))
+        return;
+    const std::string fault = bitmapFault(r->buffer, size_t(std::max(r->length, 0L)));
+    if (!fault.empty()) {
+        m.refuse("a bitmap in the metafile is damaged (" + fault + ")");
+        return;
+    }
+    m.device().bmp_read(api, r);
+}
+
+// A bitmap left undecoded (its read was not paid for, or it was refused) has nothing to free.
 void freeBitmap(wmfAPI* api, wmfBMP* bitmap) {
     const Meter& m = *static_cast<const Meter*>(api->user_data);
     if (bitmap != nullptr && bitmap->data != nullptr && m.device().bmp_free != nullptr)
@@ -308,7 +323,8 @@ WmfWorkMeter::WmfWorkMeter(wmfAPI* api, const wmfD_Rect& box, unsigned width, un
     wrap<wmfPolyPoly_t, &F::draw_polypolygon, polypolygonCost>(calls);
     wrap<wmfDrawRectangle_t, &F::draw_rectangle, rectangleCost>(calls);
     wrap<wmfROP_Draw_t, &F::rop_draw, ropCost>(calls);
-    wrap<wmfBMP_Read_t, &F::bmp_read, bitmapReadCost>(calls);
+    if (calls.bmp_read != nullptr)
+        calls.bmp_read = readBitmap;
     wrap<wmfBMP_Draw_t, &F::bmp_draw, bitmapCost>(calls);
     wrap<wmfDrawText_t, &F::draw_text, textCost>(calls);
     wrap<wmfPolyRectangle_t, &F::region_frame, regionCost>(calls);
@@ -318,6 +334,8 @@ WmfWorkMeter::WmfWorkMeter(wmfAPI* api, const wmfD_Rect& box, unsigned width, un
 }
 
 bool WmfWorkMeter::charge(double work) {
+    if (!refusal_.empty())
+        return false;
     const double units = kCallWork + (std::isfinite(work) ? std::max(work, 0.0) : 1e18);
     return budget_.charge(units >= 1e18 ? UINT64_MAX : uint64_t(units));
 }

@@ -16,12 +16,17 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
     put16(out, v >> 16);
 }
 
-void set32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out[at + i] = uint8_t(v >> (8 * i));
+}  // namespace
+
+void set16(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 2; ++i)
+        bytes.at(at + i) = uint8_t(value >> (8 * i));
 }
 
-}  // namespace
+void set32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes.at(at + i) = uint8_t(value >> (8 * i));
+}
 
 EmfBytes::EmfBytes(int32_t left, int32_t top, int32_t right, int32_t bottom, uint16_t handles) {
     put32(bytes_, 1);

@@ -40,6 +40,10 @@ class WmfBytes {
     uint32_t largest_ = 3;
 };
 
+// Sets the little-endian 16- or 32-bit value at `at`.
+void set16(std::vector<uint8_t>& bytes, size_t at, uint32_t value);
+void set32(std::vector<uint8_t>& bytes, size_t at, uint32_t value);
+
 // A bottom-up 24-bit packed DIB (info header and pixels) of `width` × `height` whose pixels are
 // given top row first as R, G, B.
 std::vector<uint8_t> packedDib24(int32_t width, int32_t height, const std::vector<uint8_t>& rgb);
