@@ -7,7 +7,9 @@
 #include <libwmf/api.h>
 #include <libwmf/ipa.h>
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "platform/kit/codecs/wmf/KitDrawingBudget.h"
@@ -36,6 +38,10 @@ class WmfWorkMeter {
     // Work of a pen of `dc` along the segment between two device points: each pixel of the line,
     // and the pen's own pixels stamped at each.
     double stroke(const wmfDC* dc, const wmfD_Coord& a, const wmfD_Coord& b) const;
+    // libwmf's work of loading the glyph of `character` from `font` once (to measure a string):
+    // it grows with the control points of the outline's curves, looked up once a font and
+    // character.
+    double glyphLoadWork(const wmfFont* font, unsigned char character) const;
     double canvasPixels() const { return double(width_) * height_; }
     double scaleX() const { return scaleX_; }
     double scaleY() const { return scaleY_; }
@@ -47,6 +53,7 @@ class WmfWorkMeter {
     wmfFunctionReference device_;  // libwmf's own drawing calls
     DrawingBudget budget_;
     std::string refusal_;
+    mutable std::map<const void*, std::array<double, 256>> glyphLoadWork_;  // by font face
 };
 
 }  // namespace wmf
