@@ -368,6 +368,59 @@ TEST(Wmf, BitmapsLibwmfCannotReadAreRefusedBeforeItReadsThem) {
     EXPECT_EQ(refusedWith(wmf.finish(), "unsupported header size 536870912"), 0);
 }
 
+// A letter page (8.5 x 11 inches, 816 x 1056 pixels) with one line of `text` in a 12-point font,
+// from an inch down and across.
+std::vector<uint8_t> letterWithOneLine(const std::string& text) {
+    kittest::WmfBytes wmf(true, 12240, 15840, 1440, 1);
+    wmf.record(0x020B, {0, 0}).record(0x020C, {15840, 12240});
+    wmf.font(-240, 0).text(720, 720, text);
+    return wmf.finish();
+}
+
+std::string repeated(const std::string& piece, size_t size) {
+    std::string text;
+    while (text.size() < size)
+        text += piece;
+    return text.substr(0, size);
+}
+
+// A text is paid for what libwmf's measuring of it costs: it loads the glyph of each character
+// again for every character after it, at a cost that grows with the glyph's curves. A line of a
+// letter, 800 characters that take libwmf about a second, is read, and so are 800 letters 'a'
+// and 1000 spaces; 800 percent signs (over two seconds) are refused.
+TEST(Wmf, TextsArePaidForWhatLibwmfsMeasuringCosts) {
+    const std::string line = "Dear Sir or Madam, we write about the account number 0000 of last "
+                             "year; regards. ";
+    const struct {
+        const char* name;
+        std::string text;
+        bool read;
+    } texts[] = {
+        {"a letter's line of 800 characters", repeated(line, 800), true},
+        {"800 letters a", std::string(800, 'a'), true},
+        {"1000 spaces", std::string(1000, ' '), true},
+        {"800 percent signs", std::string(800, '%'), false},
+    };
+    for (const auto& t : texts) {
+        const std::vector<uint8_t> bytes = letterWithOneLine(t.text);
+        KitImage image;
+        ASSERT_EQ(image.Decode(bytes.data(), bytes.size(), KIT_FORMAT_WMF), t.read)
+            << t.name << ": " << image.GetLastError();
+        if (!t.read) {
+            EXPECT_STREQ(image.GetLastError(), "WMF: the picture needs too much drawing work");
+            continue;
+        }
+        EXPECT_EQ(image.GetWidth(), 816u);
+        EXPECT_EQ(image.GetHeight(), 1056u);
+        // The line's first letters stand an inch down and across.
+        uint32_t dark = 0;
+        for (int32_t y = 30; y < 60; ++y)
+            for (int32_t x = 96; x < 300; ++x)
+                dark += image.GetPixelColor(x, int32_t(image.GetHeight()) - 1 - y, false).red < 128;
+        EXPECT_EQ(dark > 0, t.text[0] != ' ') << t.name;
+    }
+}
+
 TEST(Wmf, OnlyMetafileHeadersReachThePlayersAndNothingIsWritten) {
     const std::vector<uint8_t> notWmf = {1, 0, 8, 0, 0, 3, 0, 0, 0, 0,
                                          0, 0, 0, 0, 0, 0, 0, 0, 0, 0};

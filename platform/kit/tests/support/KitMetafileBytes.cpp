@@ -117,6 +117,25 @@ WmfBytes& WmfBytes::raw(uint16_t function, const std::vector<uint8_t>& body) {
     return *this;
 }
 
+WmfBytes& WmfBytes::font(int16_t height, int16_t object) {
+    std::vector<uint8_t> body;
+    for (int v : {int(height), 0, 0, 0, 400, 0, 0, 0})  // height, width, angles, weight, flags
+        put16(body, uint32_t(v));
+    body.insert(body.end(), {'A', 'r', 'i', 'a', 'l', 0});
+    return raw(0x02FB, body).record(0x012D, {object});
+}
+
+WmfBytes& WmfBytes::text(int16_t x, int16_t y, const std::string& text) {
+    // The count, the characters padded to a word, then y and x.
+    const size_t padded = (text.size() + 1) / 2 * 2;
+    std::vector<uint8_t> body(2 + padded + 4, 0);
+    set16(body, 0, uint32_t(text.size()));
+    std::copy(text.begin(), text.end(), body.begin() + 2);
+    set16(body, 2 + padded, uint16_t(y));
+    set16(body, 4 + padded, uint16_t(x));
+    return raw(0x0521, body);
+}
+
 std::vector<uint8_t> WmfBytes::finish() {
     record(0, {});
     set32(bytes_, start_ + 6, uint32_t((bytes_.size() - start_) / 2));

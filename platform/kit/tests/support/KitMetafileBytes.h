@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace kittest {
@@ -32,6 +33,11 @@ class WmfBytes {
     // One record of `function` with 16-bit parameters in file order.
     WmfBytes& record(uint16_t function, std::initializer_list<int16_t> words);
     WmfBytes& raw(uint16_t function, const std::vector<uint8_t>& body);
+    // Creates an Arial font `height` units high (negative: the glyphs' own height) as object
+    // `object` and selects it.
+    WmfBytes& font(int16_t height, int16_t object);
+    // A text record: `text` at (x, y).
+    WmfBytes& text(int16_t x, int16_t y, const std::string& text);
     std::vector<uint8_t> finish();
 
   private:
