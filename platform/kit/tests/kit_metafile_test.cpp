@@ -386,8 +386,9 @@ std::string repeated(const std::string& piece, size_t size) {
 
 // A text is paid for what libwmf's measuring of it costs: it loads the glyph of each character
 // again for every character after it, at a cost that grows with the glyph's curves. A line of a
-// letter, 800 characters that take libwmf about a second, is read, and so are 800 letters 'a'
-// and 1000 spaces; 800 percent signs (over two seconds) are refused.
+// letter, 800 characters that take libwmf about a second, is read, and so are 800 letters 'a',
+// 1000 spaces and 800 characters the font has no glyph for (its empty missing-glyph shape, under
+// half a second); 800 percent signs (over two seconds) are refused.
 TEST(Wmf, TextsArePaidForWhatLibwmfsMeasuringCosts) {
     const std::string line = "Dear Sir or Madam, we write about the account number 0000 of last "
                              "year; regards. ";
@@ -395,11 +396,13 @@ TEST(Wmf, TextsArePaidForWhatLibwmfsMeasuringCosts) {
         const char* name;
         std::string text;
         bool read;
+        bool inked;
     } texts[] = {
-        {"a letter's line of 800 characters", repeated(line, 800), true},
-        {"800 letters a", std::string(800, 'a'), true},
-        {"1000 spaces", std::string(1000, ' '), true},
-        {"800 percent signs", std::string(800, '%'), false},
+        {"a letter's line of 800 characters", repeated(line, 800), true, true},
+        {"800 letters a", std::string(800, 'a'), true, true},
+        {"1000 spaces", std::string(1000, ' '), true, false},
+        {"800 characters without a glyph", std::string(800, '\x01'), true, false},
+        {"800 percent signs", std::string(800, '%'), false, false},
     };
     for (const auto& t : texts) {
         const std::vector<uint8_t> bytes = letterWithOneLine(t.text);
@@ -417,7 +420,7 @@ TEST(Wmf, TextsArePaidForWhatLibwmfsMeasuringCosts) {
         for (int32_t y = 30; y < 60; ++y)
             for (int32_t x = 96; x < 300; ++x)
                 dark += image.GetPixelColor(x, int32_t(image.GetHeight()) - 1 - y, false).red < 128;
-        EXPECT_EQ(dark > 0, t.text[0] != ' ') << t.name;
+        EXPECT_EQ(dark > 0, t.inked) << t.name;
     }
 }
 

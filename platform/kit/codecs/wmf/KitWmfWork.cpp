@@ -63,8 +63,8 @@ constexpr double kGlyphPixelWork = 6;    // each pixel of a glyph's box
 constexpr double kGlyphRowWork = 1'200;  // each pixel of a glyph's height
 constexpr double kGlyphLoadWork = 1'000;  // each load of a glyph's outline to measure a string
 constexpr double kCurvePointWork = 100;   // each control point of the outline's curves
-// Control points of a glyph libwmf's font cannot show us (no face, a character the face does not
-// map): more than in any glyph of the standard fonts (86 at most).
+// Control points of a glyph libwmf's font cannot show us (no face, a glyph that does not load):
+// more than in any glyph of the standard fonts (86 at most).
 constexpr int kUnknownGlyphCurvePoints = 100;
 
 using Meter = WmfWorkMeter;
@@ -246,12 +246,13 @@ double bitmapReadCost(const Meter&, const wmfBMP_Read_t* r) {
 }
 
 // Control points (points off the outline) of the curves of the glyph of `character` in `face`,
-// read unscaled.
+// read unscaled. A character the face does not map costs what the face's missing-glyph shape
+// (glyph 0) costs, most often an empty one.
 int curvePoints(FT_Face face, unsigned char character) {
     if (face == nullptr)
         return kUnknownGlyphCurvePoints;
     const FT_UInt glyph = FT_Get_Char_Index(face, character);
-    if (glyph == 0 || FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0 ||
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0 ||
         face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
         return kUnknownGlyphCurvePoints;
     }
