@@ -280,6 +280,83 @@ TEST(Wmf, SoundBitmapsAreDrawnInEveryRecordThatHoldsOne) {
     }
 }
 
+// An 8 x 8 packed bitmap of `bits` whose record holds exactly what it needs: a header of
+// `headerSize` bytes (12: the core header), the three masks after a 40-byte header of bit fields,
+// a colour table of `colours` entries (of every entry the depth allows where 0) and `data`, or
+// rows of zeros. A negative `height` stores the rows top-down.
+std::vector<uint8_t> exactDib(uint32_t headerSize, int bits, uint32_t compression, uint32_t colours,
+                              int32_t height = 8, const std::vector<uint8_t>& data = {}) {
+    std::vector<uint8_t> dib(headerSize, 0);
+    kittest::set32(dib, 0, headerSize);
+    const bool core = headerSize == 12;
+    if (core) {
+        const uint32_t fields[] = {8, uint32_t(height), 1, uint32_t(bits)};  // 16 bits each
+        for (size_t i = 0; i < 4; ++i)
+            kittest::set16(dib, 4 + 2 * i, fields[i]);
+    } else {
+        kittest::set32(dib, 4, 8);
+        kittest::set32(dib, 8, uint32_t(height));
+        kittest::set16(dib, 12, 1);
+        kittest::set16(dib, 14, uint32_t(bits));
+        kittest::set32(dib, 16, compression);
+        kittest::set32(dib, 32, colours);
+    }
+    if (compression == 3) {  // 5-6-5 or 8-8-8 masks, in the header from 52 bytes on
+        if (headerSize == 40)
+            dib.resize(52, 0);
+        const uint32_t masks[] = {bits == 16 ? 0xF800u : 0xFF0000u, bits == 16 ? 0x07E0u : 0xFF00u,
+                                  bits == 16 ? 0x001Fu : 0xFFu};
+        for (int i = 0; i < 3; ++i)
+            kittest::set32(dib, 40 + 4 * size_t(i), masks[i]);
+    }
+    const size_t entries = colours != 0 ? colours : bits <= 8 ? size_t{1} << bits : 0;
+    dib.resize(dib.size() + entries * (core ? 3 : 4), 90);
+    const size_t rows = size_t((8 * bits + 31) / 32 * 4) * 8;
+    dib.insert(dib.end(), data.begin(), data.end());
+    dib.resize(dib.size() + (data.empty() ? rows : 0), 0);
+    return dib;
+}
+
+// Bitmaps of every depth, compression and header the reader knows, held in records of exactly
+// their size, are read in every record: the check counts their masks, colour tables and rows as
+// libwmf reads them, and a run-length bitmap's data whatever their length.
+TEST(Wmf, BitmapsOfEveryShapeAreReadFromRecordsOfTheirExactSize) {
+    std::vector<uint8_t> runs8, runs4;  // each row one run of colour 1, then the end
+    for (int row = 0; row < 8; ++row) {
+        runs8.insert(runs8.end(), {8, 1, 0, 0});
+        runs4.insert(runs4.end(), {8, 0x11, 0, 0});
+    }
+    runs8.back() = 1, runs4.back() = 1;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> dib;
+    } shapes[] = {
+        {"1 bit", exactDib(40, 1, 0, 0)},
+        {"4 bits, 3 colours", exactDib(40, 4, 0, 3)},
+        {"8 bits", exactDib(40, 8, 0, 0)},
+        {"16 bits", exactDib(40, 16, 0, 0)},
+        {"16 bits of fields", exactDib(40, 16, 3, 0)},
+        {"16 bits of fields, 56-byte header", exactDib(56, 16, 3, 0)},
+        {"24 bits, top-down", exactDib(40, 24, 0, 0, -8)},
+        {"24 bits, 108-byte header", exactDib(108, 24, 0, 0)},
+        {"32 bits", exactDib(40, 32, 0, 0)},
+        {"32 bits of fields, 124-byte header", exactDib(124, 32, 3, 0)},
+        {"8 bits, top-down", exactDib(40, 8, 0, 0, -8)},
+        {"8 bits run-length", exactDib(40, 8, 1, 2, 8, runs8)},
+        {"4 bits run-length", exactDib(40, 4, 2, 0, 8, runs4)},
+        {"core header, 8 bits", exactDib(12, 8, 0, 0)},
+        {"core header, 24 bits", exactDib(12, 24, 0, 0)},
+    };
+    for (const auto& shape : shapes) {
+        for (const BitmapRecord& record : kBitmapRecords) {
+            const std::vector<uint8_t> bytes = wmfWithBitmap(record, shape.dib);
+            KitImage image;
+            EXPECT_TRUE(image.Decode(bytes.data(), bytes.size(), KIT_FORMAT_WMF))
+                << shape.name << " in " << record.name << ": " << image.GetLastError();
+        }
+    }
+}
+
 // Decodes `bytes` and returns 0 when refused with `words` in the error text, 1 otherwise. In a
 // child held to a bound where forking is safe, so that a decoder that hangs or dies fails the
 // test: 128 + the signal that ended it, -1 when it still ran after the bound.
@@ -350,9 +427,9 @@ TEST(Wmf, BitmapsLibwmfCannotReadAreRefusedBeforeItReadsThem) {
     };
     for (const BadBitmap& b : bad) {
         for (const BitmapRecord& record : kBitmapRecords) {
-            const int code = refusedWith(wmfWithBitmap(record, b.dib),
-                                         std::string("WMF: a bitmap in the metafile is damaged (") +
-                                             b.words);
+            const int code =
+                refusedWith(wmfWithBitmap(record, b.dib),
+                            std::string("WMF: a bitmap in the metafile is damaged (") + b.words);
             EXPECT_EQ(code, 0) << b.name << " in " << record.name
                                << " (1: another outcome, 136: SIGFPE, -1: hung)";
         }
@@ -390,8 +467,9 @@ std::string repeated(const std::string& piece, size_t size) {
 // 1000 spaces and 800 characters the font has no glyph for (its empty missing-glyph shape, under
 // half a second); 800 percent signs (over two seconds) are refused.
 TEST(Wmf, TextsArePaidForWhatLibwmfsMeasuringCosts) {
-    const std::string line = "Dear Sir or Madam, we write about the account number 0000 of last "
-                             "year; regards. ";
+    const std::string line =
+        "Dear Sir or Madam, we write about the account number 0000 of last "
+        "year; regards. ";
     const struct {
         const char* name;
         std::string text;
