@@ -409,7 +409,7 @@ TEST(Wmf, BitmapsLibwmfCannotReadAreRefusedBeforeItReadsThem) {
         {"garbage", garbageHeader(), "unsupported header size 536870912"},
         {"header_size_200", with(good, 0, 200), "unsupported header size 200"},
         {"header_cut_short", std::vector<uint8_t>(good.begin(), good.begin() + 24),
-         "the bitmap is truncated (its record holds 24 bytes of its 40-byte header)"},
+         "the bitmap is truncated: its record holds 24 bytes of its 40-byte header"},
         {"width_0", with(good, 4, 0), "image size 0x4 is out of range"},
         {"height_0", with(good, 8, 0), "image size 4x0 is out of range"},
         {"width_negative", with(good, 4, uint32_t(-4)), "image size -4x4 is out of range"},
@@ -421,9 +421,9 @@ TEST(Wmf, BitmapsLibwmfCannotReadAreRefusedBeforeItReadsThem) {
          "unsupported compression 1 at 24 bits"},
         {"colours_1000", with(good, 32, 1000), "bad palette count 1000"},
         {"rows_cut_short", std::vector<uint8_t>(good.begin(), good.end() - 4),
-         "the bitmap is truncated (its record holds 1076 of its 1080 bytes)"},
+         "the bitmap is truncated: its record holds 1076 of its 1080 bytes"},
         {"colour_table_cut_short", std::vector<uint8_t>(good.begin(), good.begin() + 100),
-         "the bitmap is truncated (its record holds 100 of its 1080 bytes)"},
+         "the bitmap is truncated: its record holds 100 of its 1080 bytes"},
     };
     for (const BadBitmap& b : bad) {
         for (const BitmapRecord& record : kBitmapRecords) {

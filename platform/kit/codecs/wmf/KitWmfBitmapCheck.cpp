@@ -11,14 +11,14 @@ namespace wmf {
 
 std::string bitmapFault(const uint8_t* bytes, size_t length) {
     if (bytes == nullptr || length < 4)
-        return "the bitmap is truncated (its record holds " + std::to_string(length) + " bytes)";
+        return "the bitmap is truncated: its record holds " + std::to_string(length) + " bytes";
     bmp::DibHeader header;
     header.headerSize = bmp::readLe32(bytes);
     if (!bmp::knownHeaderSize(header.headerSize))
         return "unsupported header size " + std::to_string(header.headerSize);
     if (header.headerSize > length) {
-        return "the bitmap is truncated (its record holds " + std::to_string(length) +
-               " bytes of its " + std::to_string(header.headerSize) + "-byte header)";
+        return "the bitmap is truncated: its record holds " + std::to_string(length) +
+               " bytes of its " + std::to_string(header.headerSize) + "-byte header";
     }
     bmp::decodeHeaderFields(bytes, header);
     if (header.planes != 1)
@@ -32,8 +32,8 @@ std::string bitmapFault(const uint8_t* bytes, size_t length) {
     const uint64_t needed = header.headerSize + (masks ? 12 : 0) + bmp::colorTableBytes(header) +
                             (runLength ? 0 : bmp::pixelBlockBytes(header));
     if (needed > length) {
-        return "the bitmap is truncated (its record holds " + std::to_string(length) +
-               " of its " + std::to_string(needed) + " bytes)";
+        return "the bitmap is truncated: its record holds " + std::to_string(length) + " of its " +
+               std::to_string(needed) + " bytes";
     }
     return "";
 }
