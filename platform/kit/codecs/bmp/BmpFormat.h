@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/kit/KitFile.h"
@@ -22,6 +23,7 @@ struct DibHeader {
     uint32_t headerSize = 0;
     int64_t width = 0;
     int64_t height = 0;  // negative: rows stored top-down
+    uint32_t planes = 0;
     uint32_t bitCount = 0;
     uint32_t compression = kRgb;
     uint32_t colorsUsed = 0;
@@ -49,6 +51,19 @@ inline void putLe32(std::vector<uint8_t>& out, uint32_t value) {
     putLe16(out, value & 0xFFFF);
     putLe16(out, value >> 16);
 }
+
+// Whether a header of `size` bytes is one the reader knows: a core header, or an info header of
+// 40 bytes up to the largest known.
+bool knownHeaderSize(uint32_t size);
+// Sets the fields of `header` from the header bytes `b` (`header.headerSize` bytes, its size
+// field included).
+void decodeHeaderFields(const uint8_t* b, DibHeader& header);
+// What the reader refuses in the header's depth, compression, size and palette count, in its
+// words; "" when nothing.
+std::string headerFault(const DibHeader& header);
+// Bytes of the colour table the reader reads, and of the rows of an uncompressed picture.
+uint64_t colorTableBytes(const DibHeader& header);
+uint64_t pixelBlockBytes(const DibHeader& header);
 
 // Reads the info header and any bit-field masks that follow it into `header`, adding the
 // bytes read to `bytesRead`; false with the last-error text set.

@@ -13,41 +13,6 @@ bool fail(KitImage& image, const std::string& text) {
     return false;
 }
 
-bool readCoreHeader(KitFile& file, DibHeader& header) {
-    uint8_t b[8];
-    if (!file.ReadExact(b, sizeof b)) {
-        return false;
-    }
-    header.width = readLe16(b);
-    header.height = readLe16(b + 2);
-    header.bitCount = readLe16(b + 6);
-    return true;
-}
-
-bool readInfoHeader(KitFile& file, DibHeader& header) {
-    uint8_t b[kMaxHeaderSize];
-    if (!file.ReadExact(b + 4, header.headerSize - 4)) {
-        return false;
-    }
-    header.width = static_cast<int32_t>(readLe32(b + 4));
-    header.height = static_cast<int32_t>(readLe32(b + 8));
-    header.bitCount = readLe16(b + 14);
-    header.compression = readLe32(b + 16);
-    header.xPelsPerMeter = static_cast<int32_t>(readLe32(b + 24));
-    header.yPelsPerMeter = static_cast<int32_t>(readLe32(b + 28));
-    header.colorsUsed = readLe32(b + 32);
-    if (header.headerSize >= 52) {
-        for (int i = 0; i < 3; ++i) {
-            header.masks[i] = readLe32(b + 40 + 4 * i);
-        }
-    }
-    if (header.headerSize >= 56) {
-        header.masks[3] = readLe32(b + 52);
-        header.hasAlphaMask = header.masks[3] != 0;
-    }
-    return true;
-}
-
 // A plain 40-byte header is followed by the three colour masks when it asks for bit fields.
 bool readTrailingMasks(KitFile& file, DibHeader& header, uint64_t& bytesRead) {
     if (header.compression != kBitFields || header.headerSize != kInfoHeaderSize) {
@@ -65,31 +30,8 @@ bool readTrailingMasks(KitFile& file, DibHeader& header, uint64_t& bytesRead) {
 }
 
 bool checkHeader(KitImage& image, const DibHeader& header) {
-    uint32_t bits = header.bitCount;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-        return fail(image, "unsupported bit depth " + std::to_string(bits));
-    }
-    uint32_t c = header.compression;
-    bool fits = c == kRgb || (c == kRle8 && bits == 8) || (c == kRle4 && bits == 4) ||
-                (c == kBitFields && (bits == 16 || bits == 32));
-    if (!fits) {
-        return fail(image, "unsupported compression " + std::to_string(c) + " at " +
-                               std::to_string(bits) + " bits");
-    }
-    if (header.height < 0 && c != kRgb && c != kBitFields) {
-        return fail(image, "compressed rows cannot be stored top-down");
-    }
-    uint32_t outBits = bits > 8 ? 24 : bits;
-    uint64_t height = header.height < 0 ? -header.height : header.height;
-    if (header.width <= 0 || !KitImage::SizeIsSane(header.width, height, outBits)) {
-        return fail(image, "image size " + std::to_string(header.width) + "x" +
-                               std::to_string(header.height) + " is out of range");
-    }
-    uint64_t maxColors = bits <= 8 ? (1u << bits) : 256;
-    if (header.colorsUsed > maxColors) {
-        return fail(image, "bad palette count " + std::to_string(header.colorsUsed));
-    }
-    return true;
+    const std::string fault = headerFault(header);
+    return fault.empty() || fail(image, fault);
 }
 
 // An uncompressed block must fit the rest of the file, which is checked before allocating
@@ -102,12 +44,83 @@ bool pixelsFit(KitImage& image, KitFile& file, const DibHeader& header, uint64_t
     if (remaining < 0) {
         return true;
     }
-    uint64_t height = header.height < 0 ? -header.height : header.height;
-    uint64_t stride = ((static_cast<uint64_t>(header.width) * header.bitCount + 31) / 32) * 4;
-    return tableBytes + stride * height <= static_cast<uint64_t>(remaining);
+    return tableBytes + pixelBlockBytes(header) <= static_cast<uint64_t>(remaining);
 }
 
 }  // namespace
+
+bool knownHeaderSize(uint32_t size) {
+    return size == kCoreHeaderSize || (size >= kInfoHeaderSize && size <= kMaxHeaderSize);
+}
+
+void decodeHeaderFields(const uint8_t* b, DibHeader& header) {
+    if (header.headerSize == kCoreHeaderSize) {
+        header.width = readLe16(b + 4);
+        header.height = readLe16(b + 6);
+        header.planes = readLe16(b + 8);
+        header.bitCount = readLe16(b + 10);
+        return;
+    }
+    header.width = static_cast<int32_t>(readLe32(b + 4));
+    header.height = static_cast<int32_t>(readLe32(b + 8));
+    header.planes = readLe16(b + 12);
+    header.bitCount = readLe16(b + 14);
+    header.compression = readLe32(b + 16);
+    header.xPelsPerMeter = static_cast<int32_t>(readLe32(b + 24));
+    header.yPelsPerMeter = static_cast<int32_t>(readLe32(b + 28));
+    header.colorsUsed = readLe32(b + 32);
+    if (header.headerSize >= 52) {
+        for (int i = 0; i < 3; ++i) {
+            header.masks[i] = readLe32(b + 40 + 4 * i);
+        }
+    }
+    if (header.headerSize >= 56) {
+        header.masks[3] = readLe32(b + 52);
+        header.hasAlphaMask = header.masks[3] != 0;
+    }
+}
+
+std::string headerFault(const DibHeader& header) {
+    uint32_t bits = header.bitCount;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+        return "unsupported bit depth " + std::to_string(bits);
+    }
+    uint32_t c = header.compression;
+    bool fits = c == kRgb || (c == kRle8 && bits == 8) || (c == kRle4 && bits == 4) ||
+                (c == kBitFields && (bits == 16 || bits == 32));
+    if (!fits) {
+        return "unsupported compression " + std::to_string(c) + " at " + std::to_string(bits) +
+               " bits";
+    }
+    if (header.height < 0 && c != kRgb && c != kBitFields) {
+        return "compressed rows cannot be stored top-down";
+    }
+    uint32_t outBits = bits > 8 ? 24 : bits;
+    uint64_t height = header.height < 0 ? -header.height : header.height;
+    if (header.width <= 0 || !KitImage::SizeIsSane(header.width, height, outBits)) {
+        return "image size " + std::to_string(header.width) + "x" + std::to_string(header.height) +
+               " is out of range";
+    }
+    uint64_t maxColors = bits <= 8 ? (1u << bits) : 256;
+    if (header.colorsUsed > maxColors) {
+        return "bad palette count " + std::to_string(header.colorsUsed);
+    }
+    return "";
+}
+
+uint64_t colorTableBytes(const DibHeader& header) {
+    uint64_t count = header.colorsUsed;
+    if (header.bitCount <= 8 && count == 0) {
+        count = uint64_t{1} << header.bitCount;
+    }
+    return count * (header.headerSize == kCoreHeaderSize ? 3 : 4);
+}
+
+uint64_t pixelBlockBytes(const DibHeader& header) {
+    uint64_t width = header.width < 0 ? -header.width : header.width;
+    uint64_t height = header.height < 0 ? -header.height : header.height;
+    return ((width * header.bitCount + 31) / 32) * 4 * height;
+}
 
 bool readDibHeader(KitImage& image, KitFile& file, DibHeader& header, uint64_t& bytesRead) {
     uint8_t b[4];
@@ -115,16 +128,17 @@ bool readDibHeader(KitImage& image, KitFile& file, DibHeader& header, uint64_t& 
         return fail(image, "file is truncated");
     }
     header.headerSize = readLe32(b);
-    bool ok;
-    if (header.headerSize == kCoreHeaderSize) {
-        ok = readCoreHeader(file, header);
-    } else if (header.headerSize >= kInfoHeaderSize && header.headerSize <= kMaxHeaderSize) {
-        ok = readInfoHeader(file, header);
-    } else {
+    if (!knownHeaderSize(header.headerSize)) {
         return fail(image, "unsupported header size " + std::to_string(header.headerSize));
     }
+    uint8_t bytes[kMaxHeaderSize];
+    std::copy(b, b + sizeof b, bytes);
+    if (!file.ReadExact(bytes + 4, header.headerSize - 4)) {
+        return fail(image, "file is truncated");
+    }
+    decodeHeaderFields(bytes, header);
     bytesRead += header.headerSize;
-    if (!ok || !readTrailingMasks(file, header, bytesRead)) {
+    if (!readTrailingMasks(file, header, bytesRead)) {
         return fail(image, "file is truncated");
     }
     return checkHeader(image, header);
@@ -138,7 +152,7 @@ bool readColorTable(KitImage& image, KitFile& file, const DibHeader& header, uin
         count = 1u << bits;
     }
     uint32_t entrySize = header.headerSize == kCoreHeaderSize ? 3 : 4;
-    if (!pixelsFit(image, file, header, static_cast<uint64_t>(count) * entrySize)) {
+    if (!pixelsFit(image, file, header, colorTableBytes(header))) {
         return fail(image, "file is truncated");
     }
     if (image.Create(static_cast<uint32_t>(header.width), static_cast<uint32_t>(height),

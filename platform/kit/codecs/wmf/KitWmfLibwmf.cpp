@@ -147,12 +147,13 @@ void boundPixels(unsigned& width, unsigned& height) {
     height = std::max(1u, unsigned(std::floor(height * scale)));
 }
 
-// What stops a play between records: the budget spent, or the image's escape value.
+// What stops a play between records: the budget spent, a bitmap refused, or the image's escape
+// value.
 struct PlayStop {
     const WmfWorkMeter& meter;
     const KitImage& image;
     bool cancelled() const { return image.GetEscape() > 0; }
-    bool now() const { return meter.exhausted() || cancelled(); }
+    bool now() const { return meter.stopped() || cancelled(); }
 };
 
 // Plays the file through libwmf into PNG bytes; false with the reason in `error`.
@@ -207,8 +208,10 @@ bool drawPng(KitImage& image, const uint8_t* data, size_t size, std::vector<uint
     device->height = height;
     device->bbox = box;
     kitAnnouncePicture(width, height, 24);
-    // Playing stops at the next record once the drawing work is spent or the escape is set.
-    WmfWorkMeter meter(player.api, box, width, height, kMaxWmfDrawingWork);
+    // Playing stops at the next record once the drawing work is spent, a bitmap is refused or
+    // the escape is set.
+    WmfWorkMeter meter(player.api, box, width, height,
+                       kMaxWmfWork - kWmfCanvasPixelWork * uint64_t(width) * height);
     PlayStop stop{meter, image};
     wmf_status_function(player.api, &stop, [](void* context, float) {
         return static_cast<const PlayStop*>(context)->now() ? 1 : 0;
@@ -216,6 +219,10 @@ bool drawPng(KitImage& image, const uint8_t* data, size_t size, std::vector<uint
     status = stop.cancelled() ? wmf_E_UserExit : wmf_play(player.api, 0, &box);
     if (stop.cancelled()) {
         error = kCancelled;
+        return false;
+    }
+    if (!meter.refusal().empty()) {
+        error = meter.refusal();
         return false;
     }
     if (meter.exhausted()) {

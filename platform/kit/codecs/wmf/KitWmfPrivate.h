@@ -25,10 +25,12 @@ constexpr uint64_t kBitmapPixelWork = 32;
 // libwmf's drawing surface and the PNG copy out of it cost about 110 ns a pixel: a WMF's canvas
 // keeps to this many pixels (2048 x 2048, under half a second), whatever its records.
 constexpr uint64_t kMaxWmfPixels = uint64_t{1} << 22;
-// Drawing work one WMF may cost besides its canvas, in units of about a nanosecond of libwmf's
-// drawing (see KitWmfWork.cpp): about a second and a half, so that with the largest canvas a
-// picture ends within about two seconds.
-constexpr uint64_t kMaxWmfDrawingWork = 1'500'000'000;
+constexpr uint64_t kWmfCanvasPixelWork = 110;
+// Work one WMF may cost with its canvas, in units of about a nanosecond of libwmf's drawing (see
+// KitWmfWork.cpp): a little under two seconds, the least CPU time the decode helper allows. The
+// drawing's budget is what the canvas leaves of it: 1.4 s with the largest canvas, 1.8 s with a
+// letter page's.
+constexpr uint64_t kMaxWmfWork = 1'900'000'000;
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr uint32_t kEmfSignature = 0x464D4520;  // " EMF"
 

@@ -15,15 +15,20 @@
 //   its destination, whatever the size of its source;
 // - a text costs about 10 000, each of its characters about 6 a pixel of its glyph's box (its
 //   height by its width, turned with the text) and 1 200 a pixel of its height, drawn whole
-//   before any clipping, and each pair of its characters about 2 800 (libwmf measures the
-//   string before each character);
+//   before any clipping; and before each character libwmf measures the string up to it,
+//   loading each of those glyphs' outlines from the font again: the character at place j of n
+//   is loaded n - j times, at about 1 000 and 100 a control point of its outline's curves (a
+//   space about 1 000, a letter 3 000 - 5 000, a percent sign 6 600), whatever the font's size;
 // - a pen's line costs about 25 a pixel of its length, and a wide pen is stamped whole at each,
 //   about 8 a stamped pixel: its cost grows with the square of its width.
 // A null brush fills nothing (a pattern brush's bitmap is still worked through) and a null pen
 // draws nothing. Work that is not finite is more than any budget.
 #include "platform/kit/codecs/wmf/KitWmfWork.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <libwmf/defs.h>
+#include <libwmf/font.h>
 #include <libwmf/macro.h>
 
 #include <algorithm>
@@ -33,6 +38,7 @@
 #include <vector>
 
 #include "platform/kit/codecs/common/KitCodecBytes.h"
+#include "platform/kit/codecs/wmf/KitWmfBitmapCheck.h"
 
 namespace wmf {
 
@@ -55,7 +61,11 @@ constexpr double kBitmapByteWork = 6;      // each byte of another bitmap read
 constexpr double kTextCallWork = 10'000;
 constexpr double kGlyphPixelWork = 6;    // each pixel of a glyph's box
 constexpr double kGlyphRowWork = 1'200;  // each pixel of a glyph's height
-constexpr double kTextPairWork = 2'800;  // each pair of characters of one text
+constexpr double kGlyphLoadWork = 1'000;  // each load of a glyph's outline to measure a string
+constexpr double kCurvePointWork = 100;   // each control point of the outline's curves
+// Control points of a glyph libwmf's font cannot show us (no face, a glyph that does not load):
+// more than in any glyph of the standard fonts (86 at most).
+constexpr int kUnknownGlyphCurvePoints = 100;
 
 using Meter = WmfWorkMeter;
 
@@ -235,19 +245,41 @@ double bitmapReadCost(const Meter&, const wmfBMP_Read_t* r) {
                                         : std::max(pixels, rowBytes * height) * kBitmapByteWork);
 }
 
+// Control points (points off the outline) of the curves of the glyph of `character` in `face`,
+// read unscaled. A character the face does not map costs what the face's missing-glyph shape
+// (glyph 0) costs, most often an empty one.
+int curvePoints(FT_Face face, unsigned char character) {
+    if (face == nullptr)
+        return kUnknownGlyphCurvePoints;
+    const FT_UInt glyph = FT_Get_Char_Index(face, character);
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+        return kUnknownGlyphCurvePoints;
+    }
+    const FT_Outline& outline = face->glyph->outline;
+    int points = 0;
+    for (int i = 0; i < outline.n_points; ++i)
+        points += FT_CURVE_TAG(outline.tags[i]) != FT_CURVE_TAG_ON;
+    return points;
+}
+
 // Characters of the text, each drawn whole at the font's size (turned with the text), and
-// libwmf's measuring of the string before each.
+// libwmf's measuring of the string before each: the glyph at place j is loaded once for each
+// character from it to the end.
 double textCost(const Meter& m, const wmfDrawText_t* t) {
-    const double characters = t->str != nullptr ? double(std::strlen(t->str)) : 0;
+    const size_t characters = t->str != nullptr ? std::strlen(t->str) : 0;
     const double height = std::fabs(t->font_height) * m.scaleY();
     const double width = std::fabs(t->font_height * t->font_ratio) * m.scaleX();
     const wmfFont* font = t->dc != nullptr ? WMF_DC_FONT(t->dc) : nullptr;
     const double angle = font != nullptr ? WMF_TEXT_ANGLE(font) : 0;
     const double c = std::fabs(std::cos(angle)), s = std::fabs(std::sin(angle));
     const double glyphBox = (width * c + height * s + 1) * (width * s + height * c + 1);
+    double measuring = 0;
+    for (size_t j = 0; j < characters; ++j)
+        measuring += double(characters - j) * m.glyphLoadWork(font, uint8_t(t->str[j]));
     return kTextCallWork +
-           characters * (glyphBox * kGlyphPixelWork + (height + 1) * kGlyphRowWork) +
-           characters * characters * kTextPairWork;
+           double(characters) * (glyphBox * kGlyphPixelWork + (height + 1) * kGlyphRowWork) +
+           measuring;
 }
 
 double regionCost(const Meter& m, const wmfPolyRectangle_t* r) {
@@ -274,7 +306,21 @@ void wrap(wmfFunctionReference& calls) {
         calls.*Slot = metered<Arg, Slot, Cost>;
 }
 
-// A bitmap left undecoded (its read was not paid for) has nothing to free.
+// A bitmap is paid for, then checked, before libwmf decodes it; a bitmap it could not read
+// stops the play.
+void readBitmap(wmfAPI* api, wmfBMP_Read_t* r) {
+    Meter& m = *static_cast<Meter*>(api->user_data);
+    if (!m.charge(bitmapReadCost(m, r)))
+        return;
+    const std::string fault = bitmapFault(r->buffer, size_t(std::max(r->length, 0L)));
+    if (!fault.empty()) {
+        m.refuse("a bitmap in the metafile is damaged (" + fault + ")");
+        return;
+    }
+    m.device().bmp_read(api, r);
+}
+
+// A bitmap left undecoded (its read was not paid for, or it was refused) has nothing to free.
 void freeBitmap(wmfAPI* api, wmfBMP* bitmap) {
     const Meter& m = *static_cast<const Meter*>(api->user_data);
     if (bitmap != nullptr && bitmap->data != nullptr && m.device().bmp_free != nullptr)
@@ -308,7 +354,8 @@ WmfWorkMeter::WmfWorkMeter(wmfAPI* api, const wmfD_Rect& box, unsigned width, un
     wrap<wmfPolyPoly_t, &F::draw_polypolygon, polypolygonCost>(calls);
     wrap<wmfDrawRectangle_t, &F::draw_rectangle, rectangleCost>(calls);
     wrap<wmfROP_Draw_t, &F::rop_draw, ropCost>(calls);
-    wrap<wmfBMP_Read_t, &F::bmp_read, bitmapReadCost>(calls);
+    if (calls.bmp_read != nullptr)
+        calls.bmp_read = readBitmap;
     wrap<wmfBMP_Draw_t, &F::bmp_draw, bitmapCost>(calls);
     wrap<wmfDrawText_t, &F::draw_text, textCost>(calls);
     wrap<wmfPolyRectangle_t, &F::region_frame, regionCost>(calls);
@@ -318,8 +365,21 @@ WmfWorkMeter::WmfWorkMeter(wmfAPI* api, const wmfD_Rect& box, unsigned width, un
 }
 
 bool WmfWorkMeter::charge(double work) {
+    if (!refusal_.empty())
+        return false;
     const double units = kCallWork + (std::isfinite(work) ? std::max(work, 0.0) : 1e18);
     return budget_.charge(units >= 1e18 ? UINT64_MAX : uint64_t(units));
+}
+
+double WmfWorkMeter::glyphLoadWork(const wmfFont* font, unsigned char character) const {
+    const FT_Face face = font != nullptr ? WMF_FONT_FTFACE(font) : nullptr;
+    const auto [entry, added] = glyphLoadWork_.try_emplace(face);
+    if (added)
+        entry->second.fill(-1);
+    double& work = entry->second[character];
+    if (work < 0)
+        work = kGlyphLoadWork + kCurvePointWork * curvePoints(face, character);
+    return work;
 }
 
 double WmfWorkMeter::area(const wmfD_Coord& a, const wmfD_Coord& b) const {

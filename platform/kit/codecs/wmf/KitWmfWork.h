@@ -1,13 +1,16 @@
 // The drawing-work budget of a WMF played through libwmf: the device's drawing calls are wrapped
 // so that each is paid for, from the part of the plane it works through, before libwmf's device
-// draws it; a bitmap is paid for before libwmf decodes it. Once the budget is spent nothing more
-// is drawn or decoded and playing stops at the next record.
+// draws it; a bitmap is paid for and checked before libwmf decodes it. Once the budget is spent,
+// or a bitmap is refused, nothing more is drawn or decoded and playing stops at the next record.
 #pragma once
 
 #include <libwmf/api.h>
 #include <libwmf/ipa.h>
 
+#include <array>
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "platform/kit/codecs/wmf/KitDrawingBudget.h"
 
@@ -22,8 +25,12 @@ class WmfWorkMeter {
     WmfWorkMeter(const WmfWorkMeter&) = delete;
     WmfWorkMeter& operator=(const WmfWorkMeter&) = delete;
     bool exhausted() const { return budget_.exhausted(); }
+    // Why a bitmap of the file was refused; "" while none was.
+    const std::string& refusal() const { return refusal_; }
+    void refuse(const std::string& reason) { refusal_ = reason; }
+    bool stopped() const { return exhausted() || !refusal_.empty(); }
 
-    // Pays for a drawing call: a fixed part and `work`.
+    // Pays for a drawing call: a fixed part and `work`; false once the play is stopped.
     bool charge(double work);
     // Pixels of the box between two device points, on the canvas or off it: libwmf's device
     // walks the whole of a shape, not only the part it can see.
@@ -31,6 +38,10 @@ class WmfWorkMeter {
     // Work of a pen of `dc` along the segment between two device points: each pixel of the line,
     // and the pen's own pixels stamped at each.
     double stroke(const wmfDC* dc, const wmfD_Coord& a, const wmfD_Coord& b) const;
+    // libwmf's work of loading the glyph of `character` from `font` once (to measure a string):
+    // it grows with the control points of the outline's curves, looked up once a font and
+    // character.
+    double glyphLoadWork(const wmfFont* font, unsigned char character) const;
     double canvasPixels() const { return double(width_) * height_; }
     double scaleX() const { return scaleX_; }
     double scaleY() const { return scaleY_; }
@@ -41,6 +52,8 @@ class WmfWorkMeter {
     double scaleX_, scaleY_;
     wmfFunctionReference device_;  // libwmf's own drawing calls
     DrawingBudget budget_;
+    std::string refusal_;
+    mutable std::map<const void*, std::array<double, 256>> glyphLoadWork_;  // by font face
 };
 
 }  // namespace wmf

@@ -198,16 +198,9 @@ std::vector<uint8_t> wmfStretchedRunLengthBitmaps(int count) {
 std::vector<uint8_t> wmfTextsOfLargeGlyphs(int texts) {
     WmfBytes wmf(true, 1440, 1440, 1440, 1);
     wmf.record(0x020B, {0, 0}).record(0x020C, {1440, 1440});
-    std::vector<uint8_t> font;
-    for (int v : {-30000, 0, 0, 0, 400, 0, 0, 0})  // height, width, angles, weight, flags
-        font.insert(font.end(), {uint8_t(v), uint8_t(v >> 8)});
-    font.insert(font.end(), {'A', 'r', 'i', 'a', 'l', 0});
-    wmf.raw(0x02FB, font).record(0x012D, {0});
-    std::vector<uint8_t> text = {100, 0};
-    text.insert(text.end(), 100, 'W');
-    text.insert(text.end(), {0, 0, 0, 0});  // y, x
+    wmf.font(-30000, 0);
     for (int i = 0; i < texts; ++i)
-        wmf.raw(0x0521, text);
+        wmf.text(0, 0, std::string(100, 'W'));
     return wmf.finish();
 }
 
@@ -484,6 +477,8 @@ std::vector<HostileFile> hostileFiles() {
                      wmfPatternBrushBoxes(2000), true, "too much drawing"});
     files.push_back({"wmf_200_texts_of_2000_pixel_glyphs", KIT_FORMAT_WMF,
                      wmfTextsOfLargeGlyphs(200), true, "too much drawing"});
+    files.push_back({"wmf_2_texts_of_2000_pixel_glyphs", KIT_FORMAT_WMF, wmfTextsOfLargeGlyphs(2),
+                     true, "too much drawing"});
     files.push_back({"wmf_stretched_run_length_bitmaps_of_30000_x_30000", KIT_FORMAT_WMF,
                      wmfStretchedRunLengthBitmaps(50), true, "too much drawing"});
     // Boxes reaching 22 inches past every side of a page of one inch (96 pixels): libwmf's

@@ -16,12 +16,17 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
     put16(out, v >> 16);
 }
 
-void set32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out[at + i] = uint8_t(v >> (8 * i));
+}  // namespace
+
+void set16(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 2; ++i)
+        bytes.at(at + i) = uint8_t(value >> (8 * i));
 }
 
-}  // namespace
+void set32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes.at(at + i) = uint8_t(value >> (8 * i));
+}
 
 EmfBytes::EmfBytes(int32_t left, int32_t top, int32_t right, int32_t bottom, uint16_t handles) {
     put32(bytes_, 1);
@@ -110,6 +115,25 @@ WmfBytes& WmfBytes::raw(uint16_t function, const std::vector<uint8_t>& body) {
         bytes_.push_back(0);
     largest_ = std::max(largest_, words);
     return *this;
+}
+
+WmfBytes& WmfBytes::font(int16_t height, int16_t object) {
+    std::vector<uint8_t> body;
+    for (int v : {int(height), 0, 0, 0, 400, 0, 0, 0})  // height, width, angles, weight, flags
+        put16(body, uint32_t(v));
+    body.insert(body.end(), {'A', 'r', 'i', 'a', 'l', 0});
+    return raw(0x02FB, body).record(0x012D, {object});
+}
+
+WmfBytes& WmfBytes::text(int16_t x, int16_t y, const std::string& text) {
+    // The count, the characters padded to a word, then y and x.
+    const size_t padded = (text.size() + 1) / 2 * 2;
+    std::vector<uint8_t> body(2 + padded + 4, 0);
+    set16(body, 0, uint32_t(text.size()));
+    std::copy(text.begin(), text.end(), body.begin() + 2);
+    set16(body, 2 + padded, uint16_t(y));
+    set16(body, 4 + padded, uint16_t(x));
+    return raw(0x0521, body);
 }
 
 std::vector<uint8_t> WmfBytes::finish() {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace kittest {
@@ -32,6 +33,11 @@ class WmfBytes {
     // One record of `function` with 16-bit parameters in file order.
     WmfBytes& record(uint16_t function, std::initializer_list<int16_t> words);
     WmfBytes& raw(uint16_t function, const std::vector<uint8_t>& body);
+    // Creates an Arial font `height` units high (negative: the glyphs' own height) as object
+    // `object` and selects it.
+    WmfBytes& font(int16_t height, int16_t object);
+    // A text record: `text` at (x, y).
+    WmfBytes& text(int16_t x, int16_t y, const std::string& text);
     std::vector<uint8_t> finish();
 
   private:
@@ -39,6 +45,10 @@ class WmfBytes {
     size_t start_ = 0;  // where the WMF header begins
     uint32_t largest_ = 3;
 };
+
+// Sets the little-endian 16- or 32-bit value at `at`.
+void set16(std::vector<uint8_t>& bytes, size_t at, uint32_t value);
+void set32(std::vector<uint8_t>& bytes, size_t at, uint32_t value);
 
 // A bottom-up 24-bit packed DIB (info header and pixels) of `width` × `height` whose pixels are
 // given top row first as R, G, B.
