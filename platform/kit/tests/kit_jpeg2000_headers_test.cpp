@@ -1,0 +1,222 @@
+// JPEG-2000 headers that the reader's walk cannot step through are refused for their damage, in
+// words, before the library decodes anything: the reference decoder refuses each too, or, where
+// it hunts past an unknown marker for the next marker it knows, reads a header other than the
+// one its segments give. An unknown marker segment that the reference decoder's hunt steps over
+// as its length says is read as the reference decoder reads it. The hostile headers of this kind
+// end within their limits, in process and through the decode helper.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/kit/KitImage.h"
+#include "platform/kit/decode/KitDecodeOutside.h"
+#include "platform/kit/tests/support/KitHostileFiles.h"
+#include "platform/kit/tests/support/codec_support.h"
+#include "tests/support/ForkedChild.h"
+
+using namespace codec_test;
+using kittest::codSegment;
+using kittest::flatCodestream;
+using testing::HasSubstr;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes joined(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// `b` with the first `from` put in place of `to`.
+Bytes replaced(Bytes b, const Bytes& from, const Bytes& to) {
+    const auto at = std::search(b.begin(), b.end(), from.begin(), from.end());
+    EXPECT_NE(at, b.end());
+    b.insert(b.erase(at, at + ptrdiff_t(from.size())), to.begin(), to.end());
+    return b;
+}
+
+// Sets the length (Psot) of the first tile-part.
+Bytes withTilePartLength(Bytes b, uint32_t length) {
+    const Bytes sot = {0xFF, 0x90, 0, 10};
+    const auto at = std::search(b.begin(), b.end(), sot.begin(), sot.end());
+    for (int i = 0; i < 4; ++i)
+        at[6 + i] = uint8_t(length >> (24 - 8 * i));
+    return b;
+}
+
+// A flat grey 64 x 64 codestream in code-blocks of 64 x 64, with marker segments put after its
+// COD (at byte 59) and in its tile-part's header (at byte 92; the tile-part
+// begins at byte 80).
+Bytes flat64(const Bytes& afterCod, const Bytes& inTile = {}) {
+    return flatCodestream({64, 64, 1, 1, 6, 0, 0, {}, afterCod, inTile});
+}
+
+struct DamagedHeader {
+    const char* name;
+    Bytes bytes;
+    const char* text;     // in the refusal, after "JPEG-2000: the header is damaged ("
+    bool referenceReads;  // opj_decompress reads it, hunting past an unknown marker
+};
+
+std::vector<DamagedHeader> damagedHeaders() {
+    const Bytes twoTiles = flatCodestream({64, 128, 1, 1, 6, 64, 64});
+    const Bytes secondTilePart = {0xFF, 0x90, 0, 10, 0, 1};
+    return {
+        {"known marker past the data", flat64({0xFF, 0x64, 0x53, 0}),
+         "the marker segment FF64 at byte 59 runs past the end of the codestream", false},
+        {"unknown marker past the data", flat64({0xFF, 0xCC, 0x53, 0}),
+         "the marker segment FFCC at byte 59 runs past the end of the codestream", true},
+        {"unknown marker segment holding a COD", flat64(joined({0xFF, 0xCC, 0, 16}, codSegment(2))),
+         "the decoder would not step over the marker segment FFCC at byte 59 as its length says",
+         true},
+        {"unknown marker segment of an odd length", flat64({0xFF, 0xCC, 0, 5, 0, 0, 0}),
+         "the decoder would not step over the marker segment FFCC at byte 59", false},
+        {"no marker in the main header", flat64({0x12, 0x34}),
+         "the main header holds no marker at byte 59 (1234)", false},
+        {"no COD in the main header", replaced(flat64({}), codSegment(6), {}),
+         "the main header has no COD marker segment", false},
+        {"COC of a component the picture lacks", flat64(kittest::cocSegment(3, 6)),
+         "the coding style FF53 at byte 59 cannot be read", false},
+        {"unknown marker in a tile-part header", flat64({}, {0xFF, 0xCC, 0, 4, 0, 0}),
+         "a tile-part header holds a marker the decoder does not read (FFCC at byte 92)", false},
+        {"tile-part header segment past its tile-part",
+         withTilePartLength(flat64({}, {0xFF, 0x64, 0, 40, 0, 1}), 20),
+         "the marker segment FF64 at byte 92 runs past the end of its tile-part", false},
+        {"tile-part header without SOD", withTilePartLength(flat64({}, {0xFF, 0x64, 0, 4, 0, 1}), 18),
+         "the tile-part header before byte 98 has no SOD marker", false},
+        {"tile-part of a tile the picture lacks", replaced(flat64({}), {0xFF, 0x90, 0, 10, 0, 0},
+                                                           {0xFF, 0x90, 0, 10, 0, 5}),
+         "the tile-part at byte 80 is of tile 5; the picture has 1", false},
+        {"tile-part shorter than its markers", withTilePartLength(flat64({}), 13),
+         "the tile-part at byte 80 gives a length of 13 bytes", false},
+        {"bytes between tile-parts",
+         replaced(twoTiles, secondTilePart, joined({0, 0}, secondTilePart)),
+         "no tile-part begins at byte 100 (0000)", false},
+    };
+}
+
+}  // namespace
+
+TEST(Jpeg2000Headers, DamageIsRefusedInWordsWhereTheReferenceDecoderRefusesOrHunts) {
+    TempDir dir;
+    for (const DamagedHeader& d : damagedHeaders()) {
+        SCOPED_TRACE(d.name);
+        KitImage image;
+        EXPECT_FALSE(image.Decode(d.bytes.data(), d.bytes.size(), KIT_FORMAT_JPC));
+        EXPECT_THAT(image.GetLastError(),
+                    HasSubstr(std::string("JPEG-2000: the header is damaged (") + d.text));
+        const std::string path = dir.file("damaged.j2k"), out = dir.file("out.pgm");
+        writeBytes(path, d.bytes);
+        std::string output;
+        const int code = runCommand("opj_decompress -i '" + path + "' -o '" + out + "'", output);
+        EXPECT_EQ(code == 0, d.referenceReads) << output;
+        if (d.referenceReads) {
+            EXPECT_THAT(output, HasSubstr("Unknown marker"));
+        }
+    }
+}
+
+// Unknown marker segments of an even length whose bodies hold no marker the decoder reads, one
+// alone and two in a row: the reference decoder's hunt lands where their lengths say, and the
+// picture reads as it reads it, and as without them.
+TEST(Jpeg2000Headers, UnknownMarkerSegmentsTheDecoderStepsOverAreRead) {
+    TempDir dir;
+    KitImage picture;
+    fillPattern(picture, 45, 31, 24, false);
+    picture.SetJpegQuality(100);
+    Bytes plain;
+    ASSERT_TRUE(picture.Encode(plain, KIT_FORMAT_JPC)) << picture.GetLastError();
+    const Bytes cod = {0xFF, 0x52};
+    for (const Bytes& unknown : {Bytes{0xFF, 0xCC, 0, 6, 1, 2, 3, 4},
+                                 Bytes{0xFF, 0xCC, 0, 6, 0xFF, 0x31, 0, 0xFF, 0xFF, 0x30, 0, 2}}) {
+        const Bytes bytes = replaced(plain, cod, joined(unknown, cod));
+        const std::string path = dir.file("unknown.j2k"), ref = dir.file("ref.ppm");
+        writeBytes(path, bytes);
+        std::string output;
+        ASSERT_EQ(runCommand("opj_decompress -i '" + path + "' -o '" + ref + "'", output), 0)
+            << output;
+        EXPECT_THAT(output, HasSubstr("Unknown marker"));
+        KitImage back, expected;
+        ASSERT_TRUE(back.Decode(bytes.data(), bytes.size(), KIT_FORMAT_JPC)) << back.GetLastError();
+        ASSERT_TRUE(expected.Load(ref.c_str(), KIT_FORMAT_PNM)) << expected.GetLastError();
+        EXPECT_EQ(maxDifference(expected, back), 0);
+        EXPECT_EQ(maxDifference(picture, back), 0);
+    }
+}
+
+namespace {
+
+// The hostile files whose headers hide coding styles from the walk.
+std::vector<kittest::HostileFile> damagedHostileHeaders() {
+    std::vector<kittest::HostileFile> files;
+    for (kittest::HostileFile& f : kittest::hostileFiles()) {
+        if (f.format == KIT_FORMAT_JPC && f.text.find("the header is damaged") != std::string::npos)
+            files.push_back(std::move(f));
+    }
+    return files;
+}
+
+// The process's address space in bytes (VmSize), 0 when unknown.
+uint64_t addressSpaceBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmSize:") {
+            uint64_t kb = 0;
+            status >> kb;
+            return kb * 1024;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Headers whose damage hides code-blocks of 4 x 4 over pictures of 8000 x 8000 and more (read
+// for 10 to 30 s and 2 to 3 GB once past the damage) end in process within 20 s of processor
+// time and 512 MB of address space more than the process had, refused for their damage.
+TEST(Jpeg2000Headers, HostileHeadersEndWithinTheirLimitsInProcess) {
+    SKIP_FORKS_UNDER_ADDRESS_SANITIZER();
+    const std::vector<kittest::HostileFile> files = damagedHostileHeaders();
+    ASSERT_EQ(files.size(), 5u);
+    for (const kittest::HostileFile& f : files) {
+        const int code = runInForkedChild(
+            [&] {
+                const rlimit cpu{20, 21};
+                const uint64_t space = addressSpaceBytes() + (uint64_t{512} << 20);
+                const rlimit memory{space, space};
+                if (setrlimit(RLIMIT_CPU, &cpu) != 0 || setrlimit(RLIMIT_AS, &memory) != 0)
+                    return 2;
+                KitImage image;
+                const bool decoded = image.Decode(f.bytes.data(), f.bytes.size(), f.format);
+                return !decoded && std::string(image.GetLastError()).find(f.text) !=
+                                       std::string::npos
+                           ? 0
+                           : 1;
+            },
+            120);
+        EXPECT_EQ(code, 0) << f.name
+                           << " (1: another outcome, 128 + 24: out of processor time, -1: hung)";
+    }
+}
+
+// Through the decode helper, under its limits, they are refused alike, in the same words.
+TEST(Jpeg2000Headers, HostileHeadersAreRefusedThroughTheHelperAsInProcess) {
+    TempDir dir;
+    for (const kittest::HostileFile& f : damagedHostileHeaders()) {
+        SCOPED_TRACE(f.name);
+        const std::string path = dir.file(f.name + ".j2k");
+        writeBytes(path, f.bytes);
+        KitImage inside, outside;
+        EXPECT_FALSE(inside.Load(path.c_str(), f.format));
+        EXPECT_FALSE(kitDecodeOutside(outside, path, f.format));
+        EXPECT_THAT(outside.GetLastError(), HasSubstr(f.text));
+        EXPECT_STREQ(outside.GetLastError(), inside.GetLastError());
+    }
+}
