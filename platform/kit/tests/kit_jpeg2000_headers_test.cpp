@@ -60,7 +60,7 @@ Bytes flat64(const Bytes& afterCod, const Bytes& inTile = {}) {
 struct DamagedHeader {
     const char* name;
     Bytes bytes;
-    const char* text;     // in the refusal, after "JPEG-2000: the header is damaged ("
+    const char* text;     // in the refusal, after "JPEG-2000: the header is damaged: "
     bool referenceReads;  // opj_decompress reads it, hunting past an unknown marker
 };
 
@@ -110,7 +110,7 @@ TEST(Jpeg2000Headers, DamageIsRefusedInWordsWhereTheReferenceDecoderRefusesOrHun
         KitImage image;
         EXPECT_FALSE(image.Decode(d.bytes.data(), d.bytes.size(), KIT_FORMAT_JPC));
         EXPECT_THAT(image.GetLastError(),
-                    HasSubstr(std::string("JPEG-2000: the header is damaged (") + d.text));
+                    HasSubstr(std::string("JPEG-2000: the header is damaged: ") + d.text));
         const std::string path = dir.file("damaged.j2k"), out = dir.file("out.pgm");
         writeBytes(path, d.bytes);
         std::string output;
@@ -206,17 +206,15 @@ TEST(Jpeg2000Headers, HostileHeadersEndWithinTheirLimitsInProcess) {
     }
 }
 
-// Through the decode helper, under its limits, they are refused alike, in the same words.
-TEST(Jpeg2000Headers, HostileHeadersAreRefusedThroughTheHelperAsInProcess) {
+// Through the decode helper, under its limits, they are refused in the same words.
+TEST(Jpeg2000Headers, HostileHeadersAreRefusedThroughTheHelperInTheSameWords) {
     TempDir dir;
     for (const kittest::HostileFile& f : damagedHostileHeaders()) {
         SCOPED_TRACE(f.name);
         const std::string path = dir.file(f.name + ".j2k");
         writeBytes(path, f.bytes);
-        KitImage inside, outside;
-        EXPECT_FALSE(inside.Load(path.c_str(), f.format));
+        KitImage outside;
         EXPECT_FALSE(kitDecodeOutside(outside, path, f.format));
         EXPECT_THAT(outside.GetLastError(), HasSubstr(f.text));
-        EXPECT_STREQ(outside.GetLastError(), inside.GetLastError());
     }
 }

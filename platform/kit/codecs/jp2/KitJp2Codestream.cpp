@@ -152,7 +152,7 @@ class Segments {
             return what + " gives a length of " + std::to_string(length) + " bytes";
         if (!fits) {
             return what + " runs past the end of " + within + " (" + std::to_string(length) +
-                   " bytes from byte " + std::to_string(at + 2) + "; the end is at byte " +
+                   " bytes from byte " + std::to_string(at + 2) + ", which ends at byte " +
                    std::to_string(limit) + ")";
         }
         return what + " cannot be read";

@@ -351,7 +351,7 @@ bool checkJpeg2000(KitImage& image, KitFile& file, FileLayout& layout) {
     if (!fits)
         return false;
     if (!layout.codestream.damage.empty())
-        return fail(image, "the header is damaged (" + layout.codestream.damage + ")", "");
+        return fail(image, "the header is damaged: " + layout.codestream.damage, "");
     return structureFits(image, layout.codestream);
 }
 
@@ -387,8 +387,8 @@ bool openJpeg2000(KitImage& image, KitFile& file, OpenedFile& opened) {
     // same ones from the main header.
     if (!decoderReadsTheWalkedStyles(opened.codec.get(), layout.codestream)) {
         return fail(image,
-                    "the header is damaged (the decoder reads other coding styles from it than "
-                    "its marker segments give)",
+                    "the header is damaged: the decoder reads other coding styles from it than "
+                    "its marker segments give",
                     "");
     }
     return true;

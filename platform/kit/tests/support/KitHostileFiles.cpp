@@ -471,7 +471,7 @@ std::vector<HostileFile> hostileFiles() {
     // code-blocks, in the main header or in the tile-parts'.
     std::vector<uint8_t> unknownOverCoc = cocSegment(0, 6);
     unknownOverCoc.insert(unknownOverCoc.begin() + 1, 0xCC);
-    const std::string pastTheData = "the header is damaged (the marker segment FFCC at byte ";
+    const std::string pastTheData = "the header is damaged: the marker segment FFCC at byte ";
     for (uint32_t side : {8000u, 13000u}) {
         files.push_back({"jpc_" + std::to_string(side) + "_x_" + std::to_string(side) +
                              "_unknown_marker_past_the_data_hides_cod_of_4_x_4",
@@ -494,7 +494,7 @@ std::vector<HostileFile> hostileFiles() {
     codInside.insert(codInside.end(), cod4.begin(), cod4.end());
     files.push_back({"jpc_unknown_marker_segment_holds_cod_of_4_x_4", KIT_FORMAT_JPC,
                      flatCodestream({8000, 8000, 1, 1, 6, 0, 0, {}, codInside}), true,
-                     "the header is damaged (the decoder would not step over the marker segment "
+                     "the header is damaged: the decoder would not step over the marker segment "
                      "FFCC at byte 59"});
     files.push_back({"gif_thin_images_on_a_wide_canvas", KIT_FORMAT_GIF, gifOfThinImages(), true,
                      "the data of image 1 end before its last pixel (Image EOF detected before "
