@@ -152,8 +152,8 @@ class Segments {
             return what + " gives a length of " + std::to_string(length) + " bytes";
         if (!fits) {
             return what + " runs past the end of " + within + " (" + std::to_string(length) +
-                   " bytes from byte " + std::to_string(at + 2) + ", which ends at byte " +
-                   std::to_string(limit) + ")";
+                   " bytes from byte " + std::to_string(at + 2) + "; " + within +
+                   " ends at byte " + std::to_string(limit) + ")";
         }
         return what + " cannot be read";
     }
