@@ -6,16 +6,15 @@
 // end within their limits, in process and through the decode helper.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/kit/KitImage.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
 #include "platform/kit/tests/support/KitHostileFiles.h"
+#include "platform/kit/tests/support/KitLimitedDecode.h"
 #include "platform/kit/tests/support/codec_support.h"
 #include "tests/support/ForkedChild.h"
 
@@ -162,20 +161,6 @@ std::vector<kittest::HostileFile> damagedHostileHeaders() {
     return files;
 }
 
-// The process's address space in bytes (VmSize), 0 when unknown.
-uint64_t addressSpaceBytes() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmSize:") {
-            uint64_t kb = 0;
-            status >> kb;
-            return kb * 1024;
-        }
-    }
-    return 0;
-}
-
 }  // namespace
 
 // Headers whose damage hides code-blocks of 4 x 4 over pictures of 8000 x 8000 and more (read
@@ -186,21 +171,7 @@ TEST(Jpeg2000Headers, HostileHeadersEndWithinTheirLimitsInProcess) {
     const std::vector<kittest::HostileFile> files = damagedHostileHeaders();
     ASSERT_EQ(files.size(), 5u);
     for (const kittest::HostileFile& f : files) {
-        const int code = runInForkedChild(
-            [&] {
-                const rlimit cpu{20, 21};
-                const uint64_t space = addressSpaceBytes() + (uint64_t{512} << 20);
-                const rlimit memory{space, space};
-                if (setrlimit(RLIMIT_CPU, &cpu) != 0 || setrlimit(RLIMIT_AS, &memory) != 0)
-                    return 2;
-                KitImage image;
-                const bool decoded = image.Decode(f.bytes.data(), f.bytes.size(), f.format);
-                return !decoded && std::string(image.GetLastError()).find(f.text) !=
-                                       std::string::npos
-                           ? 0
-                           : 1;
-            },
-            120);
+        const int code = kittest::decodeInLimitedChild(f, 20, uint64_t{512} << 20, 120);
         EXPECT_EQ(code, 0) << f.name
                            << " (1: another outcome, 128 + 24: out of processor time, -1: hung)";
     }
