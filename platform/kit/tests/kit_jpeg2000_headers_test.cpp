@@ -149,6 +149,21 @@ TEST(Jpeg2000Headers, UnknownMarkerSegmentsTheDecoderStepsOverAreRead) {
     }
 }
 
+// The decoder's own report of the coding styles it read leaves out the precinct sizes of 33
+// resolutions: a COD of 32 decomposition levels is read as the reference decoder reads it.
+TEST(Jpeg2000Headers, ACodingStyleOfThirtyTwoLevelsIsRead) {
+    TempDir dir;
+    const Bytes bytes = flat64({0xFF, 0x52, 0, 12, 0, 0, 0, 1, 0, 32, 4, 4, 0, 1});
+    const std::string path = dir.file("levels.j2k"), ref = dir.file("ref.pgm");
+    writeBytes(path, bytes);
+    std::string output;
+    ASSERT_EQ(runCommand("opj_decompress -i '" + path + "' -o '" + ref + "'", output), 0) << output;
+    KitImage back, expected;
+    ASSERT_TRUE(back.Decode(bytes.data(), bytes.size(), KIT_FORMAT_JPC)) << back.GetLastError();
+    ASSERT_TRUE(expected.Load(ref.c_str(), KIT_FORMAT_PNM)) << expected.GetLastError();
+    EXPECT_EQ(maxDifference(expected, back), 0);
+}
+
 namespace {
 
 // The hostile files whose headers hide coding styles from the walk.

@@ -279,7 +279,7 @@ bool sameAsSize(const opj_image_t* header, const CodestreamSize& size) {
 // Whether the coding styles the decoder read from the main header, as its own coding parameters
 // give them, are those the walk counted for every component: decomposition levels, code-block
 // sizes, and the precinct sizes of the first quarter of the resolutions (the library copies no
-// more of them into its report).
+// more of them into its report, and none for 33 resolutions).
 bool decoderReadsTheWalkedStyles(opj_codec_t* codec, const CodestreamLayout& layout) {
     opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
     const opj_tccp_info_t* tccp = info ? info->m_default_tile_info.tccp_info : nullptr;
@@ -290,7 +290,8 @@ bool decoderReadsTheWalkedStyles(opj_codec_t* codec, const CodestreamLayout& lay
         const std::optional<Coding>& walked = layout.mainStyles[c];
         same = walked && t.numresolutions == walked->levels + 1 &&
                t.cblkw == walked->blockWidth && t.cblkh == walked->blockHeight;
-        for (uint32_t r = 0; same && r < t.numresolutions / 4; ++r) {
+        const uint32_t reported = t.numresolutions <= kMaxLevels ? t.numresolutions / 4 : 0;
+        for (uint32_t r = 0; same && r < reported; ++r) {
             same = t.prcw[r] == (walked->precincts[r] & 0x0Fu) &&
                    t.prch[r] == uint32_t(walked->precincts[r] >> 4);
         }
