@@ -1,7 +1,8 @@
 // Codestreams as the reference encoder writes them with its options (tiles, precincts, SOP and
 // EPH markers, PLT and TLM, tile-parts, progression changes, regions of interest, comments), and
 // with the marker segments it never writes put in by hand (COC, QCC, CRG, PLM, a tile-part's
-// COM, packet headers packed into PPM or PPT), read in J2K and JP2 as the reference decoder
+// COM, packet headers packed into PPM or PPT, a marker without a segment, an empty last
+// tile-part), read in J2K and JP2 as the reference decoder
 // reads them: the reader's walk of their headers refuses none of them.
 #include <gtest/gtest.h>
 
@@ -103,6 +104,16 @@ Bytes withTilePartComment(const Bytes& b) {
     return out;
 }
 
+// A marker without a segment (FF30) before the COD, and an empty last tile-part (its SOT alone,
+// 12 bytes, of the first tile) before the end marker.
+Bytes withBareMarkerAndEmptyTilePart(const Bytes& b) {
+    Bytes out = withAfter(b, mainSegment(b, 0xFF52), {0xFF, 0x30});
+    const Bytes empty = {0xFF, 0x90, 0, 10, 0, 0, 0, 0, 0, 12, 1, 2};
+    const size_t sot = mainSegment(out, 0xFF90);
+    out[sot + 11] = 2;  // the tile's tile-parts: its first and the empty one
+    return withAfter(out, out.size() - 2, empty);
+}
+
 // Packet headers moved out of the tile-part's data (written with SOP and EPH, one tile-part, no
 // TLM) into a PPM of the main header or a PPT of the tile-part's header; each EPH goes with its
 // header, each SOP stays before its body.
@@ -185,6 +196,7 @@ TEST(Jpeg2000Encoders, TheReferenceEncodersOptionsAndTheRestOfTheMarkersAreRead)
         {"", withComponentStyles},
         {"-c [32,32]", withRegistrationAndPacketLengths},
         {"", withTilePartComment},
+        {"", withBareMarkerAndEmptyTilePart},
         {"-SOP -EPH -r 5", [](const Bytes& b) { return withPackedHeaders(b, true); }},
         {"-SOP -EPH -c [32,32] -p RLCP",
          [](const Bytes& b) { return withPackedHeaders(b, false); }},

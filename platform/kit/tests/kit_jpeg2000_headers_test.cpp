@@ -87,10 +87,11 @@ std::vector<DamagedHeader> damagedHeaders() {
         {"tile-part header segment past its tile-part",
          withTilePartLength(flat64({}, {0xFF, 0x64, 0, 40, 0, 1}), 20),
          "the marker segment FF64 at byte 92 runs past the end of its tile-part", false},
-        {"tile-part header without SOD", withTilePartLength(flat64({}, {0xFF, 0x64, 0, 4, 0, 1}), 18),
+        {"tile-part header without SOD",
+         withTilePartLength(flat64({}, {0xFF, 0x64, 0, 4, 0, 1}), 18),
          "the tile-part header before byte 98 has no SOD marker", false},
-        {"tile-part of a tile the picture lacks", replaced(flat64({}), {0xFF, 0x90, 0, 10, 0, 0},
-                                                           {0xFF, 0x90, 0, 10, 0, 5}),
+        {"tile-part of a tile the picture lacks",
+         replaced(flat64({}), {0xFF, 0x90, 0, 10, 0, 0}, {0xFF, 0x90, 0, 10, 0, 5}),
          "the tile-part at byte 80 is of tile 5; the picture has 1", false},
         {"tile-part shorter than its markers", withTilePartLength(flat64({}), 13),
          "the tile-part at byte 80 gives a length of 13 bytes", false},
@@ -119,6 +120,26 @@ TEST(Jpeg2000Headers, DamageIsRefusedInWordsWhereTheReferenceDecoderRefusesOrHun
             EXPECT_THAT(output, HasSubstr("Unknown marker"));
         }
     }
+}
+
+// In a JP2 the damage's bytes count from the codestream, and the refusal says where that begins.
+TEST(Jpeg2000Headers, InAJp2TheDamageSaysWhereTheCodestreamBegins) {
+    KitImage picture;
+    fillPattern(picture, 20, 10, 24, false);
+    Bytes bytes;
+    ASSERT_TRUE(picture.Encode(bytes, KIT_FORMAT_JP2)) << picture.GetLastError();
+    const Bytes soc = {0xFF, 0x4F, 0xFF, 0x51}, sot = {0xFF, 0x90, 0, 10};
+    const auto codestream = std::search(bytes.begin(), bytes.end(), soc.begin(), soc.end());
+    const auto tilePart = std::search(codestream, bytes.end(), sot.begin(), sot.end());
+    ASSERT_NE(tilePart, bytes.end());
+    tilePart[0] = tilePart[1] = 0;
+    KitImage image;
+    EXPECT_FALSE(image.Decode(bytes.data(), bytes.size(), KIT_FORMAT_JP2));
+    EXPECT_EQ(std::string(image.GetLastError()),
+              "JPEG-2000: the header is damaged: the main header holds no marker at byte " +
+                  std::to_string(tilePart - codestream) +
+                  " (0000) (bytes counted from the codestream, which begins at byte " +
+                  std::to_string(codestream - bytes.begin()) + " of the file)");
 }
 
 // Unknown marker segments of an even length whose bodies hold no marker the decoder reads, one
@@ -203,4 +224,23 @@ TEST(Jpeg2000Headers, HostileHeadersAreRefusedThroughTheHelperInTheSameWords) {
         EXPECT_FALSE(kitDecodeOutside(outside, path, f.format));
         EXPECT_THAT(outside.GetLastError(), HasSubstr(f.text));
     }
+}
+
+// A tile-part header of two million COC segments (22 MB) before an unknown marker is walked in
+// little memory, and refused for its damage: the walk keeps each tile's coding styles, not each
+// segment's. The decode runs in a child allowed twice the file's bytes and 48 MB of address
+// space more than the process had.
+TEST(Jpeg2000Headers, ATileHeaderOfManyCodingStylesIsWalkedInLittleMemory) {
+    SKIP_FORKS_UNDER_ADDRESS_SANITIZER();
+    const Bytes coc = kittest::cocSegment(0, 6);
+    Bytes many;
+    for (int i = 0; i < 2'000'000; ++i)
+        many.insert(many.end(), coc.begin(), coc.end());
+    many.insert(many.end(), {0xFF, 0xCC, 0, 4, 0, 0});
+    const kittest::HostileFile f{"many_tile_cocs", KIT_FORMAT_JPC, flat64({}, many), true,
+                                 "the header is damaged: a tile-part header holds a marker the "
+                                 "decoder does not read (FFCC at byte 22000092)"};
+    const uint64_t extra = 2 * f.bytes.size() + (uint64_t{48} << 20);
+    const int code = kittest::decodeInLimitedChild(f, 20, extra, 120);
+    EXPECT_EQ(code, 0) << "1: another outcome, 128 + 24: out of processor time, -1: hung";
 }

@@ -2,7 +2,6 @@
 // into resolutions, bands, precincts and code-blocks, with the coding styles the tile's headers
 // leave over the main header's, in the order they come.
 #include <algorithm>
-#include <map>
 
 #include "platform/kit/codecs/jp2/KitJp2Codestream.h"
 
@@ -56,39 +55,24 @@ void countTileComponent(const Coding& c, uint64_t x0, uint64_t y0, uint64_t x1, 
     }
 }
 
-// The styles of the tiles whose tile-part headers set any: the main header's, then theirs in the
-// order they come.
-std::map<uint32_t, Styles> tileStylesOver(const Styles& main, const std::vector<TileStyle>& set,
-                                          uint32_t components) {
-    std::map<uint32_t, Styles> tiles;
-    for (const TileStyle& s : set) {
-        Styles& styles = tiles.try_emplace(s.tile, main).first->second;
-        if (s.component)
-            styles[*s.component] = s.coding;
-        else
-            std::fill(styles.begin(), styles.begin() + components, s.coding);
-    }
-    return tiles;
-}
-
 }  // namespace
 
-void countCodeBlocks(CodestreamLayout& layout, const Styles& main) {
+void countCodeBlocks(CodestreamLayout& layout) {
     const CodestreamSize& s = layout.size;
     layout.codeBlocks = layout.precincts = layout.allCodeBlocks = layout.allPrecincts = 0;
+    const Styles& main = layout.mainStyles;
     const uint32_t components = std::min(s.components, kMaxComponents);
     if (!std::all_of(main.begin(), main.begin() + components,
                      [](const std::optional<Coding>& c) { return c.has_value(); }))
         return;
-    const std::map<uint32_t, Styles> tiles = tileStylesOver(main, layout.tileStyles, components);
     for (uint64_t t = 0; t < s.tiles(); ++t) {
         const uint64_t p = t % s.tilesAcross, q = t / s.tilesAcross;
         const uint64_t tx0 = std::max(s.tileX0 + p * s.tileWidth, s.x0);
         const uint64_t ty0 = std::max(s.tileY0 + q * s.tileHeight, s.y0);
         const uint64_t tx1 = std::min(s.tileX0 + (p + 1) * s.tileWidth, s.x1);
         const uint64_t ty1 = std::min(s.tileY0 + (q + 1) * s.tileHeight, s.y1);
-        const auto own = tiles.find(uint32_t(t));
-        const Styles& styles = own != tiles.end() ? own->second : main;
+        const auto own = layout.tileStyles.find(uint32_t(t));
+        const Styles& styles = own != layout.tileStyles.end() ? own->second : main;
         CodestreamLayout tile;
         for (uint32_t c = 0; c < components; ++c) {
             countTileComponent(*styles[c], ceilDiv(tx0, s.dx[c]), ceilDiv(ty0, s.dy[c]),

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <vector>
 
 #include "platform/kit/codecs/common/KitCodecBytes.h"
 
@@ -22,10 +23,9 @@ constexpr uint16_t kSot = 0xFF90, kSod = 0xFF93, kEoc = 0xFFD9, kCod = 0xFF52, k
 // header it steps over any other marker by hunting, two bytes at a time, for the next of these,
 // whatever the other's length says; in a tile-part header it refuses any other.
 bool decoderReads(uint16_t marker) {
-    static constexpr uint16_t kRead[] = {0xFF50, 0xFF51, 0xFF52, 0xFF53, 0xFF55, 0xFF57,
-                                         0xFF58, 0xFF59, 0xFF5C, 0xFF5D, 0xFF5E, 0xFF5F,
-                                         0xFF60, 0xFF61, 0xFF63, 0xFF64, 0xFF74, 0xFF75,
-                                         0xFF77, 0xFF78, 0xFF90, 0xFF91};
+    static constexpr uint16_t kRead[] = {
+        0xFF50, 0xFF51, 0xFF52, 0xFF53, 0xFF55, 0xFF57, 0xFF58, 0xFF59, 0xFF5C, 0xFF5D, 0xFF5E,
+        0xFF5F, 0xFF60, 0xFF61, 0xFF63, 0xFF64, 0xFF74, 0xFF75, 0xFF77, 0xFF78, 0xFF90, 0xFF91};
     return std::find(std::begin(kRead), std::end(kRead), marker) != std::end(kRead);
 }
 
@@ -51,6 +51,12 @@ std::optional<Coding> codingOf(const uint8_t* p, size_t n, bool sized) {
         c.precincts[r] = sized ? p[5 + r] : 0xFF;
     return c;
 }
+
+// A COD (every component) or COC (one component).
+struct TileStyle {
+    std::optional<uint32_t> component;  // none: every component
+    Coding coding;
+};
 
 // Reads a COD or COC segment's body: the coding style and the component it sets (none: every
 // component). Nothing when the segment cannot be read, as the decoder refuses it.
@@ -152,21 +158,23 @@ class Segments {
             return what + " gives a length of " + std::to_string(length) + " bytes";
         if (!fits) {
             return what + " runs past the end of " + within + " (" + std::to_string(length) +
-                   " bytes from byte " + std::to_string(at + 2) + "; " + within +
-                   " ends at byte " + std::to_string(limit) + ")";
+                   " bytes from byte " + std::to_string(at + 2) + "; " + within + " ends at byte " +
+                   std::to_string(limit) + ")";
         }
         return what + " cannot be read";
     }
-    // Whether the decoder, hunting from `from` two bytes at a time for a marker it reads, comes
-    // to `to` without finding one before.
-    bool huntReaches(uint64_t from, uint64_t to) {
-        if ((to - from) % 2 != 0)
-            return false;
-        for (uint64_t at = from; at < to; at += 2) {
+    // Where the decoder, hunting from `from` two bytes at a time for a marker it reads, finds
+    // one before `limit`; `limit` when it finds none.
+    uint64_t hunt(uint64_t from, uint64_t limit) {
+        for (uint64_t at = from; at + 2 <= limit; at += 2) {
             if (decoderReads(word(at)))
-                return false;
+                return at;
         }
-        return true;
+        return limit;
+    }
+    // Whether that hunt comes to `to` without finding a marker before.
+    bool huntReaches(uint64_t from, uint64_t to) {
+        return (to - from) % 2 == 0 && hunt(from, to) == to;
     }
     uint64_t end() const { return end_; }
 
@@ -208,11 +216,19 @@ uint64_t walkMainHeader(Segments& in, uint64_t at, CodestreamLayout& layout) {
         if (marker == kSot)
             break;
         if (at + 2 > in.end()) {
-            layout.damage = "the main header runs to the end of the codestream, without a tile-part";
+            layout.damage =
+                "the main header runs to the end of the codestream, without a tile-part";
             return at;
         }
+        // FF30 to FF3F are markers without a segment: the decoder hunts past them, as past any
+        // marker it does not know, for the next marker it reads, and the walk lands there too.
+        if (marker >= 0xFF30 && marker <= 0xFF3F) {
+            at = in.hunt(at + 2, in.end());
+            continue;
+        }
         if ((marker >> 8) != 0xFF) {
-            layout.damage = "the main header holds no marker" + atByte(at) + " (" + hex(marker) + ")";
+            layout.damage =
+                "the main header holds no marker" + atByte(at) + " (" + hex(marker) + ")";
             return at;
         }
         layout.damage = in.segment(at, in.end(), "the codestream", body);
@@ -250,30 +266,29 @@ void walkTilePartHeader(Segments& in, uint64_t at, uint64_t end, uint32_t tile,
     std::vector<uint8_t> body;
     while (true) {
         if (at + 2 > end) {
-            layout.damage = "the tile-part header before byte " + std::to_string(end) +
-                            " has no SOD marker";
+            layout.damage =
+                "the tile-part header before byte " + std::to_string(end) + " has no SOD marker";
             return;
         }
         const uint16_t marker = in.word(at);
         if (marker == kSod)
             return;
-        layout.damage = (marker >> 8) != 0xFF
-                            ? "a tile-part header holds no marker" + atByte(at) + " (" +
-                                  hex(marker) + ")"
-                            : in.segment(at, end, "its tile-part", body);
+        layout.damage = (marker >> 8) != 0xFF ? "a tile-part header holds no marker" + atByte(at) +
+                                                    " (" + hex(marker) + ")"
+                                              : in.segment(at, end, "its tile-part", body);
         if (layout.damage.empty() && !decoderReads(marker))
             layout.damage = "a tile-part header holds a marker the decoder does not read (" +
                             hex(marker) + atByte(at) + ")";
         if (!layout.damage.empty())
             return;
         if (marker == kCod || marker == kCoc) {
-            auto style = readStyle(marker, body, layout.size);
+            const auto style = readStyle(marker, body, layout.size);
             if (!style) {
                 layout.damage = "the coding style " + hex(marker) + atByte(at) + " cannot be read";
                 return;
             }
-            style->tile = tile;
-            layout.tileStyles.push_back(*style);
+            apply(*style, layout.size,
+                  layout.tileStyles.try_emplace(tile, layout.mainStyles).first->second);
         }
         at += 4 + body.size();
     }
@@ -316,6 +331,10 @@ void walkTileParts(Segments& in, uint64_t at, CodestreamLayout& layout) {
                             std::to_string(layout.size.tiles());
             return;
         }
+        // A last tile-part of its SOT alone, right before the end marker, is empty: the decoder
+        // reads past it.
+        if (length == 12 && in.word(at + 12) == kEoc)
+            return;
         if (length != 0 && length < kMinTilePartBytes) {
             layout.damage = what() + " gives a length of " + std::to_string(length) +
                             " bytes, too few for its SOT and SOD markers";
@@ -351,7 +370,7 @@ CodestreamLayout layoutOf(KitFile& file, int64_t start, int64_t length,
             walkTileParts(in, at, layout);
             if (layout.damage.empty()) {
                 layout.known = true;
-                countCodeBlocks(layout, layout.mainStyles);
+                countCodeBlocks(layout);
             }
         }
     }

@@ -9,9 +9,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/kit/KitFile.h"
 
@@ -53,13 +53,6 @@ struct Coding {
 // The coding style of each component, as the segments read so far leave it.
 using Styles = std::array<std::optional<Coding>, kMaxComponents>;
 
-// A COD (every component) or COC (one component) of a tile-part header, in the order they come.
-struct TileStyle {
-    uint32_t tile = 0;
-    std::optional<uint32_t> component;  // none: every component
-    Coding coding;
-};
-
 // The main header's SIZ marker segment: the reference grid, the tile grid and the components.
 struct CodestreamSize {
     bool known = false;  // SIZ was read and is consistent, as the decoder requires
@@ -82,9 +75,11 @@ struct CodestreamLayout {
     // What the walk could not step through, and where ("the marker segment FFCC at byte 45 runs
     // past the end of the codestream"); empty when the headers are sound as far as walked.
     std::string damage;
-    // The coding styles the main header leaves, and those the tile-part headers set over them.
+    // The coding styles the main header leaves; and of each tile whose tile-part headers set
+    // any, the styles they leave over the main header's (one entry a tile, however many segments
+    // its headers hold).
     Styles mainStyles;
-    std::vector<TileStyle> tileStyles;
+    std::map<uint32_t, Styles> tileStyles;
     // Of the tile whose bookkeeping is the largest, over its components, resolutions and bands:
     uint64_t codeBlocks = 0;
     uint64_t precincts = 0;  // one per band of each precinct, as the decoder keeps them
@@ -125,8 +120,8 @@ struct CodestreamLayout {
 CodestreamLayout layoutOf(KitFile& file, int64_t start, int64_t length,
                           const std::function<bool(const CodestreamLayout&)>& worthWalking);
 
-// Counts the code-blocks and precincts of every tile from `main`, the main header's coding
-// styles, with the tile-part headers' styles over them.
-void countCodeBlocks(CodestreamLayout& layout, const Styles& main);
+// Counts the code-blocks and precincts of every tile with its coding styles: the tile-part
+// headers' where they set any, the main header's otherwise.
+void countCodeBlocks(CodestreamLayout& layout);
 
 }  // namespace jp2

@@ -288,8 +288,8 @@ bool decoderReadsTheWalkedStyles(opj_codec_t* codec, const CodestreamLayout& lay
     for (uint32_t c = 0; same && c < layout.size.components; ++c) {
         const opj_tccp_info_t& t = tccp[c];
         const std::optional<Coding>& walked = layout.mainStyles[c];
-        same = walked && t.numresolutions == walked->levels + 1 &&
-               t.cblkw == walked->blockWidth && t.cblkh == walked->blockHeight;
+        same = walked && t.numresolutions == walked->levels + 1 && t.cblkw == walked->blockWidth &&
+               t.cblkh == walked->blockHeight;
         const uint32_t reported = t.numresolutions <= kMaxLevels ? t.numresolutions / 4 : 0;
         for (uint32_t r = 0; same && r < reported; ++r) {
             same = t.prcw[r] == (walked->precincts[r] & 0x0Fu) &&
@@ -351,8 +351,15 @@ bool checkJpeg2000(KitImage& image, KitFile& file, FileLayout& layout) {
     }
     if (!fits)
         return false;
-    if (!layout.codestream.damage.empty())
-        return fail(image, "the header is damaged: " + layout.codestream.damage, "");
+    if (!layout.codestream.damage.empty()) {
+        // The walk counts bytes from the codestream's start, which a JP2's boxes put further on.
+        const std::string from =
+            layout.format == OPJ_CODEC_JP2
+                ? " (bytes counted from the codestream, which begins at byte " +
+                      std::to_string(boxes.codestream) + " of the file)"
+                : "";
+        return fail(image, "the header is damaged: " + layout.codestream.damage + from, "");
+    }
     return structureFits(image, layout.codestream);
 }
 
