@@ -72,10 +72,13 @@ std::vector<DamagedHeader> damagedHeaders() {
         {"unknown marker past the data", flat64({0xFF, 0xCC, 0x53, 0}),
          "the marker segment FFCC at byte 59 runs past the end of the codestream", true},
         {"unknown marker segment holding a COD", flat64(joined({0xFF, 0xCC, 0, 16}, codSegment(2))),
-         "the decoder would not step over the marker segment FFCC at byte 59 as its length says",
+         "the decoder would not step over the marker segment FFCC at byte 59 as its length says, "
+         "to byte 77: it hunts for the next marker it knows, and finds FF52 at byte 63",
          true},
         {"unknown marker segment of an odd length", flat64({0xFF, 0xCC, 0, 5, 0, 0, 0}),
-         "the decoder would not step over the marker segment FFCC at byte 59", false},
+         "the decoder would not step over the marker segment FFCC at byte 59 as its length says, "
+         "to byte 66: it hunts for the next marker it knows, and finds FF90 at byte 87",
+         false},
         {"no marker in the main header", flat64({0x12, 0x34}),
          "the main header holds no marker at byte 59 (1234)", false},
         {"no COD in the main header", replaced(flat64({}), codSegment(6), {}),

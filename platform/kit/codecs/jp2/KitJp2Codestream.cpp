@@ -236,9 +236,12 @@ uint64_t walkMainHeader(Segments& in, uint64_t at, CodestreamLayout& layout) {
             return at;
         const uint64_t next = at + 4 + body.size();
         if (!decoderReads(marker) && !in.huntReaches(at + 2, next)) {
-            layout.damage = "the decoder would not step over the marker segment " + hex(marker) +
-                            atByte(at) + " as its length says: it hunts for the next marker " +
-                            "it knows, and finds one elsewhere";
+            const uint64_t lands = in.hunt(at + 2, in.end());
+            layout.damage =
+                "the decoder would not step over the marker segment " + hex(marker) + atByte(at) +
+                " as its length says, to byte " + std::to_string(next) +
+                ": it hunts for the next marker it knows, and " +
+                (lands < in.end() ? "finds " + hex(in.word(lands)) + atByte(lands) : "finds none");
             return at;
         }
         if (marker == kCod || marker == kCoc) {

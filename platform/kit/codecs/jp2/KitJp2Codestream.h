@@ -110,7 +110,8 @@ struct CodestreamLayout {
 // tile-part's header, hopping over tile data by the lengths the tile-parts give. Coding styles
 // apply in the order their segments come, as the decoder applies them. A marker the decoder has
 // no reader for is stepped over only where the decoder, which hunts past it for the next marker
-// it knows, would land too. Whatever the walk cannot step through (a segment running past the
+// it knows, would land too; a marker without a segment (FF30 to FF3F) is hunted past as the
+// decoder hunts. Whatever the walk cannot step through (a segment running past the
 // data or its tile-part, a word that is no marker, a coding style that cannot be read, a main
 // header without COD, a tile-part header without SOD) sets `damage` and ends the walk. Once SIZ
 // is read and the main header walked, `worthWalking` is asked whether the tile-parts are worth
