@@ -2,8 +2,8 @@
 // EPH markers, PLT and TLM, tile-parts, progression changes, regions of interest, comments), and
 // with the marker segments it never writes put in by hand (COC, QCC, CRG, PLM, a tile-part's
 // COM, packet headers packed into PPM or PPT, a marker without a segment, an empty last
-// tile-part), read in J2K and JP2 as the reference decoder
-// reads them: the reader's walk of their headers refuses none of them.
+// tile-part), read as the reference decoder reads them: the reader's walk of their headers
+// refuses none of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -203,7 +203,7 @@ TEST(Jpeg2000Encoders, TheReferenceEncodersOptionsAndTheRestOfTheMarkersAreRead)
     };
     TempDir dir;
     const std::string ppm = dir.file("in.ppm");
-    ASSERT_TRUE(grainyPicture(203, 151).Save(ppm.c_str(), KIT_FORMAT_PNM));
+    ASSERT_TRUE(grainyPicture(131, 97).Save(ppm.c_str(), KIT_FORMAT_PNM));
     for (const Written& w : written) {
         for (const std::string extension : {"j2k", "jp2"}) {
             if (w.edit && extension == "jp2")
