@@ -2,10 +2,8 @@
 // never reads or writes outside a buffer; run under the sanitizer build as well. TGA and WBMP
 // have no signature, so files of the formats probed after them must not pass for them.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 
 #include "platform/kit/KitCodecs.h"
@@ -13,6 +11,7 @@
 #include "platform/kit/KitImage.h"
 #include "platform/kit/tests/support/KitBusyDrawings.h"
 #include "platform/kit/tests/support/KitHostileFiles.h"
+#include "platform/kit/tests/support/KitLimitedDecode.h"
 #include "platform/kit/tests/support/KitMetafileBytes.h"
 #include "platform/kit/tests/support/codec_support.h"
 #include "tests/support/ForkedChild.h"
@@ -294,24 +293,6 @@ TEST(FormatDamage, BusyMetafilesAreDrawnWhole) {
     }
 }
 
-namespace {
-
-// The process's address space in bytes (VmSize), 0 when unknown.
-uint64_t addressSpaceBytes() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmSize:") {
-            uint64_t kb = 0;
-            status >> kb;
-            return kb * 1024;
-        }
-    }
-    return 0;
-}
-
-}  // namespace
-
 // A hostile metafile ends within 2 s of processor time and 512 MB. Each is decoded in a child
 // held to ten times that time and to 512 MB of address space more than it had: a file whose
 // drawing runs longer is killed, one whose bitmap takes more fails to allocate it.
@@ -320,19 +301,7 @@ TEST(FormatDamage, HostileMetafilesEndWithinTheirLimits) {
     for (const kittest::HostileFile& f : kittest::hostileFiles()) {
         if (f.format != KIT_FORMAT_WMF)
             continue;
-        const int code = runInForkedChild(
-            [&] {
-                const rlimit cpu{20, 21};
-                const uint64_t space = addressSpaceBytes() + (uint64_t{512} << 20);
-                const rlimit memory{space, space};
-                if (setrlimit(RLIMIT_CPU, &cpu) != 0 || setrlimit(RLIMIT_AS, &memory) != 0)
-                    return 2;
-                KitImage image;
-                const bool decoded = image.Decode(f.bytes.data(), f.bytes.size(), f.format);
-                const std::string text = decoded ? image.GetNotice() : image.GetLastError();
-                return decoded == !f.refused && text.find(f.text) != std::string::npos ? 0 : 1;
-            },
-            300);
+        const int code = kittest::decodeInLimitedChild(f, 20, uint64_t{512} << 20, 300);
         EXPECT_EQ(code, 0) << f.name << " (1: another outcome, 128 + 24: out of processor time, -1: hung)";
     }
 }

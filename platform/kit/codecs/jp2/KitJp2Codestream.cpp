@@ -2,14 +2,12 @@
 // segments up to the first SOT, then tile-parts (SOT, their own marker segments up to SOD, their
 // data) and EOC. A COD segment sets the coding style of every component and a COC segment that
 // of one, each over what came before it: the decoder applies them in the order they come, in the
-// main header and then in each tile's headers over the main header's. Counts follow the
-// standard's partition of each tile-component into resolutions, bands, precincts and
-// code-blocks.
+// main header and then in each tile's headers over the main header's.
 #include "platform/kit/codecs/jp2/KitJp2Codestream.h"
 
 #include <algorithm>
-#include <map>
-#include <optional>
+#include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "platform/kit/codecs/common/KitCodecBytes.h"
@@ -18,28 +16,26 @@ namespace jp2 {
 
 namespace {
 
-constexpr uint32_t kMaxLevels = 32;
+constexpr uint16_t kSot = 0xFF90, kSod = 0xFF93, kEoc = 0xFFD9, kCod = 0xFF52, kCoc = 0xFF53;
 
-// One component's coding style: decomposition levels, code-block size exponents and, per
-// resolution, the precinct size exponents (low nibble across, high nibble down).
-struct Coding {
-    uint32_t levels = 0;
-    uint32_t blockWidth = 6, blockHeight = 6;
-    std::array<uint8_t, kMaxLevels + 1> precincts{};
-};
-
-// The coding style of each component, as the segments read so far leave it.
-using Styles = std::array<std::optional<Coding>, kMaxComponents>;
-
-int64_t floorShift(int64_t v, uint32_t k) {
-    const int64_t d = int64_t{1} << k;
-    return v >= 0 ? v / d : -((-v + d - 1) / d);
+// The markers the decoder has a reader for (libopenjp2 2.5): CAP, SIZ, COD, COC, TLM, PLM, PLT,
+// CPF, QCD, QCC, RGN, POC, PPM, PPT, CRG, COM, MCT, MCC, MCO, CBD, SOT and SOP. In the main
+// header it steps over any other marker by hunting, two bytes at a time, for the next of these,
+// whatever the other's length says; in a tile-part header it refuses any other.
+bool decoderReads(uint16_t marker) {
+    static constexpr uint16_t kRead[] = {
+        0xFF50, 0xFF51, 0xFF52, 0xFF53, 0xFF55, 0xFF57, 0xFF58, 0xFF59, 0xFF5C, 0xFF5D, 0xFF5E,
+        0xFF5F, 0xFF60, 0xFF61, 0xFF63, 0xFF64, 0xFF74, 0xFF75, 0xFF77, 0xFF78, 0xFF90, 0xFF91};
+    return std::find(std::begin(kRead), std::end(kRead), marker) != std::end(kRead);
 }
-int64_t ceilShift(int64_t v, uint32_t k) {
-    return -floorShift(-v, k);
+
+std::string hex(uint32_t word) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", word & 0xFFFFu);
+    return text;
 }
-uint64_t ceilDiv(uint64_t v, uint64_t d) {
-    return (v + d - 1) / d;
+std::string atByte(uint64_t at) {
+    return " at byte " + std::to_string(at);
 }
 
 // Reads SPcod / SPcoc: levels, code-block exponents, style, transform, then the precinct sizes
@@ -56,23 +52,47 @@ std::optional<Coding> codingOf(const uint8_t* p, size_t n, bool sized) {
     return c;
 }
 
-// Applies a COD or COC segment's body to `styles`: COD to every component, COC to its own.
-void readStyle(uint16_t marker, const std::vector<uint8_t>& b, const CodestreamSize& size,
-               Styles& styles) {
-    const uint32_t components = std::min(size.components, kMaxComponents);
-    if (marker == 0xFF52 && b.size() >= 5) {
-        if (auto c = codingOf(b.data() + 5, b.size() - 5, b[0] & 1))
-            std::fill(styles.begin(), styles.begin() + components, c);
-    } else if (marker == 0xFF53) {
-        const size_t at = size.components < 257 ? 1 : 2;
-        if (b.size() < at + 1)
-            return;
-        const uint32_t comp = at == 1 ? b[0] : kitcodec::be16(b.data());
-        if (comp >= components)
-            return;
-        if (auto c = codingOf(b.data() + at + 1, b.size() - at - 1, b[at] & 1))
-            styles[comp] = c;
+// A COD (every component) or COC (one component).
+struct TileStyle {
+    std::optional<uint32_t> component;  // none: every component
+    Coding coding;
+};
+
+// Reads a COD or COC segment's body: the coding style and the component it sets (none: every
+// component). Nothing when the segment cannot be read, as the decoder refuses it.
+std::optional<TileStyle> readStyle(uint16_t marker, const std::vector<uint8_t>& b,
+                                   const CodestreamSize& size) {
+    TileStyle style;
+    if (marker == kCod) {
+        auto c = b.size() >= 5 ? codingOf(b.data() + 5, b.size() - 5, b[0] & 1) : std::nullopt;
+        if (!c)
+            return std::nullopt;
+        style.coding = *c;
+        return style;
     }
+    const size_t at = size.components < 257 ? 1 : 2;
+    if (b.size() < at + 1)
+        return std::nullopt;
+    const uint32_t comp = at == 1 ? b[0] : kitcodec::be16(b.data());
+    auto c = codingOf(b.data() + at + 1, b.size() - at - 1, b[at] & 1);
+    if (comp >= size.components || !c)
+        return std::nullopt;
+    style.component = comp;
+    style.coding = *c;
+    return style;
+}
+
+// Applies a coding style to the styles of the first kMaxComponents components.
+void apply(const TileStyle& style, const CodestreamSize& size, Styles& styles) {
+    if (!style.component)
+        std::fill(styles.begin(), styles.begin() + std::min(size.components, kMaxComponents),
+                  style.coding);
+    else if (*style.component < kMaxComponents)
+        styles[*style.component] = style.coding;
+}
+
+uint64_t ceilDiv(uint64_t v, uint64_t d) {
+    return (v + d - 1) / d;
 }
 
 // Reads SIZ with the checks the decoder makes of it: a picture and tiles of some size, the tile
@@ -108,67 +128,6 @@ CodestreamSize readSize(const std::vector<uint8_t>& b) {
     return s;
 }
 
-// Code-blocks and precincts of one tile-component of coordinates [x0, x1) x [y0, y1).
-void countTileComponent(const Coding& c, uint64_t x0, uint64_t y0, uint64_t x1, uint64_t y1,
-                        CodestreamLayout& layout) {
-    for (uint32_t r = 0; r <= c.levels; ++r) {
-        const uint32_t down = c.levels - r;
-        const int64_t rx0 = ceilShift(int64_t(x0), down), rx1 = ceilShift(int64_t(x1), down);
-        const int64_t ry0 = ceilShift(int64_t(y0), down), ry1 = ceilShift(int64_t(y1), down);
-        if (rx1 <= rx0 || ry1 <= ry0)
-            continue;
-        const uint32_t px = c.precincts[r] & 0x0F, py = c.precincts[r] >> 4;
-        const uint64_t across = uint64_t(ceilShift(rx1, px) - floorShift(rx0, px));
-        const uint64_t down_ = uint64_t(ceilShift(ry1, py) - floorShift(ry0, py));
-        const uint32_t bands = r == 0 ? 1 : 3;
-        layout.precincts += across * down_ * bands;
-        // Within a band the precinct is half as large (but for the lowest resolution), and a
-        // code-block never larger than the precinct.
-        const uint32_t bw = std::min(c.blockWidth, r == 0 ? px : std::max(px, 1u) - 1);
-        const uint32_t bh = std::min(c.blockHeight, r == 0 ? py : std::max(py, 1u) - 1);
-        for (uint32_t band = 0; band < bands; ++band) {
-            int64_t bx0 = rx0, bx1 = rx1, by0 = ry0, by1 = ry1;
-            if (r > 0) {
-                const uint32_t n = down + 1;
-                const int64_t ox = band != 1 ? int64_t{1} << (n - 1) : 0;
-                const int64_t oy = band != 0 ? int64_t{1} << (n - 1) : 0;
-                bx0 = ceilShift(int64_t(x0) - ox, n), bx1 = ceilShift(int64_t(x1) - ox, n);
-                by0 = ceilShift(int64_t(y0) - oy, n), by1 = ceilShift(int64_t(y1) - oy, n);
-            }
-            if (bx1 <= bx0 || by1 <= by0)
-                continue;
-            layout.codeBlocks += uint64_t(ceilShift(bx1, bw) - floorShift(bx0, bw)) *
-                                 uint64_t(ceilShift(by1, bh) - floorShift(by0, bh));
-        }
-    }
-}
-
-// Counts every tile's code-blocks and precincts with the coding styles its headers leave: the
-// largest tile's, and the sums.
-void countTiles(const CodestreamSize& s, const Styles& main,
-                const std::map<uint32_t, Styles>& tiles, CodestreamLayout& layout) {
-    for (uint64_t t = 0; t < s.tiles(); ++t) {
-        const uint64_t p = t % s.tilesAcross, q = t / s.tilesAcross;
-        const uint64_t tx0 = std::max(s.tileX0 + p * s.tileWidth, s.x0);
-        const uint64_t ty0 = std::max(s.tileY0 + q * s.tileHeight, s.y0);
-        const uint64_t tx1 = std::min(s.tileX0 + (p + 1) * s.tileWidth, s.x1);
-        const uint64_t ty1 = std::min(s.tileY0 + (q + 1) * s.tileHeight, s.y1);
-        const auto own = tiles.find(uint32_t(t));
-        const Styles& styles = own != tiles.end() ? own->second : main;
-        CodestreamLayout tile;
-        for (uint32_t c = 0; c < s.components; ++c) {
-            countTileComponent(*styles[c], ceilDiv(tx0, s.dx[c]), ceilDiv(ty0, s.dy[c]),
-                               ceilDiv(tx1, s.dx[c]), ceilDiv(ty1, s.dy[c]), tile);
-        }
-        layout.allCodeBlocks += tile.codeBlocks;
-        layout.allPrecincts += tile.precincts;
-        if (tile.bookkeepingBytes() > layout.bookkeepingBytes()) {
-            layout.codeBlocks = tile.codeBlocks;
-            layout.precincts = tile.precincts;
-        }
-    }
-}
-
 // Marker segments read through the file, bounded by the codestream's end. Reads go through a
 // window of the file, so that walking thousands of small tile-part headers costs few reads.
 class Segments {
@@ -176,22 +135,46 @@ class Segments {
     Segments(KitFile& file, int64_t start, int64_t length)
         : file_(file), start_(start), end_(uint64_t(length)) {}
 
-    // The marker at `at` (from the codestream's start); 0 when it lies past the end.
-    uint16_t marker(uint64_t at) {
+    // The two bytes at `at` (from the codestream's start); 0 when they lie past the end.
+    uint16_t word(uint64_t at) {
         uint8_t b[2];
         return bytes(at, b, 2) ? kitcodec::be16(b) : 0;
     }
-    // The segment after the marker at `at`: its body in `body`, its length (with the two
-    // length bytes) returned; 0 when it does not fit.
-    uint32_t segment(uint64_t at, std::vector<uint8_t>& body) {
-        uint8_t b[2];
-        if (!bytes(at + 2, b, 2))
-            return 0;
-        const uint32_t length = kitcodec::be16(b);
+    // The segment after the marker at `at`, which must end by `limit`: its body in `body`; the
+    // damage, in words, when it does not fit.
+    std::string segment(uint64_t at, uint64_t limit, const char* within,
+                        std::vector<uint8_t>& body) {
+        const uint32_t length = word(at + 2);
+        const bool fits = at + 4 <= end_ && length >= 2 && at + 2 + length <= limit;
+        if (fits) {
+            body.resize(length - 2);
+            if (bytes(at + 4, body.data(), body.size()))
+                return "";
+        }
+        const std::string what = "the marker segment " + hex(word(at)) + atByte(at);
+        if (at + 4 > end_)
+            return what + " runs past the end of the codestream";
         if (length < 2)
-            return 0;
-        body.resize(length - 2);
-        return bytes(at + 4, body.data(), body.size()) ? length : 0;
+            return what + " gives a length of " + std::to_string(length) + " bytes";
+        if (!fits) {
+            return what + " runs past the end of " + within + " (" + std::to_string(length) +
+                   " bytes from byte " + std::to_string(at + 2) + "; " + within + " ends at byte " +
+                   std::to_string(limit) + ")";
+        }
+        return what + " cannot be read";
+    }
+    // Where the decoder, hunting from `from` two bytes at a time for a marker it reads, finds
+    // one before `limit`; `limit` when it finds none.
+    uint64_t hunt(uint64_t from, uint64_t limit) {
+        for (uint64_t at = from; at + 2 <= limit; at += 2) {
+            if (decoderReads(word(at)))
+                return at;
+        }
+        return limit;
+    }
+    // Whether that hunt comes to `to` without finding a marker before.
+    bool huntReaches(uint64_t from, uint64_t to) {
+        return (to - from) % 2 == 0 && hunt(from, to) == to;
     }
     uint64_t end() const { return end_; }
 
@@ -223,22 +206,121 @@ class Segments {
     uint64_t windowAt_ = 0;
 };
 
-// Walks the tile-parts from `at`; records tile coding styles and sets `layout.cut` when a
-// tile-part or the end marker lies beyond the codestream. Stops without a verdict at anything
-// it does not know, which the decoder judges.
-void walkTileParts(Segments& in, uint64_t at, const Styles& main, std::map<uint32_t, Styles>& tiles,
-                   CodestreamLayout& layout) {
+// Walks the main header from `at` (after SIZ) to the first tile-part, and returns where that
+// begins; sets `layout.damage` at what it cannot step through.
+uint64_t walkMainHeader(Segments& in, uint64_t at, CodestreamLayout& layout) {
+    std::vector<uint8_t> body;
+    bool coded = false;
+    while (true) {
+        const uint16_t marker = in.word(at);
+        if (marker == kSot)
+            break;
+        if (at + 2 > in.end()) {
+            layout.damage =
+                "the main header runs to the end of the codestream, without a tile-part";
+            return at;
+        }
+        // FF30 to FF3F are markers without a segment: the decoder hunts past them, as past any
+        // marker it does not know, for the next marker it reads, and the walk lands there too.
+        if (marker >= 0xFF30 && marker <= 0xFF3F) {
+            at = in.hunt(at + 2, in.end());
+            continue;
+        }
+        if ((marker >> 8) != 0xFF) {
+            layout.damage =
+                "the main header holds no marker" + atByte(at) + " (" + hex(marker) + ")";
+            return at;
+        }
+        layout.damage = in.segment(at, in.end(), "the codestream", body);
+        if (!layout.damage.empty())
+            return at;
+        const uint64_t next = at + 4 + body.size();
+        if (!decoderReads(marker) && !in.huntReaches(at + 2, next)) {
+            const uint64_t lands = in.hunt(at + 2, in.end());
+            layout.damage =
+                "the decoder would not step over the marker segment " + hex(marker) + atByte(at) +
+                " as its length says, to byte " + std::to_string(next) +
+                ": it hunts for the next marker it knows, and " +
+                (lands < in.end() ? "finds " + hex(in.word(lands)) + atByte(lands) : "finds none");
+            return at;
+        }
+        if (marker == kCod || marker == kCoc) {
+            const auto style = readStyle(marker, body, layout.size);
+            if (!style) {
+                layout.damage = "the coding style " + hex(marker) + atByte(at) + " cannot be read";
+                return at;
+            }
+            apply(*style, layout.size, layout.mainStyles);
+            coded = coded || marker == kCod;
+        } else if (marker == 0xFF74 || marker == 0xFF75 || marker == 0xFF77) {
+            layout.copiedPerTile += body.size() + kHeaderBytesPerCopiedSegment;
+        }
+        at = next;
+    }
+    if (!coded)
+        layout.damage = "the main header has no COD marker segment";
+    return at;
+}
+
+// Walks one tile-part header of `tile`, from `at` (after SOT) to its SOD, which must come by
+// `end`; records its coding styles, and sets `layout.damage` at what it cannot step through.
+void walkTilePartHeader(Segments& in, uint64_t at, uint64_t end, uint32_t tile,
+                        CodestreamLayout& layout) {
     std::vector<uint8_t> body;
     while (true) {
-        const uint16_t marker = in.marker(at);
-        if (marker == 0xFFD9)
+        if (at + 2 > end) {
+            layout.damage =
+                "the tile-part header before byte " + std::to_string(end) + " has no SOD marker";
             return;
-        if (marker == 0 && at + 2 > in.end()) {
+        }
+        const uint16_t marker = in.word(at);
+        if (marker == kSod)
+            return;
+        layout.damage = (marker >> 8) != 0xFF ? "a tile-part header holds no marker" + atByte(at) +
+                                                    " (" + hex(marker) + ")"
+                                              : in.segment(at, end, "its tile-part", body);
+        if (layout.damage.empty() && !decoderReads(marker))
+            layout.damage = "a tile-part header holds a marker the decoder does not read (" +
+                            hex(marker) + atByte(at) + ")";
+        if (!layout.damage.empty())
+            return;
+        if (marker == kCod || marker == kCoc) {
+            const auto style = readStyle(marker, body, layout.size);
+            if (!style) {
+                layout.damage = "the coding style " + hex(marker) + atByte(at) + " cannot be read";
+                return;
+            }
+            apply(*style, layout.size,
+                  layout.tileStyles.try_emplace(tile, layout.mainStyles).first->second);
+        }
+        at += 4 + body.size();
+    }
+}
+
+// Walks the tile-parts from `at`; records tile coding styles and sets `layout.cut` when a
+// tile-part or the end marker lies beyond the codestream, `layout.damage` at what it cannot
+// step through.
+void walkTileParts(Segments& in, uint64_t at, CodestreamLayout& layout) {
+    std::vector<uint8_t> body;
+    while (true) {
+        const uint16_t marker = in.word(at);
+        if (marker == kEoc)
+            return;
+        if (at + 2 > in.end()) {
             layout.cut = true;  // no end marker
             layout.tilePartEnd = at + 2;
             return;
         }
-        if (marker != 0xFF90 || in.segment(at, body) != 10)
+        const auto what = [at] { return "the tile-part" + atByte(at); };
+        if (marker != kSot) {
+            layout.damage = "no tile-part begins" + atByte(at) + " (" + hex(marker) + ")";
+            return;
+        }
+        layout.damage = in.segment(at, in.end(), "the codestream", body);
+        if (layout.damage.empty() && body.size() != 8)
+            layout.damage = what() + " has a SOT marker segment of " +
+                            std::to_string(body.size() + 2) + " bytes, not 10";
+        if (!layout.damage.empty())
             return;
         const uint32_t tile = kitcodec::be16(&body[0]);
         const uint32_t length = kitcodec::be32(&body[2]);
@@ -247,22 +329,25 @@ void walkTileParts(Segments& in, uint64_t at, const Styles& main, std::map<uint3
             layout.tilePartEnd = at + length;
             return;
         }
-        if (length != 0 && length < kMinTilePartBytes)
+        if (tile >= layout.size.tiles()) {
+            layout.damage = what() + " is of tile " + std::to_string(tile) + "; the picture has " +
+                            std::to_string(layout.size.tiles());
             return;
-        const uint64_t end = length == 0 ? in.end() : at + length;
-        for (uint64_t m = at + 12; m + 2 <= end;) {
-            const uint16_t inner = in.marker(m);
-            if (inner == 0xFF93)
-                break;
-            const uint32_t n = in.segment(m, body);
-            if ((inner >> 8) != 0xFF || n == 0 || m + 2 + n > end)
-                return;
-            if (inner == 0xFF52 || inner == 0xFF53)
-                readStyle(inner, body, layout.size, tiles.try_emplace(tile, main).first->second);
-            m += 2 + n;
         }
-        if (length == 0)
-            return;  // the last tile-part runs to the end marker
+        // A last tile-part of its SOT alone, right before the end marker, is empty: the decoder
+        // reads past it.
+        if (length == 12 && in.word(at + 12) == kEoc)
+            return;
+        if (length != 0 && length < kMinTilePartBytes) {
+            layout.damage = what() + " gives a length of " + std::to_string(length) +
+                            " bytes, too few for its SOT and SOD markers";
+            return;
+        }
+        // The last tile-part may run to the end marker.
+        const uint64_t end = length == 0 ? in.end() : at + length;
+        walkTilePartHeader(in, at + 12, end, tile, layout);
+        if (length == 0 || !layout.damage.empty())
+            return;
         at += length;
     }
 }
@@ -275,40 +360,22 @@ CodestreamLayout layoutOf(KitFile& file, int64_t start, int64_t length,
     layout.length = uint64_t(std::max<int64_t>(length, 0));
     const int64_t position = file.Tell();
     Segments in(file, start, length);
-    Styles main;
     std::vector<uint8_t> body;
-    uint64_t at = 4;
     // SIZ first, as the decoder requires; the rest of the main header up to the first tile-part.
-    bool read = in.marker(0) == 0xFF4F && in.marker(2) == 0xFF51 && in.segment(2, body) != 0;
-    if (read) {
+    if (in.word(0) == 0xFF4F && in.word(2) == 0xFF51 &&
+        in.segment(2, in.end(), "the codestream", body).empty()) {
         layout.size = readSize(body);
-        read = layout.size.known;
-        at += body.size() + 2;
     }
-    while (read) {
-        const uint16_t marker = in.marker(at);
-        if (marker == 0xFF90)
-            break;
-        const uint32_t n = in.segment(at, body);
-        if ((marker >> 8) != 0xFF || n == 0) {
-            read = false;
-            break;
+    if (layout.size.known) {
+        const uint64_t at = walkMainHeader(in, 4 + 2 + body.size(), layout);
+        if (worthWalking(layout) && layout.damage.empty() &&
+            layout.size.components <= kMaxComponents) {
+            walkTileParts(in, at, layout);
+            if (layout.damage.empty()) {
+                layout.known = true;
+                countCodeBlocks(layout);
+            }
         }
-        if (marker == 0xFF52 || marker == 0xFF53)
-            readStyle(marker, body, layout.size, main);
-        else if (marker == 0xFF74 || marker == 0xFF75 || marker == 0xFF77)
-            layout.copiedPerTile += body.size() + kHeaderBytesPerCopiedSegment;
-        at += 2 + n;
-    }
-    const CodestreamSize& size = layout.size;
-    const bool coded =
-        std::all_of(main.begin(), main.begin() + std::min(size.components, kMaxComponents),
-                    [](const std::optional<Coding>& c) { return c.has_value(); });
-    if (size.known && worthWalking(layout) && read && coded && size.components <= kMaxComponents) {
-        layout.known = true;
-        std::map<uint32_t, Styles> tiles;
-        walkTileParts(in, at, main, tiles, layout);
-        countTiles(size, main, tiles, layout);
     }
     file.Seek(position, SEEK_SET);
     return layout;

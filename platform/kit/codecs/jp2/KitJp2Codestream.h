@@ -3,11 +3,15 @@
 // for every tile; the code-blocks and precincts of each tile (from the picture and tile size,
 // the components' sampling, and each tile's coding style: resolution levels, code-block and
 // precinct sizes); and whether a tile-part or the codestream ends before the data it announces.
+// A header the walk cannot step through is damage, said in words, never a count of nothing.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
+#include <string>
 
 #include "platform/kit/KitFile.h"
 
@@ -35,6 +39,20 @@ constexpr uint64_t kMaxTiles = 65535;
 // Components whose sampling the reader records; files of more are refused from SIZ.
 constexpr uint32_t kMaxComponents = 4;
 
+// One component's coding style: decomposition levels, code-block size exponents and, per
+// resolution, the precinct size exponents (low nibble across, high nibble down).
+constexpr uint32_t kMaxLevels = 32;
+struct Coding {
+    uint32_t levels = 0;
+    uint32_t blockWidth = 6, blockHeight = 6;
+    std::array<uint8_t, kMaxLevels + 1> precincts{};
+
+    bool operator==(const Coding&) const = default;
+};
+
+// The coding style of each component, as the segments read so far leave it.
+using Styles = std::array<std::optional<Coding>, kMaxComponents>;
+
 // The main header's SIZ marker segment: the reference grid, the tile grid and the components.
 struct CodestreamSize {
     bool known = false;  // SIZ was read and is consistent, as the decoder requires
@@ -54,6 +72,14 @@ struct CodestreamLayout {
     CodestreamSize size;
     bool known = false;  // the main header was read (SIZ and COD): the counts hold
     bool cut = false;    // a tile-part, or the codestream's end marker, lies beyond its end
+    // What the walk could not step through, and where ("the marker segment FFCC at byte 45 runs
+    // past the end of the codestream"); empty when the headers are sound as far as walked.
+    std::string damage;
+    // The coding styles the main header leaves; and of each tile whose tile-part headers set
+    // any, the styles they leave over the main header's (one entry a tile, however many segments
+    // its headers hold).
+    Styles mainStyles;
+    std::map<uint32_t, Styles> tileStyles;
     // Of the tile whose bookkeeping is the largest, over its components, resolutions and bands:
     uint64_t codeBlocks = 0;
     uint64_t precincts = 0;  // one per band of each precinct, as the decoder keeps them
@@ -82,12 +108,21 @@ struct CodestreamLayout {
 
 // Walks the codestream of `length` bytes at offset `start` of `file`: the main header, then each
 // tile-part's header, hopping over tile data by the lengths the tile-parts give. Coding styles
-// apply in the order their segments come, as the decoder applies them. Once the main header is
-// read (SIZ known), `worthWalking` is asked whether the tile-parts are worth walking and the
-// tiles worth counting, so that what refuses a file without them costs nothing more; they are
-// counted only when SIZ names no more components than kMaxComponents and the main header codes
-// every one. Leaves the file's position where it was.
+// apply in the order their segments come, as the decoder applies them. A marker the decoder has
+// no reader for is stepped over only where the decoder, which hunts past it for the next marker
+// it knows, would land too; a marker without a segment (FF30 to FF3F) is hunted past as the
+// decoder hunts. Whatever the walk cannot step through (a segment running past the
+// data or its tile-part, a word that is no marker, a coding style that cannot be read, a main
+// header without COD, a tile-part header without SOD) sets `damage` and ends the walk. Once SIZ
+// is read and the main header walked, `worthWalking` is asked whether the tile-parts are worth
+// walking and the tiles worth counting, so that what refuses a file without them costs nothing
+// more; they are counted only when SIZ names no more components than kMaxComponents. Leaves the
+// file's position where it was.
 CodestreamLayout layoutOf(KitFile& file, int64_t start, int64_t length,
                           const std::function<bool(const CodestreamLayout&)>& worthWalking);
+
+// Counts the code-blocks and precincts of every tile with its coding styles: the tile-part
+// headers' where they set any, the main header's otherwise.
+void countCodeBlocks(CodestreamLayout& layout);
 
 }  // namespace jp2

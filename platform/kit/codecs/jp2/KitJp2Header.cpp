@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/kit/KitDecodeBudget.h"
@@ -275,6 +276,30 @@ bool sameAsSize(const opj_image_t* header, const CodestreamSize& size) {
            header->y1 == size.y1 && header->numcomps == size.components;
 }
 
+// Whether the coding styles the decoder read from the main header, as its own coding parameters
+// give them, are those the walk counted for every component: decomposition levels, code-block
+// sizes, and the precinct sizes of the first quarter of the resolutions (the library copies no
+// more of them into its report, and none for 33 resolutions).
+bool decoderReadsTheWalkedStyles(opj_codec_t* codec, const CodestreamLayout& layout) {
+    opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
+    const opj_tccp_info_t* tccp = info ? info->m_default_tile_info.tccp_info : nullptr;
+    bool same = tccp != nullptr && info->nbcomps == layout.size.components &&
+                layout.size.components <= kMaxComponents;
+    for (uint32_t c = 0; same && c < layout.size.components; ++c) {
+        const opj_tccp_info_t& t = tccp[c];
+        const std::optional<Coding>& walked = layout.mainStyles[c];
+        same = walked && t.numresolutions == walked->levels + 1 && t.cblkw == walked->blockWidth &&
+               t.cblkh == walked->blockHeight;
+        const uint32_t reported = t.numresolutions <= kMaxLevels ? t.numresolutions / 4 : 0;
+        for (uint32_t r = 0; same && r < reported; ++r) {
+            same = t.prcw[r] == (walked->precincts[r] & 0x0Fu) &&
+                   t.prch[r] == uint32_t(walked->precincts[r] >> 4);
+        }
+    }
+    opj_destroy_cstr_info(&info);
+    return same;
+}
+
 }  // namespace
 
 bool headerFits(KitImage& image, const opj_image_t* header) {
@@ -324,7 +349,18 @@ bool checkJpeg2000(KitImage& image, KitFile& file, FileLayout& layout) {
                     "marker segment)",
                     "");
     }
-    return fits && structureFits(image, layout.codestream);
+    if (!fits)
+        return false;
+    if (!layout.codestream.damage.empty()) {
+        // The walk counts bytes from the codestream's start, which a JP2's boxes put further on.
+        const std::string from =
+            layout.format == OPJ_CODEC_JP2
+                ? " (bytes counted from the codestream, which begins at byte " +
+                      std::to_string(boxes.codestream) + " of the file)"
+                : "";
+        return fail(image, "the header is damaged: " + layout.codestream.damage + from, "");
+    }
+    return structureFits(image, layout.codestream);
 }
 
 bool openJpeg2000(KitImage& image, KitFile& file, OpenedFile& opened) {
@@ -355,6 +391,14 @@ bool openJpeg2000(KitImage& image, KitFile& file, OpenedFile& opened) {
         return false;
     if (!sameAsSize(opened.header.get(), size))
         return fail(image, "cannot read the header (the decoder reads another picture size)", "");
+    // The code-blocks were counted from the walk's coding styles: the decoder must have read the
+    // same ones from the main header.
+    if (!decoderReadsTheWalkedStyles(opened.codec.get(), layout.codestream)) {
+        return fail(image,
+                    "the header is damaged: the decoder reads other coding styles from it than "
+                    "its marker segments give",
+                    "");
+    }
     return true;
 }
 

@@ -32,7 +32,9 @@ struct FileLayout {
 // picture from SIZ against what the kit decodes, the tiles against the codestream's bytes, the
 // codestream against its end, and the decoder's bookkeeping (every tile's coding parameters,
 // the code-blocks and precincts of the largest tile and of the whole picture) against the
-// limits of its structure. False with the reason in `image`'s last error.
+// limits of its structure. A header the walk cannot step through, where the decoder would read
+// past it or read it otherwise, is refused for its damage. False with the reason in `image`'s
+// last error.
 bool checkJpeg2000(KitImage& image, KitFile& file, FileLayout& layout);
 
 // A file whose header the library has read, ready to decode. Not movable: the library holds
@@ -52,7 +54,8 @@ struct OpenedFile {
 
 // Opens the JPEG-2000 file at `file`'s position for decoding: checkJpeg2000, then the
 // decoder's memory against kitDecodeMemoryBudget(); the picture is announced, and the library
-// reads the header. False with the reason in `image`'s last error.
+// reads the header, whose coding styles must be those the checks counted. False with the reason
+// in `image`'s last error.
 bool openJpeg2000(KitImage& image, KitFile& file, OpenedFile& opened);
 
 // The header's size and components as the kit decodes them: 1 to 4 components of 1 to 16 bits.

@@ -459,6 +459,36 @@ std::vector<HostileFile> hostileFiles() {
     files.push_back({"jpc_tile_cod_of_64_x_64_before_coc_of_4_x_4", KIT_FORMAT_JPC,
                      flatCodestream({5000, 5000, 1, 1, 6, 0, 0, {}, {}, tileStyles}), true,
                      "(1564378 code-blocks"});
+    // Where a COC was, an unknown marker whose length runs past the data (the COC with one byte
+    // put in): the decoder hunts past it for the next marker it knows, and finds a COD of 4 x 4
+    // code-blocks, in the main header or in the tile-parts'.
+    std::vector<uint8_t> unknownOverCoc = cocSegment(0, 6);
+    unknownOverCoc.insert(unknownOverCoc.begin() + 1, 0xCC);
+    const std::string pastTheData = "the header is damaged: the marker segment FFCC at byte ";
+    for (uint32_t side : {8000u, 13000u}) {
+        files.push_back({"jpc_" + std::to_string(side) + "_x_" + std::to_string(side) +
+                             "_unknown_marker_past_the_data_hides_cod_of_4_x_4",
+                         KIT_FORMAT_JPC, flatCodestream({side, side, 1, 1, 2, 0, 0, unknownOverCoc}),
+                         true, pastTheData + "45 runs past the end of the codestream"});
+    }
+    const std::vector<uint8_t> unknownPastTheData = {0xFF, 0xCC, 0x53, 0};
+    files.push_back({"jpc_unknown_marker_past_the_data_hides_tile_cod_of_4_x_4", KIT_FORMAT_JPC,
+                     flatCodestream({8000, 8000, 1, 1, 6, 0, 0, {}, unknownPastTheData,
+                                     codSegment(2)}),
+                     true, pastTheData + "59 runs past the end of the codestream"});
+    files.push_back({"jpc_unknown_marker_past_the_data_hides_tile_cod_of_4_x_4_in_9_tiles",
+                     KIT_FORMAT_JPC,
+                     flatCodestream({13000, 13000, 1, 1, 6, 4600, 4600, {}, unknownPastTheData,
+                                     codSegment(2)}),
+                     true, pastTheData + "59 runs past the end of the codestream"});
+    // An unknown marker whose segment holds a COD of 4 x 4 code-blocks: the decoder, hunting past
+    // the marker, reads the COD inside it.
+    std::vector<uint8_t> codInside = {0xFF, 0xCC, 0, 16}, cod4 = codSegment(2);
+    codInside.insert(codInside.end(), cod4.begin(), cod4.end());
+    files.push_back({"jpc_unknown_marker_segment_holds_cod_of_4_x_4", KIT_FORMAT_JPC,
+                     flatCodestream({8000, 8000, 1, 1, 6, 0, 0, {}, codInside}), true,
+                     "the header is damaged: the decoder would not step over the marker segment "
+                     "FFCC at byte 59"});
     files.push_back({"gif_thin_images_on_a_wide_canvas", KIT_FORMAT_GIF, gifOfThinImages(), true,
                      "the data of image 1 end before its last pixel (Image EOF detected before "
                      "image complete)"});
