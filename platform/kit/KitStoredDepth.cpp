@@ -16,9 +16,9 @@ int silentTiffMessage(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
 }
 
-// libtiff reads the header and the first directory only, as the decoder reads them; the
-// depth is told only of a directory the decoder reads, and only where it has a colour sample
-// besides alpha (the decoder reads a lone alpha sample as grey).
+// libtiff reads the header and the first directory only, as the decoder reads them (without
+// their strip arrays); the depth is told only of a directory the decoder reads, and only where
+// it has a colour sample besides alpha (the decoder reads a lone alpha sample as grey).
 bool readTiff(const std::string& path, KitStoredDepth& depth) {
     std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
                                                                              TIFFOpenOptionsFree);
@@ -26,7 +26,10 @@ bool readTiff(const std::string& path, KitStoredDepth& depth) {
         return false;
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), silentTiffMessage, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), silentTiffMessage, nullptr);
-    KitTiffPtr tif(TIFFOpenExt(path.c_str(), "r", options.get()));
+    // "O": the strip or tile offsets and byte counts are read only when a strip is asked for,
+    // which this never does; a file of millions of strips would otherwise have both arrays
+    // read whole, at a few seconds and hundreds of megabytes.
+    KitTiffPtr tif(TIFFOpenExt(path.c_str(), "rO", options.get()));
     if (!tif)
         return false;
     const KitTiffLayout layout = kitTiffReadLayout(tif.get());

@@ -2,11 +2,13 @@
 // and writers (PIL, tifffile), the type-0 probe, damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
 #include "platform/kit/KitCodecs.h"
 #include "platform/kit/tests/support/KitDamagedFiles.h"
+#include "platform/kit/tests/support/KitProgressiveJpeg.h"
 #include "platform/kit/tests/support/codec_support.h"
 
 using namespace codec_test;
@@ -515,6 +517,43 @@ TEST(TiffRead, DamagedFilesFailWithText) {
     KitImage image;
     ASSERT_TRUE(decode(kitDecodeTIF, badPalette, image)) << image.GetLastError();
     EXPECT_TRUE(image.IsGrayScale());
+}
+
+// JPEG strips and tiles (Compression 7) are weighed as the JPEG reader weighs its scans, before
+// libtiff decodes them: libtiff stops a progressive strip only at its 100th scan, after 99
+// passes over it. Within 30 passes over the blocks the strip is read.
+TEST(TiffRead, JpegStripsWhoseScansPassOverTheBlocksTooOftenAreRefused) {
+    struct Case {
+        uint32_t side, acScans;
+        bool tiled;
+        const char* text;  // "" when read
+    };
+    const Case cases[] = {
+        {1024, 29, false, ""},
+        {1024, 29, true, ""},
+        {1024, 59, false, "TIFF: the JPEG data of strip 1: too much decoding work: by scan 31 "},
+        {1024, 59, true, "TIFF: the JPEG data of tile 1: too much decoding work: by scan 31 "},
+        // The shape of the 300-scan picture from outside, in a strip.
+        {8000, 299, false, "TIFF: the JPEG data of strip 1: too much decoding work: by scan 31 "},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes = kittest::tiffOfJpegStrip(
+            kittest::flatProgressiveJpeg(c.side, c.side, c.acScans), c.side, c.side, c.tiled);
+        const std::string name = std::to_string(c.side) + (c.tiled ? " tile, " : " strip, ") +
+                                 std::to_string(c.acScans + 1) + " scans";
+        KitImage image;
+        const bool read = decode(kitDecodeTIF, bytes, image);
+        if (*c.text == '\0') {
+            ASSERT_TRUE(read) << name << ": " << image.GetLastError();
+            EXPECT_EQ(image.GetBpp(), 8u) << name;
+            const std::vector<uint8_t> rgb = topDownRgb(image);
+            EXPECT_EQ(size_t(std::count(rgb.begin(), rgb.end(), uint8_t{128})), rgb.size()) << name;
+        } else {
+            EXPECT_FALSE(read) << name;
+            EXPECT_EQ(std::string(image.GetLastError()).rfind(c.text, 0), 0u)
+                << name << ": " << image.GetLastError();
+        }
+    }
 }
 
 TEST(TiffRead, ChangedBytesNeverCrash) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/kit/codecs/common/KitCodecBytes.h"
+#include "platform/kit/codecs/jp2/KitJp2Window.h"
 
 namespace jp2 {
 
@@ -169,58 +170,33 @@ void countTiles(const CodestreamSize& s, const Styles& main,
     }
 }
 
-// Marker segments read through the file, bounded by the codestream's end. Reads go through a
-// window of the file, so that walking thousands of small tile-part headers costs few reads.
+// Marker segments read through the file, bounded by the codestream's end.
 class Segments {
   public:
     Segments(KitFile& file, int64_t start, int64_t length)
-        : file_(file), start_(start), end_(uint64_t(length)) {}
+        : window_(file, start, uint64_t(length)) {}
 
     // The marker at `at` (from the codestream's start); 0 when it lies past the end.
     uint16_t marker(uint64_t at) {
         uint8_t b[2];
-        return bytes(at, b, 2) ? kitcodec::be16(b) : 0;
+        return window_.bytes(at, b, 2) ? kitcodec::be16(b) : 0;
     }
     // The segment after the marker at `at`: its body in `body`, its length (with the two
     // length bytes) returned; 0 when it does not fit.
     uint32_t segment(uint64_t at, std::vector<uint8_t>& body) {
         uint8_t b[2];
-        if (!bytes(at + 2, b, 2))
+        if (!window_.bytes(at + 2, b, 2))
             return 0;
         const uint32_t length = kitcodec::be16(b);
         if (length < 2)
             return 0;
         body.resize(length - 2);
-        return bytes(at + 4, body.data(), body.size()) ? length : 0;
+        return window_.bytes(at + 4, body.data(), body.size()) ? length : 0;
     }
-    uint64_t end() const { return end_; }
+    uint64_t end() const { return window_.end(); }
 
   private:
-    static constexpr uint64_t kWindowBytes = 16384;
-
-    // The `n` bytes at `at`, all within the codestream.
-    bool bytes(uint64_t at, uint8_t* out, size_t n) {
-        if (at > end_ || n > end_ - at)
-            return false;
-        if (at < windowAt_ || at + n > windowAt_ + window_.size()) {
-            window_.resize(
-                size_t(std::min<uint64_t>(std::max<uint64_t>(n, kWindowBytes), end_ - at)));
-            windowAt_ = at;
-            if (!file_.Seek(start_ + int64_t(at), SEEK_SET) ||
-                !file_.ReadExact(window_.data(), window_.size())) {
-                window_.clear();
-                return false;
-            }
-        }
-        std::copy_n(window_.begin() + ptrdiff_t(at - windowAt_), n, out);
-        return true;
-    }
-
-    KitFile& file_;
-    int64_t start_;
-    uint64_t end_;
-    std::vector<uint8_t> window_;
-    uint64_t windowAt_ = 0;
+    FileWindow window_;
 };
 
 // Walks the tile-parts from `at`; records tile coding styles and sets `layout.cut` when a

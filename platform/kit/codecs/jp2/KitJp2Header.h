@@ -32,8 +32,10 @@ struct FileLayout {
 // picture from SIZ against what the kit decodes, the tiles against the codestream's bytes, the
 // codestream against its end, and the decoder's bookkeeping (every tile's coding parameters,
 // the code-blocks and precincts of the largest tile and of the whole picture) against the
-// limits of its structure. False with the reason in `image`'s last error.
-bool checkJpeg2000(KitImage& image, KitFile& file, FileLayout& layout);
+// limits of its structure. False with the reason in `image`'s last error. A JP2 file whose
+// codestream does not come within its first `maxBoxes` boxes is taken as one without any.
+bool checkJpeg2000(KitImage& image, KitFile& file, FileLayout& layout,
+                   uint64_t maxBoxes = UINT64_MAX);
 
 // A file whose header the library has read, ready to decode. Not movable: the library holds
 // pointers to `message` and `target`.

@@ -169,6 +169,13 @@ bool kitDecodeTIF(KitImage& image, KitFile& file) {
     if (!samplesFitFile(layout, stream, image)) {
         return false;
     }
+    if (layout.compression == COMPRESSION_JPEG) {
+        const std::string tooMuch = kitTiffJpegWorkRefusal(tif.get(), stream);
+        if (!tooMuch.empty()) {
+            image.SetLastError("TIFF: " + tooMuch);
+            return false;
+        }
+    }
     const bool ok = byRows ? kitTiffReadRows(tif.get(), stream, layout, image)
                         : kitTiffReadRgba(tif.get(), stream, layout, image);
     // Escape -1 keeps the rows read before a failure: they show as the whole picture would,
