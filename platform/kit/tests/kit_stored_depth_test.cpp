@@ -362,7 +362,9 @@ with open(d + '/strips.tif', 'wb') as f:
         const double seconds = threadCpuSeconds() - before;
         EXPECT_LT(seconds, 1.0) << c.name;
         RecordProperty(std::string(c.name) + "_cpu_ms", std::to_string(int(seconds * 1000)));
-        ASSERT_EQ(told, c.told) << c.name;
+        EXPECT_EQ(told, c.told) << c.name;
+        if (!told)
+            continue;
         EXPECT_EQ(depth.bitsPerSample, c.depth.bitsPerSample) << c.name;
         EXPECT_EQ(depth.colourSamples, c.depth.colourSamples) << c.name;
     }
