@@ -565,6 +565,10 @@ TEST(TiffRead, ChangedBytesNeverCrash) {
     KitMemFile file;
     ASSERT_TRUE(kitEncodeTIFPages(colour, file, pages, 2));
     expectDamagedCopiesFailCleanly(kitDecodeTIF, file.GetData(), 5, 400, 3, 2);
+    // A progressive JPEG strip, whose markers are walked before libtiff decodes it.
+    const std::vector<uint8_t> jpeg = kittest::flatProgressiveJpeg(64, 48, 40);
+    expectDamagedCopiesFailCleanly(kitDecodeTIF, kittest::tiffOfJpegStrip(jpeg, 64, 48), 11, 400,
+                                   3);
 }
 
 TEST(TiffCodec, EscapeCancelsAndEmptyPagesAreRefused) {
