@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr tmsize_t kMaxTagBytes = tmsize_t{4} << 20;
+
 int silentTiffMessage(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
 }
@@ -26,6 +28,10 @@ bool readTiff(const std::string& path, KitStoredDepth& depth) {
         return false;
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), silentTiffMessage, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), silentTiffMessage, nullptr);
+    // libtiff copies the value of every tag of the directory; a tag larger than this (a text of
+    // megabytes, which may be named by many tags at once) is dropped instead. The tags the depth
+    // depends on are far smaller (a colour map of 16 bits: 384 KB).
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxTagBytes);
     // "O": the strip or tile offsets and byte counts are read only when a strip is asked for,
     // which this never does; a file of millions of strips would otherwise have both arrays
     // read whole, at a few seconds and hundreds of megabytes.

@@ -313,9 +313,10 @@ double threadCpuSeconds() {
 
 // The depth is read from the header whatever else the file holds, in a moment (the program asks
 // on its window's thread): a JP2 whose codestream comes after 5 million empty boxes (40 MB), a
-// TIFF of 16 million one-row strips (both strip arrays, 128 MB). The bound of a second of
+// TIFF of 16 million one-row strips (both strip arrays, 128 MB), a TIFF whose 40 tags of its own
+// all name one text of 24 MB (libtiff would copy each). The bound of a second of
 // processor time only catches a walk over the whole file; the read takes a few milliseconds.
-TEST(KitStoredDepth, FilesOfMillionsOfBoxesOrStripsAreReadAtOnce) {
+TEST(KitStoredDepth, BulkyHeadersAreReadAtOnce) {
     kittest::TempDir dir;
     ASSERT_EQ(kittest::runPython(R"(
 import sys, numpy as np
@@ -345,6 +346,18 @@ with open(d + '/strips.tif', 'wb') as f:
     f.write(np.full(n, pixel, '<u4').tobytes())
     f.write(np.ones(n, '<u4').tobytes())
     f.write(b'\x80')
+n = 24000000
+entries = [(256, 4, 1, 1), (257, 4, 1, 1), (258, 3, 1, 8), (259, 3, 1, 1), (262, 3, 1, 1),
+           (273, 4, 1, 0), (277, 3, 1, 1), (278, 4, 1, 1), (279, 4, 1, 1)]
+entries += [(40000 + i, 2, n, 0) for i in range(40)]
+text = 8 + 2 + 12 * len(entries) + 4
+head = b'II*\0' + ifd.to_bytes(4, 'little') + len(entries).to_bytes(2, 'little')
+for tag, kind, count, value in entries:
+    value = text if tag == 273 or count == n else value
+    head += tag.to_bytes(2, 'little') + kind.to_bytes(2, 'little') + count.to_bytes(4, 'little')
+    head += value.to_bytes(4, 'little')
+with open(d + '/tags.tif', 'wb') as f:
+    f.write(head + b'\0\0\0\0' + b'a' * (n - 1) + b'\0')
 )",
                                  {dir.path().string()}),
               0);
@@ -354,7 +367,8 @@ with open(d + '/strips.tif', 'wb') as f:
         KitStoredDepth depth;
     } cases[] = {{"few.jp2", true, {8, 1, false}},
                  {"boxes.jp2", false, {}},
-                 {"strips.tif", true, {8, 1, false}}};
+                 {"strips.tif", true, {8, 1, false}},
+                 {"tags.tif", true, {8, 1, false}}};
     for (const auto& c : cases) {
         KitStoredDepth depth;
         const double before = threadCpuSeconds();
