@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-// Ordinary encoders' scripts pass over each block at most about a dozen times (libjpeg's and
-// mozjpeg's progressive scripts: 6 to 10 passes). Scans that pass over the picture's blocks
-// more often than this are refused.
+// Ordinary encoders' progressive scripts have at most about a dozen scans, and so pass over
+// each block at most that often (libjpeg's: 6 passes over a grey picture, 4.7 to 5.3 over a
+// colour one). Scans that pass over the picture's blocks more often than this are refused.
 constexpr uint64_t kJpegMaxPassesPerBlock = 30;
 
 struct KitJpegWork {
