@@ -311,9 +311,45 @@ TEST(JpegRead, DamagedMetadataAroundWholePixelsIsRead) {
     }
 }
 
+namespace {
+
+// `jpeg` with `segments` APP15 segments of 65533 bytes after its start-of-image marker.
+std::vector<uint8_t> withMetadata(const std::vector<uint8_t>& jpeg, int segments) {
+    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+    for (int i = 0; i < segments; ++i) {
+        out.insert(out.end(), {0xFF, 0xEF, 0xFF, 0xFF});
+        out.resize(out.size() + 65533, 0);
+    }
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+// The flat progressive picture `bytes` is read as flat 128, or refused with `text`.
+void expectScanWork(const std::vector<uint8_t>& bytes, uint32_t side, uint32_t acScans,
+                    const char* text, const std::string& shape) {
+    KitImage image;
+    const bool read = decode(kitDecodeJPG, bytes, image);
+    const std::string name = std::to_string(side) + " x " + std::to_string(side) + ", " +
+                             std::to_string(acScans + 1) + " scans" + shape;
+    if (*text == '\0') {
+        ASSERT_TRUE(read) << name << ": " << image.GetLastError();
+        const std::vector<uint8_t> rgb = topDownRgb(image);
+        EXPECT_EQ(size_t(std::count(rgb.begin(), rgb.end(), uint8_t{128})), rgb.size()) << name;
+    } else {
+        EXPECT_FALSE(read) << name;
+        EXPECT_THAT(image.GetLastError(),
+                    ::testing::StartsWith(std::string("JPEG: too much decoding work: ") + text))
+            << name;
+    }
+}
+
+}  // namespace
+
 // A progressive picture's scans are weighed by the blocks they pass over: up to 30 passes over
 // the picture's blocks are read, the scan that passes that is refused before it is decoded,
-// however few bytes the scans take (a flat picture, each AC scan a few end-of-band runs).
+// however few bytes the scans take (a flat picture, each AC scan a few end-of-band runs): from
+// the file's markers before libjpeg reads it, or, in a file too large to walk first, as libjpeg
+// reads the scans.
 TEST(JpegRead, ScansThatPassOverTheBlocksTooOftenAreRefused) {
     struct Case {
         uint32_t side, acScans;
@@ -328,21 +364,11 @@ TEST(JpegRead, ScansThatPassOverTheBlocksTooOftenAreRefused) {
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> bytes = kittest::flatProgressiveJpeg(c.side, c.side, c.acScans);
-        KitImage image;
-        const bool read = decode(kitDecodeJPG, bytes, image);
-        const std::string name = std::to_string(c.side) + " x " + std::to_string(c.side) + ", " +
-                                 std::to_string(c.acScans + 1) + " scans";
-        if (*c.text == '\0') {
-            ASSERT_TRUE(read) << name << ": " << image.GetLastError();
-            const std::vector<uint8_t> rgb = topDownRgb(image);
-            EXPECT_EQ(size_t(std::count(rgb.begin(), rgb.end(), uint8_t{128})), rgb.size()) << name;
-        } else {
-            EXPECT_FALSE(read) << name;
-            EXPECT_THAT(
-                image.GetLastError(),
-                ::testing::StartsWith(std::string("JPEG: too much decoding work: ") + c.text))
-                << name;
-        }
+        expectScanWork(bytes, c.side, c.acScans, c.text, "");
+        // After 64 MB of metadata the file is not walked before libjpeg reads it: the scans are
+        // counted as libjpeg comes to them.
+        if (c.side <= 800)
+            expectScanWork(withMetadata(bytes, 1030), c.side, c.acScans, c.text, " after 64 MB");
     }
 }
 

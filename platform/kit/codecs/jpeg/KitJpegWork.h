@@ -1,8 +1,8 @@
 // The work a JPEG's scans ask of the decoder, counted in blocks: each scan passes over every
 // block of the components it codes, and a progressive picture may have any number of scans,
-// each a few bytes when its pass changes nothing. The kit's JPEG reader counts the scans as
-// libjpeg reads them; the TIFF reader walks the markers of each JPEG strip or tile before
-// libtiff decodes it.
+// each a few bytes when its pass changes nothing. The kit's JPEG reader walks the markers of a
+// file before libjpeg reads it (up to 64 MB) and counts the scans as libjpeg reads them; the
+// TIFF reader walks the markers of each JPEG strip or tile before libtiff decodes it.
 #pragma once
 
 #include <cstddef>
