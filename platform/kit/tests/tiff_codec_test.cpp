@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <random>
 
 #include "platform/kit/KitCodecs.h"
@@ -554,6 +555,40 @@ TEST(TiffRead, JpegStripsWhoseScansPassOverTheBlocksTooOftenAreRefused) {
                 << name << ": " << image.GetLastError();
         }
     }
+}
+
+// Many JPEG strips that all name one long stretch of the file (a start-of-image marker and
+// 16 MB of bytes libjpeg steps over) are not each walked over it before libtiff decodes the
+// first: the file is refused as libtiff refuses its first strip. The bound on processor time
+// only catches a walk of every strip (4000 x 16 MB, half a minute).
+TEST(TiffRead, JpegStripsSharingTheirDataAreNotEachWalked) {
+    const uint32_t strips = 4000;
+    std::vector<uint8_t> data(size_t(strips) * 8);
+    const uint32_t start = 8 + 2 + 9 * 12 + 4 + uint32_t(data.size());  // after both arrays
+    const uint32_t bytes = (16u << 20) + 2;
+    for (uint32_t i = 0; i < strips; ++i) {
+        for (int b = 0; b < 4; ++b) {
+            data[4 * i + b] = uint8_t(start >> (8 * b));
+            data[4 * (strips + i) + b] = uint8_t(bytes >> (8 * b));
+        }
+    }
+    data.insert(data.end(), {0xFF, 0xD8});
+    data.resize(data.size() + (16u << 20), 0);
+    const std::vector<uint8_t> tiff = kittest::buildTiff({{256, 4, 1, 8},
+                                                          {257, 4, 1, strips},
+                                                          {258, 3, 1, 8},
+                                                          {259, 3, 1, 7},
+                                                          {262, 3, 1, 1},
+                                                          {273, 4, strips, 0},
+                                                          {277, 3, 1, 1},
+                                                          {278, 4, 1, 1},
+                                                          {279, 4, strips, start - 4 * strips}},
+                                                         data);
+    KitImage image;
+    const std::clock_t before = std::clock();
+    EXPECT_FALSE(decode(kitDecodeTIF, tiff, image));
+    EXPECT_LT(double(std::clock() - before) / CLOCKS_PER_SEC, 10.0);
+    EXPECT_STRNE(image.GetLastError(), "");
 }
 
 TEST(TiffRead, ChangedBytesNeverCrash) {

@@ -90,7 +90,7 @@ uint64_t kitJpegComponentBlocks(uint32_t width, uint32_t height, uint32_t h, uin
     return across * down;
 }
 
-std::string kitJpegStreamWorkRefusal(const uint8_t* data, size_t size) {
+std::string kitJpegStreamWorkRefusal(const uint8_t* data, size_t size, size_t* walked) {
     Frame frame;
     KitJpegWork work;
     size_t at = 0;
@@ -119,10 +119,15 @@ std::string kitJpegStreamWorkRefusal(const uint8_t* data, size_t size) {
             readFrame(segment, length - 2, frame, work);
         at += length;
         if (marker == 0xDA) {
-            if (frame.seen && !work.addScan(scanBlocks(segment, length - 2, frame)))
+            if (frame.seen && !work.addScan(scanBlocks(segment, length - 2, frame))) {
+                if (walked != nullptr)
+                    *walked = at;
                 return work.refusal();
+            }
             at = endOfCodedData(data, size, at);
         }
     }
+    if (walked != nullptr)
+        *walked = std::min(at, size);
     return "";
 }

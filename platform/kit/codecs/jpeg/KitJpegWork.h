@@ -34,4 +34,5 @@ uint64_t kitJpegComponentBlocks(uint32_t width, uint32_t height, uint32_t h, uin
 // Walks the markers of the JPEG stream `data` (frame header and scan headers; the coded data
 // are stepped over) and counts its scans' work. "" when the scans stay within the limit (or
 // the stream is damaged before they pass it: the decoder refuses the damage), else why not.
-std::string kitJpegStreamWorkRefusal(const uint8_t* data, size_t size);
+// `walked`, when given, is set to the bytes of `data` the walk went over.
+std::string kitJpegStreamWorkRefusal(const uint8_t* data, size_t size, size_t* walked = nullptr);
