@@ -422,6 +422,55 @@ for name in ['pil', 'pil444', 'pilgrey', 'cjpeg', 'cjpeggrey', 'cjpeg444', 'jpeg
     }
 }
 
+// A scan counts the blocks of the components it codes, with their sampling: in a 4:2:0 colour
+// picture (luma 4 of every 6 blocks) cjpeg's scripts of one coefficient a scan over both chroma
+// components (84 scans, 15.3 passes over the picture's blocks) are read to the bytes djpeg
+// gives, over the luma (66 scans, 43.3 passes) refused at scan 45, walked first and counted as
+// libjpeg reads them.
+TEST(JpegRead, ScansAreWeighedByTheBlocksOfTheirComponents) {
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(runPython(R"(
+import subprocess, sys
+from PIL import Image
+d = sys.argv[1]
+im = Image.new('RGB', (333, 217))
+im.putdata([(x * 3 % 256, y * 5 % 256, (x * y) % 256) for y in range(217) for x in range(333)])
+im.save(d + '/in.ppm')
+one = lambda c, n: ''.join('%d: %d-%d, 0, 0;\n' % (c, k, k) for k in range(1, n + 1))
+rest = lambda c, n: '%d: %d-63, 0, 0;\n' % (c, n + 1)
+scripts = {'chroma': '0,1,2: 0-0, 0, 0;\n0: 1-63, 0, 0;\n' + one(1, 40) + rest(1, 40) +
+                     one(2, 40) + rest(2, 40),
+           'luma': '0,1,2: 0-0, 0, 0;\n' + one(0, 63) + '1: 1-63, 0, 0;\n2: 1-63, 0, 0;\n'}
+for name, script in scripts.items():
+    open(d + '/' + name + '.txt', 'w').write(script)
+    with open(d + '/' + name + '.jpg', 'wb') as f:
+        subprocess.run(['cjpeg', '-sample', '2x2', '-scans', d + '/' + name + '.txt',
+                        d + '/in.ppm'], stdout=f, check=True)
+with open(d + '/chroma.pnm', 'wb') as f:
+    subprocess.run(['djpeg', '-pnm', d + '/chroma.jpg'], stdout=f, check=True)
+open(d + '/chroma.rgb', 'wb').write(Image.open(d + '/chroma.pnm').convert('RGB').tobytes())
+)",
+                        {dir.path().string()}, out),
+              0)
+        << out;
+    const std::vector<uint8_t> chroma = readBytes(dir.file("chroma.jpg"));
+    const std::vector<uint8_t> luma = readBytes(dir.file("luma.jpg"));
+    for (int metadata : {0, 1030}) {
+        const std::string shape = metadata == 0 ? "" : " after 64 MB";
+        KitImage read;
+        ASSERT_TRUE(decode(kitDecodeJPG, withMetadata(chroma, metadata), read))
+            << read.GetLastError() << shape;
+        EXPECT_TRUE(topDownRgb(read) == readBytes(dir.file("chroma.rgb"))) << shape;
+        KitImage refused;
+        EXPECT_FALSE(decode(kitDecodeJPG, withMetadata(luma, metadata), refused)) << shape;
+        EXPECT_THAT(refused.GetLastError(),
+                    ::testing::StartsWith("JPEG: too much decoding work: by scan 45 the scans pass "
+                                          "over the picture's 1764 blocks more than 30 times"))
+            << shape;
+    }
+}
+
 TEST(JpegRead, FlippedBytesNeverCrash) {
     const std::vector<uint8_t> good = validJpeg(40, 24);
     expectDamagedCopiesFailCleanly(kitDecodeJPG, good, 7, 300, 4);
