@@ -591,6 +591,71 @@ TEST(TiffRead, JpegStripsSharingTheirDataAreNotEachWalked) {
     EXPECT_STRNE(image.GetLastError(), "");
 }
 
+namespace {
+
+// A 1 x 1 grey page of nine entries followed by `tags` ASCII tags whose values all lie at `text`.
+std::vector<kittest::TiffEntry> pageNamingOneText(uint32_t tags, uint32_t text, uint32_t bytes) {
+    std::vector<kittest::TiffEntry> entries = {{256, 4, 1, 1}, {257, 4, 1, 1}, {258, 3, 1, 8},
+                                               {259, 3, 1, 1}, {262, 3, 1, 1}, {273, 4, 1, 0},
+                                               {277, 3, 1, 1}, {278, 4, 1, 1}, {279, 4, 1, 1}};
+    for (uint32_t i = 0; i < tags; ++i)
+        entries.push_back({uint16_t(40000 + i), 2, bytes, text});
+    return entries;
+}
+
+}  // namespace
+
+// Tags of a directory that all name one text of 4 MB (libtiff copies each tag's value) are
+// refused before libtiff reads them once they name far more than the file holds, on the first
+// page and on a later one; a few tags sharing a value are read.
+TEST(TiffRead, TagsNamingOneTextOverAndOverAreRefused) {
+    const uint32_t bytes = 4u << 20;
+    std::vector<uint8_t> text(bytes, 'a');
+    text.back() = 0;
+    const char* const refusal = "name 160 MB of values, more than the file's 4 MB could hold";
+    for (uint32_t tags : {3u, 40u}) {
+        const uint32_t start = 8 + 2 + 12 * (9 + tags) + 4;
+        KitImage image;
+        const bool read = decode(
+            kitDecodeTIF, kittest::buildTiff(pageNamingOneText(tags, start, bytes), text), image);
+        if (tags == 3) {
+            EXPECT_TRUE(read) << image.GetLastError();
+        } else {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(
+                std::string(image.GetLastError()),
+                std::string("TIFF: cannot open the file (the tags of page 1 ") + refusal + ")");
+        }
+    }
+    // A plain first page whose strip is the text, then a page whose 40 tags name it.
+    const uint32_t start = 8 + 2 + 12 * 9 + 4;
+    std::vector<uint8_t> tiff = kittest::buildTiff(pageNamingOneText(0, 0, 0), text);
+    const uint32_t second = uint32_t(tiff.size());
+    for (int b = 0; b < 4; ++b)
+        tiff[start - 4 + b] = uint8_t(second >> (8 * b));
+    const std::vector<uint8_t> page = kittest::buildTiff(pageNamingOneText(40, start, bytes), {});
+    tiff.insert(tiff.end(), page.begin() + 8, page.end());
+    for (size_t e = 0; e < 49; ++e) {  // the strip of the second page is the first's
+        uint8_t* entry = tiff.data() + second + 2 + 12 * e;
+        if (entry[0] == (273 & 0xFF) && entry[1] == (273 >> 8))
+            for (int b = 0; b < 4; ++b)
+                entry[8 + b] = uint8_t(start >> (8 * b));
+    }
+    for (int32_t frame : {0, 1}) {
+        KitImage image;
+        image.SetFrame(frame);
+        const bool read = decode(kitDecodeTIF, tiff, image);
+        if (frame == 0) {
+            EXPECT_TRUE(read) << image.GetLastError();
+            EXPECT_EQ(image.GetNumFrames(), 2);
+        } else {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(std::string(image.GetLastError()),
+                      std::string("TIFF: the tags of page 2 ") + refusal);
+        }
+    }
+}
+
 TEST(TiffRead, ChangedBytesNeverCrash) {
     KitImage colour, palette;
     fillPattern(colour, 30, 20, 24, false);

@@ -5,6 +5,7 @@
 
 #include "platform/kit/KitCodecs.h"
 #include "platform/kit/codecs/tiff/KitTiffLayout.h"
+#include "platform/kit/codecs/tiff/KitTiffTagBytes.h"
 
 namespace {
 
@@ -43,6 +44,11 @@ bool selectPage(TIFF* tif, KitTiffStream& stream, KitImage& image) {
     const int32_t frame = image.GetFrame();
     if (frame < 0 || static_cast<tdir_t>(frame) >= pages) {
         image.SetLastError("TIFF: the file has no page " + std::to_string(frame + 1));
+        return false;
+    }
+    const std::string tags = kitTiffTagBytesRefusal(stream.bytes, uint32_t(frame));
+    if (!tags.empty()) {
+        image.SetLastError("TIFF: " + tags);
         return false;
     }
     if (!TIFFSetDirectory(tif, static_cast<tdir_t>(frame))) {
