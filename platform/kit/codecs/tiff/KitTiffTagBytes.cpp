@@ -70,7 +70,8 @@ uint64_t readHeader(Reader& r) {
 uint64_t entryCount(const Reader& r, uint64_t at) {
     if (at == 0 || !r.has(at, uint64_t(r.countBytes())))
         return 0;
-    return r.get(at, r.countBytes());
+    const uint64_t count = r.get(at, r.countBytes());
+    return count <= r.bytes.size() / r.entryBytes() ? count : 0;
 }
 
 uint64_t valueBytes(const Reader& r, uint64_t directory) {
