@@ -12,13 +12,15 @@
 
 namespace {
 
+constexpr tmsize_t kMaxTagBytes = tmsize_t{4} << 20;
+
 int silentTiffMessage(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
 }
 
-// libtiff reads the header and the first directory only, as the decoder reads them; the
-// depth is told only of a directory the decoder reads, and only where it has a colour sample
-// besides alpha (the decoder reads a lone alpha sample as grey).
+// libtiff reads the header and the first directory only, as the decoder reads them (without
+// their strip arrays); the depth is told only of a directory the decoder reads, and only where
+// it has a colour sample besides alpha (the decoder reads a lone alpha sample as grey).
 bool readTiff(const std::string& path, KitStoredDepth& depth) {
     std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
                                                                              TIFFOpenOptionsFree);
@@ -26,7 +28,14 @@ bool readTiff(const std::string& path, KitStoredDepth& depth) {
         return false;
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), silentTiffMessage, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), silentTiffMessage, nullptr);
-    KitTiffPtr tif(TIFFOpenExt(path.c_str(), "r", options.get()));
+    // libtiff copies the value of every tag of the directory; a tag larger than this (a text of
+    // megabytes, which may be named by many tags at once) is dropped instead. The tags the depth
+    // depends on are far smaller (a colour map of 16 bits: 384 KB).
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxTagBytes);
+    // "O": the strip or tile offsets and byte counts are read only when a strip is asked for,
+    // which this never does; a file of millions of strips would otherwise have both arrays
+    // read whole, at a few seconds and hundreds of megabytes.
+    KitTiffPtr tif(TIFFOpenExt(path.c_str(), "rO", options.get()));
     if (!tif)
         return false;
     const KitTiffLayout layout = kitTiffReadLayout(tif.get());

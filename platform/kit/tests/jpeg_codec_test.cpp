@@ -2,12 +2,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
 #include "platform/kit/KitCodecs.h"
 #include "tests/support/ManyScanJpeg.h"
 #include "platform/kit/codecs/jpeg/KitImageJPG.h"
+#include "platform/kit/tests/support/KitProgressiveJpeg.h"
 #include "platform/kit/tests/support/codec_support.h"
 
 using namespace codec_test;
@@ -309,14 +311,164 @@ TEST(JpegRead, DamagedMetadataAroundWholePixelsIsRead) {
     }
 }
 
+namespace {
+
+// `jpeg` with `segments` APP15 segments of 65533 bytes after its start-of-image marker.
+std::vector<uint8_t> withMetadata(const std::vector<uint8_t>& jpeg, int segments) {
+    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+    for (int i = 0; i < segments; ++i) {
+        out.insert(out.end(), {0xFF, 0xEF, 0xFF, 0xFF});
+        out.resize(out.size() + 65533, 0);
+    }
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+// The flat progressive picture `bytes` is read as flat 128, or refused with `text`.
+void expectScanWork(const std::vector<uint8_t>& bytes, uint32_t side, uint32_t acScans,
+                    const char* text, const std::string& shape) {
+    KitImage image;
+    const bool read = decode(kitDecodeJPG, bytes, image);
+    const std::string name = std::to_string(side) + " x " + std::to_string(side) + ", " +
+                             std::to_string(acScans + 1) + " scans" + shape;
+    if (*text == '\0') {
+        ASSERT_TRUE(read) << name << ": " << image.GetLastError();
+        const std::vector<uint8_t> rgb = topDownRgb(image);
+        EXPECT_EQ(size_t(std::count(rgb.begin(), rgb.end(), uint8_t{128})), rgb.size()) << name;
+    } else {
+        EXPECT_FALSE(read) << name;
+        EXPECT_THAT(image.GetLastError(),
+                    ::testing::StartsWith(std::string("JPEG: too much decoding work: ") + text))
+            << name;
+    }
+}
+
+}  // namespace
+
+// A progressive picture's scans are weighed by the blocks they pass over: up to 30 passes over
+// the picture's blocks are read, the scan that passes that is refused before it is decoded,
+// however few bytes the scans take (a flat picture, each AC scan a few end-of-band runs): from
+// the file's markers before libjpeg reads it, or, in a file too large to walk first, as libjpeg
+// reads the scans.
+TEST(JpegRead, ScansThatPassOverTheBlocksTooOftenAreRefused) {
+    struct Case {
+        uint32_t side, acScans;
+        const char* text;  // "" when read
+    };
+    const Case cases[] = {
+        {800, 29, ""},
+        {800, 30, "by scan 31 the scans pass over the picture's 10000 blocks more than 30 times"},
+        // The shape of the 300-scan picture from outside, which took 6 s to read.
+        {8000, 299, "by scan 31 the scans pass over the picture's 1000000 blocks more than 30"},
+        {16, 100, "by scan 31 the scans pass over the picture's 4 blocks more than 30 times"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes = kittest::flatProgressiveJpeg(c.side, c.side, c.acScans);
+        expectScanWork(bytes, c.side, c.acScans, c.text, "");
+        // After 64 MB of metadata the file is not walked before libjpeg reads it: the scans are
+        // counted as libjpeg comes to them.
+        if (c.side <= 800)
+            expectScanWork(withMetadata(bytes, 1030), c.side, c.acScans, c.text, " after 64 MB");
+    }
+}
+
+// libjpeg's encoder with a script of one scan per coefficient: 127 scans over a grey picture
+// (127 passes over its blocks), 379 over a colour one.
 TEST(JpegRead, ProgressiveFilesOfTooManyScansFail) {
-    KitImage fine;
-    ASSERT_TRUE(decode(kitDecodeJPG, manyscan::progressiveJpeg(40, 24, 1), fine))  // 127 scans
-        << fine.GetLastError();
-    EXPECT_EQ(fine.GetWidth(), 40u);
-    KitImage many;
-    EXPECT_FALSE(decode(kitDecodeJPG, manyscan::progressiveJpeg(40, 24, 3), many));  // 379
-    EXPECT_STREQ(many.GetLastError(), "JPEG: too many scans (more than 300)");
+    for (int components : {1, 3}) {
+        KitImage many;
+        EXPECT_FALSE(decode(kitDecodeJPG, manyscan::progressiveJpeg(40, 24, components), many));
+        EXPECT_THAT(many.GetLastError(), ::testing::HasSubstr("too much decoding work"));
+    }
+}
+
+// Progressive files as ordinary encoders write them (libjpeg's script through cjpeg and
+// jpegtran, PIL's) read to the bytes djpeg gives.
+TEST(JpegRead, OrdinaryProgressiveFilesReadLikeDjpeg) {
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(runPython(R"(
+import subprocess, sys
+from PIL import Image
+d = sys.argv[1]
+im = Image.new('RGB', (333, 217))
+im.putdata([(x * 3 % 256, y * 5 % 256, (x * y) % 256) for y in range(217) for x in range(333)])
+im.save(d + '/pil.jpg', quality=90, progressive=True)
+im.save(d + '/pil444.jpg', quality=90, progressive=True, subsampling=0)
+im.convert('L').save(d + '/pilgrey.jpg', progressive=True)
+im.save(d + '/in.ppm')
+im.save(d + '/baseline.jpg', quality=80)
+def run(args, target):
+    with open(target, 'wb') as f:
+        subprocess.run(args, stdout=f, check=True)
+run(['cjpeg', '-progressive', '-quality', '85', d + '/in.ppm'], d + '/cjpeg.jpg')
+run(['cjpeg', '-progressive', '-grayscale', d + '/in.ppm'], d + '/cjpeggrey.jpg')
+run(['cjpeg', '-progressive', '-optimize', '-sample', '1x1', d + '/in.ppm'], d + '/cjpeg444.jpg')
+run(['jpegtran', '-progressive', d + '/baseline.jpg'], d + '/jpegtran.jpg')
+for name in ['pil', 'pil444', 'pilgrey', 'cjpeg', 'cjpeggrey', 'cjpeg444', 'jpegtran']:
+    run(['djpeg', '-pnm', d + '/' + name + '.jpg'], d + '/' + name + '.pnm')
+    rgb = Image.open(d + '/' + name + '.pnm').convert('RGB').tobytes()
+    open(d + '/' + name + '.rgb', 'wb').write(rgb)
+)",
+                        {dir.path().string()}, out),
+              0)
+        << out;
+    for (const char* name :
+         {"pil", "pil444", "pilgrey", "cjpeg", "cjpeggrey", "cjpeg444", "jpegtran"}) {
+        KitImage image;
+        ASSERT_TRUE(decode(kitDecodeJPG, readBytes(dir.file(std::string(name) + ".jpg")), image))
+            << name << ": " << image.GetLastError();
+        EXPECT_TRUE(topDownRgb(image) == readBytes(dir.file(std::string(name) + ".rgb"))) << name;
+    }
+}
+
+// A scan counts the blocks of the components it codes, with their sampling: in a 4:2:0 colour
+// picture (luma 4 of every 6 blocks) cjpeg's scripts of one coefficient a scan over both chroma
+// components (84 scans, 15.3 passes over the picture's blocks) are read to the bytes djpeg
+// gives, over the luma (66 scans, 43.3 passes) refused at scan 45, walked first and counted as
+// libjpeg reads them.
+TEST(JpegRead, ScansAreWeighedByTheBlocksOfTheirComponents) {
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(runPython(R"(
+import subprocess, sys
+from PIL import Image
+d = sys.argv[1]
+im = Image.new('RGB', (333, 217))
+im.putdata([(x * 3 % 256, y * 5 % 256, (x * y) % 256) for y in range(217) for x in range(333)])
+im.save(d + '/in.ppm')
+one = lambda c, n: ''.join('%d: %d-%d, 0, 0;\n' % (c, k, k) for k in range(1, n + 1))
+rest = lambda c, n: '%d: %d-63, 0, 0;\n' % (c, n + 1)
+scripts = {'chroma': '0,1,2: 0-0, 0, 0;\n0: 1-63, 0, 0;\n' + one(1, 40) + rest(1, 40) +
+                     one(2, 40) + rest(2, 40),
+           'luma': '0,1,2: 0-0, 0, 0;\n' + one(0, 63) + '1: 1-63, 0, 0;\n2: 1-63, 0, 0;\n'}
+for name, script in scripts.items():
+    open(d + '/' + name + '.txt', 'w').write(script)
+    with open(d + '/' + name + '.jpg', 'wb') as f:
+        subprocess.run(['cjpeg', '-sample', '2x2', '-scans', d + '/' + name + '.txt',
+                        d + '/in.ppm'], stdout=f, check=True)
+with open(d + '/chroma.pnm', 'wb') as f:
+    subprocess.run(['djpeg', '-pnm', d + '/chroma.jpg'], stdout=f, check=True)
+open(d + '/chroma.rgb', 'wb').write(Image.open(d + '/chroma.pnm').convert('RGB').tobytes())
+)",
+                        {dir.path().string()}, out),
+              0)
+        << out;
+    const std::vector<uint8_t> chroma = readBytes(dir.file("chroma.jpg"));
+    const std::vector<uint8_t> luma = readBytes(dir.file("luma.jpg"));
+    for (int metadata : {0, 1030}) {
+        const std::string shape = metadata == 0 ? "" : " after 64 MB";
+        KitImage read;
+        ASSERT_TRUE(decode(kitDecodeJPG, withMetadata(chroma, metadata), read))
+            << read.GetLastError() << shape;
+        EXPECT_TRUE(topDownRgb(read) == readBytes(dir.file("chroma.rgb"))) << shape;
+        KitImage refused;
+        EXPECT_FALSE(decode(kitDecodeJPG, withMetadata(luma, metadata), refused)) << shape;
+        EXPECT_THAT(refused.GetLastError(),
+                    ::testing::StartsWith("JPEG: too much decoding work: by scan 45 the scans pass "
+                                          "over the picture's 1764 blocks more than 30 times"))
+            << shape;
+    }
 }
 
 TEST(JpegRead, FlippedBytesNeverCrash) {

@@ -21,6 +21,7 @@
 #include "platform/kit/KitImage.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
 #include "platform/kit/tests/support/KitHostileFiles.h"
+#include "platform/kit/tests/support/KitProgressiveJpeg.h"
 #include "platform/kit/tests/support/KitWideTiff.h"
 #include "platform/kit/tests/support/codec_support.h"
 
@@ -285,6 +286,30 @@ TEST_F(DecodeOutside, TheCpuLimitReachedIsSaid) {
     KitImage image;
     EXPECT_FALSE(kitDecodeOutside(image, path, KIT_FORMAT_JPC));
     EXPECT_STREQ(image.GetLastError(), "decoding took longer than 0.5 s");
+}
+
+// A progressive picture of 300 scans, each an empty pass over 8000 x 8000 pixels, alone and in
+// a TIFF strip: the helper refuses it for its scans' work, in the reader's words, at the 31st
+// scan, long before any limit of the helper's.
+TEST_F(DecodeOutside, ScansOfTooMuchWorkAreRefusedInTheReadersWords) {
+    TempDir dir;
+    const std::vector<uint8_t> jpeg = kittest::flatProgressiveJpeg(8000, 8000, 299);
+    const struct {
+        const char* name;
+        uint32_t format;
+        std::vector<uint8_t> bytes;
+        const char* text;
+    } cases[] = {
+        {"scans.jpg", KIT_FORMAT_JPG, jpeg, "JPEG: too much decoding work: by scan 31 "},
+        {"scans.tif", KIT_FORMAT_TIF, kittest::tiffOfJpegStrip(jpeg, 8000, 8000),
+         "TIFF: the JPEG data of strip 1: too much decoding work: by scan 31 "},
+    };
+    for (const auto& c : cases) {
+        codec_test::writeBytes(dir.file(c.name), c.bytes);
+        KitImage image;
+        EXPECT_FALSE(kitDecodeOutside(image, dir.file(c.name), c.format)) << c.name;
+        EXPECT_THAT(image.GetLastError(), StartsWith(c.text)) << c.name;
+    }
 }
 
 // Links to the stand-in helper under the names that choose what it does.

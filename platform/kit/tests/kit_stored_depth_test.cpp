@@ -2,6 +2,8 @@
 // and the depth the kit's encoders give an image.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "platform/kit/KitStoredDepth.h"
 #include "platform/kit/tests/support/KitHostileFiles.h"
 #include "platform/kit/tests/support/KitTestFiles.h"
@@ -296,6 +298,89 @@ TEST(KitStoredDepth, DepthsNoDecoderReadsTellNothing) {
         kittest::writeFile(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
         KitStoredDepth depth;
         EXPECT_TRUE(kitReadStoredDepth(path, depth)) << bytes.substr(0, 2);
+    }
+}
+
+namespace {
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
+// The depth is read from the header whatever else the file holds, in a moment (the program asks
+// on its window's thread): a JP2 whose codestream comes after 5 million empty boxes (40 MB), a
+// TIFF of 16 million one-row strips (both strip arrays, 128 MB), a TIFF whose 40 tags of its own
+// all name one text of 24 MB (libtiff would copy each). The bound of a second of
+// processor time only catches a walk over the whole file; the read takes a few milliseconds.
+TEST(KitStoredDepth, BulkyHeadersAreReadAtOnce) {
+    kittest::TempDir dir;
+    ASSERT_EQ(kittest::runPython(R"(
+import sys, numpy as np
+from PIL import Image
+d = sys.argv[1]
+Image.fromarray(np.full((4, 6), 128, np.uint8)).save(d + '/few.jp2')
+b = open(d + '/few.jp2', 'rb').read()
+at = 0
+while b[at + 4:at + 8] != b'jp2c':
+    at += int.from_bytes(b[at:at + 4], 'big')
+with open(d + '/boxes.jp2', 'wb') as f:
+    f.write(b[:at] + b'\0\0\0\x08free' * 5000000 + b[at:])
+n = 16000000
+ifd = 8
+entries = [(256, 4, 1, 1), (257, 4, 1, n), (258, 3, 1, 8), (259, 3, 1, 1), (262, 3, 1, 1),
+           (273, 4, n, 0), (277, 3, 1, 1), (278, 4, 1, 1), (279, 4, n, 0)]
+offsets = ifd + 2 + 12 * len(entries) + 4
+counts = offsets + 4 * n
+pixel = counts + 4 * n
+head = b'II*\0' + ifd.to_bytes(4, 'little') + len(entries).to_bytes(2, 'little')
+for tag, kind, count, value in entries:
+    value = {273: offsets, 279: counts}.get(tag, value)
+    head += tag.to_bytes(2, 'little') + kind.to_bytes(2, 'little') + count.to_bytes(4, 'little')
+    head += value.to_bytes(4, 'little')
+with open(d + '/strips.tif', 'wb') as f:
+    f.write(head + b'\0\0\0\0')
+    f.write(np.full(n, pixel, '<u4').tobytes())
+    f.write(np.ones(n, '<u4').tobytes())
+    f.write(b'\x80')
+n = 24000000
+entries = [(256, 4, 1, 1), (257, 4, 1, 1), (258, 3, 1, 8), (259, 3, 1, 1), (262, 3, 1, 1),
+           (273, 4, 1, 0), (277, 3, 1, 1), (278, 4, 1, 1), (279, 4, 1, 1)]
+entries += [(40000 + i, 2, n, 0) for i in range(40)]
+text = 8 + 2 + 12 * len(entries) + 4
+head = b'II*\0' + ifd.to_bytes(4, 'little') + len(entries).to_bytes(2, 'little')
+for tag, kind, count, value in entries:
+    value = text if tag == 273 or count == n else value
+    head += tag.to_bytes(2, 'little') + kind.to_bytes(2, 'little') + count.to_bytes(4, 'little')
+    head += value.to_bytes(4, 'little')
+with open(d + '/tags.tif', 'wb') as f:
+    f.write(head + b'\0\0\0\0' + b'a' * (n - 1) + b'\0')
+)",
+                                 {dir.path().string()}),
+              0);
+    const struct {
+        const char* name;
+        bool told;  // a JP2 whose codestream comes after thousands of boxes tells nothing
+        KitStoredDepth depth;
+    } cases[] = {{"few.jp2", true, {8, 1, false}},
+                 {"boxes.jp2", false, {}},
+                 {"strips.tif", true, {8, 1, false}},
+                 {"tags.tif", true, {8, 1, false}}};
+    for (const auto& c : cases) {
+        KitStoredDepth depth;
+        const double before = threadCpuSeconds();
+        const bool told = kitReadStoredDepth(dir.file(c.name), depth);
+        const double seconds = threadCpuSeconds() - before;
+        EXPECT_LT(seconds, 1.0) << c.name;
+        RecordProperty(std::string(c.name) + "_cpu_ms", std::to_string(int(seconds * 1000)));
+        EXPECT_EQ(told, c.told) << c.name;
+        if (!told)
+            continue;
+        EXPECT_EQ(depth.bitsPerSample, c.depth.bitsPerSample) << c.name;
+        EXPECT_EQ(depth.colourSamples, c.depth.colourSamples) << c.name;
     }
 }
 

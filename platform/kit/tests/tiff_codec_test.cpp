@@ -2,11 +2,14 @@
 // and writers (PIL, tifffile), the type-0 probe, damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <random>
 
 #include "platform/kit/KitCodecs.h"
 #include "platform/kit/tests/support/KitDamagedFiles.h"
+#include "platform/kit/tests/support/KitProgressiveJpeg.h"
 #include "platform/kit/tests/support/codec_support.h"
 
 using namespace codec_test;
@@ -517,6 +520,142 @@ TEST(TiffRead, DamagedFilesFailWithText) {
     EXPECT_TRUE(image.IsGrayScale());
 }
 
+// JPEG strips and tiles (Compression 7) are weighed as the JPEG reader weighs its scans, before
+// libtiff decodes them: libtiff stops a progressive strip only at its 100th scan, after 99
+// passes over it. Within 30 passes over the blocks the strip is read.
+TEST(TiffRead, JpegStripsWhoseScansPassOverTheBlocksTooOftenAreRefused) {
+    struct Case {
+        uint32_t side, acScans;
+        bool tiled;
+        const char* text;  // "" when read
+    };
+    const Case cases[] = {
+        {1024, 29, false, ""},
+        {1024, 29, true, ""},
+        {1024, 59, false, "TIFF: the JPEG data of strip 1: too much decoding work: by scan 31 "},
+        {1024, 59, true, "TIFF: the JPEG data of tile 1: too much decoding work: by scan 31 "},
+        // The shape of the 300-scan picture from outside, in a strip.
+        {8000, 299, false, "TIFF: the JPEG data of strip 1: too much decoding work: by scan 31 "},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes = kittest::tiffOfJpegStrip(
+            kittest::flatProgressiveJpeg(c.side, c.side, c.acScans), c.side, c.side, c.tiled);
+        const std::string name = std::to_string(c.side) + (c.tiled ? " tile, " : " strip, ") +
+                                 std::to_string(c.acScans + 1) + " scans";
+        KitImage image;
+        const bool read = decode(kitDecodeTIF, bytes, image);
+        if (*c.text == '\0') {
+            ASSERT_TRUE(read) << name << ": " << image.GetLastError();
+            EXPECT_EQ(image.GetBpp(), 8u) << name;
+            const std::vector<uint8_t> rgb = topDownRgb(image);
+            EXPECT_EQ(size_t(std::count(rgb.begin(), rgb.end(), uint8_t{128})), rgb.size()) << name;
+        } else {
+            EXPECT_FALSE(read) << name;
+            EXPECT_EQ(std::string(image.GetLastError()).rfind(c.text, 0), 0u)
+                << name << ": " << image.GetLastError();
+        }
+    }
+}
+
+// Many JPEG strips that all name one long stretch of the file (a start-of-image marker and
+// 16 MB of bytes libjpeg steps over) are not each walked over it before libtiff decodes the
+// first: the file is refused as libtiff refuses its first strip. The bound on processor time
+// only catches a walk of every strip (4000 x 16 MB, half a minute).
+TEST(TiffRead, JpegStripsSharingTheirDataAreNotEachWalked) {
+    const uint32_t strips = 4000;
+    std::vector<uint8_t> data(size_t(strips) * 8);
+    const uint32_t start = 8 + 2 + 9 * 12 + 4 + uint32_t(data.size());  // after both arrays
+    const uint32_t bytes = (16u << 20) + 2;
+    for (uint32_t i = 0; i < strips; ++i) {
+        for (int b = 0; b < 4; ++b) {
+            data[4 * i + b] = uint8_t(start >> (8 * b));
+            data[4 * (strips + i) + b] = uint8_t(bytes >> (8 * b));
+        }
+    }
+    data.insert(data.end(), {0xFF, 0xD8});
+    data.resize(data.size() + (16u << 20), 0);
+    const std::vector<uint8_t> tiff = kittest::buildTiff({{256, 4, 1, 8},
+                                                          {257, 4, 1, strips},
+                                                          {258, 3, 1, 8},
+                                                          {259, 3, 1, 7},
+                                                          {262, 3, 1, 1},
+                                                          {273, 4, strips, 0},
+                                                          {277, 3, 1, 1},
+                                                          {278, 4, 1, 1},
+                                                          {279, 4, strips, start - 4 * strips}},
+                                                         data);
+    KitImage image;
+    const std::clock_t before = std::clock();
+    EXPECT_FALSE(decode(kitDecodeTIF, tiff, image));
+    EXPECT_LT(double(std::clock() - before) / CLOCKS_PER_SEC, 10.0);
+    EXPECT_STRNE(image.GetLastError(), "");
+}
+
+namespace {
+
+// A 1 x 1 grey page of nine entries followed by `tags` ASCII tags whose values all lie at `text`.
+std::vector<kittest::TiffEntry> pageNamingOneText(uint32_t tags, uint32_t text, uint32_t bytes) {
+    std::vector<kittest::TiffEntry> entries = {{256, 4, 1, 1}, {257, 4, 1, 1}, {258, 3, 1, 8},
+                                               {259, 3, 1, 1}, {262, 3, 1, 1}, {273, 4, 1, 0},
+                                               {277, 3, 1, 1}, {278, 4, 1, 1}, {279, 4, 1, 1}};
+    for (uint32_t i = 0; i < tags; ++i)
+        entries.push_back({uint16_t(40000 + i), 2, bytes, text});
+    return entries;
+}
+
+}  // namespace
+
+// Tags of a directory that all name one text of 4 MB (libtiff copies each tag's value) are
+// refused before libtiff reads them once they name far more than the file holds, on the first
+// page and on a later one; a few tags sharing a value are read.
+TEST(TiffRead, TagsNamingOneTextOverAndOverAreRefused) {
+    const uint32_t bytes = 4u << 20;
+    std::vector<uint8_t> text(bytes, 'a');
+    text.back() = 0;
+    const char* const refusal = "name 160 MB of values, more than the file's 4 MB could hold";
+    for (uint32_t tags : {3u, 40u}) {
+        const uint32_t start = 8 + 2 + 12 * (9 + tags) + 4;
+        KitImage image;
+        const bool read = decode(
+            kitDecodeTIF, kittest::buildTiff(pageNamingOneText(tags, start, bytes), text), image);
+        if (tags == 3) {
+            EXPECT_TRUE(read) << image.GetLastError();
+        } else {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(
+                std::string(image.GetLastError()),
+                std::string("TIFF: cannot open the file (the tags of page 1 ") + refusal + ")");
+        }
+    }
+    // A plain first page whose strip is the text, then a page whose 40 tags name it.
+    const uint32_t start = 8 + 2 + 12 * 9 + 4;
+    std::vector<uint8_t> tiff = kittest::buildTiff(pageNamingOneText(0, 0, 0), text);
+    const uint32_t second = uint32_t(tiff.size());
+    for (int b = 0; b < 4; ++b)
+        tiff[start - 4 + b] = uint8_t(second >> (8 * b));
+    const std::vector<uint8_t> page = kittest::buildTiff(pageNamingOneText(40, start, bytes), {});
+    tiff.insert(tiff.end(), page.begin() + 8, page.end());
+    for (size_t e = 0; e < 49; ++e) {  // the strip of the second page is the first's
+        uint8_t* entry = tiff.data() + second + 2 + 12 * e;
+        if (entry[0] == (273 & 0xFF) && entry[1] == (273 >> 8))
+            for (int b = 0; b < 4; ++b)
+                entry[8 + b] = uint8_t(start >> (8 * b));
+    }
+    for (int32_t frame : {0, 1}) {
+        KitImage image;
+        image.SetFrame(frame);
+        const bool read = decode(kitDecodeTIF, tiff, image);
+        if (frame == 0) {
+            EXPECT_TRUE(read) << image.GetLastError();
+            EXPECT_EQ(image.GetNumFrames(), 2);
+        } else {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(std::string(image.GetLastError()),
+                      std::string("TIFF: the tags of page 2 ") + refusal);
+        }
+    }
+}
+
 TEST(TiffRead, ChangedBytesNeverCrash) {
     KitImage colour, palette;
     fillPattern(colour, 30, 20, 24, false);
@@ -526,6 +665,10 @@ TEST(TiffRead, ChangedBytesNeverCrash) {
     KitMemFile file;
     ASSERT_TRUE(kitEncodeTIFPages(colour, file, pages, 2));
     expectDamagedCopiesFailCleanly(kitDecodeTIF, file.GetData(), 5, 400, 3, 2);
+    // A progressive JPEG strip, whose markers are walked before libtiff decodes it.
+    const std::vector<uint8_t> jpeg = kittest::flatProgressiveJpeg(64, 48, 40);
+    expectDamagedCopiesFailCleanly(kitDecodeTIF, kittest::tiffOfJpegStrip(jpeg, 64, 48), 11, 400,
+                                   3);
 }
 
 TEST(TiffCodec, EscapeCancelsAndEmptyPagesAreRefused) {

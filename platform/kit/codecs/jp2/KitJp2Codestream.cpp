@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/kit/codecs/common/KitCodecBytes.h"
+#include "platform/kit/codecs/jp2/KitJp2Window.h"
 
 namespace jp2 {
 
@@ -133,26 +134,26 @@ CodestreamSize readSize(const std::vector<uint8_t>& b) {
 class Segments {
   public:
     Segments(KitFile& file, int64_t start, int64_t length)
-        : file_(file), start_(start), end_(uint64_t(length)) {}
+        : window_(file, start, uint64_t(length)) {}
 
     // The two bytes at `at` (from the codestream's start); 0 when they lie past the end.
     uint16_t word(uint64_t at) {
         uint8_t b[2];
-        return bytes(at, b, 2) ? kitcodec::be16(b) : 0;
+        return window_.bytes(at, b, 2) ? kitcodec::be16(b) : 0;
     }
     // The segment after the marker at `at`, which must end by `limit`: its body in `body`; the
     // damage, in words, when it does not fit.
     std::string segment(uint64_t at, uint64_t limit, const char* within,
                         std::vector<uint8_t>& body) {
         const uint32_t length = word(at + 2);
-        const bool fits = at + 4 <= end_ && length >= 2 && at + 2 + length <= limit;
+        const bool fits = at + 4 <= window_.end() && length >= 2 && at + 2 + length <= limit;
         if (fits) {
             body.resize(length - 2);
-            if (bytes(at + 4, body.data(), body.size()))
+            if (window_.bytes(at + 4, body.data(), body.size()))
                 return "";
         }
         const std::string what = "the marker segment " + hex(word(at)) + atByte(at);
-        if (at + 4 > end_)
+        if (at + 4 > window_.end())
             return what + " runs past the end of the codestream";
         if (length < 2)
             return what + " gives a length of " + std::to_string(length) + " bytes";
@@ -176,34 +177,10 @@ class Segments {
     bool huntReaches(uint64_t from, uint64_t to) {
         return (to - from) % 2 == 0 && hunt(from, to) == to;
     }
-    uint64_t end() const { return end_; }
+    uint64_t end() const { return window_.end(); }
 
   private:
-    static constexpr uint64_t kWindowBytes = 16384;
-
-    // The `n` bytes at `at`, all within the codestream.
-    bool bytes(uint64_t at, uint8_t* out, size_t n) {
-        if (at > end_ || n > end_ - at)
-            return false;
-        if (at < windowAt_ || at + n > windowAt_ + window_.size()) {
-            window_.resize(
-                size_t(std::min<uint64_t>(std::max<uint64_t>(n, kWindowBytes), end_ - at)));
-            windowAt_ = at;
-            if (!file_.Seek(start_ + int64_t(at), SEEK_SET) ||
-                !file_.ReadExact(window_.data(), window_.size())) {
-                window_.clear();
-                return false;
-            }
-        }
-        std::copy_n(window_.begin() + ptrdiff_t(at - windowAt_), n, out);
-        return true;
-    }
-
-    KitFile& file_;
-    int64_t start_;
-    uint64_t end_;
-    std::vector<uint8_t> window_;
-    uint64_t windowAt_ = 0;
+    FileWindow window_;
 };
 
 // Walks the main header from `at` (after SIZ) to the first tile-part, and returns where that

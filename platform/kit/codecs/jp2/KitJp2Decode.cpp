@@ -14,6 +14,10 @@
 
 namespace {
 
+// Ordinary JP2 files hold a handful of boxes before their codestream; the stored-depth read
+// does not walk thousands of them (a file of millions of empty boxes).
+constexpr uint64_t kStoredDepthMaxBoxes = 1000;
+
 // Whether the library may decode the picture tile by tile, each tile straight into the kit's
 // picture, so that it holds one tile's samples at a time instead of the whole picture's: more
 // than one tile, components at full resolution, and no JP2 box that the library applies only
@@ -114,7 +118,7 @@ bool kitDecodeJP2(KitImage& image, KitFile& file) {
 bool kitStoredDepthJP2(KitFile& file, KitStoredDepth& depth) {
     jp2::FileLayout layout;
     KitImage scratch;  // a refusal only means "not known"
-    if (!jp2::checkJpeg2000(scratch, file, layout))
+    if (!jp2::checkJpeg2000(scratch, file, layout, kStoredDepthMaxBoxes))
         return false;
     // SIZ gives the components and precisions as the library reads them, a palette the columns
     // the library maps them through; as the decoder takes them, the last of 2 or 4 is alpha.

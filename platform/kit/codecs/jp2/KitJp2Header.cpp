@@ -12,6 +12,7 @@
 
 #include "platform/kit/KitDecodeBudget.h"
 #include "platform/kit/codecs/common/KitCodecBytes.h"
+#include "platform/kit/codecs/jp2/KitJp2Window.h"
 
 namespace jp2 {
 
@@ -64,29 +65,31 @@ struct Boxes {
 
 // Walks the boxes of the JP2 file at `file`'s position: the palette (pclr) counts only with a
 // component mapping (cmap) box beside it in the JP2 header box, as the library applies it only
-// then. Leaves the position where it was.
-Boxes boxesOf(KitFile& file) {
+// then. The boxes are read through a window of the file, so that millions of empty boxes cost
+// a pass over the file's bytes; the walk stops without a codestream after `maxBoxes` boxes.
+// Leaves the position where it was.
+Boxes boxesOf(KitFile& file, uint64_t maxBoxes) {
     Boxes boxes;
     const int64_t start = file.Tell();
     const int64_t size = file.Size();
     if (start < 0 || size < start)
         return boxes;
+    FileWindow in(file, 0, uint64_t(size));
     bool mapped = false;
     uint32_t columns = 0, bits = 0;
     // Top-level boxes, and inside jp2h its sub-boxes up to `end`.
     int64_t at = start, end = size, after = size;
-    while (true) {
+    for (uint64_t walked = 0; walked < maxBoxes; ++walked) {
         if (at + 8 > end && end < size) {
             at = after, end = size;  // back to the top level after jp2h
-            continue;
         }
         uint8_t head[16] = {};
-        if (at + 8 > end || !file.Seek(at, SEEK_SET) || !file.ReadExact(head, 8))
+        if (at + 8 > end || !in.bytes(uint64_t(at), head, 8))
             break;
         uint64_t length = kitcodec::be32(head);
         uint64_t headLength = 8;
         if (length == 1) {
-            if (!file.ReadExact(head + 8, 8))
+            if (!in.bytes(uint64_t(at) + 8, head + 8, 8))
                 break;
             length = (uint64_t(kitcodec::be32(head + 8)) << 32) | kitcodec::be32(head + 12);
             headLength = 16;
@@ -97,16 +100,17 @@ Boxes boxesOf(KitFile& file) {
             break;
         const std::string type(reinterpret_cast<const char*>(head + 4), 4);
         const bool inside = end < size;
+        const uint64_t body = uint64_t(at) + headLength;
         if (!inside && type == "jp2h") {
             after = at + int64_t(length);
             end = after;
-            at += int64_t(headLength);
+            at = int64_t(body);
             continue;
         }
         if (!inside && type == "jp2c") {
             // The library reads the codestream on to the end of the file, whatever the box's
             // length says.
-            boxes.codestream = at + int64_t(headLength);
+            boxes.codestream = int64_t(body);
             boxes.codestreamBytes = size - boxes.codestream;
             break;
         }
@@ -115,14 +119,14 @@ Boxes boxesOf(KitFile& file) {
         uint8_t colour[7] = {};
         if (inside && type == "cdef")
             boxes.appliedAfterDecoding = true;
-        if (inside && type == "colr" && length >= headLength + 7 && file.ReadExact(colour, 7) &&
+        if (inside && type == "colr" && length >= headLength + 7 && in.bytes(body, colour, 7) &&
             colour[0] == 1 && kitcodec::be32(colour + 3) == 18)
             boxes.appliedAfterDecoding = true;
         // The palette: entries (2 bytes), columns (1 byte), then the bits of each column.
         uint8_t entry[3 + 255] = {};
-        if (inside && type == "pclr" && length >= headLength + 3 && file.ReadExact(entry, 3)) {
+        if (inside && type == "pclr" && length >= headLength + 3 && in.bytes(body, entry, 3)) {
             columns = entry[2];
-            if (length >= headLength + 3 + columns && file.ReadExact(entry + 3, columns)) {
+            if (length >= headLength + 3 + columns && in.bytes(body + 3, entry + 3, columns)) {
                 for (uint32_t c = 0; c < columns; ++c)
                     bits = std::max(bits, (entry[3 + c] & 0x7Fu) + 1);
             }
@@ -320,12 +324,12 @@ bool headerFits(KitImage& image, const opj_image_t* header) {
     return true;
 }
 
-bool checkJpeg2000(KitImage& image, KitFile& file, FileLayout& layout) {
+bool checkJpeg2000(KitImage& image, KitFile& file, FileLayout& layout, uint64_t maxBoxes) {
     if (!codecOf(file, layout.format))
         return fail(image, "not a JPEG-2000 file", "");
     Boxes boxes;
     if (layout.format == OPJ_CODEC_JP2) {
-        boxes = boxesOf(file);
+        boxes = boxesOf(file, maxBoxes);
     } else {
         boxes.codestream = file.Tell();
         boxes.codestreamBytes = file.Size() - boxes.codestream;

@@ -34,8 +34,10 @@ struct FileLayout {
 // the code-blocks and precincts of the largest tile and of the whole picture) against the
 // limits of its structure. A header the walk cannot step through, where the decoder would read
 // past it or read it otherwise, is refused for its damage. False with the reason in `image`'s
-// last error.
-bool checkJpeg2000(KitImage& image, KitFile& file, FileLayout& layout);
+// last error. A JP2 file whose codestream does not come within its first `maxBoxes` boxes is
+// taken as one without any.
+bool checkJpeg2000(KitImage& image, KitFile& file, FileLayout& layout,
+                   uint64_t maxBoxes = UINT64_MAX);
 
 // A file whose header the library has read, ready to decode. Not movable: the library holds
 // pointers to `message` and `target`.

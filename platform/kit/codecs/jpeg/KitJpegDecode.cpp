@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/kit/KitCodecs.h"
+#include "platform/kit/codecs/common/KitCodecBytes.h"
 #include "platform/kit/codecs/jpeg/KitJpegPrivate.h"
 
 namespace {
@@ -64,6 +65,30 @@ void skipToStartOfImage(KitFile& file) {
     }
     const bool found = at + 2 < head.size() && !insideMetadataBlock(head, at);
     file.Seek(start + (found ? int64_t(at) : 0), SEEK_SET);
+}
+
+// Files up to this size have their markers walked before libjpeg reads them.
+constexpr int64_t kWalkedFileBytes = int64_t{64} << 20;
+
+// A picture whose scans ask too much work (KitJpegWork.h) is refused before libjpeg allocates
+// its coefficients or makes a pass, which the progress monitor would let it do up to the scan
+// that passes the limit: a file up to kWalkedFileBytes is read and its markers walked first.
+// Larger files, and streams the walk cannot judge, are left to the progress monitor.
+bool scanWorkFits(KitFile& file, KitImage& image) {
+    const int64_t start = file.Tell();
+    const int64_t size = file.Size() - start;
+    if (start < 0 || size <= 0 || size > kWalkedFileBytes) {
+        return true;
+    }
+    std::vector<uint8_t> bytes;
+    const bool read = kitcodec::readRest(file, bytes);
+    file.Seek(start, SEEK_SET);
+    const std::string refusal = read ? kitJpegStreamWorkRefusal(bytes.data(), bytes.size()) : "";
+    if (refusal.empty()) {
+        return true;
+    }
+    image.SetLastError("JPEG: " + refusal);
+    return false;
 }
 
 // Guarded step: the header, up to the output size. False after a libjpeg error.
@@ -147,6 +172,9 @@ bool decode(Decoder& d, KitImage& image, KitFile& file) {
         return false;
     }
     skipToStartOfImage(file);
+    if (!scanWorkFits(file, image)) {
+        return false;
+    }
     if (!readHeader(d, file)) {
         image.SetLastError(kitJpegErrorText(d.error));
         return false;

@@ -1,6 +1,7 @@
 // libjpeg's error, progress, source and destination hooks over a KitFile.
 #include "platform/kit/codecs/jpeg/KitJpegPrivate.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <jerror.h>
@@ -42,19 +43,32 @@ void emitMessage(j_common_ptr cinfo, int level) {
     std::longjmp(error->jump, 1);
 }
 
+// Called before each row of coded data libjpeg reads and each row it puts out; a new scan
+// number means libjpeg has just read that scan's header, so the scan is counted before any of
+// its data is decoded.
 void progressMonitor(j_common_ptr cinfo) {
-    auto* error = reinterpret_cast<KitJpegError*>(cinfo->err);
     if (!cinfo->is_decompressor) {
         return;
     }
+    auto* error = reinterpret_cast<KitJpegError*>(cinfo->err);
     auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
-    if (dinfo->input_scan_number > error->scans) {
-        error->scans = dinfo->input_scan_number;
+    KitJpegWork& work = error->work;
+    if (work.pictureBlocks == 0) {
+        for (int c = 0; c < dinfo->num_components; ++c) {
+            const jpeg_component_info& component = dinfo->comp_info[c];
+            work.pictureBlocks += uint64_t{component.width_in_blocks} * component.height_in_blocks;
+        }
     }
-    if (error->scans > kJpegMaxScans) {
-        std::snprintf(error->message, sizeof error->message, "too many scans (more than %d)",
-                      kJpegMaxScans);
-        std::longjmp(error->jump, 1);
+    uint64_t blocks = 0;
+    for (int c = 0; c < dinfo->comps_in_scan; ++c) {
+        const jpeg_component_info* component = dinfo->cur_comp_info[c];
+        blocks += uint64_t{component->width_in_blocks} * component->height_in_blocks;
+    }
+    while (work.scans < uint64_t(std::max(dinfo->input_scan_number, 0))) {
+        if (!work.addScan(blocks)) {
+            std::snprintf(error->message, sizeof error->message, "%s", work.refusal().c_str());
+            std::longjmp(error->jump, 1);
+        }
     }
 }
 
@@ -125,7 +139,7 @@ void kitJpegInitError(j_common_ptr cinfo, KitJpegError& error, jpeg_progress_mgr
     error.pub.output_message = outputMessage;
     error.pub.emit_message = emitMessage;
     error.message[0] = '\0';
-    error.scans = 0;
+    error.work = KitJpegWork();
     error.inHeader = false;
     std::memset(&progress, 0, sizeof progress);
     progress.progress_monitor = progressMonitor;

@@ -14,25 +14,24 @@
 #include <jpeglib.h>
 
 #include "platform/kit/KitFile.h"
+#include "platform/kit/codecs/jpeg/KitJpegWork.h"
 
 struct KitJpegError {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
-    int scans;  // scans started so far (progressive files); capped against endless scan lists
+    KitJpegWork work;  // the blocks the scans read so far pass over, against the picture's
     // While the markers before the first scan are read, warnings (bytes between markers, a
     // damaged APP block) are counted but do not fail the decode: they concern no pixel.
     bool inHeader;
 };
 
 // Installs the error manager on `cinfo` (before jpeg_create_*) and a progress monitor that
-// counts the scans of a progressive file.
+// counts the work of each scan as libjpeg comes to it, and stops the decode at the scan that
+// passes the limit (KitJpegWork.h).
 void kitJpegInitError(j_common_ptr cinfo, KitJpegError& error, jpeg_progress_mgr& progress);
 
 constexpr size_t kJpegBufferBytes = 4096;
-// Scans beyond this make a file fail: each scan costs a pass over the whole picture, and real
-// progressive files have a dozen or so.
-constexpr int kJpegMaxScans = 300;
 // The error text of a file whose data end before the end of the picture.
 constexpr const char* kJpegTruncatedText = "the file ends before the end of the picture";
 

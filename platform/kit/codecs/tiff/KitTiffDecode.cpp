@@ -5,6 +5,7 @@
 
 #include "platform/kit/KitCodecs.h"
 #include "platform/kit/codecs/tiff/KitTiffLayout.h"
+#include "platform/kit/codecs/tiff/KitTiffTagBytes.h"
 
 namespace {
 
@@ -43,6 +44,11 @@ bool selectPage(TIFF* tif, KitTiffStream& stream, KitImage& image) {
     const int32_t frame = image.GetFrame();
     if (frame < 0 || static_cast<tdir_t>(frame) >= pages) {
         image.SetLastError("TIFF: the file has no page " + std::to_string(frame + 1));
+        return false;
+    }
+    const std::string tags = kitTiffTagBytesRefusal(stream.bytes, uint32_t(frame));
+    if (!tags.empty()) {
+        image.SetLastError("TIFF: " + tags);
         return false;
     }
     if (!TIFFSetDirectory(tif, static_cast<tdir_t>(frame))) {
@@ -168,6 +174,13 @@ bool kitDecodeTIF(KitImage& image, KitFile& file) {
     }
     if (!samplesFitFile(layout, stream, image)) {
         return false;
+    }
+    if (layout.compression == COMPRESSION_JPEG) {
+        const std::string tooMuch = kitTiffJpegWorkRefusal(tif.get(), stream);
+        if (!tooMuch.empty()) {
+            image.SetLastError("TIFF: " + tooMuch);
+            return false;
+        }
     }
     const bool ok = byRows ? kitTiffReadRows(tif.get(), stream, layout, image)
                         : kitTiffReadRgba(tif.get(), stream, layout, image);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/kit/codecs/tiff/KitTiffPrivate.h"
+#include "platform/kit/codecs/tiff/KitTiffTagBytes.h"
 
 namespace {
 
@@ -109,6 +110,13 @@ KitTiffPtr kitTiffOpen(KitTiffStream& stream, const char* mode) {
     const bool reading = mode[0] == 'r';
     if (reading && !loadBytes(stream)) {
         return nullptr;
+    }
+    if (reading) {
+        const std::string tags = kitTiffTagBytesRefusal(stream.bytes, 0);
+        if (!tags.empty()) {
+            stream.error = tags;
+            return nullptr;
+        }
     }
     std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
                                                                              TIFFOpenOptionsFree);

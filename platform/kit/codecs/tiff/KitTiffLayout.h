@@ -39,6 +39,10 @@ bool kitTiffIsCommonLayout(const KitTiffLayout& layout);
 // layout that neither kitTiffReadRows nor libtiff's RGBA reader handles.
 std::string kitTiffRefusal(TIFF* tif, const KitTiffLayout& layout);
 
+// Why the JPEG strips or tiles of a directory of Compression 7 are refused before libtiff
+// decodes them: one whose scans ask too much work of the decoder (KitJpegWork.h). "" when none.
+std::string kitTiffJpegWorkRefusal(TIFF* tif, const KitTiffStream& stream);
+
 // Both create the bitmap in `image`, read the pixels and return false with the last-error
 // text set on failure.
 bool kitTiffReadRows(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& layout,

@@ -1,7 +1,8 @@
 // Small files whose headers or records ask for far more time or memory than their bytes can
 // justify: a text chunk claiming 2 GB, JPEG-2000 pictures and palettes over the kit's limits or
-// coded in millions of code-blocks, codestreams cut short, metafiles that keep the drawing busy,
-// a run-length TGA header, an icon directory of thousands of entries. Each is under 100 KB; the
+// coded in millions of code-blocks, codestreams cut short, progressive JPEGs (alone and in a
+// TIFF strip) of hundreds of empty scans, metafiles that keep the drawing busy, a run-length
+// TGA header, an icon directory of thousands of entries. Each is under 100 KB; the
 // readers must refuse them (or, for the icon, read a bounded part) at once. Shared by the
 // malformed-file tests and the decoder bench.
 #pragma once

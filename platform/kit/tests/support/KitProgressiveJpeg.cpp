@@ -1,0 +1,137 @@
+#include "platform/kit/tests/support/KitProgressiveJpeg.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/kit/tests/support/KitDamagedFiles.h"
+
+namespace kittest {
+
+namespace {
+
+void put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(uint8_t(v >> 8));
+    out.push_back(uint8_t(v));
+}
+
+void segment(std::vector<uint8_t>& out, uint8_t marker, const std::vector<uint8_t>& body) {
+    out.push_back(0xFF);
+    out.push_back(marker);
+    put16(out, uint32_t(body.size() + 2));
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+// Entropy-coded bits, most significant first, an FF byte followed by a stuffed 00, the last
+// byte padded with ones.
+class Bits {
+  public:
+    explicit Bits(std::vector<uint8_t>& out) : out_(out) {}
+    void put(uint32_t value, int count) {
+        for (int i = count - 1; i >= 0; --i) {
+            byte_ = uint8_t((byte_ << 1) | ((value >> i) & 1));
+            if (++filled_ == 8)
+                flush();
+        }
+    }
+    void finish() {
+        while (filled_ != 0)
+            put(1, 1);
+    }
+
+  private:
+    void flush() {
+        out_.push_back(byte_);
+        if (byte_ == 0xFF)
+            out_.push_back(0x00);
+        byte_ = 0;
+        filled_ = 0;
+    }
+    std::vector<uint8_t>& out_;
+    uint8_t byte_ = 0;
+    int filled_ = 0;
+};
+
+// The DC table: the one difference category 0, coded as "0". The AC table: the end-of-band
+// runs EOB0 .. EOB14 (symbols 0x00 .. 0xE0), four bits each.
+void huffmanTables(std::vector<uint8_t>& out) {
+    std::vector<uint8_t> dc = {0x00, 1};
+    dc.resize(1 + 16, 0);
+    dc.push_back(0x00);
+    segment(out, 0xC4, dc);
+    std::vector<uint8_t> ac = {0x10, 0, 0, 0, 15};
+    ac.resize(1 + 16, 0);
+    for (uint32_t r = 0; r <= 14; ++r)
+        ac.push_back(uint8_t(r << 4));
+    segment(out, 0xC4, ac);
+}
+
+void scanHeader(std::vector<uint8_t>& out, uint32_t ss, uint32_t se, uint32_t ah, uint32_t al) {
+    segment(out, 0xDA, {1, 1, 0x00, uint8_t(ss), uint8_t(se), uint8_t((ah << 4) | al)});
+}
+
+// End-of-band runs over `blocks` blocks: EOBr codes a run of 2^r plus r more bits.
+void endOfBandRuns(std::vector<uint8_t>& out, uint64_t blocks) {
+    Bits bits(out);
+    while (blocks > 0) {
+        const uint64_t run = std::min<uint64_t>(blocks, 32767);
+        uint32_t r = 0;
+        while ((uint64_t{2} << r) <= run)
+            ++r;
+        bits.put(r, 4);
+        bits.put(uint32_t(run - (uint64_t{1} << r)), int(r));
+        blocks -= run;
+    }
+    bits.finish();
+}
+
+}  // namespace
+
+std::vector<uint8_t> flatProgressiveJpeg(uint32_t width, uint32_t height, uint32_t acScans) {
+    std::vector<uint8_t> out = {0xFF, 0xD8};
+    std::vector<uint8_t> quant = {0x00};
+    quant.resize(65, 1);
+    segment(out, 0xDB, quant);
+    segment(out, 0xC2,
+            {8, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8), uint8_t(width), 1, 1,
+             0x11, 0});
+    huffmanTables(out);
+    const uint64_t blocks = uint64_t((width + 7) / 8) * ((height + 7) / 8);
+    // DC: every difference 0, one bit a block.
+    scanHeader(out, 0, 0, 0, 0);
+    Bits dc(out);
+    for (uint64_t b = 0; b < blocks; ++b)
+        dc.put(0, 1);
+    dc.finish();
+    // Each coefficient gets its share of the AC scans: a first scan of its bits from `levels`-1
+    // up, then a refinement of each lower bit.
+    for (uint32_t k = 1; k <= 63; ++k) {
+        const uint32_t levels = acScans / 63 + (k <= acScans % 63 ? 1 : 0);
+        for (uint32_t l = 0; l < levels; ++l) {
+            const uint32_t al = levels - 1 - l;
+            scanHeader(out, k, k, l == 0 ? 0 : al + 1, al);
+            endOfBandRuns(out, blocks);
+        }
+    }
+    out.push_back(0xFF);
+    out.push_back(0xD9);
+    return out;
+}
+
+std::vector<uint8_t> tiffOfJpegStrip(const std::vector<uint8_t>& jpeg, uint32_t width,
+                                     uint32_t height, bool tiled) {
+    const uint32_t bytes = uint32_t(jpeg.size());
+    std::vector<TiffEntry> entries = {
+        {256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 1, 8}, {259, 3, 1, 7}, {262, 3, 1, 1}};
+    if (tiled) {
+        const uint32_t data = 8 + 2 + 9 * 12 + 4;  // after the header and nine entries
+        entries.insert(
+            entries.end(),
+            {{322, 4, 1, width}, {323, 4, 1, height}, {324, 4, 1, data}, {325, 4, 1, bytes}});
+    } else {
+        entries.insert(entries.end(),
+                       {{273, 4, 1, 0}, {277, 3, 1, 1}, {278, 4, 1, height}, {279, 4, 1, bytes}});
+    }
+    return buildTiff(entries, jpeg);
+}
+
+}  // namespace kittest
