@@ -107,7 +107,9 @@ int startHelper(const std::string& helper, int fileFd, int memoryFd, int statusF
 // Resident bytes of a process, 0 when unknown. In sanitizer builds the helper cannot limit
 // its address space (the shadow memory alone reserves terabytes of it): there this side kills
 // a helper whose resident memory passes the memory limit, looked at every 50 ms, and the
-// helper's allocator returns null instead of aborting (helperEnvironment).
+// helper's allocator returns null instead of aborting (helperEnvironment). The sanitizers cost
+// time as well: their build's CPU limits are the release build's times kSanitizerCost
+// (KitDecodeLimits.cpp), SANITIZER_COST_MEASURED.
 [[maybe_unused]] uint64_t residentBytes(pid_t pid) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/statm", int(pid));
@@ -222,14 +224,68 @@ bool ended(pid_t pid, KitHelperRun& run) {
     return true;
 }
 
+// CPU time of a process and its threads so far, in clock ticks; -1 when unknown.
+long long cpuTicks(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    std::FILE* stat = std::fopen(path, "re");
+    if (stat == nullptr) {
+        return -1;
+    }
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    // "pid (name) state ...": fields 14 and 15, user and system time, follow the name, which
+    // may hold blanks and brackets.
+    const char* rest = read ? std::strrchr(line, ')') : nullptr;
+    unsigned long long user = 0, system = 0;
+    if (rest == nullptr ||
+        std::sscanf(rest + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user,
+                    &system) != 2) {
+        return -1;
+    }
+    return (long long)(user + system);
+}
+
+// Whether the helper still works: its CPU time, looked at every quarter second, has moved
+// within the stall limit. A helper that waits on nothing but time (a sleep, a lock that no one
+// will let go, a read that never ends) is killed by this, whatever its time limits.
+class ProgressWatch {
+  public:
+    explicit ProgressWatch(Clock::time_point start) : lastLook_(start), lastMove_(start) {}
+
+    bool stalled(pid_t pid, double stallSeconds) {
+        const Clock::time_point now = Clock::now();
+        if (now - lastLook_ < std::chrono::milliseconds(250)) {
+            return false;
+        }
+        lastLook_ = now;
+        const long long ticks = cpuTicks(pid);
+        if (ticks != ticks_) {
+            ticks_ = ticks;
+            lastMove_ = now;
+            return false;
+        }
+        return std::chrono::duration<double>(now - lastMove_).count() > stallSeconds;
+    }
+
+  private:
+    Clock::time_point lastLook_, lastMove_;
+    long long ticks_ = -1;
+};
+
 // Why the helper must be stopped now, if it must.
 std::optional<KitHelperRun::End> stopFor([[maybe_unused]] pid_t pid, const KitHelperRun& run,
-                                         const KitImage& image, Clock::time_point start) {
+                                         const KitImage& image, Clock::time_point start,
+                                         ProgressWatch& progress) {
     if (image.GetEscape() > 0) {
         return KitHelperRun::End::Cancelled;
     }
     if (std::chrono::duration<double>(Clock::now() - start).count() > run.limits.wallSeconds()) {
         return KitHelperRun::End::TimedOut;
+    }
+    if (progress.stalled(pid, run.limits.stallSeconds())) {
+        return KitHelperRun::End::Stalled;
     }
 #if defined(__SANITIZE_ADDRESS__)
     if (residentBytes(pid) > run.limits.memoryBytes()) {
@@ -242,6 +298,7 @@ std::optional<KitHelperRun::End> stopFor([[maybe_unused]] pid_t pid, const KitHe
 // Follows the helper until it ends or is stopped; anything it started goes with it.
 void follow(pid_t pid, int statusFd, KitHelperRun& run, KitImage& image) {
     const Clock::time_point start = Clock::now();
+    ProgressWatch progress(start);
     StatusLines lines(run, image);
     // Readable once the helper has ended; without it, the end is looked for every millisecond
     // once the pipe has closed.
@@ -255,7 +312,7 @@ void follow(pid_t pid, int statusFd, KitHelperRun& run, KitImage& image) {
             lines.readFrom(statusFd);
             break;
         }
-        if (const auto why = stopFor(pid, run, image, start)) {
+        if (const auto why = stopFor(pid, run, image, start, progress)) {
             killAndReap(pid, run, *why);
             break;
         }
@@ -265,8 +322,8 @@ void follow(pid_t pid, int statusFd, KitHelperRun& run, KitImage& image) {
 }  // namespace
 
 KitHelperRun kitRunDecodeHelper(const std::string& helper, int fileFd, int memoryFd,
-                                const KitDecodeLimits& limits, KitImage& image) {
-    KitHelperRun run(limits, kitDescriptorBytes(fileFd));
+                                const KitDecodeLimits& limits, uint32_t imageType, KitImage& image) {
+    KitHelperRun run(limits, kitDescriptorBytes(fileFd), imageType);
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         run.startError = std::strerror(errno);
