@@ -15,8 +15,10 @@
 // thread, stops the helper. On success the image holds the picture and its information
 // record; the raw-scan record's file name is `path`. False with the last-error text set: the
 // decoder's own refusal, or the limit that was reached ("decoding needs more than 2048 MB, the
-// most one picture may take here", "decoding took longer than 12 s", "the decoder failed
-// (signal 11)"), or "Cancelled" when the escape value stopped it. No more than
+// most one picture may take here", "decoding took longer than 12 s" of CPU time, "the decoder
+// failed (signal 11)"; the wall clock's "decoding made no progress for 20 s of wall-clock
+// time", "decoding ran past its wall-clock limit of 120 s"), or "Cancelled" when the escape
+// value stopped it. No more than
 // kitDecodesAtOnce() helpers run at once in this process: a decode beyond them waits for its
 // turn, and an escape value above 0 ends the wait with "Cancelled".
 bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageType);
