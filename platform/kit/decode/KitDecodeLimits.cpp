@@ -16,10 +16,11 @@ namespace {
 ForkSafeMutex limitsLock;
 KitDecodeLimits currentLimits;  // guarded by limitsLock
 
-// What the sanitizers cost in CPU time: the sanitizer build's helper against the release
-// build's on the same files (see the memory watch in KitDecodeSpawn.cpp).
+// What the sanitizers cost in CPU time: the sanitizer build's helper took 1.6 to 3.4 times the
+// release build's on the same ordinary files (the figures are beside the memory watch in
+// KitDecodeSpawn.cpp).
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double kSanitizerCost = 3.0;
+constexpr double kSanitizerCost = 4.0;
 #else
 constexpr double kSanitizerCost = 1.0;
 #endif

@@ -31,7 +31,9 @@ constexpr int kCheckMilliseconds = 50;  // how often escape and the clock are lo
 
 // The environment the helper gets: this process's. The sanitizers' allocator aborts on a
 // request it cannot meet; in the helper it returns null, as glibc's does under the memory
-// limit, so that a decoder refuses as it would in a release build.
+// limit, so that a decoder refuses as it would in a release build. Its quarantine of freed
+// blocks (256 MB by default) would count against the memory watch: a letter whose text
+// rendering frees block after block reached 276 MB resident; with 16 MB it stays at 65 MB.
 std::vector<std::string> helperEnvironment() {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -46,7 +48,7 @@ std::vector<std::string> helperEnvironment() {
     } else {
         *asan += ":";
     }
-    *asan += "allocator_may_return_null=1";
+    *asan += "allocator_may_return_null=1:quarantine_size_mb=16";
 #endif
     return entries;
 }
@@ -107,9 +109,13 @@ int startHelper(const std::string& helper, int fileFd, int memoryFd, int statusF
 // Resident bytes of a process, 0 when unknown. In sanitizer builds the helper cannot limit
 // its address space (the shadow memory alone reserves terabytes of it): there this side kills
 // a helper whose resident memory passes the memory limit, looked at every 50 ms, and the
-// helper's allocator returns null instead of aborting (helperEnvironment). The sanitizers cost
-// time as well: their build's CPU limits are the release build's times kSanitizerCost
-// (KitDecodeLimits.cpp), SANITIZER_COST_MEASURED.
+// helper's allocator returns null instead of aborting (helperEnvironment), and keeps a small
+// quarantine of freed blocks. The sanitizers cost time as well: their build's CPU limits are the release build's times
+// kSanitizerCost (KitDecodeLimits.cpp), 4. Measured on kit-decode, best of three runs of each
+// build, CPU time: the A4 letter 0.70 s against 1.79 s (2.6 x), the four rectangle gradients
+// 0.67 against 1.18 (1.8 x), the two radial gradients 0.77 against 1.23 (1.6 x), the small
+// GIF on a 10000 x 10000 screen 0.21 against 0.57 (2.7 x), the flat 13000 x 13000 JPEG-2000
+// 1.13 against 3.82 (3.4 x), the flat colour 8000 x 8000 one 6.5 against 10.6 (1.6 x).
 [[maybe_unused]] uint64_t residentBytes(pid_t pid) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/statm", int(pid));

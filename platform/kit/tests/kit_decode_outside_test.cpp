@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/kit/KitImage.h"
+#include "platform/kit/decode/KitDecodeLimits.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
 #include "platform/kit/tests/support/KitHostileFiles.h"
 #include "platform/kit/tests/support/KitWideTiff.h"
@@ -289,7 +290,12 @@ TEST_F(DecodeOutside, TheCpuLimitReachedIsSaid) {
     kitSetDecodeLimits(limits);
     KitImage image;
     EXPECT_FALSE(kitDecodeOutside(image, path, KIT_FORMAT_JPC));
+    // 0.5 s, times what the sanitizers cost in their build.
+    const KitDecodeLimitsInForce inForce(limits, std::filesystem::file_size(path), KIT_FORMAT_JPC);
+    EXPECT_EQ(image.GetLastError(), kitDecodeTimeWords(inForce.cpuSeconds()));
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_STREQ(image.GetLastError(), "decoding took longer than 0.5 s");
+#endif
 }
 
 // Links to the stand-in helper under the names that choose what it does.
