@@ -27,12 +27,12 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
     put16(out, v >> 16);
 }
 
-// A placeable WMF of 8192 twips a side that fills its whole page with a red box `boxes` times:
-// far more drawing than its few kilobytes are worth, which the WMF reader refuses.
-std::vector<uint8_t> wmfOfManyFullPageBoxes(int boxes) {
+// A placeable WMF of one inch a side with two texts of 100 letters in glyphs 2000 pixels high:
+// far more drawing than its few hundred bytes are worth, which the WMF reader refuses at once.
+std::vector<uint8_t> wmfOfHugeGlyphs() {
     std::vector<uint8_t> b;
     put32(b, 0x9AC6CDD7);
-    for (uint32_t v : {0u, 0u, 0u, 8192u, 8192u, 1440u})
+    for (uint32_t v : {0u, 0u, 0u, 1440u, 1440u, 1440u})
         put16(b, v);
     put32(b, 0);
     uint16_t sum = 0;
@@ -44,20 +44,28 @@ std::vector<uint8_t> wmfOfManyFullPageBoxes(int boxes) {
         put16(b, v);
     put32(b, 0);  // size in words, set below
     put16(b, 1);
-    put32(b, 7);  // the largest record in words
+    put32(b, 56);  // the largest record in words: a text
     put16(b, 0);
-    auto record = [&b](uint16_t function, std::vector<uint16_t> words) {
-        put32(b, uint32_t(3 + words.size()));
+    auto record = [&b](uint16_t function, const std::vector<uint8_t>& body) {
+        put32(b, uint32_t(3 + (body.size() + 1) / 2));
         put16(b, function);
-        for (uint16_t w : words)
-            put16(b, w);
+        b.insert(b.end(), body.begin(), body.end());
+        if (body.size() % 2)
+            b.push_back(0);
     };
-    record(0x020B, {0, 0});
-    record(0x020C, {8192, 8192});
-    record(0x02FC, {0, 0x00FF, 0, 0});  // a red brush, selected
-    record(0x012D, {0});
-    for (int i = 0; i < boxes; ++i)
-        record(0x041B, {8192, 8192, 0, 0});  // rectangle: bottom, right, top, left
+    record(0x020B, {0, 0, 0, 0});
+    record(0x020C, {0xA0, 0x05, 0xA0, 0x05});  // 1440 x 1440
+    std::vector<uint8_t> font;
+    for (uint32_t v : {uint32_t(-30000) & 0xFFFF, 0u, 0u, 0u, 400u, 0u, 0u, 0u})
+        put16(font, v);
+    font.insert(font.end(), {'A', 'r', 'i', 'a', 'l', 0});
+    record(0x02FB, font);
+    record(0x012D, {0, 0});
+    std::vector<uint8_t> text = {100, 0};
+    text.insert(text.end(), 100, 'W');
+    text.insert(text.end(), {0, 0, 0, 0});  // y, x
+    record(0x0521, text);
+    record(0x0521, text);
     record(0, {});
     const uint32_t words = uint32_t((b.size() - start) / 2);
     for (int i = 0; i < 4; ++i)
@@ -103,8 +111,8 @@ class PictureDecodeOnceTest : public ::testing::Test {
 
 // A WMF that its reader refuses for its drawing work is refused once, for that reason.
 TEST_F(PictureDecodeOnceTest, AFileOfTheFormatItsNameSaysIsDecodedOnce) {
-    const fs::path wmf = temp_.path() / "boxes.wmf";
-    writeBytes(wmf, wmfOfManyFullPageBoxes(5000));
+    const fs::path wmf = temp_.path() / "glyphs.wmf";
+    writeBytes(wmf, wmfOfHugeGlyphs());
     KitImage image;
     EXPECT_EQ(decodePictureFile(image, wmf.string(), KIT_FORMAT_WMF), 0);
     EXPECT_NE(std::string(image.GetLastError()).find("too much drawing"), std::string::npos)
