@@ -110,9 +110,9 @@ int startHelper(const std::string& helper, int fileFd, int memoryFd, int statusF
 // its address space (the shadow memory alone reserves terabytes of it): there this side kills
 // a helper whose resident memory passes the memory limit, looked at every 50 ms, and the
 // helper's allocator returns null instead of aborting (helperEnvironment), and keeps a small
-// quarantine of freed blocks. The sanitizers cost time as well: their build's CPU limits are the release build's times
-// kSanitizerCost (KitDecodeLimits.cpp), 4. Measured on kit-decode, best of three runs of each
-// build, CPU time: the A4 letter 0.70 s against 1.79 s (2.6 x), the four rectangle gradients
+// quarantine of freed blocks. The sanitizers cost time as well: their build's CPU limits are
+// the release build's times kSanitizerCost (KitDecodeLimits.cpp), 4. Measured on kit-decode,
+// best of three runs of each build, CPU time: the A4 letter 0.70 s against 1.79 s (2.6 x), the four rectangle gradients
 // 0.67 against 1.18 (1.8 x), the two radial gradients 0.77 against 1.23 (1.6 x), the small
 // GIF on a 10000 x 10000 screen 0.21 against 0.57 (2.7 x), the flat 13000 x 13000 JPEG-2000
 // 1.13 against 3.82 (3.4 x), the flat colour 8000 x 8000 one 6.5 against 10.6 (1.6 x).
