@@ -62,7 +62,10 @@ bool kitStartsAsFormat(const uint8_t* head, std::size_t size, uint32_t format) {
         case KIT_FORMAT_RAS:
             return startsWith(head, size, "\x59\xA6\x6A\x95", 4);
         case KIT_FORMAT_ICO:
-            return startsWith(head, size, "\0\0\1\0", 4) || startsWith(head, size, "\0\0\2\0", 4);
+            // An icon or cursor directory of at least one picture: an uncompressed TGA without
+            // a colour map begins with the same four bytes and a count of 0.
+            return (startsWith(head, size, "\0\0\1\0", 4) || startsWith(head, size, "\0\0\2\0", 4)) &&
+                   size >= 6 && le16(head + 4) > 0;
         case KIT_FORMAT_PGX:
             return startsWith(head, size, "PG ", 3);
         case KIT_FORMAT_PCX:

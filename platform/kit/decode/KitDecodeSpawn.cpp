@@ -1,5 +1,6 @@
 #include "platform/kit/decode/KitDecodeSpawn.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -230,13 +231,12 @@ bool ended(pid_t pid, KitHelperRun& run) {
     return true;
 }
 
-// CPU time of a process and its threads so far, in clock ticks; -1 when unknown.
-long long cpuTicks(pid_t pid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+// The state letter and the CPU time in clock ticks (user and system) of the "stat" file at
+// `path`, a process's (its threads together) or one thread's. False when it cannot be read.
+bool readStat(const char* path, char& state, long long& ticks) {
     std::FILE* stat = std::fopen(path, "re");
     if (stat == nullptr) {
-        return -1;
+        return false;
     }
     char line[1024];
     const bool read = std::fgets(line, sizeof line, stat) != nullptr;
@@ -246,16 +246,54 @@ long long cpuTicks(pid_t pid) {
     const char* rest = read ? std::strrchr(line, ')') : nullptr;
     unsigned long long user = 0, system = 0;
     if (rest == nullptr ||
-        std::sscanf(rest + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user,
-                    &system) != 2) {
-        return -1;
+        std::sscanf(rest + 1, " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &state,
+                    &user, &system) != 3) {
+        return false;
     }
-    return (long long)(user + system);
+    ticks = (long long)(user + system);
+    return true;
 }
 
-// Whether the helper still works: its CPU time, looked at every quarter second, has moved
-// within the stall limit. A helper that waits on nothing but time (a sleep, a lock that no one
-// will let go, a read that never ends) is killed by this, whatever its time limits.
+// CPU time of a process and its threads so far, in clock ticks; -1 when unknown.
+long long cpuTicks(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    char state = 0;
+    long long ticks = -1;
+    return readStat(path, state, ticks) ? ticks : -1;
+}
+
+}  // namespace
+
+bool kitProcessHeldByMachine(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task", int(pid));
+    DIR* tasks = ::opendir(path);
+    if (tasks == nullptr) {
+        return false;
+    }
+    bool held = false;
+    while (const dirent* task = held ? nullptr : ::readdir(tasks)) {
+        if (task->d_name[0] == '.') {
+            continue;
+        }
+        char statPath[320];
+        std::snprintf(statPath, sizeof statPath, "/proc/%d/task/%s/stat", int(pid), task->d_name);
+        char state = 0;
+        long long ticks = 0;
+        held = readStat(statPath, state, ticks) && (state == 'R' || state == 'D');
+    }
+    ::closedir(tasks);
+    return held;
+}
+
+namespace {
+
+// Whether the helper still works: within the stall limit its CPU time, looked at every quarter
+// second, has moved, or a thread of it was seen waiting for a core or for a disk (a busy
+// machine or a slow file system holds it up, not the file). A helper that waits on nothing but
+// time (a sleep, a lock that no one will let go, a pipe that is never written) is killed by
+// this, whatever its time limits.
 class ProgressWatch {
   public:
     explicit ProgressWatch(Clock::time_point start) : lastLook_(start), lastMove_(start) {}
@@ -267,7 +305,7 @@ class ProgressWatch {
         }
         lastLook_ = now;
         const long long ticks = cpuTicks(pid);
-        if (ticks != ticks_) {
+        if (ticks != ticks_ || kitProcessHeldByMachine(pid)) {
             ticks_ = ticks;
             lastMove_ = now;
             return false;

@@ -3,6 +3,8 @@
 // long, and reaping it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "platform/kit/KitImage.h"
@@ -36,3 +38,8 @@ struct KitHelperRun {
 // this returns.
 KitHelperRun kitRunDecodeHelper(const std::string& helper, int fileFd, int memoryFd,
                                 const KitDecodeLimits& limits, uint32_t imageType, KitImage& image);
+
+// Whether a thread of process `pid` is running, waiting for a core, or in an uninterruptible
+// wait (on a disk): the machine, not the process, decides when it goes on. False for a process
+// whose threads all sleep or are stopped, and for one that is gone.
+bool kitProcessHeldByMachine(pid_t pid);

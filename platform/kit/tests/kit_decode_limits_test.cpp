@@ -5,6 +5,10 @@
 // process that forks while other threads set the limits leaves its child free to decode.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +20,7 @@
 #include "platform/kit/KitImage.h"
 #include "platform/kit/decode/KitDecodeLimits.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
+#include "platform/kit/decode/KitDecodeSpawn.h"
 #include "platform/kit/tests/support/KitBusyDrawings.h"
 #include "platform/kit/tests/support/KitDecodeRuns.h"
 #include "platform/kit/tests/support/KitHostileFiles.h"
@@ -169,6 +174,47 @@ TEST_F(DecodeLimits, TheWallClocksBackstopIsSaidAsSuch) {
     EXPECT_THAT(image.GetLastError(), StartsWith("decoding ran past its wall-clock limit of "));
     EXPECT_THAT(image.GetLastError(), Not(HasSubstr("took longer")));
     EXPECT_TRUE(kitDecodeEndedAtLimit(image.GetLastError()));
+}
+
+// A shell running `script`, killed and reaped when it goes.
+class Shell {
+  public:
+    explicit Shell(const char* script) {
+        char* const argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
+                              const_cast<char*>(script), nullptr};
+        EXPECT_EQ(::posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, argv, environ), 0);
+    }
+    ~Shell() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    pid_t pid() const { return pid_; }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+// Whether kitProcessHeldByMachine(pid) gives `held` within a minute: a process just started
+// may not have reached its loop or its sleep yet.
+bool comesToBeHeld(pid_t pid, bool held) {
+    for (int look = 0; look < 6000; ++look) {
+        if (kitProcessHeldByMachine(pid) == held)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// A process that computes or waits for a core is held up by the machine, so the stall watch
+// lets it be however long a busy machine keeps it waiting; one that sleeps or is stopped is not.
+TEST(DecodeProgress, AProcessThatRunsOrWaitsForACoreIsHeldByTheMachine) {
+    const Shell spinning("while :; do :; done");
+    const Shell sleeping("exec sleep 600");
+    EXPECT_TRUE(comesToBeHeld(spinning.pid(), true));
+    EXPECT_TRUE(comesToBeHeld(sleeping.pid(), false));
+    ASSERT_EQ(::kill(spinning.pid(), SIGSTOP), 0);
+    EXPECT_TRUE(comesToBeHeld(spinning.pid(), false));
+    EXPECT_FALSE(kitProcessHeldByMachine(-1));
 }
 
 std::vector<std::string> linesOf(const std::string& path) {

@@ -60,6 +60,11 @@ TEST(KitSignature, FormatsWithoutASignatureNeverMatch) {
         for (const uint32_t format : {KIT_FORMAT_TGA, KIT_FORMAT_WBMP, KIT_FORMAT_NBX})
             EXPECT_FALSE(kitStartsAsFormat(bytes.data(), bytes.size(), format)) << format;
     }
+    // A TGA's header, true colour without a colour map, begins as a cursor directory would
+    // but counts no picture: it is no cursor.
+    const std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 23, 0, 11, 0, 24, 32};
+    for (const uint32_t format : kSigned)
+        EXPECT_FALSE(kitStartsAsFormat(tga.data(), tga.size(), format)) << format;
     const uint8_t empty[1] = {0};
     for (const uint32_t format : kSigned)
         EXPECT_FALSE(kitStartsAsFormat(empty, 0, format)) << format;
