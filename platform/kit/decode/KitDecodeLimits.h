@@ -21,7 +21,7 @@ bool kitDecodeReaderHoldsFile(uint32_t imageType);
 // pictures: before any, the memory cap and the CPU time of the base and the file's bytes; then
 // those of the largest picture announced so far, and the file's bytes when its reader holds
 // them. In the sanitizer build the times are those of a release build times what the
-// sanitizers cost (kKitSanitizerCost in KitDecodeLimits.cpp).
+// sanitizers cost (kSanitizerCost in KitDecodeLimits.cpp).
 class KitDecodeLimitsInForce {
   public:
     KitDecodeLimitsInForce(const KitDecodeLimits& limits, uint64_t fileBytes, uint32_t imageType);
