@@ -10,14 +10,16 @@ class KitImage;
 // Decodes frame `image.GetFrame()` of the file at `path` into `image` as format `type` (the one
 // its extension names; 0 probes the formats). A file of a scan folder is read in this process
 // when it is a raw-scan half; everything else is read in the decode helper. When the named
-// format refuses the file the formats are probed, as an extension may lie (a JPEG named
-// ".png"); a decode that the escape value stopped, or that met a limit of the helper, is not
-// tried again. Returns the format read, or 0 with the image's last error: the named format's
+// format refuses a file that does not begin as that format's files do, the formats are
+// probed, as an extension may lie (a JPEG named ".png"); a file that is the named format, and
+// a decode that the escape value stopped or that met a limit of the helper, are not tried
+// again. Returns the format read, or 0 with the image's last error: the named format's
 // refusal, or the limit the probe met.
-// It waits first while pictureDecodesAtOnce() other decodes run.
+// A decode in the helper waits first while pictureDecodesAtOnce() others run.
 int decodePictureFile(KitImage& image, const std::string& path, int type);
 
-// The most pictures decoded at once: one a core this process may run on, and no more than the
-// machine's memory holds when each takes the most one decode may (the decode limits' memory
-// cap). A decode beyond them waits its turn, until the image's escape value stops it.
+// The most pictures decoded at once: the kit's number of decode helpers at once
+// (kitDecodesAtOnce: one a core this process may run on, and no more than the machine's memory
+// holds when each takes the most one decode may). A decode beyond them waits its turn, until
+// the image's escape value stops it.
 int pictureDecodesAtOnce();

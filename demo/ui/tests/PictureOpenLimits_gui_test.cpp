@@ -218,6 +218,7 @@ TEST_F(PictureOpenLimitsTest, EscapeStopsASlowOpenAndOpensNothing) {
     ASSERT_TRUE(makeTestImage(20, 10)->Save(picture.c_str(), KIT_FORMAT_PNG));
     KitDecodeLimits limits;
     limits.cpuBaseSeconds = 1000;  // the wall-clock limit is far away: only Escape ends it
+    limits.stallSeconds = 1000;
     DecodeLimitsFor scope(limits);
     kitSetDecodeHelper(sleeper.string());
 
@@ -250,6 +251,7 @@ TEST_F(PictureOpenLimitsTest, NoMoreHelpersRunAtOnceThanTheMachineHoldsAndNoneOu
     KitDecodeLimits limits;
     limits.memoryCapBytes = uint64_t(::sysconf(_SC_PHYS_PAGES)) * uint64_t(::sysconf(_SC_PAGESIZE));
     limits.cpuBaseSeconds = 1000;  // only closing ends a helper
+    limits.stallSeconds = 1000;
     DecodeLimitsFor scope(limits);
     ASSERT_EQ(pictureDecodesAtOnce(), 1);
     std::vector<fs::path> pictures;

@@ -1,5 +1,6 @@
 #include "platform/kit/decode/KitDecodeLimits.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,12 +8,22 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/files/ForkSafeMutex.h"
 #include "platform/kit/KitImage.h"
 
 namespace {
 
-std::mutex limitsLock;
-KitDecodeLimits currentLimits;
+ForkSafeMutex limitsLock;
+KitDecodeLimits currentLimits;  // guarded by limitsLock
+
+// What the sanitizers cost in CPU time: the sanitizer build's helper took 1.6 to 3.4 times the
+// release build's on the same ordinary files (the figures are beside the memory watch in
+// KitDecodeSpawn.cpp).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSanitizerCost = 4.0;
+#else
+constexpr double kSanitizerCost = 1.0;
+#endif
 
 constexpr uint64_t kFixedCap = uint64_t{4} << 30;
 
@@ -37,12 +48,12 @@ std::string secondsText(double seconds) {
 }  // namespace
 
 KitDecodeLimits kitDecodeLimits() {
-    std::lock_guard<std::mutex> guard(limitsLock);
+    std::lock_guard<ForkSafeMutex> guard(limitsLock);
     return currentLimits;
 }
 
 void kitSetDecodeLimits(const KitDecodeLimits& limits) {
-    std::lock_guard<std::mutex> guard(limitsLock);
+    std::lock_guard<ForkSafeMutex> guard(limitsLock);
     currentLimits = limits;
 }
 
@@ -53,10 +64,36 @@ uint64_t kitDecodeMemoryCap(const KitDecodeLimits& limits) {
     return std::min(kFixedCap, physicalMemory() / 2);
 }
 
-KitDecodeLimitsInForce::KitDecodeLimitsInForce(const KitDecodeLimits& limits, uint64_t fileBytes)
+bool kitDecodeReaderHoldsFile(uint32_t imageType) {
+    switch (imageType) {
+        case KIT_FORMAT_UNKNOWN:
+        case KIT_FORMAT_WMF:
+        case KIT_FORMAT_PNM:
+        case KIT_FORMAT_TGA:
+        case KIT_FORMAT_PCX:
+        case KIT_FORMAT_RAS:
+        case KIT_FORMAT_ICO:
+        case KIT_FORMAT_PGX:
+            return true;
+        default:
+            return false;
+    }
+}
+
+int kitDecodesAtOnce() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int usable = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+    const uint64_t fit = physicalMemory() / std::max<uint64_t>(kitDecodeMemoryCap(kitDecodeLimits()), 1);
+    return int(std::clamp<uint64_t>(fit, 1, uint64_t(std::max(usable, 1))));
+}
+
+KitDecodeLimitsInForce::KitDecodeLimitsInForce(const KitDecodeLimits& limits, uint64_t fileBytes,
+                                               uint32_t imageType)
     : limits_(limits),
       cap_(kitDecodeMemoryCap(limits)),
-      fileSeconds_(limits.cpuNanosPerFileByte * 1e-9 * double(fileBytes)) {}
+      fileSeconds_(limits.cpuNanosPerFileByte * 1e-9 * double(fileBytes)),
+      heldFileBytes_(kitDecodeReaderHoldsFile(imageType) ? fileBytes : 0) {}
 
 bool KitDecodeLimitsInForce::notePicture(uint64_t width, uint64_t height, uint32_t bitsPerPixel) {
     // A picture beyond the kit's limits is refused before it is made: it counts as the largest
@@ -77,13 +114,14 @@ uint64_t KitDecodeLimitsInForce::memoryBytes() const {
     if (pictureBytes_ == 0) {
         return cap_;
     }
-    const double wanted = limits_.memoryFactor * double(pictureBytes_) + double(limits_.memoryBaseBytes);
+    const double wanted = limits_.memoryFactor * double(pictureBytes_) +
+                          double(limits_.memoryBaseBytes) + double(heldFileBytes_);
     return wanted >= double(cap_) ? cap_ : uint64_t(wanted);
 }
 
 double KitDecodeLimitsInForce::cpuSeconds() const {
-    return limits_.cpuBaseSeconds + fileSeconds_ +
-           limits_.cpuNanosPerPixel * 1e-9 * double(picturePixels_);
+    return kSanitizerCost * (limits_.cpuBaseSeconds + fileSeconds_ +
+                             limits_.cpuNanosPerPixel * 1e-9 * double(picturePixels_));
 }
 
 uint64_t KitDecodeLimitsInForce::cpuBackstopSeconds() const {
@@ -91,13 +129,14 @@ uint64_t KitDecodeLimitsInForce::cpuBackstopSeconds() const {
 }
 
 uint64_t KitDecodeLimitsInForce::cpuHardLimitSeconds() const {
-    const double most = limits_.cpuBaseSeconds + fileSeconds_ +
-                        limits_.cpuNanosPerPixel * 1e-9 * double(KitImage::kMaxPixels);
+    const double most = kSanitizerCost * (limits_.cpuBaseSeconds + fileSeconds_ +
+                                          limits_.cpuNanosPerPixel * 1e-9 *
+                                              double(KitImage::kMaxPixels));
     return std::max<uint64_t>(cpuBackstopSeconds(), uint64_t(std::ceil(most)) + 1);
 }
 
 double KitDecodeLimitsInForce::wallSeconds() const {
-    return limits_.wallFactor * cpuSeconds();
+    return std::max(limits_.wallFloorSeconds, limits_.wallFactor * cpuSeconds());
 }
 
 std::string kitDecodeMemoryWords(uint64_t limitBytes) {
@@ -107,6 +146,25 @@ std::string kitDecodeMemoryWords(uint64_t limitBytes) {
 
 std::string kitDecodeTimeWords(double seconds) {
     return "decoding took longer than " + secondsText(seconds) + " s";
+}
+
+std::string kitDecodeWallWords(double seconds) {
+    return "decoding ran past its wall-clock limit of " + secondsText(seconds) + " s";
+}
+
+std::string kitDecodeStallWords(double seconds) {
+    return "decoding made no progress for " + secondsText(seconds) + " s of wall-clock time";
+}
+
+bool kitDecodeEndedAtLimit(const std::string& error) {
+    for (const char* start : {"decoding needs more than ", "decoding took longer than ",
+                              "decoding ran past its wall-clock limit", "decoding made no progress",
+                              "the decoder failed"}) {
+        if (error.rfind(start, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string kitDecodeSignalWords(int signal) {

@@ -12,12 +12,19 @@
 // memory.
 uint64_t kitDecodeMemoryCap(const KitDecodeLimits& limits);
 
-// The limits in force for a file of `fileBytes` as the decoder announces pictures: before
-// any, the memory cap and the CPU time of the base and the file's bytes; then those of the
-// largest picture announced so far.
+// Whether the reader of `imageType` takes the whole file into memory besides the picture
+// (the metafiles, PNM, TGA, PCX, RAS, ICO, PGX); true for KIT_FORMAT_UNKNOWN, whose probe may
+// end in any of them.
+bool kitDecodeReaderHoldsFile(uint32_t imageType);
+
+// The limits in force for a file of `fileBytes` read as `imageType`, as the decoder announces
+// pictures: before any, the memory cap and the CPU time of the base and the file's bytes; then
+// those of the largest picture announced so far, and the file's bytes when its reader holds
+// them. In the sanitizer build the times are those of a release build times what the
+// sanitizers cost (kSanitizerCost in KitDecodeLimits.cpp).
 class KitDecodeLimitsInForce {
   public:
-    KitDecodeLimitsInForce(const KitDecodeLimits& limits, uint64_t fileBytes);
+    KitDecodeLimitsInForce(const KitDecodeLimits& limits, uint64_t fileBytes, uint32_t imageType);
 
     // Takes the picture's size into account; true when the limits changed.
     bool notePicture(uint64_t width, uint64_t height, uint32_t bitsPerPixel);
@@ -32,13 +39,17 @@ class KitDecodeLimitsInForce {
     double cpuSeconds() const;
     uint64_t cpuBackstopSeconds() const;
     uint64_t cpuHardLimitSeconds() const;
-    // Wall-clock time the caller waits before it kills the helper.
+    // Wall-clock time the caller waits before it kills the helper, whatever it does: the
+    // larger of the floor and the factor times the CPU time.
     double wallSeconds() const;
+    // Wall-clock time the helper's CPU time may stand still before the caller kills it.
+    double stallSeconds() const { return limits_.stallSeconds; }
 
   private:
     KitDecodeLimits limits_;
     uint64_t cap_;
     double fileSeconds_;          // the CPU time the file's bytes bring
+    uint64_t heldFileBytes_;      // the file's bytes when its reader holds them, else 0
     uint64_t pictureBytes_ = 0;   // of the largest picture announced, 0 before any
     uint64_t picturePixels_ = 0;
 };
@@ -47,5 +58,10 @@ class KitDecodeLimitsInForce {
 std::string kitDecodeMemoryWords(uint64_t limitBytes);
 // "decoding took longer than N s"
 std::string kitDecodeTimeWords(double seconds);
+// "decoding ran past its wall-clock limit of N s": the helper ran that long, however busy
+// the machine was
+std::string kitDecodeWallWords(double seconds);
+// "decoding made no progress for N s of wall-clock time": its CPU time stood still that long
+std::string kitDecodeStallWords(double seconds);
 // "the decoder failed (signal N)"
 std::string kitDecodeSignalWords(int signal);

@@ -11,22 +11,24 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/files/ForkSafeMutex.h"
 #include "platform/files/RegularFile.h"
 #include "platform/kit/decode/KitDecodeLimits.h"
 #include "platform/kit/decode/KitDecodeSpawn.h"
+#include "platform/kit/decode/KitDecodeTurn.h"
 #include "platform/kit/decode/KitDecodeWire.h"
 #include "platform/kit/decode/KitOwnedFd.h"
 
 namespace {
 
-std::mutex helperLock;
-std::string chosenHelper;
+ForkSafeMutex helperLock;
+std::string chosenHelper;  // guarded by helperLock
 
 // The helper set by kitSetDecodeHelper, else the one this build made, else kit-decode beside
 // this program.
 std::string helperPath() {
     {
-        std::lock_guard<std::mutex> guard(helperLock);
+        std::lock_guard<ForkSafeMutex> guard(helperLock);
         if (!chosenHelper.empty()) {
             return chosenHelper;
         }
@@ -64,7 +66,9 @@ KitDecodeRequest requestFor(const KitImage& image, uint32_t imageType) {
 std::string endWords(const KitHelperRun& run) {
     switch (run.end) {
         case KitHelperRun::End::TimedOut:
-            return kitDecodeTimeWords(run.limits.wallSeconds());
+            return kitDecodeWallWords(run.limits.wallSeconds());
+        case KitHelperRun::End::Stalled:
+            return kitDecodeStallWords(run.limits.stallSeconds());
         case KitHelperRun::End::OverMemory:
             return kitDecodeMemoryWords(run.limits.memoryBytes());
         case KitHelperRun::End::Signalled:
@@ -106,7 +110,7 @@ bool takeResult(KitImage& image, int memoryFd, const KitHelperRun& run) {
 }  // namespace
 
 void kitSetDecodeHelper(const std::string& path) {
-    std::lock_guard<std::mutex> guard(helperLock);
+    std::lock_guard<ForkSafeMutex> guard(helperLock);
     chosenHelper = path;
 }
 
@@ -119,6 +123,10 @@ bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageTy
     if (file.get() < 0) {
         return fail(image, regularFileErrorText(errno));
     }
+    const KitDecodeTurn turn(image);
+    if (!turn.taken()) {
+        return fail(image, "Cancelled");
+    }
     const KitOwnedFd memory(::memfd_create("kit-decode", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (memory.get() < 0) {
         return fail(image, std::string("cannot make memory for the decoder: ") + std::strerror(errno));
@@ -128,7 +136,8 @@ bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageTy
         return fail(image, std::string("cannot write the decoder's request: ") + std::strerror(errno));
     }
     const std::string helper = helperPath();
-    const KitHelperRun run = kitRunDecodeHelper(helper, file.get(), memory.get(), request.limits, image);
+    const KitHelperRun run = kitRunDecodeHelper(helper, file.get(), memory.get(), request.limits,
+                                                request.imageType, image);
     switch (run.end) {
         case KitHelperRun::End::NotStarted:
             return fail(image, "cannot start the decoder " + helper + ": " + run.startError);

@@ -15,15 +15,22 @@
 // thread, stops the helper. On success the image holds the picture and its information
 // record; the raw-scan record's file name is `path`. False with the last-error text set: the
 // decoder's own refusal, or the limit that was reached ("decoding needs more than 2048 MB, the
-// most one picture may take here", "decoding took longer than 12 s", "the decoder failed
-// (signal 11)"), or "Cancelled" when the escape value stopped it.
+// most one picture may take here", "decoding took longer than 12 s" of CPU time, "the decoder
+// failed (signal 11)"; the wall clock's "decoding made no progress for 20 s of wall-clock
+// time", "decoding ran past its wall-clock limit of 120 s"), or "Cancelled" when the escape
+// value stopped it. No more than
+// kitDecodesAtOnce() helpers run at once in this process: a decode beyond them waits for its
+// turn, and an escape value above 0 ends the wait with "Cancelled".
 bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageType);
 
 // The limits one decode runs under. Memory: an address-space limit of the smaller of
 // `memoryCapBytes` and, once the header names the picture, `memoryFactor` times the picture's
-// bytes plus `memoryBaseBytes`. CPU time: `cpuBaseSeconds` plus `cpuNanosPerPixel` a pixel of
-// the named picture plus `cpuNanosPerFileByte` a byte of the file; the caller kills a helper
-// that takes `wallFactor` times that in wall-clock time.
+// bytes plus `memoryBaseBytes`, plus the file's bytes for a reader that holds the whole file
+// (kitDecodeReaderHoldsFile). CPU time: `cpuBaseSeconds` plus `cpuNanosPerPixel` a pixel of
+// the named picture plus `cpuNanosPerFileByte` a byte of the file. The wall clock is a
+// backstop that judges no file: the caller kills a helper whose CPU time has not moved for
+// `stallSeconds`, or that has run for the larger of `wallFloorSeconds` and `wallFactor` times
+// its CPU time, however busy the machine.
 //
 // The defaults hold every legitimate picture measured with room to spare (the helper's own
 // address space before a decode is 20 MB). Memory: the largest factor is JPEG-2000's (openjpeg
@@ -40,12 +47,20 @@ struct KitDecodeLimits {
     uint64_t memoryBaseBytes = uint64_t{256} << 20;
     double cpuBaseSeconds = 2.0;
     double cpuNanosPerPixel = 250.0;
-    double wallFactor = 3.0;
+    double wallFactor = 10.0;
     double cpuNanosPerFileByte = 400.0;
+    double wallFloorSeconds = 60.0;
+    double stallSeconds = 20.0;
 };
 
 // The limits in force for every later decode, and their replacement (tests and tools).
 KitDecodeLimits kitDecodeLimits();
 void kitSetDecodeLimits(const KitDecodeLimits& limits);
+// The most helpers this process runs at once: one a core it may run on, and no more than the
+// machine's memory holds when each takes the most one decode may (the memory cap).
+int kitDecodesAtOnce();
+// Whether a refusal's text is one of a limit of the helper (memory, CPU time, the wall clock)
+// or of a decoder that crashed: the same file would meet the same end as another format.
+bool kitDecodeEndedAtLimit(const std::string& error);
 // The helper program that decodes: empty for the one built with the kit.
 void kitSetDecodeHelper(const std::string& path);

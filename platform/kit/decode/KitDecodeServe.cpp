@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/files/ForkSafeMutex.h"
 #include "platform/files/LargeBlock.h"
 #include "platform/kit/KitDecodeBudget.h"
 #include "platform/kit/KitImage.h"
@@ -26,8 +27,8 @@
 
 namespace {
 
-std::mutex limitsLock;
-std::optional<KitDecodeLimitsInForce> inForce;
+ForkSafeMutex limitsLock;
+std::optional<KitDecodeLimitsInForce> inForce;  // guarded by limitsLock
 timer_t cpuTimer;  // sends SIGXCPU once the process has had its CPU time
 
 void writeStatus(const char* line) {
@@ -64,7 +65,7 @@ void applyLimits(const KitDecodeLimitsInForce& limits) {
 }
 
 void onPicture(uint64_t width, uint64_t height, uint32_t bitsPerPixel) {
-    std::lock_guard<std::mutex> guard(limitsLock);
+    std::lock_guard<ForkSafeMutex> guard(limitsLock);
     if (!inForce->notePicture(width, height, bitsPerPixel)) {
         return;
     }
@@ -133,8 +134,8 @@ void kitDecodeServe() {
         ::_exit(2);
     }
     {
-        std::lock_guard<std::mutex> guard(limitsLock);
-        inForce.emplace(request.limits, kitDescriptorBytes(kKitDecodeFileFd));
+        std::lock_guard<ForkSafeMutex> guard(limitsLock);
+        inForce.emplace(request.limits, kitDescriptorBytes(kKitDecodeFileFd), request.imageType);
         applyLimits(*inForce);
     }
     kitSetPictureListener(onPicture);

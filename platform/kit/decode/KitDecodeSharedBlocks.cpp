@@ -7,12 +7,13 @@
 #include <map>
 #include <mutex>
 
+#include "platform/files/ForkSafeMutex.h"
 #include "platform/kit/KitPixelBlock.h"
 #include "platform/kit/decode/KitDecodeAllocations.h"
 
 namespace {
 
-std::mutex lock;
+ForkSafeMutex lock;  // guards what follows
 int memoryFd = -1;
 uint64_t end = 0;
 std::map<const uint8_t*, uint64_t> offsets;  // the live blocks
@@ -29,7 +30,7 @@ uint8_t* refused(std::size_t size) noexcept {
 }
 
 uint8_t* take(std::size_t size) noexcept {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<ForkSafeMutex> guard(lock);
     const uint64_t length = pages(size);
     if (::ftruncate(memoryFd, off_t(end + length)) != 0) {
         return refused(size);
@@ -50,7 +51,7 @@ uint8_t* take(std::size_t size) noexcept {
 }
 
 void give(uint8_t* block, std::size_t size) noexcept {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<ForkSafeMutex> guard(lock);
     const auto it = offsets.find(block);
     if (it == offsets.end()) {
         return;
@@ -67,19 +68,19 @@ const KitPixelBlock::Supplier supplier{take, give};
 }  // namespace
 
 void kitSharePixelBlocks(int fd, uint64_t start) {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<ForkSafeMutex> guard(lock);
     memoryFd = fd;
     end = pages(start);
     KitPixelBlock::setSupplier(&supplier);
 }
 
 int64_t kitSharedBlockOffset(const uint8_t* block) {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<ForkSafeMutex> guard(lock);
     const auto it = offsets.find(block);
     return it == offsets.end() ? -1 : int64_t(it->second);
 }
 
 uint64_t kitSharedBlocksEnd() {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<ForkSafeMutex> guard(lock);
     return end;
 }

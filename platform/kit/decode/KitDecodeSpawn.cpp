@@ -1,5 +1,6 @@
 #include "platform/kit/decode/KitDecodeSpawn.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -31,7 +32,9 @@ constexpr int kCheckMilliseconds = 50;  // how often escape and the clock are lo
 
 // The environment the helper gets: this process's. The sanitizers' allocator aborts on a
 // request it cannot meet; in the helper it returns null, as glibc's does under the memory
-// limit, so that a decoder refuses as it would in a release build.
+// limit, so that a decoder refuses as it would in a release build. Its quarantine of freed
+// blocks (256 MB by default) would count against the memory watch: a letter whose text
+// rendering frees block after block reached 276 MB resident; with 16 MB it stays at 65 MB.
 std::vector<std::string> helperEnvironment() {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -46,7 +49,7 @@ std::vector<std::string> helperEnvironment() {
     } else {
         *asan += ":";
     }
-    *asan += "allocator_may_return_null=1";
+    *asan += "allocator_may_return_null=1:quarantine_size_mb=16";
 #endif
     return entries;
 }
@@ -107,7 +110,13 @@ int startHelper(const std::string& helper, int fileFd, int memoryFd, int statusF
 // Resident bytes of a process, 0 when unknown. In sanitizer builds the helper cannot limit
 // its address space (the shadow memory alone reserves terabytes of it): there this side kills
 // a helper whose resident memory passes the memory limit, looked at every 50 ms, and the
-// helper's allocator returns null instead of aborting (helperEnvironment).
+// helper's allocator returns null instead of aborting (helperEnvironment), and keeps a small
+// quarantine of freed blocks. The sanitizers cost time as well: their build's CPU limits are
+// the release build's times kSanitizerCost (KitDecodeLimits.cpp), 4. Measured on kit-decode,
+// best of three runs of each build, CPU time: the A4 letter 0.70 s against 1.79 s (2.6 x), the four rectangle gradients
+// 0.67 against 1.18 (1.8 x), the two radial gradients 0.77 against 1.23 (1.6 x), the small
+// GIF on a 10000 x 10000 screen 0.21 against 0.57 (2.7 x), the flat 13000 x 13000 JPEG-2000
+// 1.13 against 3.82 (3.4 x), the flat colour 8000 x 8000 one 6.5 against 10.6 (1.6 x).
 [[maybe_unused]] uint64_t residentBytes(pid_t pid) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/statm", int(pid));
@@ -222,14 +231,105 @@ bool ended(pid_t pid, KitHelperRun& run) {
     return true;
 }
 
+// The state letter and the CPU time in clock ticks (user and system) of the "stat" file at
+// `path`, a process's (its threads together) or one thread's. False when it cannot be read.
+bool readStat(const char* path, char& state, long long& ticks) {
+    std::FILE* stat = std::fopen(path, "re");
+    if (stat == nullptr) {
+        return false;
+    }
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    // "pid (name) state ...": fields 14 and 15, user and system time, follow the name, which
+    // may hold blanks and brackets.
+    const char* rest = read ? std::strrchr(line, ')') : nullptr;
+    unsigned long long user = 0, system = 0;
+    if (rest == nullptr ||
+        std::sscanf(rest + 1, " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &state,
+                    &user, &system) != 3) {
+        return false;
+    }
+    ticks = (long long)(user + system);
+    return true;
+}
+
+// CPU time of a process and its threads so far, in clock ticks; -1 when unknown.
+long long cpuTicks(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    char state = 0;
+    long long ticks = -1;
+    return readStat(path, state, ticks) ? ticks : -1;
+}
+
+}  // namespace
+
+bool kitProcessHeldByMachine(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task", int(pid));
+    DIR* tasks = ::opendir(path);
+    if (tasks == nullptr) {
+        return false;
+    }
+    bool held = false;
+    while (const dirent* task = held ? nullptr : ::readdir(tasks)) {
+        if (task->d_name[0] == '.') {
+            continue;
+        }
+        char statPath[320];
+        std::snprintf(statPath, sizeof statPath, "/proc/%d/task/%s/stat", int(pid), task->d_name);
+        char state = 0;
+        long long ticks = 0;
+        held = readStat(statPath, state, ticks) && (state == 'R' || state == 'D');
+    }
+    ::closedir(tasks);
+    return held;
+}
+
+namespace {
+
+// Whether the helper still works: within the stall limit its CPU time, looked at every quarter
+// second, has moved, or a thread of it was seen waiting for a core or for a disk (a busy
+// machine or a slow file system holds it up, not the file). A helper that waits on nothing but
+// time (a sleep, a lock that no one will let go, a pipe that is never written) is killed by
+// this, whatever its time limits.
+class ProgressWatch {
+  public:
+    explicit ProgressWatch(Clock::time_point start) : lastLook_(start), lastMove_(start) {}
+
+    bool stalled(pid_t pid, double stallSeconds) {
+        const Clock::time_point now = Clock::now();
+        if (now - lastLook_ < std::chrono::milliseconds(250)) {
+            return false;
+        }
+        lastLook_ = now;
+        const long long ticks = cpuTicks(pid);
+        if (ticks != ticks_ || kitProcessHeldByMachine(pid)) {
+            ticks_ = ticks;
+            lastMove_ = now;
+            return false;
+        }
+        return std::chrono::duration<double>(now - lastMove_).count() > stallSeconds;
+    }
+
+  private:
+    Clock::time_point lastLook_, lastMove_;
+    long long ticks_ = -1;
+};
+
 // Why the helper must be stopped now, if it must.
 std::optional<KitHelperRun::End> stopFor([[maybe_unused]] pid_t pid, const KitHelperRun& run,
-                                         const KitImage& image, Clock::time_point start) {
+                                         const KitImage& image, Clock::time_point start,
+                                         ProgressWatch& progress) {
     if (image.GetEscape() > 0) {
         return KitHelperRun::End::Cancelled;
     }
     if (std::chrono::duration<double>(Clock::now() - start).count() > run.limits.wallSeconds()) {
         return KitHelperRun::End::TimedOut;
+    }
+    if (progress.stalled(pid, run.limits.stallSeconds())) {
+        return KitHelperRun::End::Stalled;
     }
 #if defined(__SANITIZE_ADDRESS__)
     if (residentBytes(pid) > run.limits.memoryBytes()) {
@@ -242,6 +342,7 @@ std::optional<KitHelperRun::End> stopFor([[maybe_unused]] pid_t pid, const KitHe
 // Follows the helper until it ends or is stopped; anything it started goes with it.
 void follow(pid_t pid, int statusFd, KitHelperRun& run, KitImage& image) {
     const Clock::time_point start = Clock::now();
+    ProgressWatch progress(start);
     StatusLines lines(run, image);
     // Readable once the helper has ended; without it, the end is looked for every millisecond
     // once the pipe has closed.
@@ -255,7 +356,7 @@ void follow(pid_t pid, int statusFd, KitHelperRun& run, KitImage& image) {
             lines.readFrom(statusFd);
             break;
         }
-        if (const auto why = stopFor(pid, run, image, start)) {
+        if (const auto why = stopFor(pid, run, image, start, progress)) {
             killAndReap(pid, run, *why);
             break;
         }
@@ -265,8 +366,8 @@ void follow(pid_t pid, int statusFd, KitHelperRun& run, KitImage& image) {
 }  // namespace
 
 KitHelperRun kitRunDecodeHelper(const std::string& helper, int fileFd, int memoryFd,
-                                const KitDecodeLimits& limits, KitImage& image) {
-    KitHelperRun run(limits, kitDescriptorBytes(fileFd));
+                                const KitDecodeLimits& limits, uint32_t imageType, KitImage& image) {
+    KitHelperRun run(limits, kitDescriptorBytes(fileFd), imageType);
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         run.startError = std::strerror(errno);

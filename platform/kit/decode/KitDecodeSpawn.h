@@ -3,6 +3,8 @@
 // long, and reaping it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "platform/kit/KitImage.h"
@@ -14,7 +16,8 @@ struct KitHelperRun {
         Exited,      // `status` is the exit status
         Signalled,   // `status` is the signal
         Cancelled,   // killed: the image's escape value went above 0
-        TimedOut,    // killed: the wall-clock limit passed
+        TimedOut,    // killed: the wall-clock backstop passed
+        Stalled,     // killed: its CPU time stood still for the stall limit
         OverMemory,  // killed: its resident memory passed the limit (sanitizer builds)
     };
     End end = End::NotStarted;
@@ -24,12 +27,19 @@ struct KitHelperRun {
     KitDecodeLimitsInForce limits;  // as the pictures it announced left them
     double cpuSeconds = 0;          // CPU time the helper used
 
-    KitHelperRun(const KitDecodeLimits& given, uint64_t fileBytes) : limits(given, fileBytes) {}
+    KitHelperRun(const KitDecodeLimits& given, uint64_t fileBytes, uint32_t imageType)
+        : limits(given, fileBytes, imageType) {}
 };
 
 // Runs `helper` with the file `fileFd` and the shared memory `memoryFd` (which holds the
-// request) under `limits`. The helper's progress goes into `image`; an escape value above 0
-// kills it (checked every 50 ms), so does the wall-clock limit. The helper and anything it
-// started are gone when this returns.
+// request) under `limits`, for a file read as `imageType`. The helper's progress goes into
+// `image`; an escape value above 0 kills it (checked every 50 ms), so do the wall clock's
+// backstop and a CPU time that stands still. The helper and anything it started are gone when
+// this returns.
 KitHelperRun kitRunDecodeHelper(const std::string& helper, int fileFd, int memoryFd,
-                                const KitDecodeLimits& limits, KitImage& image);
+                                const KitDecodeLimits& limits, uint32_t imageType, KitImage& image);
+
+// Whether a thread of process `pid` is running, waiting for a core, or in an uninterruptible
+// wait (on a disk): the machine, not the process, decides when it goes on. False for a process
+// whose threads all sleep or are stopped, and for one that is gone.
+bool kitProcessHeldByMachine(pid_t pid);

@@ -73,6 +73,7 @@ class WireReader {
         get(value);
     }
     bool ok() const { return ok_; }
+    bool atEnd() const { return ok_ && left_ == 0; }
 
   private:
     bool take(std::size_t size) {
@@ -215,6 +216,7 @@ bool kitWriteDecodeRequest(int fd, const KitDecodeRequest& request) {
     w.put(kRequestMagic);
     w.put(request.imageType);
     w.put(uint8_t(request.keepPartial));
+    w.put(uint32_t(sizeof request.limits));
     w.put(request.limits);
     exchangeInfo(w, request.info);
     return ::ftruncate(fd, 0) == 0 && writeAll(fd, w.bytes.data(), w.bytes.size(), 0);
@@ -234,9 +236,16 @@ bool kitReadDecodeRequest(int fd, KitDecodeRequest& request) {
     r.get(magic);
     r.get(request.imageType);
     r.get(request.keepPartial);
+    // The limits go as they lie in memory: a helper of another build, whose limits differ,
+    // refuses the request rather than read its fields out of place.
+    uint32_t limitsBytes = 0;
+    r.get(limitsBytes);
+    if (limitsBytes != sizeof request.limits) {
+        return false;
+    }
     r.get(request.limits);
     exchangeInfo(r, request.info);
-    return r.ok() && magic == kRequestMagic;
+    return r.atEnd() && magic == kRequestMagic;
 }
 
 bool kitWriteDecodeResult(int fd, KitDecodeOutcome outcome, KitImage& image, int64_t pixelOffset,

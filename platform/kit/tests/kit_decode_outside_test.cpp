@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/kit/KitImage.h"
+#include "platform/kit/decode/KitDecodeLimits.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
 #include "platform/kit/tests/support/KitHostileFiles.h"
 #include "platform/kit/tests/support/KitProgressiveJpeg.h"
@@ -259,16 +260,21 @@ TEST_F(DecodeOutside, AMemoryLimitReachedIsSaid) {
     EXPECT_FALSE(image.IsValid());
 }
 
+// The wall clock is a backstop: set here far below the CPU limit, it ends the decode first and
+// is named as the wall clock.
 TEST_F(DecodeOutside, TheWallClockLimitReachedIsSaid) {
     KitDecodeLimits limits;
-    limits.cpuBaseSeconds = 0.01;
+    limits.cpuBaseSeconds = 100;
     limits.cpuNanosPerPixel = 0;
     limits.cpuNanosPerFileByte = 0;
+    limits.wallFactor = 0.0001;
+    limits.wallFloorSeconds = 0;
     kitSetDecodeLimits(limits);
     KitImage image;
     EXPECT_FALSE(kitDecodeOutside(image, flatPng(), KIT_FORMAT_PNG));
-    // 3 x 0.01 s of wall-clock time, shown rounded up to a tenth.
-    EXPECT_STREQ(image.GetLastError(), "decoding took longer than 0.1 s");
+    // 0.0001 x 100 s of wall-clock time, shown rounded up to a tenth (the sanitizer build's
+    // CPU limit, and so its backstop, is a few times longer).
+    EXPECT_THAT(image.GetLastError(), StartsWith("decoding ran past its wall-clock limit of "));
 }
 
 // A picture whose decoding takes seconds of CPU time (a flat lossless colour JPEG-2000 picture
@@ -285,7 +291,12 @@ TEST_F(DecodeOutside, TheCpuLimitReachedIsSaid) {
     kitSetDecodeLimits(limits);
     KitImage image;
     EXPECT_FALSE(kitDecodeOutside(image, path, KIT_FORMAT_JPC));
+    // 0.5 s, times what the sanitizers cost in their build.
+    const KitDecodeLimitsInForce inForce(limits, std::filesystem::file_size(path), KIT_FORMAT_JPC);
+    EXPECT_EQ(image.GetLastError(), kitDecodeTimeWords(inForce.cpuSeconds()));
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_STREQ(image.GetLastError(), "decoding took longer than 0.5 s");
+#endif
 }
 
 // A progressive picture of 300 scans, each an empty pass over 8000 x 8000 pixels, alone and in
