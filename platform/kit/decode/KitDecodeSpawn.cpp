@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,20 +105,31 @@ int startHelper(const std::string& helper, int fileFd, int memoryFd, int statusF
     return error;
 }
 
-// Resident bytes of a process, 0 when unknown. In sanitizer builds the helper cannot limit
-// its address space (the shadow memory alone reserves terabytes of it): there this side kills
-// a helper whose resident memory passes the memory limit, looked at every 50 ms, and the
-// helper's allocator returns null instead of aborting (helperEnvironment).
-[[maybe_unused]] uint64_t residentBytes(pid_t pid) {
+// Bytes of the shared memory that hold pages, wherever they are mapped, or not at all.
+uint64_t sharedMemoryBytes(int memoryFd) {
+    struct stat info {};
+    return ::fstat(memoryFd, &info) == 0 && info.st_blocks > 0 ? uint64_t(info.st_blocks) * 512 : 0;
+}
+
+// The memory the helper holds: its own pages (those it maps from files or the shared memory
+// aside) and every page of the shared memory. The address-space limit the helper sets on itself
+// counts only what it maps: a helper that fills the shared memory with pwrite, without mapping
+// it, would hold gigabytes beyond it. In sanitizer builds the helper cannot limit its address
+// space (the shadow memory alone reserves terabytes of it): there this is its only memory
+// limit, and the helper's allocator returns null instead of aborting (helperEnvironment).
+uint64_t heldBytes(pid_t pid, int memoryFd) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/statm", int(pid));
     std::FILE* statm = std::fopen(path, "re");
-    unsigned long long pages = 0, resident = 0;
-    const bool read = statm != nullptr && std::fscanf(statm, "%llu %llu", &pages, &resident) == 2;
+    unsigned long long pages = 0, resident = 0, shared = 0;
+    const bool read =
+        statm != nullptr && std::fscanf(statm, "%llu %llu %llu", &pages, &resident, &shared) == 3;
     if (statm != nullptr) {
         std::fclose(statm);
     }
-    return read ? resident * uint64_t(::sysconf(_SC_PAGESIZE)) : 0;
+    const uint64_t own =
+        read && resident > shared ? (resident - shared) * uint64_t(::sysconf(_SC_PAGESIZE)) : 0;
+    return own + sharedMemoryBytes(memoryFd);
 }
 
 // The status lines read so far, applied as they complete.
@@ -223,7 +235,7 @@ bool ended(pid_t pid, KitHelperRun& run) {
 }
 
 // Why the helper must be stopped now, if it must.
-std::optional<KitHelperRun::End> stopFor([[maybe_unused]] pid_t pid, const KitHelperRun& run,
+std::optional<KitHelperRun::End> stopFor(pid_t pid, int memoryFd, const KitHelperRun& run,
                                          const KitImage& image, Clock::time_point start) {
     if (image.GetEscape() > 0) {
         return KitHelperRun::End::Cancelled;
@@ -231,16 +243,14 @@ std::optional<KitHelperRun::End> stopFor([[maybe_unused]] pid_t pid, const KitHe
     if (std::chrono::duration<double>(Clock::now() - start).count() > run.limits.wallSeconds()) {
         return KitHelperRun::End::TimedOut;
     }
-#if defined(__SANITIZE_ADDRESS__)
-    if (residentBytes(pid) > run.limits.memoryBytes()) {
+    if (heldBytes(pid, memoryFd) > run.limits.memoryBytes()) {
         return KitHelperRun::End::OverMemory;
     }
-#endif
     return std::nullopt;
 }
 
 // Follows the helper until it ends or is stopped; anything it started goes with it.
-void follow(pid_t pid, int statusFd, KitHelperRun& run, KitImage& image) {
+void follow(pid_t pid, int statusFd, int memoryFd, KitHelperRun& run, KitImage& image) {
     const Clock::time_point start = Clock::now();
     StatusLines lines(run, image);
     // Readable once the helper has ended; without it, the end is looked for every millisecond
@@ -253,9 +263,13 @@ void follow(pid_t pid, int statusFd, KitHelperRun& run, KitImage& image) {
         pipeOpen = pipeOpen && lines.readFrom(statusFd);
         if (ended(pid, run)) {
             lines.readFrom(statusFd);
+            // What it left in the shared memory since the last look counts as well.
+            if (sharedMemoryBytes(memoryFd) > run.limits.memoryBytes()) {
+                run.end = KitHelperRun::End::OverMemory;
+            }
             break;
         }
-        if (const auto why = stopFor(pid, run, image, start)) {
+        if (const auto why = stopFor(pid, memoryFd, run, image, start)) {
             killAndReap(pid, run, *why);
             break;
         }
@@ -282,6 +296,6 @@ KitHelperRun kitRunDecodeHelper(const std::string& helper, int fileFd, int memor
         return run;
     }
     writeEnd.reset();
-    follow(pid, readEnd.get(), run, image);
+    follow(pid, readEnd.get(), memoryFd, run, image);
     return run;
 }

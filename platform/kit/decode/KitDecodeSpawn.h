@@ -15,7 +15,7 @@ struct KitHelperRun {
         Signalled,   // `status` is the signal
         Cancelled,   // killed: the image's escape value went above 0
         TimedOut,    // killed: the wall-clock limit passed
-        OverMemory,  // killed: its resident memory passed the limit (sanitizer builds)
+        OverMemory,  // killed: its memory with the shared memory's passed the limit
     };
     End end = End::NotStarted;
     int status = 0;
@@ -29,7 +29,8 @@ struct KitHelperRun {
 
 // Runs `helper` with the file `fileFd` and the shared memory `memoryFd` (which holds the
 // request) under `limits`. The helper's progress goes into `image`; an escape value above 0
-// kills it (checked every 50 ms), so does the wall-clock limit. The helper and anything it
+// kills it (checked every 50 ms), so do the wall-clock limit and the memory limit, which counts
+// the pages of the shared memory with the helper's own. The helper and anything it
 // started are gone when this returns.
 KitHelperRun kitRunDecodeHelper(const std::string& helper, int fileFd, int memoryFd,
                                 const KitDecodeLimits& limits, KitImage& image);

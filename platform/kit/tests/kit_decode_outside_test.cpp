@@ -20,12 +20,14 @@
 
 #include "platform/kit/KitImage.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
+#include "platform/kit/tests/support/KitFakeHelpers.h"
 #include "platform/kit/tests/support/KitHostileFiles.h"
 #include "platform/kit/tests/support/KitWideTiff.h"
 #include "platform/kit/tests/support/codec_support.h"
 
 using codec_test::fillPattern;
 using codec_test::TempDir;
+using kittest::FakeHelpers;
 using testing::HasSubstr;
 using testing::StartsWith;
 
@@ -286,20 +288,6 @@ TEST_F(DecodeOutside, TheCpuLimitReachedIsSaid) {
     EXPECT_FALSE(kitDecodeOutside(image, path, KIT_FORMAT_JPC));
     EXPECT_STREQ(image.GetLastError(), "decoding took longer than 0.5 s");
 }
-
-// Links to the stand-in helper under the names that choose what it does.
-class FakeHelpers {
-  public:
-    std::string operator()(const std::string& name) const {
-        const std::string link = dir_.file(name);
-        std::filesystem::create_symlink(KIT_FAKE_DECODE_HELPER, link);
-        return link;
-    }
-    std::string file(const std::string& name) const { return dir_.file(name); }
-
-  private:
-    TempDir dir_;
-};
 
 std::string smallPng(const TempDir& dir) {
     const std::string path = dir.file("small.png");
