@@ -179,9 +179,10 @@ bool sealedAgainstWrites(int fd) {
 }
 
 // The pixels as a block of the caller's own, which nothing else can change. In memory sealed
-// against writes, a private mapping of the pages the helper wrote: mapped read-only at once
-// (one call instead of a fault for each page on its first touch), then made writable, so that
-// a page is copied only when the caller first changes it. Else a copy.
+// against writes, a private mapping of the pages the helper wrote, a page copied only when the
+// caller first changes it. Its pages are mapped for reading at once: one call instead of a fault
+// for each page on its first touch (MAP_POPULATE would copy every page of a writable private
+// mapping). Else a copy.
 KitPixelBlock takePixels(int fd, const ResultLayout& layout, bool sealed, std::string& error) {
     if (!sealed) {
         KitPixelBlock copy;
@@ -194,15 +195,13 @@ KitPixelBlock takePixels(int fd, const ResultLayout& layout, bool sealed, std::s
         return copy;
     }
     const uint64_t mapped = pageRounded(layout.pixelBytes);
-    void* pixels = ::mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd,
+    void* pixels = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd,
                           off_t(layout.pixelOffset));
-    if (pixels == MAP_FAILED || ::mprotect(pixels, mapped, PROT_READ | PROT_WRITE) != 0) {
+    if (pixels == MAP_FAILED) {
         error = std::string("cannot map the decoded picture: ") + std::strerror(errno);
-        if (pixels != MAP_FAILED) {
-            ::munmap(pixels, mapped);
-        }
         return KitPixelBlock();
     }
+    ::madvise(pixels, mapped, MADV_POPULATE_READ);
     return KitPixelBlock::adoptMapping(static_cast<uint8_t*>(pixels),
                                        std::size_t(layout.pixelBytes), mapped);
 }
