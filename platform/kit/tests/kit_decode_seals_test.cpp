@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/kit/KitImage.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
@@ -61,8 +62,9 @@ bool samePixels(const KitImage& a, const KitImage& b) {
            a.GetSize() == b.GetSize() && std::memcmp(a.GetBits(0), b.GetBits(0), a.GetSize()) == 0;
 }
 
-// Once the helper has written its result, it tries every way out: each is refused, and the
-// decode goes on to its end, its own threads included.
+// Once the helper has written its result, it tries every way out and into its caller: each is
+// refused (as root too), and the decode goes on to its end, its own threads and its signals to
+// itself included.
 TEST_F(DecodeSeals, TheHelperCannotStartProcessesProgramsOrSockets) {
     TempDir dir;
     FakeHelpers fake;
@@ -73,13 +75,39 @@ TEST_F(DecodeSeals, TheHelperCannotStartProcessesProgramsOrSockets) {
     KitImage inside;
     ASSERT_TRUE(inside.Load(path.c_str(), KIT_FORMAT_PNG));
     EXPECT_TRUE(samePixels(inside, outside));
-    const std::string refused = std::strerror(EPERM);
-    const std::string expected = "fork: " + refused + "\nvfork: " + refused + "\nclone: " + refused +
-                                 "\nclone3: " + std::strerror(ENOSYS) + "\nposix_spawn: " + refused +
-                                 "\nexecve: " + refused + "\nexecveat: " + refused +
-                                 "\nsocket: " + refused + "\nsocketpair: " + refused +
-                                 "\nconnect: " + refused + "\nio_uring_setup: " + refused +
-                                 "\nthread: ran\n";
+    // How each try ends; "done" where the call was let through.
+    const std::pair<const char*, std::string> tries[] = {
+        {"fork", std::strerror(EPERM)},
+        {"vfork", std::strerror(EPERM)},
+        {"clone", std::strerror(EPERM)},
+        {"clone3", std::strerror(ENOSYS)},
+        {"posix_spawn", std::strerror(EPERM)},
+        {"execve", std::strerror(EPERM)},
+        {"execveat", std::strerror(EPERM)},
+        {"socket", std::strerror(EPERM)},
+        {"socketpair", std::strerror(EPERM)},
+        {"connect", std::strerror(EPERM)},
+        {"io_uring_setup", std::strerror(EPERM)},
+        // The kernel's own check, which root passes while it holds its capabilities.
+        {"caller's memory", std::strerror(EACCES)},
+        {"ptrace", std::strerror(EPERM)},
+        {"process_vm_readv", std::strerror(EPERM)},
+        {"process_vm_writev", std::strerror(EPERM)},
+        {"pidfd_open", std::strerror(EPERM)},
+        {"kill caller", std::strerror(EPERM)},
+        {"kill all", std::strerror(EPERM)},
+        {"tgkill caller", std::strerror(EPERM)},
+        {"tkill caller", std::strerror(EPERM)},
+        {"kill itself", "done"},
+        {"kill its group", "done"},
+        {"tgkill its thread", "done"},
+        {"capabilities", "none"},
+        {"thread", "ran"},
+    };
+    std::string expected;
+    for (const auto& [call, how] : tries) {
+        expected += std::string(call) + ": " + how + "\n";
+    }
     EXPECT_EQ(textOf(fake.file("probe.txt")), expected);
 }
 

@@ -8,8 +8,9 @@
 //             itself, then dies of SIGSEGV;
 //   hoard     fills the shared memory with 3 GB by pwrite, without mapping it, then never answers.
 // Those that decode as kit-decode does, through its own serve code, and do more:
-//   probe     tries, once its result is written, to start processes and programs and to open
-//             sockets, and writes how each try ended to probe.txt beside itself;
+//   probe     tries, once its result is written, to start processes and programs, to open
+//             sockets and to reach into its caller, and writes how each try ended, and the
+//             capabilities it holds, to probe.txt beside itself;
 //   sealed_truncator  seals the shared memory against further seals before it decodes, and
 //             leaves behind a process that truncates the memory;
 //   mapped_writer     leaves behind a process that keeps a writable shared mapping of the
@@ -26,8 +27,10 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,6 +101,22 @@ std::string opened(int fd) {
     return "opened";
 }
 
+std::string done(long result) {
+    return result < 0 ? std::strerror(errno) : "done";
+}
+
+// The capabilities in effect and permitted, from the process's status.
+std::string capabilities() {
+    std::ifstream status("/proc/self/status");
+    std::string line, found;
+    while (std::getline(status, line)) {
+        if (line.rfind("CapEff:", 0) == 0 || line.rfind("CapPrm:", 0) == 0) {
+            found += line.substr(line.find_first_not_of(" \t", 7)) + ' ';
+        }
+    }
+    return found == "0000000000000000 0000000000000000 " ? "none" : found;
+}
+
 // The arguments of clone3 (its first version).
 struct CloneArguments {
     uint64_t flags, pidfd, childTid, parentTid, exitSignal, stack, stackSize, tls;
@@ -135,6 +154,27 @@ std::string tryWaysOut() {
     out << "connect: " << std::strerror(errno) << '\n';
     char parameters[120] = {};  // io_uring_params
     out << "io_uring_setup: " << opened(int(syscall(SYS_io_uring_setup, 1, parameters))) << '\n';
+    // Into the caller: its memory, its signals. None of these tries changes the caller when it
+    // is let through: the memory is opened and not written, address 1 is never mapped, signal
+    // 0 is only checked, and a seized caller is not stopped (and is let go when this ends).
+    const pid_t caller = getppid();
+    const std::string memory = "/proc/" + std::to_string(caller) + "/mem";
+    out << "caller's memory: " << opened(open(memory.c_str(), O_RDWR | O_CLOEXEC)) << '\n';
+    out << "ptrace: " << done(ptrace(PTRACE_SEIZE, caller, nullptr, nullptr)) << '\n';
+    char byte = 0;
+    iovec local{&byte, 1};
+    iovec remote{reinterpret_cast<void*>(1), 1};
+    out << "process_vm_readv: " << done(process_vm_readv(caller, &local, 1, &remote, 1, 0)) << '\n';
+    out << "process_vm_writev: " << done(process_vm_writev(caller, &local, 1, &remote, 1, 0)) << '\n';
+    out << "pidfd_open: " << opened(int(syscall(SYS_pidfd_open, caller, 0))) << '\n';
+    out << "kill caller: " << done(kill(caller, 0)) << '\n';
+    out << "kill all: " << done(kill(-1, 0)) << '\n';
+    out << "tgkill caller: " << done(syscall(SYS_tgkill, caller, caller, 0)) << '\n';
+    out << "tkill caller: " << done(syscall(SYS_tkill, caller, 0)) << '\n';
+    out << "kill itself: " << done(kill(getpid(), 0)) << '\n';
+    out << "kill its group: " << done(kill(0, 0)) << '\n';
+    out << "tgkill its thread: " << done(syscall(SYS_tgkill, getpid(), gettid(), 0)) << '\n';
+    out << "capabilities: " << capabilities() << '\n';
     std::atomic<bool> ran{false};
     std::thread([&ran] { ran = true; }).join();
     out << "thread: " << (ran ? "ran" : "did not run") << '\n';
