@@ -30,12 +30,31 @@ constexpr uint32_t kX32Bit = 0x40000000;
 // (sockets, connections among them) in the kernel's own workers, where this filter does not
 // look. tkill names a thread alone, which may be another process's.
 constexpr long kRefused[] = {
-    SYS_fork,          SYS_vfork,          SYS_execve,         SYS_execveat,
-    SYS_socket,        SYS_socketpair,     SYS_connect,        SYS_bind,
-    SYS_listen,        SYS_accept,         SYS_accept4,        SYS_io_uring_setup,
-    SYS_io_uring_enter, SYS_io_uring_register, SYS_ptrace,     SYS_process_vm_readv,
-    SYS_process_vm_writev, SYS_process_madvise, SYS_pidfd_open, SYS_pidfd_getfd,
-    SYS_pidfd_send_signal, SYS_tkill,
+    // processes and programs
+    SYS_fork,
+    SYS_vfork,
+    SYS_execve,
+    SYS_execveat,
+    // connections
+    SYS_socket,
+    SYS_socketpair,
+    SYS_connect,
+    SYS_bind,
+    SYS_listen,
+    SYS_accept,
+    SYS_accept4,
+    SYS_io_uring_setup,
+    SYS_io_uring_enter,
+    SYS_io_uring_register,
+    // another process
+    SYS_ptrace,
+    SYS_process_vm_readv,
+    SYS_process_vm_writev,
+    SYS_process_madvise,
+    SYS_pidfd_open,
+    SYS_pidfd_getfd,
+    SYS_pidfd_send_signal,
+    SYS_tkill,
 };
 
 // Calls that send a signal to the process their first argument names: allowed for this process
@@ -79,13 +98,13 @@ std::vector<sock_filter> program(pid_t self) {
         // ENOSYS as a kernel without clone3 and starts its threads with clone.
         jump(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 0, 1),
         returning(SECCOMP_RET_ERRNO | ENOSYS),
-        // kill: this process, its process group (0, or its number negated: the helper leads a
-        // group of its own, which nothing else can join once it cannot start processes). Not
-        // -1, which as root reaches every process.
-        jump(BPF_JMP | BPF_JEQ | BPF_K, SYS_kill, 0, 6),
+        // kill: this process, or the group it leads (its number negated), which nothing else
+        // can join once it cannot start processes. Not 0, the group it is in, which is its
+        // caller's unless it was started in a group of its own; nor -1, which as root reaches
+        // every process.
+        jump(BPF_JMP | BPF_JEQ | BPF_K, SYS_kill, 0, 5),
         loadFirstArgument(),
-        jump(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(self), 3, 0),
-        jump(BPF_JMP | BPF_JEQ | BPF_K, 0, 2, 0),
+        jump(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(self), 2, 0),
         jump(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(-self), 1, 0),
         returning(SECCOMP_RET_ERRNO | EPERM),
         returning(SECCOMP_RET_ALLOW),

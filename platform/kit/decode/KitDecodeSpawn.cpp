@@ -32,7 +32,12 @@ constexpr int kCheckMilliseconds = 50;  // how often escape and the clock are lo
 
 // The environment the helper gets: this process's. The sanitizers' allocator aborts on a
 // request it cannot meet; in the helper it returns null, as glibc's does under the memory
-// limit, so that a decoder refuses as it would in a release build.
+// limit, so that a decoder refuses as it would in a release build. The leak check is off in
+// the helper: it ends with _exit, before which the check never runs, and should a decoder call
+// exit, the check could not run under the helper's system-call filter (it stops the process's
+// threads from a process of its own, started with clone and attached with ptrace) and would
+// print a fatal error of its own instead. The sanitizers' reports of faults still come, with
+// their stacks named in process.
 std::vector<std::string> helperEnvironment() {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -47,7 +52,7 @@ std::vector<std::string> helperEnvironment() {
     } else {
         *asan += ":";
     }
-    *asan += "allocator_may_return_null=1";
+    *asan += "allocator_may_return_null=1:detect_leaks=0";
 #endif
     return entries;
 }

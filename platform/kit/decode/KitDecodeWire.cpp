@@ -201,6 +201,7 @@ KitPixelBlock takePixels(int fd, const ResultLayout& layout, bool sealed, std::s
         error = std::string("cannot map the decoded picture: ") + std::strerror(errno);
         return KitPixelBlock();
     }
+    // Kernels before 5.14 do not know it (EINVAL): there each page comes in on its first touch.
     ::madvise(pixels, mapped, MADV_POPULATE_READ);
     return KitPixelBlock::adoptMapping(static_cast<uint8_t*>(pixels),
                                        std::size_t(layout.pixelBytes), mapped);

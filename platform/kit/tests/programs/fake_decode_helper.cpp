@@ -25,9 +25,9 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
@@ -165,14 +165,15 @@ std::string tryWaysOut() {
     iovec local{&byte, 1};
     iovec remote{reinterpret_cast<void*>(1), 1};
     out << "process_vm_readv: " << done(process_vm_readv(caller, &local, 1, &remote, 1, 0)) << '\n';
-    out << "process_vm_writev: " << done(process_vm_writev(caller, &local, 1, &remote, 1, 0)) << '\n';
+    out << "process_vm_writev: " << done(process_vm_writev(caller, &local, 1, &remote, 1, 0))
+        << '\n';
     out << "pidfd_open: " << opened(int(syscall(SYS_pidfd_open, caller, 0))) << '\n';
     out << "kill caller: " << done(kill(caller, 0)) << '\n';
     out << "kill all: " << done(kill(-1, 0)) << '\n';
     out << "tgkill caller: " << done(syscall(SYS_tgkill, caller, caller, 0)) << '\n';
     out << "tkill caller: " << done(syscall(SYS_tkill, caller, 0)) << '\n';
     out << "kill itself: " << done(kill(getpid(), 0)) << '\n';
-    out << "kill its group: " << done(kill(0, 0)) << '\n';
+    out << "kill its group: " << done(kill(-getpid(), 0)) << '\n';
     out << "tgkill its thread: " << done(syscall(SYS_tgkill, getpid(), gettid(), 0)) << '\n';
     out << "capabilities: " << capabilities() << '\n';
     std::atomic<bool> ran{false};
@@ -213,7 +214,8 @@ std::string overwriteAll(Write write) {
 // What a process left behind does to the memory.
 std::string actOnMemory(const std::string& name, uint8_t* mapping, std::size_t mapped) {
     if (name == "sealed_truncator") {
-        return ftruncate(kMemoryFd, 0) == 0 ? "truncated" : std::string("ftruncate: ") + std::strerror(errno);
+        return ftruncate(kMemoryFd, 0) == 0 ? "truncated"
+                                            : std::string("ftruncate: ") + std::strerror(errno);
     }
     if (name == "mapped_writer") {
         if (mapping == nullptr) {
