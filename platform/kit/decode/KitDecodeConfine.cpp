@@ -25,8 +25,8 @@ namespace {
 // number.
 constexpr uint32_t kX32Bit = 0x40000000;
 
-// Calls that start another process or program, reach another over a connection, or reach into
-// another process: its memory, its descriptors, its signals. io_uring runs its requests
+// Calls that start another process or program, reach another over a connection, leave the
+// process group, or reach into another process: its memory, its descriptors, its signals. io_uring runs its requests
 // (sockets, connections among them) in the kernel's own workers, where this filter does not
 // look. tkill names a thread alone, which may be another process's.
 constexpr long kRefused[] = {
@@ -46,6 +46,9 @@ constexpr long kRefused[] = {
     SYS_io_uring_setup,
     SYS_io_uring_enter,
     SYS_io_uring_register,
+    // its process group, which it leads: the caller ends what is in it
+    SYS_setpgid,
+    SYS_setsid,
     // another process
     SYS_ptrace,
     SYS_process_vm_readv,

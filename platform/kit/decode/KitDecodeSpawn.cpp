@@ -200,9 +200,12 @@ double cpuSecondsOf(const rusage& usage) {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
-// Kills the helper's process group and waits for the helper.
+// Kills the helper's process group, and the helper itself, which may have left the group: a
+// helper that joined another group would otherwise live on while this side waits for it. Until
+// it is reaped its number is not given to another process.
 void killAndReap(pid_t pid, KitHelperRun& run, KitHelperRun::End why) {
     ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
     int status = 0;
     rusage usage{};
     while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {

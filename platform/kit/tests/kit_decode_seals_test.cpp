@@ -98,6 +98,7 @@ TEST_F(DecodeSeals, TheHelperCannotStartProcessesProgramsOrSockets) {
         {"kill all", std::strerror(EPERM)},
         {"tgkill caller", std::strerror(EPERM)},
         {"tkill caller", std::strerror(EPERM)},
+        {"setpgid", std::strerror(EPERM)},
         {"kill itself", "done"},
         {"kill its group", "done"},
         {"tgkill its thread", "done"},
@@ -152,6 +153,23 @@ TEST_F(DecodeSeals, NothingLeftBehindChangesAPictureTaken) {
             EXPECT_TRUE(samePixels(inside, image)) << "the picture changed after it was taken";
         }
     }
+}
+
+// A helper that moved out of the process group it was started in, into its caller's, where the
+// kill of its group does not reach it, is still ended when the decode is cancelled, and the
+// decode returns.
+TEST_F(DecodeSeals, AHelperOutsideItsGroupIsStillEnded) {
+    TempDir dir;
+    FakeHelpers fake;
+    kitSetDecodeHelper(fake("wanderer"));
+    KitImage image;
+    std::thread stopper([&image] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        image.SetEscape(1);
+    });
+    EXPECT_FALSE(kitDecodeOutside(image, pngOf(dir, 23, 11), KIT_FORMAT_PNG));
+    stopper.join();
+    EXPECT_STREQ(image.GetLastError(), "Cancelled");
 }
 
 // A helper that fills the shared memory with gigabytes by pwrite, without mapping it, is

@@ -2,6 +2,8 @@
 // might. What it does is the name it is started under (a link to it):
 //   crash     dies of SIGSEGV;
 //   sleep     never answers;
+//   wanderer  moves into its caller's process group, out of the one it was started in, and never
+//             answers;
 //   garbage   writes bytes that are no result into the shared memory and says "done";
 //   bloated   grows the shared memory to 1 TB (sparse) and names all of it as the record;
 //   fds       writes the descriptors it was given (number and what each is) to fds.txt beside
@@ -172,6 +174,7 @@ std::string tryWaysOut() {
     out << "kill all: " << done(kill(-1, 0)) << '\n';
     out << "tgkill caller: " << done(syscall(SYS_tgkill, caller, caller, 0)) << '\n';
     out << "tkill caller: " << done(syscall(SYS_tkill, caller, 0)) << '\n';
+    out << "setpgid: " << done(setpgid(0, getpgid(caller))) << '\n';
     out << "kill itself: " << done(kill(getpid(), 0)) << '\n';
     out << "kill its group: " << done(kill(-getpid(), 0)) << '\n';
     out << "tgkill its thread: " << done(syscall(SYS_tgkill, getpid(), gettid(), 0)) << '\n';
@@ -302,6 +305,11 @@ int main(int, char** argv) {
     } else if (name == "hoard") {
         hoard();
     } else if (name == "sleep") {
+        sleep(600);
+    } else if (name == "wanderer") {
+        if (setpgid(0, getpgid(getppid())) != 0) {
+            return 1;
+        }
         sleep(600);
     } else if (name == "garbage") {
         const char junk[] = "no result here, only words";
