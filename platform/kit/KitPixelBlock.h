@@ -33,8 +33,8 @@ class KitPixelBlock {
 
     // Takes `size` bytes at `data`, the start of a mapping of `mappedBytes` made with mmap (a
     // picture handed over in shared memory): the block is that memory, without a copy, and is
-    // unmapped when freed, never kept for reuse. A forked child shares a shared mapping's
-    // pages with its parent instead of copying them on write.
+    // unmapped when freed, never kept for reuse. The mapping is private: nothing else that
+    // writes the memory changes the block, and a forked child copies its pages on write.
     static KitPixelBlock adoptMapping(uint8_t* data, std::size_t size,
                                       std::size_t mappedBytes) noexcept;
 

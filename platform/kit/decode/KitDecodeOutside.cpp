@@ -86,8 +86,6 @@ std::string endWords(const KitHelperRun& run) {
 // Takes the helper's result into `image`, as an in-process decode would: on success the
 // picture and its record (the raw-scan record stays), on a refusal the frame count and the text.
 bool takeResult(KitImage& image, int memoryFd, const KitHelperRun& run) {
-    // Nothing may shrink the memory under the mapping that becomes the picture's pixels.
-    ::fcntl(memoryFd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
     KitImage picture;
     KitDecodeOutcome outcome = KitDecodeOutcome::Refused;
     std::string error;

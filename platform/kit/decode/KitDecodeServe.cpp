@@ -21,6 +21,7 @@
 #include "platform/kit/KitDecodeBudget.h"
 #include "platform/kit/KitImage.h"
 #include "platform/kit/decode/KitDecodeAllocations.h"
+#include "platform/kit/decode/KitDecodeConfine.h"
 #include "platform/kit/decode/KitDecodeLimits.h"
 #include "platform/kit/decode/KitDecodeSharedBlocks.h"
 #include "platform/kit/decode/KitDecodeWire.h"
@@ -128,6 +129,12 @@ void prepareProcess() {
 // and unmapping the decoder's memory block by block would only delay the end.
 void kitDecodeServe() {
     prepareProcess();
+    // Before anything of the file is read: a decoder it takes over cannot start a process that
+    // escapes the kill of the helper's group and keeps the shared memory.
+    if (!kitConfineDecodeHelper()) {
+        std::fprintf(stderr, "kit-decode: cannot confine the decoder: %s\n", std::strerror(errno));
+        ::_exit(4);
+    }
     KitDecodeRequest request;
     if (!kitReadDecodeRequest(kKitDecodeMemoryFd, request)) {
         std::fprintf(stderr, "kit-decode: no decode request on descriptor %d\n", kKitDecodeMemoryFd);

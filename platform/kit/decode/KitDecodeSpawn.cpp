@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +36,11 @@ constexpr int kCheckMilliseconds = 50;  // how often escape and the clock are lo
 // limit, so that a decoder refuses as it would in a release build. Its quarantine of freed
 // blocks (256 MB by default) would count against the memory watch: a letter whose text
 // rendering frees block after block reached 276 MB resident; with 16 MB it stays at 65 MB.
+// The leak check is off in the helper: it ends with _exit, before which the check never runs,
+// and should a decoder call exit, the check could not run under the helper's system-call filter
+// (it stops the process's threads from a process of its own, started with clone and attached
+// with ptrace) and would print a fatal error of its own instead. The sanitizers' reports of
+// faults still come, with their stacks named in process.
 std::vector<std::string> helperEnvironment() {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -49,7 +55,7 @@ std::vector<std::string> helperEnvironment() {
     } else {
         *asan += ":";
     }
-    *asan += "allocator_may_return_null=1:quarantine_size_mb=16";
+    *asan += "allocator_may_return_null=1:quarantine_size_mb=16:detect_leaks=0";
 #endif
     return entries;
 }
@@ -107,26 +113,38 @@ int startHelper(const std::string& helper, int fileFd, int memoryFd, int statusF
     return error;
 }
 
-// Resident bytes of a process, 0 when unknown. In sanitizer builds the helper cannot limit
-// its address space (the shadow memory alone reserves terabytes of it): there this side kills
-// a helper whose resident memory passes the memory limit, looked at every 50 ms, and the
-// helper's allocator returns null instead of aborting (helperEnvironment), and keeps a small
-// quarantine of freed blocks. The sanitizers cost time as well: their build's CPU limits are
-// the release build's times kSanitizerCost (KitDecodeLimits.cpp), 4. Measured on kit-decode,
-// best of three runs of each build, CPU time: the A4 letter 0.70 s against 1.79 s (2.6 x), the four rectangle gradients
-// 0.67 against 1.18 (1.8 x), the two radial gradients 0.77 against 1.23 (1.6 x), the small
-// GIF on a 10000 x 10000 screen 0.21 against 0.57 (2.7 x), the flat 13000 x 13000 JPEG-2000
-// 1.13 against 3.82 (3.4 x), the flat colour 8000 x 8000 one 6.5 against 10.6 (1.6 x).
-[[maybe_unused]] uint64_t residentBytes(pid_t pid) {
+// Bytes of the shared memory that hold pages, wherever they are mapped, or not at all.
+uint64_t sharedMemoryBytes(int memoryFd) {
+    struct stat info {};
+    return ::fstat(memoryFd, &info) == 0 && info.st_blocks > 0 ? uint64_t(info.st_blocks) * 512 : 0;
+}
+
+// The memory the helper holds: its own pages (those it maps from files or the shared memory
+// aside) and every page of the shared memory. The address-space limit the helper sets on itself
+// counts only what it maps: a helper that fills the shared memory with pwrite, without mapping
+// it, would hold gigabytes beyond it. In sanitizer builds the helper cannot limit its address
+// space (the shadow memory alone reserves terabytes of it): there this is its only memory
+// limit, and the helper's allocator returns null instead of aborting (helperEnvironment), and
+// keeps a small quarantine of freed blocks. The sanitizers cost time as well: their build's CPU
+// limits are the release build's times kSanitizerCost (KitDecodeLimits.cpp), 4. Measured on
+// kit-decode, best of three runs of each build, CPU time: the A4 letter 0.70 s against 1.79 s
+// (2.6 x), the four rectangle gradients 0.67 against 1.18 (1.8 x), the two radial gradients
+// 0.77 against 1.23 (1.6 x), the small GIF on a 10000 x 10000 screen 0.21 against 0.57
+// (2.7 x), the flat 13000 x 13000 JPEG-2000 1.13 against 3.82 (3.4 x), the flat colour
+// 8000 x 8000 one 6.5 against 10.6 (1.6 x).
+uint64_t heldBytes(pid_t pid, int memoryFd) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/statm", int(pid));
     std::FILE* statm = std::fopen(path, "re");
-    unsigned long long pages = 0, resident = 0;
-    const bool read = statm != nullptr && std::fscanf(statm, "%llu %llu", &pages, &resident) == 2;
+    unsigned long long pages = 0, resident = 0, shared = 0;
+    const bool read =
+        statm != nullptr && std::fscanf(statm, "%llu %llu %llu", &pages, &resident, &shared) == 3;
     if (statm != nullptr) {
         std::fclose(statm);
     }
-    return read ? resident * uint64_t(::sysconf(_SC_PAGESIZE)) : 0;
+    const uint64_t own =
+        read && resident > shared ? (resident - shared) * uint64_t(::sysconf(_SC_PAGESIZE)) : 0;
+    return own + sharedMemoryBytes(memoryFd);
 }
 
 // The status lines read so far, applied as they complete.
@@ -192,9 +210,12 @@ double cpuSecondsOf(const rusage& usage) {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
-// Kills the helper's process group and waits for the helper.
+// Kills the helper's process group, and the helper itself, which may have left the group: a
+// helper that joined another group would otherwise live on while this side waits for it. Until
+// it is reaped its number is not given to another process.
 void killAndReap(pid_t pid, KitHelperRun& run, KitHelperRun::End why) {
     ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
     int status = 0;
     rusage usage{};
     while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
@@ -319,7 +340,7 @@ class ProgressWatch {
 };
 
 // Why the helper must be stopped now, if it must.
-std::optional<KitHelperRun::End> stopFor([[maybe_unused]] pid_t pid, const KitHelperRun& run,
+std::optional<KitHelperRun::End> stopFor(pid_t pid, int memoryFd, const KitHelperRun& run,
                                          const KitImage& image, Clock::time_point start,
                                          ProgressWatch& progress) {
     if (image.GetEscape() > 0) {
@@ -331,16 +352,14 @@ std::optional<KitHelperRun::End> stopFor([[maybe_unused]] pid_t pid, const KitHe
     if (progress.stalled(pid, run.limits.stallSeconds())) {
         return KitHelperRun::End::Stalled;
     }
-#if defined(__SANITIZE_ADDRESS__)
-    if (residentBytes(pid) > run.limits.memoryBytes()) {
+    if (heldBytes(pid, memoryFd) > run.limits.memoryBytes()) {
         return KitHelperRun::End::OverMemory;
     }
-#endif
     return std::nullopt;
 }
 
 // Follows the helper until it ends or is stopped; anything it started goes with it.
-void follow(pid_t pid, int statusFd, KitHelperRun& run, KitImage& image) {
+void follow(pid_t pid, int statusFd, int memoryFd, KitHelperRun& run, KitImage& image) {
     const Clock::time_point start = Clock::now();
     ProgressWatch progress(start);
     StatusLines lines(run, image);
@@ -354,9 +373,13 @@ void follow(pid_t pid, int statusFd, KitHelperRun& run, KitImage& image) {
         pipeOpen = pipeOpen && lines.readFrom(statusFd);
         if (ended(pid, run)) {
             lines.readFrom(statusFd);
+            // What it left in the shared memory since the last look counts as well.
+            if (sharedMemoryBytes(memoryFd) > run.limits.memoryBytes()) {
+                run.end = KitHelperRun::End::OverMemory;
+            }
             break;
         }
-        if (const auto why = stopFor(pid, run, image, start, progress)) {
+        if (const auto why = stopFor(pid, memoryFd, run, image, start, progress)) {
             killAndReap(pid, run, *why);
             break;
         }
@@ -383,6 +406,6 @@ KitHelperRun kitRunDecodeHelper(const std::string& helper, int fileFd, int memor
         return run;
     }
     writeEnd.reset();
-    follow(pid, readEnd.get(), run, image);
+    follow(pid, readEnd.get(), memoryFd, run, image);
     return run;
 }

@@ -18,7 +18,7 @@ struct KitHelperRun {
         Cancelled,   // killed: the image's escape value went above 0
         TimedOut,    // killed: the wall-clock backstop passed
         Stalled,     // killed: its CPU time stood still for the stall limit
-        OverMemory,  // killed: its resident memory passed the limit (sanitizer builds)
+        OverMemory,  // killed: its memory with the shared memory's passed the limit
     };
     End end = End::NotStarted;
     int status = 0;
@@ -34,8 +34,9 @@ struct KitHelperRun {
 // Runs `helper` with the file `fileFd` and the shared memory `memoryFd` (which holds the
 // request) under `limits`, for a file read as `imageType`. The helper's progress goes into
 // `image`; an escape value above 0 kills it (checked every 50 ms), so do the wall clock's
-// backstop and a CPU time that stands still. The helper and anything it started are gone when
-// this returns.
+// backstop, a CPU time that stands still, and the memory limit, which counts the pages of the
+// shared memory with the helper's own. The helper and anything it started are gone when this
+// returns.
 KitHelperRun kitRunDecodeHelper(const std::string& helper, int fileFd, int memoryFd,
                                 const KitDecodeLimits& limits, uint32_t imageType, KitImage& image);
 

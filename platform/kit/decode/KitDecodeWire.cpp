@@ -160,46 +160,111 @@ bool fits(uint64_t offset, uint64_t bytes, uint64_t size) {
     return offset <= size && bytes <= size - offset;
 }
 
-// Maps the pixels and gives them to `picture`; false with `error` when they do not fit.
-bool adoptPixels(int fd, const ResultLayout& layout, const PictureShape& shape, KitImage& picture,
-                 std::string& error) {
-    const uint64_t mapped = pageRounded(layout.pixelBytes);
-    // The mapping may end inside the memory's last page, never beyond it.
-    if (layout.pixelOffset % pageSize() != 0 || mapped == 0 ||
-        !fits(layout.pixelOffset, layout.pixelBytes, kitDescriptorBytes(fd))) {
-        error = "the decoder handed back pixels outside its memory";
-        return false;
+// True once the memory's size can no longer change: a result read while it could would be
+// checked against one size and mapped with another, and touching the pixels past a later end
+// kills the caller (SIGBUS). A helper that sealed the memory against further seals leaves it
+// without these.
+bool sealedSize(int fd) {
+    constexpr int wanted = F_SEAL_SHRINK | F_SEAL_GROW;
+    ::fcntl(fd, F_ADD_SEALS, wanted);
+    const int seals = ::fcntl(fd, F_GET_SEALS);
+    return seals >= 0 && (seals & wanted) == wanted;
+}
+
+// True once nothing can write the memory any more. The seal takes only when no writable
+// shared mapping of it is left: not while something the helper started still holds one.
+bool sealedAgainstWrites(int fd) {
+    ::fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SEAL);
+    const int seals = ::fcntl(fd, F_GET_SEALS);
+    return seals >= 0 && (seals & F_SEAL_WRITE) != 0;
+}
+
+// The pixels as a block of the caller's own, which nothing else can change. In memory sealed
+// against writes, a private mapping of the pages the helper wrote, a page copied only when the
+// caller first changes it. Its pages are mapped for reading at once: one call instead of a fault
+// for each page on its first touch (MAP_POPULATE would copy every page of a writable private
+// mapping). Else a copy.
+KitPixelBlock takePixels(int fd, const ResultLayout& layout, bool sealed, std::string& error) {
+    if (!sealed) {
+        KitPixelBlock copy;
+        if (!copy.allocate(std::size_t(layout.pixelBytes), false)) {
+            error = "cannot copy the decoded picture: out of memory";
+        } else if (!readAll(fd, copy.data(), copy.size(), layout.pixelOffset)) {
+            error = std::string("cannot copy the decoded picture: ") + std::strerror(errno);
+            copy.clear();
+        }
+        return copy;
     }
-    // The pages are already there (the helper wrote them): mapping them in at once costs less
-    // than a fault for each on its first touch.
-    void* pixels = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd,
+    const uint64_t mapped = pageRounded(layout.pixelBytes);
+    void* pixels = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd,
                           off_t(layout.pixelOffset));
     if (pixels == MAP_FAILED) {
         error = std::string("cannot map the decoded picture: ") + std::strerror(errno);
+        return KitPixelBlock();
+    }
+    // Kernels before 5.14 do not know it (EINVAL): there each page comes in on its first touch.
+    ::madvise(pixels, mapped, MADV_POPULATE_READ);
+    return KitPixelBlock::adoptMapping(static_cast<uint8_t*>(pixels),
+                                       std::size_t(layout.pixelBytes), mapped);
+}
+
+// The alpha plane of a picture of `pixels` pixels; false with `error` when it does not fit.
+bool readAlpha(int fd, const ResultLayout& layout, uint64_t pixels, uint64_t size,
+               std::vector<uint8_t>& alpha, std::string& error) {
+    if (layout.alphaBytes == 0) {
+        return true;
+    }
+    if (layout.alphaBytes != pixels || !fits(layout.alphaOffset, pixels, size)) {
+        error = "the decoder handed back an alpha plane of the wrong size";
         return false;
     }
-    KitPixelBlock block = KitPixelBlock::adoptMapping(static_cast<uint8_t*>(pixels),
-                                                      std::size_t(layout.pixelBytes), mapped);
-    if (!picture.AdoptPixels(std::move(block), shape.width, shape.height, shape.bpp)) {
-        error = picture.GetLastError();
+    alpha.resize(std::size_t(pixels));
+    if (!readAll(fd, alpha.data(), alpha.size(), layout.alphaOffset)) {
+        error = "cannot read the decoded alpha plane";
         return false;
     }
     return true;
 }
 
-bool readAlpha(int fd, const ResultLayout& layout, KitImage& picture, std::string& error) {
-    if (layout.alphaBytes == 0) {
-        return true;
+// All but the pixels' pages go back to the system (the mapping keeps the whole memory).
+void releaseAllButPixels(int fd, const ResultLayout& layout, uint64_t size) {
+    const uint64_t pixelsEnd = pageRounded(layout.pixelOffset + layout.pixelBytes);
+    ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, off_t(layout.pixelOffset));
+    if (size > pixelsEnd) {
+        ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(pixelsEnd),
+                    off_t(size - pixelsEnd));
     }
-    const uint64_t plane = uint64_t(picture.GetWidth()) * picture.GetHeight();
-    if (layout.alphaBytes != plane || !fits(layout.alphaOffset, plane, kitDescriptorBytes(fd))) {
-        error = "the decoder handed back an alpha plane of the wrong size";
+}
+
+// Takes the pixels and alpha plane into `picture`; false with `error` when they do not fit.
+bool takePicture(int fd, const ResultLayout& layout, const PictureShape& shape, uint64_t size,
+                 KitImage& picture, std::string& error) {
+    // The mapping may end inside the memory's last page, never beyond it.
+    if (layout.pixelOffset % pageSize() != 0 || layout.pixelBytes == 0 ||
+        !fits(layout.pixelOffset, layout.pixelBytes, size)) {
+        error = "the decoder handed back pixels outside its memory";
         return false;
     }
-    if (!picture.AlphaCreate() ||
-        !readAll(fd, picture.AlphaGetPointer(0, 0), std::size_t(plane), layout.alphaOffset)) {
+    std::vector<uint8_t> alpha;
+    if (!readAlpha(fd, layout, uint64_t(shape.width) * shape.height, size, alpha, error)) {
+        return false;
+    }
+    // Holes can no longer be made once the memory is sealed against writes.
+    releaseAllButPixels(fd, layout, size);
+    KitPixelBlock pixels = takePixels(fd, layout, sealedAgainstWrites(fd), error);
+    if (pixels.empty()) {
+        return false;
+    }
+    if (!picture.AdoptPixels(std::move(pixels), shape.width, shape.height, shape.bpp)) {
+        error = picture.GetLastError();
+        return false;
+    }
+    if (!alpha.empty() && !picture.AlphaCreate()) {
         error = "cannot read the decoded alpha plane";
         return false;
+    }
+    if (!alpha.empty()) {
+        std::memcpy(picture.AlphaGetPointer(0, 0), alpha.data(), alpha.size());
     }
     return true;
 }
@@ -287,6 +352,9 @@ bool kitWriteDecodeResult(int fd, KitDecodeOutcome outcome, KitImage& image, int
 
 bool kitReadDecodeResult(int fd, KitDecodeOutcome& outcome, KitImage& picture, std::string& error) {
     error = "the decoder handed back no well-formed result";
+    if (!sealedSize(fd)) {
+        return false;
+    }
     const uint64_t size = kitDescriptorBytes(fd);
     ResultLayout layout;
     if (size < sizeof layout || !readAll(fd, &layout, sizeof layout, 0) ||
@@ -315,16 +383,9 @@ bool kitReadDecodeResult(int fd, KitDecodeOutcome& outcome, KitImage& picture, s
     if (outcome != KitDecodeOutcome::Decoded) {
         return true;
     }
-    if (!adoptPixels(fd, layout, shape, picture, error) || !readAlpha(fd, layout, picture, error)) {
+    if (!takePicture(fd, layout, shape, size, picture, error)) {
         return false;
     }
     picture.SetPalette(palette.data(), shape.colours);
-    // The mapping keeps the whole memory: all but the pixels' pages go back to the system.
-    const uint64_t pixelsEnd = pageRounded(layout.pixelOffset + layout.pixelBytes);
-    ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, off_t(layout.pixelOffset));
-    if (size > pixelsEnd) {
-        ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(pixelsEnd),
-                    off_t(size - pixelsEnd));
-    }
     return true;
 }

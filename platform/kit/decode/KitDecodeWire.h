@@ -61,6 +61,9 @@ enum class KitDecodeOutcome : uint32_t {
 bool kitWriteDecodeResult(int fd, KitDecodeOutcome outcome, KitImage& image, int64_t pixelOffset,
                           uint64_t freeFrom);
 
-// The caller's side: the outcome, and in `picture` the record (with the pixels, mapped from
-// the memory, when decoded). False, with `error`, when the result is not well formed.
+// The caller's side, once the helper has ended: the outcome, and in `picture` the record (with
+// the pixels, when decoded). The memory is first sealed against any change of its size, and
+// refused when that does not take; the pixels are then a private mapping of memory sealed
+// against writes, or a copy where that seal does not take, so that nothing the helper left
+// behind can change them. False, with `error`, when the result is not well formed.
 bool kitReadDecodeResult(int fd, KitDecodeOutcome& outcome, KitImage& picture, std::string& error);

@@ -21,6 +21,7 @@
 #include "platform/kit/KitImage.h"
 #include "platform/kit/decode/KitDecodeLimits.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
+#include "platform/kit/tests/support/KitFakeHelpers.h"
 #include "platform/kit/tests/support/KitHostileFiles.h"
 #include "platform/kit/tests/support/KitProgressiveJpeg.h"
 #include "platform/kit/tests/support/KitWideTiff.h"
@@ -28,6 +29,7 @@
 
 using codec_test::fillPattern;
 using codec_test::TempDir;
+using kittest::FakeHelpers;
 using testing::HasSubstr;
 using testing::StartsWith;
 
@@ -322,20 +324,6 @@ TEST_F(DecodeOutside, ScansOfTooMuchWorkAreRefusedInTheReadersWords) {
         EXPECT_THAT(image.GetLastError(), StartsWith(c.text)) << c.name;
     }
 }
-
-// Links to the stand-in helper under the names that choose what it does.
-class FakeHelpers {
-  public:
-    std::string operator()(const std::string& name) const {
-        const std::string link = dir_.file(name);
-        std::filesystem::create_symlink(KIT_FAKE_DECODE_HELPER, link);
-        return link;
-    }
-    std::string file(const std::string& name) const { return dir_.file(name); }
-
-  private:
-    TempDir dir_;
-};
 
 std::string smallPng(const TempDir& dir) {
     const std::string path = dir.file("small.png");
