@@ -40,12 +40,15 @@ bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageTy
 // process: up to 160 ns a pixel (JPEG-2000 in colour, whose flat 8000 x 8000 picture takes
 // 8 s), 140 ns for the others. Entropy decoding costs time by the coded byte: a lossless
 // 5904 x 4000 JPEG-2000 file of 49 MB takes openjpeg 12.5 s (opj_decompress alike), 280 ns a
-// byte; hostile files are small, so the byte term gives them next to nothing.
+// byte; hostile files are small, so the byte term gives them next to nothing. The base is
+// twice the drawing budget a metafile may use (about 2 s on a quiet machine): a metafile's cost
+// is its drawing, not its pixels, and on a machine whose other cores are busy the same drawing
+// was measured at up to 1.7 times its quiet CPU time.
 struct KitDecodeLimits {
     uint64_t memoryCapBytes = 0;  // 0: the smaller of 4 GiB and half the physical memory
     double memoryFactor = 8.0;
     uint64_t memoryBaseBytes = uint64_t{256} << 20;
-    double cpuBaseSeconds = 2.0;
+    double cpuBaseSeconds = 4.0;
     double cpuNanosPerPixel = 250.0;
     double wallFactor = 10.0;
     double cpuNanosPerFileByte = 400.0;
