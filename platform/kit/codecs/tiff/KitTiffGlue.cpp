@@ -1,6 +1,7 @@
 // libtiff's client procedures and handlers: reading from a memory copy, writing to a KitFile.
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -132,9 +133,31 @@ bool kitTiffStore(KitTiffStream& stream) {
     return true;
 }
 
+namespace {
+
+// True when `text` holds a number above the largest signed 64-bit one: a negative count that
+// libtiff printed unsigned, which says nothing true about the file.
+bool holdsNonsenseNumber(const std::string& text) {
+    constexpr uint64_t kLargestSigned = uint64_t(INT64_MAX);
+    uint64_t value = 0;
+    bool over = false;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            value = 0;
+            continue;
+        }
+        const uint64_t digit = uint64_t(c - '0');
+        over = over || value > (kLargestSigned - digit) / 10;
+        value = over ? 0 : value * 10 + digit;
+    }
+    return over;
+}
+
+}  // namespace
+
 std::string kitTiffErrorText(const KitTiffStream& stream, const char* what) {
     std::string text = std::string("TIFF: ") + what;
-    if (!stream.error.empty()) {
+    if (!stream.error.empty() && !holdsNonsenseNumber(stream.error)) {
         text += " (" + stream.error + ")";
     }
     return text;

@@ -35,7 +35,9 @@ KitTiffPtr kitTiffOpen(KitTiffStream& stream, const char* mode);
 // Writes the TIFF built in memory at the KitFile's position; false with stream.error set.
 bool kitTiffStore(KitTiffStream& stream);
 
-// "TIFF: <what>" followed by libtiff's own text when it gave one.
+// "TIFF: <what>" followed by libtiff's own text when it gave one, unless that text carries a
+// number above the largest signed 64-bit one (a negative count printed unsigned): such a text
+// is not shown.
 std::string kitTiffErrorText(const KitTiffStream& stream, const char* what);
 
 // Largest TIFF file read into memory.

@@ -76,7 +76,7 @@ bool kitTiffReadRgba(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& l, K
         reader.img.row_offset = static_cast<int>(top);
         reader.img.col_offset = 0;
         if (!TIFFRGBAImageGet(&reader.img, raster.data(), l.width, rows)) {
-            image.SetLastError(kitTiffErrorText(stream, "cannot read the pixels"));
+            image.SetLastError(kitTiffReadFailure(tif, stream, top + rows));
             return false;
         }
         copyBand(raster, top, rows, image);
