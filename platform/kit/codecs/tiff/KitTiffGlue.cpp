@@ -88,22 +88,35 @@ int warningHandler(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
 }
 
-// Copies the rest of the file into stream.bytes; false when it is too large or unreadable.
+// Copies the rest of the file into stream.bytes, a few megabytes at a time, showing the share
+// copied; false when it is too large or unreadable.
 bool loadBytes(KitTiffStream& stream) {
+    constexpr size_t kPiece = size_t{8} << 20;
     const int64_t size = stream.file->Size() - stream.base;
     if (size < 0 || size > kTiffMaxFileBytes) {
         stream.error = "the file is too large";
         return false;
     }
     stream.bytes.resize(static_cast<size_t>(size));
-    if (!stream.file->ReadExact(stream.bytes.data(), stream.bytes.size())) {
-        stream.error = "cannot read the file";
-        return false;
+    for (size_t done = 0; done < stream.bytes.size();) {
+        const size_t piece = std::min(kPiece, stream.bytes.size() - done);
+        if (!stream.file->ReadExact(stream.bytes.data() + done, piece)) {
+            stream.error = "cannot read the file";
+            return false;
+        }
+        done += piece;
+        if (stream.progress != nullptr) {
+            stream.progress->SetProgress(int(uint64_t{kTiffLoadShare} * done / stream.bytes.size()));
+        }
     }
     return true;
 }
 
 }  // namespace
+
+void kitTiffRowsProgress(KitImage& image, uint64_t done, uint64_t total) {
+    image.SetProgress(int(kTiffLoadShare + (100 - kTiffLoadShare) * done / total));
+}
 
 KitTiffPtr kitTiffOpen(KitTiffStream& stream, const char* mode) {
     stream.base = stream.file->Tell();

@@ -15,6 +15,7 @@
 #include <tiffio.h>
 
 #include "platform/kit/KitFile.h"
+#include "platform/kit/KitImage.h"
 
 struct KitTiffStream {
     KitFile* file = nullptr;
@@ -22,7 +23,15 @@ struct KitTiffStream {
     std::string error;           // first error libtiff reported, empty when none
     std::vector<uint8_t> bytes;  // the whole TIFF
     size_t position = 0;         // libtiff's offset in `bytes`
+    KitImage* progress = nullptr;  // shows the reading of the file, when set
 };
+
+// Share of a TIFF's reading, in percent, that copying the file into memory takes: about as
+// long as reading an uncompressed picture's pixels, the bulk of the work for a 16-bit scan.
+constexpr int kTiffLoadShare = 50;
+// Shows on `image` that `done` of `total` rows (or bands) of the pixels are read, after the
+// file's copy.
+void kitTiffRowsProgress(KitImage& image, uint64_t done, uint64_t total);
 
 struct KitTiffCloser {
     void operator()(TIFF* tif) const { TIFFClose(tif); }

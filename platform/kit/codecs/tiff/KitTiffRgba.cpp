@@ -80,7 +80,7 @@ bool kitTiffReadRgba(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& l, K
             return false;
         }
         copyBand(raster, top, rows, image);
-        image.SetProgress(static_cast<int>(100ull * (top + rows) / l.height));
+        kitTiffRowsProgress(image, top + rows, l.height);
     }
     return true;
 }

@@ -170,7 +170,7 @@ bool readStrips(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& l, KitIma
             return false;
         }
         convertRow(line.data(), l, image, pictureRow(l, y));
-        image.SetProgress(static_cast<int>(100ull * (y + 1) / l.height));
+        kitTiffRowsProgress(image, y + 1, l.height);
     }
     return true;
 }
@@ -220,7 +220,7 @@ bool readGreyTiles(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& l, Kit
                            image.GetBits(pictureRow(l, uint32_t(top) + r)), uint32_t(left), count);
             }
         }
-        image.SetProgress(static_cast<int>(100 * (top + rows) / l.height));
+        kitTiffRowsProgress(image, top + rows, l.height);
     }
     return true;
 }
