@@ -164,10 +164,12 @@ void kitDecodeServe() {
         std::fprintf(stderr, "kit-decode: cannot write the result: %s\n", std::strerror(errno));
         ::_exit(3);
     }
-    // The last progress, which the reporting thread may not have sent yet, then the end.
+    // The last progress, which the reporting thread may not have sent yet, then the end; a
+    // decoder that never gave a fraction leaves 0, as it does in the caller's process.
+    const int progress = image.GetProgress();
     char last[64];
     std::snprintf(last, sizeof last, "%s %d\n%s\n", kKitStatusProgress,
-                  decoded ? 100 : image.GetProgress(), kKitStatusDone);
+                  progress == KitImage::kProgressUnknown ? 0 : progress, kKitStatusDone);
     writeStatus(last);
     ::_exit(0);
 }
