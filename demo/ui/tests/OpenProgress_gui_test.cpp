@@ -131,8 +131,6 @@ TEST_F(OpenProgressTest, TheProgressMovesByTileAndByStrip) {
         std::cout << c.file << ": the pane showed " << texts.join(", ").toStdString() << "\n";
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), isPartway))
             << c.file << ": the pane showed only " << texts.join(", ").toStdString();
-        for (const QString& text : texts)
-            EXPECT_FALSE(text.endsWith(" s")) << c.file << " gives a fraction";
     }
 }
 

@@ -39,6 +39,7 @@ bool decodeTiles(KitImage& image, opj_codec_t* codec, opj_stream_t* stream,
     std::vector<bool> decoded(size_t(grid.tiles()), false);
     std::vector<uint8_t> planes;
     uint64_t done = 0;
+    image.SetProgress(0);
     while (true) {
         OPJ_UINT32 index = 0, bytes = 0, components = 0;
         OPJ_INT32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;

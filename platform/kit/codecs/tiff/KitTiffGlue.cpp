@@ -97,6 +97,9 @@ bool loadBytes(KitTiffStream& stream) {
         stream.error = "the file is too large";
         return false;
     }
+    if (stream.progress != nullptr) {
+        stream.progress->SetProgress(0);
+    }
     stream.bytes.resize(static_cast<size_t>(size));
     for (size_t done = 0; done < stream.bytes.size();) {
         const size_t piece = std::min(kPiece, stream.bytes.size() - done);
