@@ -4,7 +4,7 @@
 // count of the bytes it got, which is negative there and comes out as a 20-digit number.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 #include <string>
 
 #include "platform/kit/KitCodecs.h"
@@ -13,6 +13,16 @@
 using namespace codec_test;
 
 namespace {
+
+// The length of the longest run of digits in `text`.
+size_t longestNumber(const std::string& text) {
+    size_t longest = 0, run = 0;
+    for (const char c : text) {
+        run = c >= '0' && c <= '9' ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
 
 struct DamageCase {
     const char* name;  // the file the script writes
@@ -95,7 +105,6 @@ TEST(TiffDamagedStrips, TheRefusalNamesTheStripOrTileOutsideTheFile) {
         {"rgb_tiles", "tile 75 lies past the end of the file"},
         {"rgb_planes", "strip 14 lies past the end of the file"},
     };
-    const std::regex longNumber("[0-9]{19,}");
     for (const DamageCase& c : cases) {
         const std::vector<uint8_t> bytes = readBytes(dir.file(std::string(c.name) + ".tif"));
         ASSERT_FALSE(bytes.empty()) << c.name;
@@ -104,7 +113,7 @@ TEST(TiffDamagedStrips, TheRefusalNamesTheStripOrTileOutsideTheFile) {
         EXPECT_EQ(std::string(image.GetLastError()),
                   std::string("TIFF: cannot read the pixels: ") + c.words)
             << c.name;
-        EXPECT_FALSE(std::regex_search(std::string(image.GetLastError()), longNumber)) << c.name;
+        EXPECT_LT(longestNumber(image.GetLastError()), 19u) << c.name;
         // The rows before the damage are kept when asked for, with the same words.
         KitImage kept;
         kept.SetEscape(-1);
