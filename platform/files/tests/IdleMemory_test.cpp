@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/files/IdleMemory.h"
 #include "platform/files/LargeBlock.h"
@@ -17,6 +19,14 @@ using std::chrono::hours;
 using std::chrono::milliseconds;
 
 constexpr std::size_t kPicture = std::size_t{64} << 20;
+
+// Under the address sanitizer large blocks come from its allocator, which holds freed memory in
+// its quarantine: the kernel's count shows the release only where blocks are unmapped.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnmapped = false;
+#else
+constexpr bool kUnmapped = true;
+#endif
 
 // Resident bytes of this process, from the kernel.
 std::size_t residentBytes() {
@@ -43,7 +53,9 @@ TEST(IdleMemory, AFreedBlockStaysWhileInUseAndGoesBackOnceIdle) {
 
     EXPECT_TRUE(releaseIdleMemory(milliseconds(0)));
     EXPECT_EQ(largeBlockPoolBytes(), 0u);
-    EXPECT_LT(residentBytes() + kPicture * 3 / 4, kept) << "the kernel still counts the pages";
+    if (kUnmapped) {
+        EXPECT_LT(residentBytes() + kPicture * 3 / 4, kept) << "the kernel still counts the pages";
+    }
 
     EXPECT_FALSE(releaseIdleMemory(milliseconds(0))) << "nothing was used since the release";
 }
@@ -73,9 +85,44 @@ TEST(IdleMemory, OtherCachesGiveTheirBlocksBackFirst) {
     EXPECT_EQ(cacheReleases, 1);
     EXPECT_EQ(cachedBlock, nullptr);
     EXPECT_EQ(largeBlockPoolBytes(), 0u) << "the cache's block went through the pool";
-    EXPECT_LT(residentBytes() + kPicture * 3 / 4, kept);
+    if (kUnmapped) {
+        EXPECT_LT(residentBytes() + kPicture * 3 / 4, kept);
+    }
     // The cache's own free during the release is no use: nothing is left to give back.
     EXPECT_FALSE(releaseIdleMemory(milliseconds(0)));
+}
+
+// A release while another thread takes blocks from the pool and frees them into it (a batch
+// running on as the program looks for idle memory): every block the thread holds stays its
+// own, with what it wrote, and the pool is left consistent.
+TEST(IdleMemory, ReleasingWhileAnotherThreadTakesAndFreesBlocks) {
+    constexpr std::size_t kBlock = std::size_t{8} << 20;
+    std::atomic<bool> done{false};
+    int damaged = 0;
+    std::thread worker([&] {
+        for (int round = 0; round < 100; ++round) {
+            void* block = allocateLargeBlock(kBlock + std::size_t(round % 3) * 4096, false);
+            if (block == nullptr) {
+                ++damaged;
+                continue;
+            }
+            auto* bytes = static_cast<unsigned char*>(block);
+            std::memset(bytes, round & 0xFF, kBlock);
+            std::this_thread::yield();
+            damaged += bytes[0] != (round & 0xFF) || bytes[kBlock - 1] != (round & 0xFF);
+            freeLargeBlock(block);
+        }
+        done = true;
+    });
+    int releases = 0;
+    while (!done) {
+        releases += releaseIdleMemory(milliseconds(0));
+    }
+    worker.join();
+    EXPECT_EQ(damaged, 0);
+    EXPECT_GT(releases, 0);
+    releaseIdleMemory(milliseconds(0));
+    EXPECT_EQ(largeBlockPoolBytes(), 0u);
 }
 
 }  // namespace
