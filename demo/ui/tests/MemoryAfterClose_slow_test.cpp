@@ -15,7 +15,6 @@
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/document/CDemoView.h"
-#include "demo/ui/document/CDemoView.h"
 #include "demo/ui/framework/CommandIds.h"
 #include "demo/ui/tests/support/DemoTestApp.h"
 #include "platform/ui/ScriptedDialogs.h"
