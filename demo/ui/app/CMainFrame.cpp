@@ -39,7 +39,7 @@ CMainFrame::CMainFrame(CDemoApp& app) : app_(app) {
     addAcquireCommands();
     readPlacement();
     createHistogramBar();
-    startIdleMemoryRelease(this);
+    startIdleMemoryRelease(this, app_);
     setAcceptDrops(true);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
         if (auto* frame = dynamic_cast<CChildFrame*>(window))

@@ -13,6 +13,7 @@
 #include "demo/tests/support/SyntheticScan.h"
 #include "demo/ui/app/CDemoApp.h"
 #include "demo/ui/app/CMainFrame.h"
+#include "demo/ui/app/IdleMemoryRelease.h"
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/document/CDemoView.h"
 #include "demo/ui/framework/CommandIds.h"
@@ -81,6 +82,29 @@ TEST(MemoryAfterClose, ClosingA4000DpiPairGivesItsMemoryBack) {
     EXPECT_GT(open, before + 200) << "the pair was resident while open";
     EXPECT_LT(after, before + kAboveBeforeMb) << "the closed pair's memory was kept";
     EXPECT_EQ(app.documents().size(), 1u);
+}
+
+// While a large picture stays open, the memory freed by closing another is kept: the open
+// picture's next command writes its result there instead of having the kernel fault in fresh
+// pages, which costs far more than the command's own work on a large picture.
+TEST(MemoryAfterClose, MemoryIsKeptWhileALargePictureStaysOpen) {
+    ScriptedDialogs dialogs;
+    DemoTestApp app;
+    CDemoDoc* large = app.adopt(makeTestImage(4000, 3000));
+    ASSERT_NE(large, nullptr);
+    CDemoDoc* other = app.adopt(makeTestImage(4000, 3000));
+    ASSERT_NE(other, nullptr);
+    pumpEvents(100);
+    app.frame().runCommand(viewOf(other), ID_FILE_CLOSE);
+    ASSERT_TRUE(waitUntil([&] { return app.documents().size() == 1u; }));
+    pumpEvents(200);
+    const long closed = residentMegabytes();
+    // Well past the idle time after which memory is given back when no large picture is open.
+    pumpEvents(3 * kIdleMemorySeconds * 1000);
+    const long later = residentMegabytes();
+    std::cout << "resident memory: " << closed << " MB just after one closed, " << later
+              << " MB a while later\n";
+    EXPECT_GT(later, closed - 10) << "the closed picture's memory was given back";
 }
 
 }  // namespace
