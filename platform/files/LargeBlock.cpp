@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/files/ForkSafeMutex.h"
+#include "platform/files/IdleMemory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -180,6 +181,7 @@ void* allocateLarge(std::size_t rounded, bool hugePages, bool& fresh, std::size_
     }
     bytes = (rounded + kHugePage - 1) / kHugePage * kHugePage;
     Pool& p = pool();
+    noteKeptMemoryUse();
     try {
         std::lock_guard<ForkSafeMutex> guard(p.lock);
         if (void* kept = takeKept(p, bytes)) {
@@ -286,6 +288,7 @@ void freeLargeBlock(void* block) noexcept {
     }
     const std::size_t bytes = it->second;
     p.live.erase(it);
+    noteKeptMemoryUse();
     if (bytes > p.limit) {
         unmap(block, bytes);
         return;
@@ -307,6 +310,17 @@ std::size_t setLargeBlockPoolLimit(std::size_t bytes) noexcept {
     p.limit = bytes;
     p.makeRoom(0);
     return previous;
+}
+
+std::size_t releaseKeptLargeBlocks() noexcept {
+    Pool& p = pool();
+    std::lock_guard<ForkSafeMutex> guard(p.lock);
+    const std::size_t released = p.keptBytes;
+    const std::size_t limit = p.limit;
+    p.limit = 0;
+    p.makeRoom(0);
+    p.limit = limit;
+    return released;
 }
 
 std::size_t largeBlockPoolBytes() noexcept {

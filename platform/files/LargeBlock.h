@@ -3,7 +3,8 @@
 // faulted in and handed out again to the next request of about its size, so the next frame or
 // step does not pay the kernel for fresh, zeroed pages. The pool keeps at most a quarter of
 // the physical memory (SUITE_POOL_MIB sets another limit); beyond it the oldest kept blocks go
-// back to the system.
+// back to the system, and all of them once nothing has needed the pool for a while
+// (IdleMemory.h).
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,9 @@ LargeBlockFailureListener setLargeBlockFailureListener(LargeBlockFailureListener
 std::size_t setLargeBlockPoolLimit(std::size_t bytes) noexcept;
 // Bytes the pool keeps now (freed blocks waiting to be handed out again).
 std::size_t largeBlockPoolBytes() noexcept;
+// Gives every kept block back to the system (IdleMemory.h calls it once the pool has been idle
+// for a while); returns the bytes given back.
+std::size_t releaseKeptLargeBlocks() noexcept;
 
 struct LargeBlockDeleter {
     void operator()(void* block) const noexcept { freeLargeBlock(block); }

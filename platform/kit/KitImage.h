@@ -209,7 +209,9 @@ class KitImage {
     void SetNotice(std::string text) { info_.notice = std::move(text); }
 
     // Progress 0-100, read by other threads while a long operation runs. While a decode runs,
-    // the decoder's progress shows on the image decoded into.
+    // the decoder's progress shows on the image decoded into. kProgressUnknown: the operation
+    // runs but cannot tell how far it is (a decoder that gives no fraction).
+    static constexpr int kProgressUnknown = -1;
     int GetProgress() const { return progress_.load(); }
     void SetProgress(int percent) {
         progress_.store(percent);

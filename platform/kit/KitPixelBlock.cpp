@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files/ForkSafeMutex.h"
+#include "platform/files/IdleMemory.h"
 
 namespace {
 
@@ -26,10 +27,28 @@ std::atomic<const KitPixelBlock::Supplier*> supplier{nullptr};
 // False once the kept blocks are gone at exit: later frees go straight back to the system.
 std::atomic<bool> keptAlive{false};
 
+void releaseKept() noexcept;
+
 KeptBlocks& keptBlocks() {
     static KeptBlocks kept;
-    keptAlive = true;
+    if (!keptAlive.exchange(true)) {
+        addKeptMemoryRelease(releaseKept);
+    }
     return kept;
+}
+
+// Every kept block back to the large-block pool, which gives them back to the system next.
+void releaseKept() noexcept {
+    if (!keptAlive) {
+        return;
+    }
+    KeptBlocks& kept = keptBlocks();
+    std::lock_guard<ForkSafeMutex> lock(kept.mutex);
+    for (const auto& block : kept.blocks) {
+        freeLargeBlock(block.first);
+    }
+    kept.blocks.clear();
+    kept.bytes = 0;
 }
 
 KeptBlocks::~KeptBlocks() {
@@ -40,6 +59,7 @@ KeptBlocks::~KeptBlocks() {
 }
 
 uint8_t* takeKept(std::size_t size) {
+    noteKeptMemoryUse();
     KeptBlocks& kept = keptBlocks();
     std::lock_guard<ForkSafeMutex> lock(kept.mutex);
     for (auto it = kept.blocks.begin(); it != kept.blocks.end(); ++it) {
@@ -58,6 +78,7 @@ bool keep(uint8_t* block, std::size_t size) noexcept {
     if (!keptAlive) {
         return false;
     }
+    noteKeptMemoryUse();
     KeptBlocks& kept = keptBlocks();
     std::lock_guard<ForkSafeMutex> lock(kept.mutex);
     if (kept.blocks.size() >= KitPixelBlock::kKeptBlocks ||

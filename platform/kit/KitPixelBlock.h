@@ -1,6 +1,6 @@
 // The pixel block of a KitImage. A picture of several megabytes is a large block (LargeBlock.h)
-// in ordinary pages, and a freed one is kept, a few at a time for the life of the process, for
-// the next picture of its size: an operation that writes its result into a fresh block while
+// in ordinary pages, and a freed one is kept, a few at a time until nothing has needed them for
+// a while (platform/files/IdleMemory.h), for the next picture of its size: an operation that writes its result into a fresh block while
 // the original stays (for Cancel) then writes into memory that is already mapped, instead of
 // having the kernel fault in and zero tens of megabytes. Smaller pictures come from the
 // ordinary allocator.

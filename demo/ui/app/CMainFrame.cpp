@@ -17,6 +17,7 @@
 #include "demo/ui/framework/CDocument.h"
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/app/CMdiBackgroundWnd.h"
+#include "demo/ui/app/IdleMemoryRelease.h"
 #include "demo/ui/framework/CView.h"
 #include "demo/ui/framework/CommandIds.h"
 #include "demo/ui/commands/CommandTable.h"
@@ -38,6 +39,7 @@ CMainFrame::CMainFrame(CDemoApp& app) : app_(app) {
     addAcquireCommands();
     readPlacement();
     createHistogramBar();
+    startIdleMemoryRelease(this, app_);
     setAcceptDrops(true);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
         if (auto* frame = dynamic_cast<CChildFrame*>(window))

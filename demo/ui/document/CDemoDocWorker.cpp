@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 
 #include "demo/ui/app/CDemoApp.h"
 #include "demo/ui/document/CDemoDoc.h"
@@ -120,12 +122,25 @@ void CDemoDoc::pollWorker() {
         finishWorker();
         return;
     }
+    // A decoder that gives no fraction (a JPEG-2000 picture of one tile): the seconds that
+    // have passed show that the work goes on.
     int percent = 0;
-    for (KitImage* picture : jobImages_)
-        percent += picture->GetProgress();
+    bool unknown = false;
+    for (KitImage* picture : jobImages_) {
+        const int progress = picture->GetProgress();
+        unknown = unknown || progress == KitImage::kProgressUnknown;
+        percent += std::max(progress, 0);
+    }
     if (!jobImages_.empty())
         percent /= int(jobImages_.size());
-    if (CDemoView* view = firstDemoView())
+    CDemoView* view = firstDemoView();
+    if (view == nullptr)
+        return;
+    if (unknown)
+        view->OnViewSeconds(int(std::chrono::duration<float>(std::chrono::steady_clock::now() -
+                                                             stopwatchStart_)
+                                    .count()));
+    else
         view->OnViewProgress(percent);
 }
 

@@ -234,6 +234,12 @@ void CDemoView::OnViewProgress(int percent) {
         }
 }
 
+void CDemoView::OnViewSeconds(int seconds) {
+    if (CDemoApp* app = theApp())
+        if (CMainFrame* frame = app->mainFrame())
+            frame->setPaneText(2, QString::asprintf("%d s", seconds));
+}
+
 void CDemoView::OnViewRefresh() {
     CDemoDoc* doc = GetDocument();
     if (doc == nullptr)

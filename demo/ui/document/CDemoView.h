@@ -31,6 +31,8 @@ class CDemoView : public QAbstractScrollArea, public CView {
     void OnActivateView(bool active) override;
     // The document's worker progress (percent) and its end.
     void OnViewProgress(int percent);
+    // The seconds the worker has run, for work that cannot tell how far it is.
+    void OnViewSeconds(int seconds);
     void OnViewRefresh();
 
     // Client point to image point (top-down rows), truncated toward zero.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cinttypes>
 #include <cstdio>
@@ -80,7 +81,7 @@ void onPicture(uint64_t width, uint64_t height, uint32_t bitsPerPixel) {
 // Sends the image's progress every 50 ms while it changes, until the process ends.
 void* reportProgress(void* argument) {
     const KitImage& image = *static_cast<const KitImage*>(argument);
-    int sent = -1;
+    int sent = INT_MIN;  // no progress: the first is always sent
     for (;;) {
         const int percent = image.GetProgress();
         if (percent != sent) {
@@ -151,6 +152,9 @@ void kitDecodeServe() {
     KitImage image(request.imageType);
     image.GetInfo() = request.info;
     image.SetEscape(request.keepPartial ? -1 : 0);
+    // Unknown until the decoder gives a fraction; one that gives none leaves it so, and the
+    // caller shows the time that has passed instead.
+    image.SetProgress(KitImage::kProgressUnknown);
     startProgressReports(image);
     std::FILE* stream = ::fdopen(kKitDecodeFileFd, "rb");
     if (stream == nullptr) {
@@ -168,10 +172,12 @@ void kitDecodeServe() {
         std::fprintf(stderr, "kit-decode: cannot write the result: %s\n", std::strerror(errno));
         ::_exit(3);
     }
-    // The last progress, which the reporting thread may not have sent yet, then the end.
+    // The last progress, which the reporting thread may not have sent yet, then the end; a
+    // decoder that never gave a fraction leaves 0, as it does in the caller's process.
+    const int progress = image.GetProgress();
     char last[64];
-    std::snprintf(last, sizeof last, "%s %d\n%s\n", kKitStatusProgress, image.GetProgress(),
-                  kKitStatusDone);
+    std::snprintf(last, sizeof last, "%s %d\n%s\n", kKitStatusProgress,
+                  progress == KitImage::kProgressUnknown ? 0 : progress, kKitStatusDone);
     writeStatus(last);
     ::_exit(0);
 }

@@ -191,7 +191,7 @@ class StatusLines {
         unsigned bits = 0;
         int percent = 0;
         if (std::sscanf(line.c_str(), "progress %d", &percent) == 1) {
-            image_.SetProgress(std::clamp(percent, 0, 100));
+            image_.SetProgress(std::clamp(percent, KitImage::kProgressUnknown, 100));
         } else if (std::sscanf(line.c_str(), "picture %llu %llu %u", &width, &height, &bits) == 3) {
             run_.limits.notePicture(width, height, bits);
         } else if (line == kKitStatusDone) {

@@ -27,7 +27,8 @@ inline constexpr int kKitDecodeFileFd = 3;
 inline constexpr int kKitDecodeMemoryFd = 4;
 inline constexpr int kKitDecodeStatusFd = 5;
 
-// The status lines, helper to caller, each one write: the progress in percent ("progress 40"),
+// The status lines, helper to caller, each one write: the progress in percent ("progress 40";
+// "progress -1" while the decoder cannot tell how far it is),
 // the size of a picture the decoder announced ("picture 5904 4000 24"; the limits follow the
 // largest), and "done" once the result is in the shared memory.
 inline constexpr const char* kKitStatusProgress = "progress";

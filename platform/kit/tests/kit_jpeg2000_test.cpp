@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "platform/kit/KitDecodeBudget.h"
 #include "platform/kit/KitImage.h"
@@ -373,6 +376,48 @@ TEST(Jpeg2000, ManySmallTilesOfALargePictureAreWeighedAgainstItsSamples) {
     EXPECT_EQ(depth.bitsPerSample, 8);
     EXPECT_EQ(depth.colourSamples, 1);
     EXPECT_FALSE(depth.alpha);
+}
+
+}  // namespace
+
+namespace {
+
+// The progress moves by tile while a picture of many tiles decodes, whether the tiles are read
+// one by one into the picture or the library decodes the whole picture (subsampled components);
+// it only rises and ends at 100.
+TEST(Jpeg2000, TheProgressMovesByTile) {
+    TempDir dir;
+    const std::string ppm = dir.file("in.ppm");
+    ASSERT_TRUE(smoothPicture(768, 768).Save(ppm.c_str(), KIT_FORMAT_PNM));
+    for (const char* options : {"-t 96,96", "-t 96,96 -s 2,2"}) {
+        const std::string j2k = dir.file("tiles.j2k");
+        std::string output;
+        ASSERT_EQ(runCommand(std::string("opj_compress -n 3 ") + options + " -i '" + ppm +
+                                 "' -o '" + j2k + "'",
+                             output),
+                  0)
+            << output;
+        KitImage back;
+        bool loaded = false;
+        std::atomic<bool> ended{false};
+        std::thread decode([&] {
+            loaded = back.Load(j2k.c_str(), KIT_FORMAT_JPC);
+            ended = true;
+        });
+        std::vector<int> seen;
+        while (!ended) {
+            const int progress = back.GetProgress();
+            if (seen.empty() || seen.back() != progress)
+                seen.push_back(progress);
+            std::this_thread::yield();
+        }
+        decode.join();
+        ASSERT_TRUE(loaded) << options << ": " << back.GetLastError();
+        EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int p) { return p > 0 && p < 100; }))
+            << options;
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << options;
+        EXPECT_EQ(back.GetProgress(), 100) << options;
+    }
 }
 
 }  // namespace

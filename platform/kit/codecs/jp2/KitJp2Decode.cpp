@@ -42,6 +42,8 @@ bool decodeTiles(KitImage& image, opj_codec_t* codec, opj_stream_t* stream,
         return false;
     std::vector<bool> decoded(size_t(grid.tiles()), false);
     std::vector<uint8_t> planes;
+    uint64_t done = 0;
+    image.SetProgress(0);
     while (true) {
         OPJ_UINT32 index = 0, bytes = 0, components = 0;
         OPJ_INT32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -70,6 +72,7 @@ bool decodeTiles(KitImage& image, opj_codec_t* codec, opj_stream_t* stream,
         jp2::storeTile(image, header, planes.data(), x0 - header->x0, y0 - header->y0,
                        x1 - header->x0, y1 - header->y0);
         decoded[index] = true;
+        image.SetProgress(int(100 * ++done / decoded.size()));
     }
     if (!opj_end_decompress(codec, stream))
         return jp2::fail(image, "cannot decode the picture", message);
@@ -104,14 +107,20 @@ bool kitDecodeJP2(KitImage& image, KitFile& file) {
         if (!decodeTiles(image, codec, stream, img, grid, opened.message))
             return false;
         image.SetNumFrames(1);
+        image.SetProgress(100);
         return true;
     }
+    // The library tells when each tile is done; a picture of one tile gives no fraction.
+    jp2::TileNotes notes{&image};
+    jp2::followTileNotes(codec, notes);
+    image.SetProgress(grid.tiles() < 2 ? KitImage::kProgressUnknown : 0);
     if (!opj_decode(codec, stream, img) || !opj_end_decompress(codec, stream))
         return jp2::fail(image, "cannot decode the picture", opened.message);
     // Palette boxes may have changed the components: check them again.
     if (!jp2::headerFits(image, img) || !jp2::storePicture(image, img))
         return false;
     image.SetNumFrames(1);
+    image.SetProgress(100);
     return true;
 }
 

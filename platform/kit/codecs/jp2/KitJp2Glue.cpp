@@ -1,4 +1,5 @@
 // libopenjp2 streams over KitFile and its error messages.
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/kit/codecs/jp2/KitJp2Private.h"
@@ -37,6 +38,17 @@ void keepMessage(const char* message, void* user) {
 
 void dropMessage(const char*, void*) {}
 
+void noteTile(const char* message, void* user) {
+    auto* notes = static_cast<TileNotes*>(user);
+    unsigned tile = 0, tiles = 0;
+    if (message == nullptr || std::sscanf(message, "Tile %u/%u has been decoded", &tile, &tiles) != 2 ||
+        tiles == 0) {
+        return;
+    }
+    notes->done = std::min<uint64_t>(notes->done + 1, tiles);
+    notes->image->SetProgress(int(100 * notes->done / tiles));
+}
+
 }  // namespace
 
 Stream openStream(StreamTarget& target, bool input) {
@@ -61,6 +73,10 @@ void collectErrors(opj_codec_t* codec, std::string& sink) {
     opj_set_error_handler(codec, keepMessage, &sink);
     opj_set_warning_handler(codec, dropMessage, nullptr);
     opj_set_info_handler(codec, dropMessage, nullptr);
+}
+
+void followTileNotes(opj_codec_t* codec, TileNotes& notes) {
+    opj_set_info_handler(codec, noteTile, &notes);
 }
 
 bool fail(KitImage& image, const std::string& what, const std::string& library) {

@@ -35,6 +35,14 @@ struct StreamTarget {
 Stream openStream(StreamTarget& target, bool input);
 // Sends the library's error messages to `sink` (the last one wins); warnings are dropped.
 void collectErrors(opj_codec_t* codec, std::string& sink);
+// The progress of a whole-picture decode, taken from the library's note on each tile it has
+// decoded ("Tile 3/9 has been decoded."): the share of the tiles done, shown on `image`.
+struct TileNotes {
+    KitImage* image = nullptr;
+    uint64_t done = 0;
+};
+// Sends the library's notes to `notes` for as long as the codec lives.
+void followTileNotes(opj_codec_t* codec, TileNotes& notes);
 // "JPEG-2000: <what>" with the library's message when it gave one.
 bool fail(KitImage& image, const std::string& what, const std::string& library);
 

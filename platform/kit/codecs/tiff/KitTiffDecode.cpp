@@ -149,6 +149,7 @@ bool kitDecodeTIF(KitImage& image, KitFile& file) {
     }
     KitTiffStream stream;
     stream.file = &file;
+    stream.progress = &image;
     KitTiffPtr tif = kitTiffOpen(stream, "r");
     if (!tif) {
         image.SetLastError(kitTiffErrorText(stream, "cannot open the file"));

@@ -1,6 +1,7 @@
 // libtiff's client procedures and handlers: reading from a memory copy, writing to a KitFile.
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -88,22 +89,38 @@ int warningHandler(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
 }
 
-// Copies the rest of the file into stream.bytes; false when it is too large or unreadable.
+// Copies the rest of the file into stream.bytes, a few megabytes at a time, showing the share
+// copied; false when it is too large or unreadable.
 bool loadBytes(KitTiffStream& stream) {
+    constexpr size_t kPiece = size_t{8} << 20;
     const int64_t size = stream.file->Size() - stream.base;
     if (size < 0 || size > kTiffMaxFileBytes) {
         stream.error = "the file is too large";
         return false;
     }
+    if (stream.progress != nullptr) {
+        stream.progress->SetProgress(0);
+    }
     stream.bytes.resize(static_cast<size_t>(size));
-    if (!stream.file->ReadExact(stream.bytes.data(), stream.bytes.size())) {
-        stream.error = "cannot read the file";
-        return false;
+    for (size_t done = 0; done < stream.bytes.size();) {
+        const size_t piece = std::min(kPiece, stream.bytes.size() - done);
+        if (!stream.file->ReadExact(stream.bytes.data() + done, piece)) {
+            stream.error = "cannot read the file";
+            return false;
+        }
+        done += piece;
+        if (stream.progress != nullptr) {
+            stream.progress->SetProgress(int(uint64_t{kTiffLoadShare} * done / stream.bytes.size()));
+        }
     }
     return true;
 }
 
 }  // namespace
+
+void kitTiffRowsProgress(KitImage& image, uint64_t done, uint64_t total) {
+    image.SetProgress(int(kTiffLoadShare + (100 - kTiffLoadShare) * done / total));
+}
 
 KitTiffPtr kitTiffOpen(KitTiffStream& stream, const char* mode) {
     stream.base = stream.file->Tell();
@@ -140,9 +157,31 @@ bool kitTiffStore(KitTiffStream& stream) {
     return true;
 }
 
+namespace {
+
+// True when `text` holds a number above the largest signed 64-bit one: a negative count that
+// libtiff printed unsigned, which says nothing true about the file.
+bool holdsNonsenseNumber(const std::string& text) {
+    constexpr uint64_t kLargestSigned = uint64_t(INT64_MAX);
+    uint64_t value = 0;
+    bool over = false;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            value = 0;
+            continue;
+        }
+        const uint64_t digit = uint64_t(c - '0');
+        over = over || value > (kLargestSigned - digit) / 10;
+        value = over ? 0 : value * 10 + digit;
+    }
+    return over;
+}
+
+}  // namespace
+
 std::string kitTiffErrorText(const KitTiffStream& stream, const char* what) {
     std::string text = std::string("TIFF: ") + what;
-    if (!stream.error.empty()) {
+    if (!stream.error.empty() && !holdsNonsenseNumber(stream.error)) {
         text += " (" + stream.error + ")";
     }
     return text;

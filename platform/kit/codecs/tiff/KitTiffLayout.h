@@ -43,6 +43,12 @@ std::string kitTiffRefusal(TIFF* tif, const KitTiffLayout& layout);
 // decodes them: one whose scans ask too much work of the decoder (KitJpegWork.h). "" when none.
 std::string kitTiffJpegWorkRefusal(TIFF* tif, const KitTiffStream& stream);
 
+// The last-error text for pixels that libtiff could not read, the rows before `rowsEnd` having
+// been asked for: a strip or tile of those rows that lies or runs past the end of the file is
+// named ("TIFF: cannot read the pixels: strip 5 lies past the end of the file"), otherwise
+// libtiff's own words are given as kitTiffErrorText gives them.
+std::string kitTiffReadFailure(TIFF* tif, const KitTiffStream& stream, uint32_t rowsEnd);
+
 // Both create the bitmap in `image`, read the pixels and return false with the last-error
 // text set on failure.
 bool kitTiffReadRows(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& layout,

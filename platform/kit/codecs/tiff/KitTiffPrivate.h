@@ -15,6 +15,7 @@
 #include <tiffio.h>
 
 #include "platform/kit/KitFile.h"
+#include "platform/kit/KitImage.h"
 
 struct KitTiffStream {
     KitFile* file = nullptr;
@@ -22,7 +23,15 @@ struct KitTiffStream {
     std::string error;           // first error libtiff reported, empty when none
     std::vector<uint8_t> bytes;  // the whole TIFF
     size_t position = 0;         // libtiff's offset in `bytes`
+    KitImage* progress = nullptr;  // shows the reading of the file, when set
 };
+
+// Share of a TIFF's reading, in percent, that copying the file into memory takes: about as
+// long as reading an uncompressed picture's pixels, the bulk of the work for a 16-bit scan.
+constexpr int kTiffLoadShare = 50;
+// Shows on `image` that `done` of `total` rows (or bands) of the pixels are read, after the
+// file's copy.
+void kitTiffRowsProgress(KitImage& image, uint64_t done, uint64_t total);
 
 struct KitTiffCloser {
     void operator()(TIFF* tif) const { TIFFClose(tif); }
@@ -35,7 +44,9 @@ KitTiffPtr kitTiffOpen(KitTiffStream& stream, const char* mode);
 // Writes the TIFF built in memory at the KitFile's position; false with stream.error set.
 bool kitTiffStore(KitTiffStream& stream);
 
-// "TIFF: <what>" followed by libtiff's own text when it gave one.
+// "TIFF: <what>" followed by libtiff's own text when it gave one, unless that text carries a
+// number above the largest signed 64-bit one (a negative count printed unsigned): such a text
+// is not shown.
 std::string kitTiffErrorText(const KitTiffStream& stream, const char* what);
 
 // Largest TIFF file read into memory.

@@ -76,11 +76,11 @@ bool kitTiffReadRgba(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& l, K
         reader.img.row_offset = static_cast<int>(top);
         reader.img.col_offset = 0;
         if (!TIFFRGBAImageGet(&reader.img, raster.data(), l.width, rows)) {
-            image.SetLastError(kitTiffErrorText(stream, "cannot read the pixels"));
+            image.SetLastError(kitTiffReadFailure(tif, stream, top + rows));
             return false;
         }
         copyBand(raster, top, rows, image);
-        image.SetProgress(static_cast<int>(100ull * (top + rows) / l.height));
+        kitTiffRowsProgress(image, top + rows, l.height);
     }
     return true;
 }

@@ -166,11 +166,11 @@ bool readStrips(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& l, KitIma
             return false;
         }
         if (TIFFReadScanline(tif, line.data(), y, 0) < 0) {
-            image.SetLastError(kitTiffErrorText(stream, "cannot read the pixels"));
+            image.SetLastError(kitTiffReadFailure(tif, stream, y + 1));
             return false;
         }
         convertRow(line.data(), l, image, pictureRow(l, y));
-        image.SetProgress(static_cast<int>(100ull * (y + 1) / l.height));
+        kitTiffRowsProgress(image, y + 1, l.height);
     }
     return true;
 }
@@ -210,7 +210,7 @@ bool readGreyTiles(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& l, Kit
         for (uint64_t left = 0; left < l.width; left += l.tileWidth) {
             const ttile_t index = TIFFComputeTile(tif, uint32_t(left), uint32_t(top), 0, 0);
             if (TIFFReadEncodedTile(tif, index, tile.data(), rowBytes * rows) < 0) {
-                image.SetLastError(kitTiffErrorText(stream, "cannot read the pixels"));
+                image.SetLastError(kitTiffReadFailure(tif, stream, uint32_t(top) + rows));
                 return false;
             }
             const auto count =
@@ -220,7 +220,7 @@ bool readGreyTiles(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& l, Kit
                            image.GetBits(pictureRow(l, uint32_t(top) + r)), uint32_t(left), count);
             }
         }
-        image.SetProgress(static_cast<int>(100 * (top + rows) / l.height));
+        kitTiffRowsProgress(image, top + rows, l.height);
     }
     return true;
 }
