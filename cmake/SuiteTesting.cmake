@@ -43,10 +43,41 @@ set(SUITE_TEST_MAIN_SOURCE ${CMAKE_CURRENT_LIST_DIR}/SuiteTestMain.cpp)
 string(CONCAT SUITE_OWN_PROGRAM_REGEX "AddGlobalTestEnvironment|operator new|operator delete|"
        "[^A-Za-z_]main\\(|^[^ \t/].*[^A-Za-z_](setenv|putenv|unsetenv)\\(")
 
-# suite_test_program(<target> SOURCES ... [LIBS ...] [DEFINITIONS ...] [EXCLUDE_FROM_ALL])
-# builds one GoogleTest program with the suite's main.
+# Every test program that the build builds by default, and through their dependencies every
+# program a test runs: the sanitizer build builds this target only (its build preset), as it runs
+# nothing else.
+add_custom_target(suite_tests)
+
+# Test programs compile their sources in batches of this many files, one translation unit each
+# (a unity build): GoogleTest's, Qt's and the project's headers are then read once a batch
+# instead of once a file, and the functions they instantiate compiled once.
+set(SUITE_TEST_UNITY_BATCH 8)
+
+# suite_test_headers(<out> <source> ...) lists the headers of the standard library, GoogleTest
+# and Qt that the sources include: what a test program precompiles. Project headers and C
+# headers are left to the sources, which include them themselves.
+function(suite_test_headers out)
+  set(headers)
+  foreach(source IN LISTS ARGN)
+    file(STRINGS ${source} lines REGEX "^#include <")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^#include <((gtest|gmock)/[a-z_-]+\\.h|[a-z_]+|Q[A-Z][A-Za-z]*)>")
+        list(APPEND headers <${CMAKE_MATCH_1}>)
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES headers)
+  list(SORT headers)
+  set(${out} ${headers} PARENT_SCOPE)
+endfunction()
+
+# suite_test_program(<target> SOURCES ... [LIBS ...] [DEFINITIONS ...] [UNITY_EXCLUDE names]
+# [EXCLUDE_FROM_ALL]) builds one GoogleTest program with the suite's main. A program of several
+# sources is a unity build with precompiled headers: a source named (file name) in UNITY_EXCLUDE
+# is compiled alone, for instance one whose names in its anonymous namespace are also another
+# file's. The libraries the program links keep their own flags.
 function(suite_test_program target)
-  cmake_parse_arguments(T "EXCLUDE_FROM_ALL" "" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(T "EXCLUDE_FROM_ALL" "" "SOURCES;LIBS;DEFINITIONS;UNITY_EXCLUDE" ${ARGN})
   if(NOT TARGET suite_test_main)
     add_library(suite_test_main OBJECT ${SUITE_TEST_MAIN_SOURCE})
     target_link_libraries(suite_test_main PUBLIC GTest::gtest)
@@ -54,6 +85,8 @@ function(suite_test_program target)
   set(exclude)
   if(T_EXCLUDE_FROM_ALL)
     set(exclude EXCLUDE_FROM_ALL)
+  else()
+    add_dependencies(suite_tests ${target})
   endif()
   add_executable(${target} ${exclude} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock suite_test_main)
@@ -66,7 +99,51 @@ function(suite_test_program target)
   endif()
   target_compile_definitions(${target} PRIVATE SUITE_TEST_SOURCE_DIR="${test_dir}"
                              ${T_DEFINITIONS})
+  # The test's own code carries line tables only, which is what a failure's backtrace needs;
+  # the libraries it links keep their full debugging information.
+  target_compile_options(${target} PRIVATE -g1)
+  # A program that the test runs, named by its path in a definition, is built before the test.
+  foreach(definition IN LISTS T_DEFINITIONS)
+    if(definition MATCHES "\\$<TARGET_FILE:([^>]+)>")
+      add_dependencies(${target} ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  list(LENGTH T_SOURCES count)
+  if(count LESS 2)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                        UNITY_BUILD_BATCH_SIZE ${SUITE_TEST_UNITY_BATCH})
+  # In a batch the test files are included files, to which gcc applies its warning for headers
+  # that give a class a base from an anonymous namespace (a fixture of the file's own).
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  foreach(source IN LISTS T_SOURCES)
+    get_filename_component(name ${source} NAME)
+    if(name IN_LIST T_UNITY_EXCLUDE)
+      set_property(SOURCE ${source} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+                   PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+  set(sources)
+  foreach(source IN LISTS T_SOURCES)
+    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND sources ${source})
+  endforeach()
+  suite_test_headers(headers ${sources})
+  target_precompile_headers(${target} PRIVATE ${headers})
+  # The compiler cache takes compilations with a precompiled header only when told that the
+  # header's macros and time stamps may be trusted.
+  if(SUITE_CCACHE)
+    set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+                 CCACHE_SLOPPINESS=pch_defines,time_macros ${SUITE_CCACHE})
+  endif()
 endfunction()
+
+# The temporary folder of every test: TMPDIR and XDG_RUNTIME_DIR (where Qt keeps its runtime
+# files) name folders under the build tree, made empty before the first test of a run and
+# removed after the last one by the fixture "suite_tmp", so that a run leaves nothing behind,
+# not even the files of a test killed at its time-out.
+set(SUITE_TEST_TMP_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/SuiteTestTmp.cmake)
 
 # suite_add_test(<name> COMMAND ... [TIMEOUT s] [LABELS ...] [ENV ...]) registers a test with
 # CTest (label "unit" when none is given, 600 s when no time-out is given).
@@ -78,9 +155,21 @@ function(suite_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
+  set(tmp ${CMAKE_BINARY_DIR}/test-tmp)
+  get_property(fixture GLOBAL PROPERTY SUITE_TEST_TMP_FIXTURE)
+  if(NOT fixture)
+    set_property(GLOBAL PROPERTY SUITE_TEST_TMP_FIXTURE ON)
+    add_test(NAME suite_tmp_setup COMMAND ${CMAKE_COMMAND} -DFOLDER=${tmp} -DMAKE=ON
+             -P ${SUITE_TEST_TMP_SCRIPT})
+    add_test(NAME suite_tmp_cleanup COMMAND ${CMAKE_COMMAND} -DFOLDER=${tmp} -DMAKE=OFF
+             -P ${SUITE_TEST_TMP_SCRIPT})
+    set_tests_properties(suite_tmp_setup PROPERTIES FIXTURES_SETUP suite_tmp)
+    set_tests_properties(suite_tmp_cleanup PROPERTIES FIXTURES_CLEANUP suite_tmp)
+  endif()
   add_test(NAME ${name} COMMAND ${T_COMMAND})
+  set(env SUITE_PYTHON=${SUITE_PYTHON} TMPDIR=${tmp} XDG_RUNTIME_DIR=${tmp}/runtime ${T_ENV})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-                       ENVIRONMENT "SUITE_PYTHON=${SUITE_PYTHON};${T_ENV}")
+                       FIXTURES_REQUIRED suite_tmp ENVIRONMENT "${env}")
 endfunction()
 
 # suite_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV ...] [TIMEOUT s]) builds one
@@ -91,16 +180,17 @@ function(suite_test name)
   suite_add_test(${name} COMMAND ${name} TIMEOUT ${T_TIMEOUT} LABELS ${T_LABELS} ENV ${T_ENV})
 endfunction()
 
-# suite_glob_tests([PREFIX p] LIBS ... [DEFINITIONS ...]) registers every tests/*_test.cpp of
-# the current folder as a CTest test named <p><file name>: files named *_slow_test.cpp are
-# labelled "slow", *_e2e_test.cpp "e2e", *_gui_test.cpp "gui" (run with the offscreen Qt
-# platform), the others "unit". The files of one label are built into one program,
+# suite_glob_tests([PREFIX p] LIBS ... [DEFINITIONS ...] [UNITY_EXCLUDE names]) registers every
+# tests/*_test.cpp of the current folder as a CTest test named <p><file name>: files named
+# *_slow_test.cpp are labelled "slow", *_e2e_test.cpp "e2e", *_gui_test.cpp "gui" (run with the
+# offscreen Qt platform), the others "unit". The files of one label are built into one program,
 # <p><label>_tests, which each test runs for its own file's tests alone (--suite-file); a file
 # that changes the whole process (SUITE_OWN_PROGRAM_REGEX) is a program of its own. A target
 # named after each file builds its program. The sanitizer build builds the slow programs only
-# when asked for by name, as its test presets never run them.
+# when asked for by name, as its test presets never run them. The files named in UNITY_EXCLUDE
+# are compiled alone (see suite_test_program).
 function(suite_glob_tests)
-  cmake_parse_arguments(G "" "PREFIX" "LIBS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(G "" "PREFIX" "LIBS;DEFINITIONS;UNITY_EXCLUDE" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
   # The shared helpers are compiled once and their objects linked into every program.
@@ -150,7 +240,8 @@ function(suite_glob_tests)
       set(exclude ${slow_exclude})
     endif()
     suite_test_program(${G_PREFIX}${label}_tests SOURCES ${${label}_files}
-                       LIBS ${support} ${G_LIBS} DEFINITIONS ${G_DEFINITIONS} ${exclude})
+                       LIBS ${support} ${G_LIBS} DEFINITIONS ${G_DEFINITIONS}
+                       UNITY_EXCLUDE ${G_UNITY_EXCLUDE} ${exclude})
   endforeach()
   foreach(entry IN LISTS entries)
     string(REPLACE "|" ";" entry "${entry}")

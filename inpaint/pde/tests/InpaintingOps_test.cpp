@@ -17,23 +17,9 @@
 #include "inpaint/pde/inpainting/OneStepInpainters.h"
 #include "inpaint/model/images/RGBImage.h"
 #include "inpaint/pde/bases/StencilOperators.h"
+#include "inpaint/pde/tests/AdapterImages.h"
 
 namespace {
-
-std::unique_ptr<ByteImage> greyTexture(int w, int h) {
-    auto img = std::make_unique<ByteImage>(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img->setGrey(x, y, (x * 37 + y * 11 + (x * y) % 23) % 256);
-    return img;
-}
-
-std::unique_ptr<RGBImage> colourTexture(int w, int h) {
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(w * h * 3));
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<unsigned char>((i * 73 + (i * i) % 31) % 256);
-    return std::make_unique<RGBImage>(w, h, bytes.data());
-}
 
 std::unique_ptr<ByteImage> maskAt(int w, int h, std::initializer_list<std::pair<int, int>> px) {
     auto m = std::make_unique<ByteImage>(w, h);
