@@ -133,7 +133,7 @@ std::string fakeHelper(const TempDir& dir, const std::string& name) {
     return link;
 }
 
-std::string smallPng(const TempDir& dir) {
+std::string smallPatternPng(const TempDir& dir) {
     const std::string path = dir.file("small.png");
     KitImage image;
     codec_test::fillPattern(image, 23, 11, 24, false);
@@ -151,7 +151,7 @@ TEST_F(DecodeLimits, AHelperWhoseCpuTimeStandsStillIsEndedInTheWallClocksWords) 
     kitSetDecodeLimits(limits);
     kitSetDecodeHelper(fakeHelper(dir, "sleep"));
     KitImage image;
-    EXPECT_FALSE(kitDecodeOutside(image, smallPng(dir), KIT_FORMAT_PNG));
+    EXPECT_FALSE(kitDecodeOutside(image, smallPatternPng(dir), KIT_FORMAT_PNG));
     EXPECT_STREQ(image.GetLastError(), "decoding made no progress for 0.5 s of wall-clock time");
     EXPECT_TRUE(kitDecodeEndedAtLimit(image.GetLastError()));
 }
@@ -243,7 +243,7 @@ TEST_F(DecodeLimits, HelpersWaitTheirTurnAndAWaitCanBeCancelled) {
     limits.stallSeconds = 1000;
     kitSetDecodeLimits(limits);
     kitSetDecodeHelper(helper);
-    const std::string png = smallPng(dir);
+    const std::string png = smallPatternPng(dir);
     KitImage first, second;
     std::string firstError, secondError;
     std::thread running([&] {
@@ -291,7 +291,7 @@ TEST_F(DecodeLimits, HostileFilesEndWithinTheHelpersLimits) {
 TEST(DecodeLimitsFork, ChildrenForkedWhileOtherThreadsSetTheLimitsDecode) {
     SKIP_FORKS_UNDER_ADDRESS_SANITIZER();
     TempDir dir;
-    const std::string png = smallPng(dir);
+    const std::string png = smallPatternPng(dir);
     std::atomic<bool> stop{false};
     std::atomic<long> rounds{0};
     std::vector<std::thread> threads;
