@@ -190,6 +190,11 @@ class StatusLines {
         unsigned long long width = 0, height = 0;
         unsigned bits = 0;
         int percent = 0;
+        // The helper's reporting thread may write a progress it read before the decode ended
+        // after the end's own last progress and "done": nothing after "done" counts.
+        if (run_.done) {
+            return;
+        }
         if (std::sscanf(line.c_str(), "progress %d", &percent) == 1) {
             image_.SetProgress(std::clamp(percent, KitImage::kProgressUnknown, 100));
         } else if (std::sscanf(line.c_str(), "picture %llu %llu %u", &width, &height, &bits) == 3) {
