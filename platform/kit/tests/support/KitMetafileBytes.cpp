@@ -4,8 +4,6 @@
 
 namespace kittest {
 
-namespace {
-
 void put16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(uint8_t(v));
     out.push_back(uint8_t(v >> 8));
@@ -15,8 +13,6 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
     put16(out, v & 0xFFFF);
     put16(out, v >> 16);
 }
-
-}  // namespace
 
 void set16(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
     for (int i = 0; i < 2; ++i)

@@ -46,6 +46,10 @@ class WmfBytes {
     uint32_t largest_ = 3;
 };
 
+// Appends the little-endian 16- or 32-bit `v`.
+void put16(std::vector<uint8_t>& out, uint32_t v);
+void put32(std::vector<uint8_t>& out, uint32_t v);
+
 // Sets the little-endian 16- or 32-bit value at `at`.
 void set16(std::vector<uint8_t>& bytes, size_t at, uint32_t value);
 void set32(std::vector<uint8_t>& bytes, size_t at, uint32_t value);

@@ -9,20 +9,6 @@
 
 namespace kittest {
 
-namespace {
-
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
-}  // namespace
-
 std::vector<uint8_t> wmfA4Letter(int lines) {
     const int width = 11906, height = 16838;  // 210 x 297 mm in twips
     WmfBytes wmf(true, int16_t(width), int16_t(height), 1440, 2);
