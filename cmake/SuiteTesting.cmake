@@ -3,11 +3,55 @@
 # Leaks that Qt and fontconfig keep on purpose until exit; the gui tests name this file.
 set(SUITE_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/lsan-suppressions.txt)
 
-# suite_library(<target> [LIBS ...]) builds every .cpp/.c file of the current folder
-# (not of its sub-folders) into one static library. Includes name their folder from the
-# repository root ("platform/kit/KitImage.h"), the one include root of the project.
+# suite_included_headers(<out> <file> ...) lists the headers of the standard library, GoogleTest
+# and Qt that the files include: what a target precompiles. Project headers and C headers are
+# left to the sources, which include them themselves.
+function(suite_included_headers out)
+  set(headers)
+  foreach(source IN LISTS ARGN)
+    file(STRINGS ${source} lines REGEX "^#include <")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^#include <((gtest|gmock)/[a-z_-]+\\.h|[a-z_]+|Q[A-Z][A-Za-z]*)>")
+        list(APPEND headers <${CMAKE_MATCH_1}>)
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES headers)
+  list(SORT headers)
+  set(${out} ${headers} PARENT_SCOPE)
+endfunction()
+
+# suite_precompile(<target> <units> <file> ...) gives a C++ target of <units> translation units
+# a precompiled header of what the files include (suite_included_headers). It costs about what
+# parsing its headers once does, so it pays for itself only where three translation units or more
+# would parse them. Every translation unit of the target then includes all of these headers
+# first, also those that its own files do not include.
+function(suite_precompile target units)
+  suite_included_headers(headers ${ARGN})
+  if(units LESS 3 OR NOT headers)
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+  # The compiler cache takes compilations with a precompiled header only when told that the
+  # header's macros and time stamps may be trusted.
+  if(SUITE_CCACHE)
+    set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+                 CCACHE_SLOPPINESS=pch_defines,time_macros ${SUITE_CCACHE})
+  endif()
+endfunction()
+
+# Sources a library of the sanitizer build compiles in one translation unit.
+set(SUITE_LIBRARY_UNITY_BATCH 16)
+
+# suite_library(<target> [LIBS ...] [PRIVATE_LIBS ...] [EXCLUDE names] [UNITY_EXCLUDE names])
+# builds every .cpp/.c file of the current folder (not of its sub-folders) but those in EXCLUDE
+# into one static library. Includes name their folder from the repository root
+# ("platform/kit/KitImage.h"), the one include root of the project. UNITY_EXCLUDE names (by path
+# from the folder) the sources that the sanitizer build compiles alone, for instance one whose
+# names in its anonymous namespace are also another file's; a name that is no file is an error,
+# in every build, as it would leave its file in a batch unnoticed.
 function(suite_library target)
-  cmake_parse_arguments(L "" "" "LIBS;PRIVATE_LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(L "" "" "LIBS;PRIVATE_LIBS;EXCLUDE;UNITY_EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   foreach(ex IN LISTS L_EXCLUDE)
@@ -15,6 +59,22 @@ function(suite_library target)
   endforeach()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  foreach(name IN LISTS L_UNITY_EXCLUDE)
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${name})
+      message(FATAL_ERROR "suite_library(${target}): UNITY_EXCLUDE names no file: ${name}")
+    endif()
+  endforeach()
+  # The sanitizer build, which only the tests run, compiles a library's sources in batches, as
+  # it does the tests'; the libraries of the other builds (the fuzzers' build too) keep one object
+  # a source.
+  if(SUITE_SANITIZER_BUILD AND NOT SUITE_FUZZERS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${SUITE_LIBRARY_UNITY_BATCH})
+    foreach(name IN LISTS L_UNITY_EXCLUDE)
+      set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/${name}
+                   PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endif()
   target_link_libraries(${target} PUBLIC ${L_LIBS} PRIVATE ${L_PRIVATE_LIBS})
 endfunction()
 
@@ -32,6 +92,21 @@ function(suite_folders target)
   endforeach()
   target_link_libraries(${target} INTERFACE ${S_LIBS})
 endfunction()
+
+# The options of the tests' own code (test files, their shared helpers, the suite's main), after
+# the build type's: the optimisations meant for debugging, which compile in about half the time
+# of the build's own level and still keep the test code quick, and line tables only, which is what
+# a failure's backtrace needs. The libraries and programs a test links keep the build's options.
+# The exception is the header code of the libraries that the test code compiles too (inline
+# functions, templates): a test program takes its copy from the test objects, which come first on
+# its link line, also where the libraries' own code calls it without inlining it.
+set(SUITE_TEST_CODE_OPTIONS -Og -g1)
+# In the sanitizer build the test code keeps the address sanitizer, which guards the buffers it
+# hands to the libraries; the undefined-behaviour checks, which cost a third of its compile time,
+# are left to the libraries' code, but for that header code.
+if(SUITE_SANITIZER_BUILD)
+  list(APPEND SUITE_TEST_CODE_OPTIONS -fno-sanitize=undefined)
+endif()
 
 # The main of every test program: runs the tests of one source file when given --suite-file.
 set(SUITE_TEST_MAIN_SOURCE ${CMAKE_CURRENT_LIST_DIR}/SuiteTestMain.cpp)
@@ -53,34 +128,18 @@ add_custom_target(suite_tests)
 # instead of once a file, and the functions they instantiate compiled once.
 set(SUITE_TEST_UNITY_BATCH 8)
 
-# suite_test_headers(<out> <source> ...) lists the headers of the standard library, GoogleTest
-# and Qt that the sources include: what a test program precompiles. Project headers and C
-# headers are left to the sources, which include them themselves.
-function(suite_test_headers out)
-  set(headers)
-  foreach(source IN LISTS ARGN)
-    file(STRINGS ${source} lines REGEX "^#include <")
-    foreach(line IN LISTS lines)
-      if(line MATCHES "^#include <((gtest|gmock)/[a-z_-]+\\.h|[a-z_]+|Q[A-Z][A-Za-z]*)>")
-        list(APPEND headers <${CMAKE_MATCH_1}>)
-      endif()
-    endforeach()
-  endforeach()
-  list(REMOVE_DUPLICATES headers)
-  list(SORT headers)
-  set(${out} ${headers} PARENT_SCOPE)
-endfunction()
-
 # suite_test_program(<target> SOURCES ... [LIBS ...] [DEFINITIONS ...] [UNITY_EXCLUDE names]
 # [EXCLUDE_FROM_ALL]) builds one GoogleTest program with the suite's main. A program of several
-# sources is a unity build with precompiled headers: a source named (file name) in UNITY_EXCLUDE
-# is compiled alone, for instance one whose names in its anonymous namespace are also another
-# file's. The libraries the program links keep their own flags.
+# sources is a unity build, with precompiled headers once it has three translation units or more:
+# a source named (file name) in UNITY_EXCLUDE is compiled alone, for instance one whose names in
+# its anonymous namespace are also another file's. The libraries the program links keep their
+# own options.
 function(suite_test_program target)
   cmake_parse_arguments(T "EXCLUDE_FROM_ALL" "" "SOURCES;LIBS;DEFINITIONS;UNITY_EXCLUDE" ${ARGN})
   if(NOT TARGET suite_test_main)
     add_library(suite_test_main OBJECT ${SUITE_TEST_MAIN_SOURCE})
     target_link_libraries(suite_test_main PUBLIC GTest::gtest)
+    target_compile_options(suite_test_main PRIVATE ${SUITE_TEST_CODE_OPTIONS})
   endif()
   set(exclude)
   if(T_EXCLUDE_FROM_ALL)
@@ -99,9 +158,7 @@ function(suite_test_program target)
   endif()
   target_compile_definitions(${target} PRIVATE SUITE_TEST_SOURCE_DIR="${test_dir}"
                              ${T_DEFINITIONS})
-  # The test's own code carries line tables only, which is what a failure's backtrace needs;
-  # the libraries it links keep their full debugging information.
-  target_compile_options(${target} PRIVATE -g1)
+  target_compile_options(${target} PRIVATE ${SUITE_TEST_CODE_OPTIONS})
   # A program that the test runs, named by its path in a definition, is built before the test.
   foreach(definition IN LISTS T_DEFINITIONS)
     if(definition MATCHES "\\$<TARGET_FILE:([^>]+)>")
@@ -117,26 +174,23 @@ function(suite_test_program target)
   # In a batch the test files are included files, to which gcc applies its warning for headers
   # that give a class a base from an anonymous namespace (a fixture of the file's own).
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  set(alone 0)
   foreach(source IN LISTS T_SOURCES)
     get_filename_component(name ${source} NAME)
     if(name IN_LIST T_UNITY_EXCLUDE)
       set_property(SOURCE ${source} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
                    PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+      math(EXPR alone "${alone} + 1")
     endif()
   endforeach()
+  set(batch ${SUITE_TEST_UNITY_BATCH})
+  math(EXPR units "(${count} - ${alone} + ${batch} - 1) / ${batch} + ${alone}")
   set(sources)
   foreach(source IN LISTS T_SOURCES)
     get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     list(APPEND sources ${source})
   endforeach()
-  suite_test_headers(headers ${sources})
-  target_precompile_headers(${target} PRIVATE ${headers})
-  # The compiler cache takes compilations with a precompiled header only when told that the
-  # header's macros and time stamps may be trusted.
-  if(SUITE_CCACHE)
-    set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
-                 CCACHE_SLOPPINESS=pch_defines,time_macros ${SUITE_CCACHE})
-  endif()
+  suite_precompile(${target} ${units} ${sources})
 endfunction()
 
 # The temporary folder of every test: TMPDIR and XDG_RUNTIME_DIR (where Qt keeps its runtime
@@ -198,6 +252,7 @@ function(suite_glob_tests)
   if(helpers)
     set(support ${G_PREFIX}test_support)
     add_library(${support} OBJECT ${helpers})
+    target_compile_options(${support} PRIVATE ${SUITE_TEST_CODE_OPTIONS})
     target_link_libraries(${support} PUBLIC ${G_LIBS} GTest::gtest GTest::gmock)
     target_include_directories(${support} PUBLIC ${PROJECT_SOURCE_DIR})
   endif()
