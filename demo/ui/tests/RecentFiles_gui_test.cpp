@@ -44,6 +44,31 @@ void truncateHalf(const fs::path& txt, const fs::path& raw) {
     fs::resize_file(raw, uintmax_t(bytesPerLine) * uintmax_t(lines / 2) + 1);
 }
 
+// Opens the main frame's File menu as the user does; nullptr when it has none.
+QMenu* popUpFileMenu(CMainFrame& frame) {
+    QMenu* file = nullptr;
+    for (QAction* a : frame.menuBar()->actions())
+        if (a->text() == "&File")
+            file = a->menu();
+    if (file != nullptr) {
+        file->popup(frame.mapToGlobal(QPoint(10, 30)));
+        pumpEvents(50);
+    }
+    return file;
+}
+
+// Saves the main frame with its open menu drawn over it, as the screen shows them, then closes
+// the menu.
+void saveWithMenu(CMainFrame& frame, QMenu* menu, const char* name) {
+    QPixmap shot = frame.grab();
+    {
+        QPainter painter(&shot);
+        painter.drawPixmap(frame.mapFromGlobal(menu->pos()), menu->grab());
+    }
+    EXPECT_TRUE(shot.save(QString::fromStdString((artefactsFolder() / name).string())));
+    menu->hide();
+}
+
 TEST_F(RecentFilesTest, RefusedOpensAreLeftOutOfTheList) {
     struct Case {
         const char* name;
@@ -102,39 +127,22 @@ TEST_F(RecentFilesTest, RefusedOpensAreLeftOutOfTheList) {
     EXPECT_EQ(recent(), (std::vector<std::string>{scan.descriptor.string(), picture.string()}));
 
     // The File menu as the user sees it: the two files that opened and nothing else.
-    QMenu* file = nullptr;
-    for (QAction* a : app_.frame().menuBar()->actions())
-        if (a->text() == "&File")
-            file = a->menu();
+    QMenu* file = popUpFileMenu(app_.frame());
     ASSERT_NE(file, nullptr);
-    file->popup(app_.frame().mapToGlobal(QPoint(10, 30)));
-    pumpEvents(50);
     QStringList listed;
     for (QAction* a : file->actions())
         if (a->isVisible() && a->text().startsWith('&') && a->text().contains('/'))
             listed << a->text();
     EXPECT_EQ(listed.join('|').toStdString(),
               "&1 " + scan.descriptor.string() + "|&2 " + picture.string());
-    QPixmap shot = app_.frame().grab();
-    {
-        QPainter painter(&shot);
-        painter.drawPixmap(app_.frame().mapFromGlobal(file->pos()), file->grab());
-    }
-    EXPECT_TRUE(shot.save(
-        QString::fromStdString((artefactsFolder() / "demo_recent_files_menu.png").string())));
-    file->hide();
+    saveWithMenu(app_.frame(), file, "demo_recent_files_menu.png");
 }
 
 // The recent-file entries of the File menu as the user sees it, "text|enabled" each.
 QStringList recentEntries(CMainFrame& frame) {
-    QMenu* file = nullptr;
-    for (QAction* a : frame.menuBar()->actions())
-        if (a->text() == "&File")
-            file = a->menu();
+    QMenu* file = popUpFileMenu(frame);
     if (file == nullptr)
         return {"no File menu"};
-    file->popup(frame.mapToGlobal(QPoint(10, 30)));
-    pumpEvents(50);
     QStringList entries;
     for (int i = 0; i < RecentFileList::kSize; ++i) {
         QAction* a = frame.action(ID_FILE_MRU_FIRST + i);
@@ -168,21 +176,9 @@ TEST_F(RecentFilesTest, ADocumentWithoutAFileLeavesTheListEmpty) {
         pumpEvents();
         EXPECT_EQ(app_.documents().size(), open) << "a recent command opened a window";
     }
-    QMenu* file = nullptr;
-    for (QAction* a : app_.frame().menuBar()->actions())
-        if (a->text() == "&File")
-            file = a->menu();
+    QMenu* file = popUpFileMenu(app_.frame());
     ASSERT_NE(file, nullptr);
-    file->popup(app_.frame().mapToGlobal(QPoint(10, 30)));
-    pumpEvents(50);
-    QPixmap shot = app_.frame().grab();
-    {
-        QPainter painter(&shot);
-        painter.drawPixmap(app_.frame().mapFromGlobal(file->pos()), file->grab());
-    }
-    EXPECT_TRUE(shot.save(
-        QString::fromStdString((artefactsFolder() / "demo_recent_files_empty.png").string())));
-    file->hide();
+    saveWithMenu(app_.frame(), file, "demo_recent_files_empty.png");
     // Nor does the profile keep an entry once demo closes.
     app_.shutDown();
     IniProfile profile(app_.folder() / "demo.ini");
