@@ -87,11 +87,13 @@ TEST_F(ScsiTestFixture, NamesEnumerateAspiAddressesThenSgNodes) {
     ScsiDevice device;
     device.sptx()->setDeviceRoot(root_);
     std::vector<std::string> names;
-    char name[64];
+    // Room for the longest name, the zero included, and no more: the fake nodes lie in the
+    // test's temporary folder, whose path is as long as the checkout's.
+    std::vector<char> name((root_ / "sg10").string().size() + 1);
     int n;
-    while ((n = device.readName(name, sizeof name)) != -1) {
+    while ((n = device.readName(name.data(), name.size())) != -1) {
         ASSERT_GT(n, 0);
-        names.push_back(name);
+        names.push_back(name.data());
     }
     ASSERT_EQ(names.size(), 128u + 3u);
     EXPECT_EQ(names[0], "0.0.0");
