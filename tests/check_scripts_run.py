@@ -7,6 +7,7 @@ The scripts are copied into a scratch tree whose `cmake`, `dpkg-query` and `apt-
 stand-ins that record how they were called (`cmake` "builds" the program as a small script),
 so the check needs no compiler and installs nothing."""
 import os
+import shlex
 import stat
 import subprocess
 import sys
@@ -30,26 +31,29 @@ with tempfile.TemporaryDirectory() as scratch:
     tools = Path(scratch) / "bin"
     tools.mkdir()
     log = Path(scratch) / "cmake.log"
+    # The stand-ins name the scratch tree's paths quoted for the shell: the scratch folder lies
+    # under the checkout, whose path may hold blanks and quotes.
+    q = shlex.quote
     executable(tools / "cmake", f"""#!/usr/bin/env bash
-echo "$*" >> {log}
+echo "$*" >> {q(str(log))}
 if [[ "$1" == "--preset" ]]; then
-  mkdir -p {root}/build/$2 && touch {root}/build/$2/build.ninja
+  mkdir -p {q(str(root))}/build/"$2" && touch {q(str(root))}/build/"$2"/build.ninja
 fi
 if [[ "$1" == "--build" ]]; then
   target=""
   while (($#)); do [[ "$1" == "--target" ]] && target=$2; shift; done
   echo "[1/1] Linking CXX executable $target"
-  mkdir -p {root}/build/dev/prog
+  mkdir -p {q(str(root))}/build/dev/prog
   for t in ${{target:-demo filmdeck}}; do
-    printf '#!/bin/sh\\necho "ran %s $*"\\n' "$t" > {root}/build/dev/prog/$t
-    chmod +x {root}/build/dev/prog/$t
+    printf '#!/bin/sh\\necho "ran %s $*"\\n' "$t" > {q(str(root))}/build/dev/prog/"$t"
+    chmod +x {q(str(root))}/build/dev/prog/"$t"
   done
 fi
 """)
     # alpha is installed, beta was removed (its settings stay), gamma is unknown.
     queries = Path(scratch) / "dpkg.log"
     executable(tools / "dpkg-query", f"""#!/usr/bin/env bash
-echo "$*" >> {queries}
+echo "$*" >> {q(str(queries))}
 for p in "$@"; do
   case "$p" in
     alpha) echo "alpha install ok installed" ;;
@@ -61,7 +65,7 @@ done
 """)
     installs = Path(scratch) / "apt.log"
     executable(tools / "apt-get", f"""#!/usr/bin/env bash
-echo "$*" >> {installs}
+echo "$*" >> {q(str(installs))}
 """)
     executable(tools / "sudo", '#!/usr/bin/env bash\nexec "$@"\n')
     env = dict(os.environ, PATH=f"{tools}:{os.environ['PATH']}", SUITE_JOBS="3")

@@ -13,9 +13,10 @@
 #include "demo/rawscan/RawAlignment.h"
 #include "demo/rawscan/RawInpaint.h"
 #include "demo/rawscan/RawScanSave.h"
-#include "platform/parallel/RowBands.h"
 #include "demo/tests/support/RawScanScene.h"
 #include "demo/tests/support/SyntheticScan.h"
+#include "platform/parallel/RowBands.h"
+#include "tests/support/RunProgram.h"
 
 namespace fs = std::filesystem;
 using synthetic::Picture;
@@ -129,13 +130,12 @@ TEST(RawScanRoadTest, RestoresDustAndScratchesIntoA48BitTiff) {
     const fs::path reference = cleanFiles.folder.string() + ".tif";
     ASSERT_TRUE(fs::exists(restored));
     ASSERT_TRUE(fs::exists(restoredIr));
-    const char* python = std::getenv("SUITE_PYTHON");
     const fs::path script = fs::path(SUITE_TEST_SOURCE_DIR) / "check_rawscan_tiff.py";
-    const std::string command = std::string(python ? python : "/usr/bin/python3") + " '" +
-                                script.string() + "' '" + restored.string() + "' '" +
-                                reference.string() + "' '" + (temp.path() / "defects.u8").string() +
-                                "' '" + restoredIr.string() + "' '03/07/24 - 09:05:03'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(runprogram::run({runprogram::python(), script.string(), restored.string(),
+                               reference.string(), (temp.path() / "defects.u8").string(),
+                               restoredIr.string(), "03/07/24 - 09:05:03"}),
+              0)
+        << restored;
 }
 
 // The per-pixel steps split by rows over the worker threads: every sample, every byte of the

@@ -82,15 +82,13 @@ TEST_F(NbxRoadTest, TheMenuTurnsTheDustyScanIntoTheCleanScene) {
     const fs::path reference = clean.folder.string() + ".tif";
     const fs::path defects = app_.folder() / "defects.u8";
     synthetic::writeFile(defects, synthetic::croppedSceneDefects());
-    const char* python = std::getenv("SUITE_PYTHON");
     const fs::path script =
         fs::path(SUITE_TEST_SOURCE_DIR) / ".." / ".." / "tests" / "check_rawscan_tiff.py";
-    const std::string check = std::string(python ? python : "/usr/bin/python3") + " '" +
-                              script.string() + "' '" + restored.string() + "' '" +
-                              reference.string() + "' '" + defects.string() + "' '" +
-                              restoredIr.string() + "' '" + earliest + "' '" + latest + "' 2>&1";
+    const std::vector<std::string> check = {
+        runprogram::python(), script.string(),     restored.string(), reference.string(),
+        defects.string(),     restoredIr.string(), earliest,          latest};
     const std::string verdict = commandOutput(check);
-    EXPECT_EQ(verdict.rfind("ok: ", 0), 0u) << check << "\n" << verdict;
+    EXPECT_EQ(verdict.rfind("ok: ", 0), 0u) << restored << "\n" << verdict;
 }
 
 }  // namespace

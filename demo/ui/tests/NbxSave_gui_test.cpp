@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string tiffinfo(const fs::path& path) {
-    return commandOutput("tiffinfo '" + path.string() + "' 2>&1");
+    return commandOutput({"tiffinfo", path.string()});
 }
 
 // Defined first: the options are the program's, and the later tests change them.

@@ -67,8 +67,9 @@ class SaneRecipe : public ::testing::Environment {
         fs::create_directories(home);
         const fs::path scriptFile = temp.path() / "recipe.sh";
         std::ofstream(scriptFile) << script.str();
-        folder = commandOutput("env HOME='" + home.string() + "' /bin/sh -e '" +
-                               scriptFile.string() + "'");
+        folder =
+            commandOutput({"env", "HOME=" + home.string(), "/bin/sh", "-e", scriptFile.string()},
+                          runprogram::Errors::Kept);
         ::setenv("SANE_CONFIG_DIR", folder.c_str(), 1);
     }
 

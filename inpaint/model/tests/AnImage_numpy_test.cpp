@@ -10,6 +10,7 @@
 #include <string>
 
 #include "inpaint/model/tests/support/ImagePatterns.h"
+#include "tests/support/RunProgram.h"
 
 namespace {
 
@@ -66,9 +67,7 @@ TEST(ImageTransformsWithNumpy, ColourTransformsMatchNumpy) {
         delete image;
     }
     std::ofstream(dir / "check.py") << script;
-    const std::string command =
-        std::string(python) + " " + (dir / "check.py").string() + " " + dir.string();
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(runprogram::run({python, (dir / "check.py").string(), dir.string()}), 0);
     fs::remove_all(dir);
 }
 

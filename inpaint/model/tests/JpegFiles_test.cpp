@@ -29,9 +29,10 @@ Bytes pnmPixels(const std::string& path, int* width, int* height) {
 
 Bytes djpeg(const ScratchDir& dir, const std::string& jpeg, bool grey, int* w, int* h) {
     const std::string out = dir.file("djpeg.pnm");
-    const std::string command =
-        std::string("djpeg ") + (grey ? "-grayscale " : "") + "-pnm -outfile " + out + " " + jpeg;
-    EXPECT_EQ(runCommand(command), 0);
+    std::vector<std::string> command = {"djpeg", "-pnm", "-outfile", out, jpeg};
+    if (grey)
+        command.insert(command.begin() + 1, "-grayscale");
+    EXPECT_EQ(runprogram::run(command), 0);
     return pnmPixels(out, w, h);
 }
 

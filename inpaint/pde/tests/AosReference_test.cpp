@@ -16,6 +16,7 @@
 
 #include "inpaint/pde/aos/FAosMembers.h"
 #include "inpaint/pde/aos/RAosMembers.h"
+#include "tests/support/RunProgram.h"
 
 namespace {
 
@@ -121,10 +122,9 @@ TEST(AosReference, MembersSolveTheLineSystemsOfTheScheme) {
         }
     }
     manifest.close();
-    const std::string cmd =
-        std::string(python) + " " + SUITE_TEST_SOURCE_DIR + "/aos_reference.py " + dir.string();
-    const int rc = std::system(cmd.c_str());
-    EXPECT_EQ(rc, 0) << cmd;
+    const int rc =
+        runprogram::run({python, SUITE_TEST_SOURCE_DIR "/aos_reference.py", dir.string()});
+    EXPECT_EQ(rc, 0) << dir;
     if (rc == 0) {
         fs::remove_all(dir);
     }

@@ -8,8 +8,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "inpaint/model/images/RImage.h"
+#include "tests/support/RunProgram.h"
 
 // The reference result for `args` (mode first, then the extra arguments after W H), or null
 // when SUITE_PYTHON is not set or the script fails.
@@ -29,12 +31,16 @@ inline std::unique_ptr<RImage> scipyReference(const RImage& in, const std::strin
         f.write(reinterpret_cast<const char*>(in.data),
                 std::streamsize(sizeof(double)) * in.width * in.height);
     }
-    const std::string cmd = std::string(python) +
-                            " " SUITE_TEST_SOURCE_DIR "/smoothing_reference.py " + mode + " " +
-                            dir.string() + " " + std::to_string(in.width) + " " +
-                            std::to_string(in.height) + " " + extra;
+    std::vector<std::string> command = {python,
+                                        SUITE_TEST_SOURCE_DIR "/smoothing_reference.py",
+                                        mode,
+                                        dir.string(),
+                                        std::to_string(in.width),
+                                        std::to_string(in.height)};
+    const std::vector<std::string> numbers = runprogram::command(extra);
+    command.insert(command.end(), numbers.begin(), numbers.end());
     std::unique_ptr<RImage> out;
-    if (std::system(cmd.c_str()) == 0) {
+    if (runprogram::run(command) == 0) {
         out = std::make_unique<RImage>(in.width, in.height);
         std::ifstream f(dir / "out.raw", std::ios::binary);
         f.read(reinterpret_cast<char*>(out->data),

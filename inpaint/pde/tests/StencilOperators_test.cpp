@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "inpaint/pde/tests/ExplicitPlanes.h"
 #include "inpaint/pde/bases/StencilOperators.h"
+#include "inpaint/pde/tests/ExplicitPlanes.h"
+#include "tests/support/RunProgram.h"
 
 namespace {
 
@@ -39,10 +40,10 @@ TEST(StencilOperators, EqualScipyCorrelateInsideAndKeepTheBorder) {
     const fs::path dir = fs::temp_directory_path() / ("stencils_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     writeRaw(dir / "in.raw", *in);
-    const std::string cmd = std::string(python) +
-                            " " SUITE_TEST_SOURCE_DIR "/stencil_reference.py " + dir.string() +
-                            " " + std::to_string(w) + " " + std::to_string(h);
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    ASSERT_EQ(runprogram::run({python, SUITE_TEST_SOURCE_DIR "/stencil_reference.py", dir.string(),
+                               std::to_string(w), std::to_string(h)}),
+              0)
+        << dir;
 
     struct Case {
         const char* name;

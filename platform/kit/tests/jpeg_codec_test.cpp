@@ -258,10 +258,9 @@ TEST(JpegRead, DamagedMetadataAroundWholePixelsIsRead) {
     const std::vector<uint8_t> good = validJpeg(40, 24);
     writeBytes(dir.file("good.jpg"), good);
     std::string out;
-    ASSERT_EQ(runCommand("djpeg -ppm -outfile '" + dir.file("good.ppm") + "' '" +
-                             dir.file("good.jpg") + "'",
-                         out),
-              0)
+    ASSERT_EQ(
+        runCommand({"djpeg", "-ppm", "-outfile", dir.file("good.ppm"), dir.file("good.jpg")}, out),
+        0)
         << out;
     const std::vector<uint8_t> ppm = readBytes(dir.file("good.ppm"));
     const std::string header = "P6\n40 24\n255\n";

@@ -235,7 +235,9 @@ TEST_F(DecodeLimits, HelpersWaitTheirTurnAndAWaitCanBeCancelled) {
     const std::string helper = dir.file("sleeping-helper");
     {
         std::ofstream script(helper);
-        script << "#!/bin/sh\necho $$ >> '" << started << "'\nexec sleep 600\n";
+        // The file of started helpers lies beside the script, named from $0: no path is
+        // written into the script, whatever the folder's name holds.
+        script << "#!/bin/sh\necho $$ >> \"$(dirname \"$0\")/started\"\nexec sleep 600\n";
     }
     std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
     KitDecodeLimits limits;

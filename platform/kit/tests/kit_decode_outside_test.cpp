@@ -483,10 +483,8 @@ double childrenCpuSeconds() {
 
 // kit-decode FILE [FRAME]: one line, for scripts.
 std::string runProgram(const std::vector<std::string>& args, int& status) {
-    std::string command = KIT_DECODE_PROGRAM;
-    for (const std::string& arg : args) {
-        command += " '" + arg + "'";
-    }
+    std::vector<std::string> command = {KIT_DECODE_PROGRAM};
+    command.insert(command.end(), args.begin(), args.end());
     std::string output;
     status = codec_test::runCommand(command, output);
     return output;

@@ -18,13 +18,16 @@ struct Case {
     uint32_t width = 27;  // pnmtorast drops the bits of a last partial byte: give it whole bytes
 };
 
-std::string expand(std::string command, const std::string& in, const std::string& out) {
-    for (auto [key, value] : {std::pair{"{in}", in}, std::pair{"{out}", out}}) {
+// The tools' command line, run by a shell that gets the two paths as its arguments $1 and $2:
+// the paths never become shell words, whatever they hold.
+std::vector<std::string> expand(std::string command, const std::string& in,
+                                const std::string& out) {
+    for (auto [key, value] : {std::pair{"{in}", "\"$1\""}, std::pair{"{out}", "\"$2\""}}) {
         for (size_t at; (at = command.find(key)) != std::string::npos;) {
-            command.replace(at, std::string(key).size(), "'" + value + "'");
+            command.replace(at, std::string(key).size(), value);
         }
     }
-    return "{ " + command + "; }";  // the caller's stderr redirection stays outside
+    return {"/bin/sh", "-c", command, "sh", in, out};
 }
 
 // 1: black and white, 8: grey ramp, 4: sixteen colours, 24: a smooth colour picture.

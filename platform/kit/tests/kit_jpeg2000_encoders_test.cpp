@@ -211,16 +211,14 @@ TEST(Jpeg2000Encoders, TheReferenceEncodersOptionsAndTheRestOfTheMarkersAreRead)
             SCOPED_TRACE(std::string(w.options) + (w.edit ? " (edited) " : " ") + extension);
             const std::string file = dir.file("written." + extension), ref = dir.file("ref.ppm");
             std::string output;
-            ASSERT_EQ(runCommand(std::string("opj_compress ") + w.options + " -i '" + ppm +
-                                     "' -o '" + file + "'",
+            ASSERT_EQ(runCommand(runprogram::command(std::string("opj_compress ") + w.options,
+                                                     {"-i", ppm, "-o", file}),
                                  output),
                       0)
                 << output;
             if (w.edit)
                 writeBytes(file, w.edit(readBytes(file)));
-            ASSERT_EQ(
-                runCommand("opj_decompress -upsample -i '" + file + "' -o '" + ref + "'", output),
-                0)
+            ASSERT_EQ(runCommand({"opj_decompress", "-upsample", "-i", file, "-o", ref}, output), 0)
                 << output;
             KitImage back, expected;
             ASSERT_TRUE(back.Load(file.c_str(), KIT_FORMAT_UNKNOWN)) << back.GetLastError();

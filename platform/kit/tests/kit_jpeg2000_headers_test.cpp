@@ -117,7 +117,7 @@ TEST(Jpeg2000Headers, DamageIsRefusedInWordsWhereTheReferenceDecoderRefusesOrHun
         const std::string path = dir.file("damaged.j2k"), out = dir.file("out.pgm");
         writeBytes(path, d.bytes);
         std::string output;
-        const int code = runCommand("opj_decompress -i '" + path + "' -o '" + out + "'", output);
+        const int code = runCommand({"opj_decompress", "-i", path, "-o", out}, output);
         EXPECT_EQ(code == 0, d.referenceReads) << output;
         if (d.referenceReads) {
             EXPECT_THAT(output, HasSubstr("Unknown marker"));
@@ -162,8 +162,7 @@ TEST(Jpeg2000Headers, UnknownMarkerSegmentsTheDecoderStepsOverAreRead) {
         const std::string path = dir.file("unknown.j2k"), ref = dir.file("ref.ppm");
         writeBytes(path, bytes);
         std::string output;
-        ASSERT_EQ(runCommand("opj_decompress -i '" + path + "' -o '" + ref + "'", output), 0)
-            << output;
+        ASSERT_EQ(runCommand({"opj_decompress", "-i", path, "-o", ref}, output), 0) << output;
         EXPECT_THAT(output, HasSubstr("Unknown marker"));
         KitImage back, expected;
         ASSERT_TRUE(back.Decode(bytes.data(), bytes.size(), KIT_FORMAT_JPC)) << back.GetLastError();
@@ -181,7 +180,7 @@ TEST(Jpeg2000Headers, ACodingStyleOfThirtyTwoLevelsIsRead) {
     const std::string path = dir.file("levels.j2k"), ref = dir.file("ref.pgm");
     writeBytes(path, bytes);
     std::string output;
-    ASSERT_EQ(runCommand("opj_decompress -i '" + path + "' -o '" + ref + "'", output), 0) << output;
+    ASSERT_EQ(runCommand({"opj_decompress", "-i", path, "-o", ref}, output), 0) << output;
     KitImage back, expected;
     ASSERT_TRUE(back.Decode(bytes.data(), bytes.size(), KIT_FORMAT_JPC)) << back.GetLastError();
     ASSERT_TRUE(expected.Load(ref.c_str(), KIT_FORMAT_PNM)) << expected.GetLastError();

@@ -87,9 +87,7 @@ TEST(Jpeg2000, TheReferenceDecoderReadsOurFiles) {
         const uint32_t format = std::string(extension) == "jp2" ? KIT_FORMAT_JP2 : KIT_FORMAT_JPC;
         ASSERT_TRUE(picture.Save(ours.c_str(), format)) << picture.GetLastError();
         std::string output;
-        ASSERT_EQ(
-            runCommand("opj_decompress -i '" + ours + "' -o '" + dir.file("out.ppm") + "'", output),
-            0)
+        ASSERT_EQ(runCommand({"opj_decompress", "-i", ours, "-o", dir.file("out.ppm")}, output), 0)
             << output;
         KitImage back;
         ASSERT_TRUE(back.Load(dir.file("out.ppm").c_str(), KIT_FORMAT_PNM));
@@ -105,11 +103,10 @@ TEST(Jpeg2000, HighlyCompressedPhotographsOpen) {
                       ref = dir.file("ref.ppm");
     ASSERT_TRUE(smoothPicture(3000, 2000).Save(ppm.c_str(), KIT_FORMAT_PNM));
     std::string output;
-    ASSERT_EQ(runCommand("opj_compress -r 400 -i '" + ppm + "' -o '" + jp2 + "'", output), 0)
-        << output;
+    ASSERT_EQ(runCommand({"opj_compress", "-r", "400", "-i", ppm, "-o", jp2}, output), 0) << output;
     // The file codes more than 256 samples per byte.
     ASSERT_GT(3000u * 2000u * 3u, std::filesystem::file_size(jp2) * 256);
-    ASSERT_EQ(runCommand("opj_decompress -i '" + jp2 + "' -o '" + ref + "'", output), 0) << output;
+    ASSERT_EQ(runCommand({"opj_decompress", "-i", jp2, "-o", ref}, output), 0) << output;
     KitImage back, expected;
     ASSERT_TRUE(back.Load(jp2.c_str(), KIT_FORMAT_UNKNOWN)) << back.GetLastError();
     ASSERT_TRUE(expected.Load(ref.c_str(), KIT_FORMAT_UNKNOWN)) << expected.GetLastError();
@@ -129,10 +126,10 @@ TEST(Jpeg2000, TiledPicturesReadAsTheReferenceDecoderReadsThem) {
                       lacking = dir.file("lacking.j2k");
     std::string output;
     for (const std::string& out : {tiled, jp2}) {
-        ASSERT_EQ(
-            runCommand("opj_compress -t 64,48 -d 3,5 -T 1,2 -r 8 -i '" + ppm + "' -o '" + out + "'",
-                       output),
-            0)
+        ASSERT_EQ(runCommand({"opj_compress", "-t", "64,48", "-d", "3,5", "-T", "1,2", "-r", "8",
+                              "-i", ppm, "-o", out},
+                             output),
+                  0)
             << output;
     }
     std::vector<uint8_t> bytes = readBytes(tiled);
@@ -146,8 +143,7 @@ TEST(Jpeg2000, TiledPicturesReadAsTheReferenceDecoderReadsThem) {
     writeBytes(lacking, bytes);
     for (const std::string& file : {tiled, jp2, lacking}) {
         const std::string ref = dir.file("ref.ppm");
-        ASSERT_EQ(runCommand("opj_decompress -i '" + file + "' -o '" + ref + "'", output), 0)
-            << output;
+        ASSERT_EQ(runCommand({"opj_decompress", "-i", file, "-o", ref}, output), 0) << output;
         KitImage back, expected;
         ASSERT_TRUE(back.Load(file.c_str(), KIT_FORMAT_UNKNOWN)) << back.GetLastError();
         ASSERT_TRUE(expected.Load(ref.c_str(), KIT_FORMAT_PNM)) << expected.GetLastError();
@@ -164,7 +160,7 @@ TEST(Jpeg2000, WeReadTheReferenceEncoderAndItsPgx) {
     ASSERT_TRUE(picture.Save(ppm.c_str(), KIT_FORMAT_PNM));
     std::string output;
     for (const std::string& out : {j2k, jp2}) {
-        ASSERT_EQ(runCommand("opj_compress -n 3 -i '" + ppm + "' -o '" + out + "'", output), 0)
+        ASSERT_EQ(runCommand({"opj_compress", "-n", "3", "-i", ppm, "-o", out}, output), 0)
             << output;
         KitImage back;
         ASSERT_TRUE(back.Load(out.c_str(), KIT_FORMAT_UNKNOWN)) << back.GetLastError();
@@ -172,8 +168,7 @@ TEST(Jpeg2000, WeReadTheReferenceEncoderAndItsPgx) {
         EXPECT_EQ(maxDifference(picture, back), 0);
     }
     // opj_decompress writes one PGX file per component: red is the first.
-    ASSERT_EQ(
-        runCommand("opj_decompress -i '" + j2k + "' -o '" + dir.file("ref.pgx") + "'", output), 0)
+    ASSERT_EQ(runCommand({"opj_decompress", "-i", j2k, "-o", dir.file("ref.pgx")}, output), 0)
         << output;
     KitImage red;
     ASSERT_TRUE(red.Load(dir.file("ref_0.pgx").c_str(), KIT_FORMAT_UNKNOWN)) << red.GetLastError();
@@ -191,8 +186,7 @@ TEST(Jpeg2000, TheReferenceEncoderReadsOurPgx) {
     const std::string pgx = dir.file("ours.pgx"), j2k = dir.file("ref.j2k");
     ASSERT_TRUE(grey.Save(pgx.c_str(), KIT_FORMAT_PGX));
     std::string output;
-    ASSERT_EQ(runCommand("opj_compress -n 2 -i '" + pgx + "' -o '" + j2k + "'", output), 0)
-        << output;
+    ASSERT_EQ(runCommand({"opj_compress", "-n", "2", "-i", pgx, "-o", j2k}, output), 0) << output;
     KitImage back;
     ASSERT_TRUE(back.Load(j2k.c_str(), KIT_FORMAT_JPC)) << back.GetLastError();
     EXPECT_EQ(maxDifference(grey, back), 0);
@@ -243,7 +237,7 @@ TEST(Jpeg2000, SubsampledComponentsAreRepeated) {
     const std::string ppm = dir.file("in.ppm"), j2k = dir.file("sub.j2k");
     ASSERT_TRUE(picture.Save(ppm.c_str(), KIT_FORMAT_PNM));
     std::string output;
-    ASSERT_EQ(runCommand("opj_compress -n 2 -s 2,2 -i '" + ppm + "' -o '" + j2k + "'", output), 0)
+    ASSERT_EQ(runCommand({"opj_compress", "-n", "2", "-s", "2,2", "-i", ppm, "-o", j2k}, output), 0)
         << output;
     KitImage back;
     ASSERT_TRUE(back.Load(j2k.c_str(), KIT_FORMAT_JPC)) << back.GetLastError();
@@ -295,8 +289,9 @@ TEST(Jpeg2000, SixteenBitComponentsScaleToEightBits) {
                       j2k = dir.file("deep.j2k");
     ASSERT_TRUE(picture.Save(ppm.c_str(), KIT_FORMAT_PNM));
     std::string output;
-    ASSERT_EQ(runCommand("pamdepth 65535 '" + ppm + "' > '" + deep + "' && opj_compress -n 2 -i '" +
-                             deep + "' -o '" + j2k + "'",
+    ASSERT_EQ(runCommand({"/bin/sh", "-c",
+                          "pamdepth 65535 \"$1\" > \"$2\" && opj_compress -n 2 -i \"$2\" -o \"$3\"",
+                          "sh", ppm, deep, j2k},
                          output),
               0)
         << output;
@@ -392,8 +387,8 @@ TEST(Jpeg2000, TheProgressMovesByTile) {
     for (const char* options : {"-t 96,96", "-t 96,96 -s 2,2"}) {
         const std::string j2k = dir.file("tiles.j2k");
         std::string output;
-        ASSERT_EQ(runCommand(std::string("opj_compress -n 3 ") + options + " -i '" + ppm +
-                                 "' -o '" + j2k + "'",
+        ASSERT_EQ(runCommand(runprogram::command(std::string("opj_compress -n 3 ") + options,
+                                                 {"-i", ppm, "-o", j2k}),
                              output),
                   0)
             << output;

@@ -88,7 +88,7 @@ TEST_P(TiffRoundTrip, KeepsPixelsAndOutsideToolsAgree) {
 
     writeBytes(dir.file("t.tif"), bytes);
     std::string out;
-    ASSERT_EQ(runCommand("tiffinfo '" + dir.file("t.tif") + "'", out), 0) << out;
+    ASSERT_EQ(runCommand({"tiffinfo", dir.file("t.tif")}, out), 0) << out;
     EXPECT_NE(out.find(std::string("Compression Scheme: ") + c.scheme + "\n"), std::string::npos)
         << out;
     EXPECT_EQ(out.find("rror"), std::string::npos) << out;

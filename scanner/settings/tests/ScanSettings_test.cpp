@@ -9,9 +9,10 @@
 #include <optional>
 #include <sstream>
 
+#include "scanner/WindowsPath.h"
 #include "scanner/settings/ScanParameters.h"
 #include "scanner/settings/ScanSettings.h"
-#include "scanner/WindowsPath.h"
+#include "tests/support/RunProgram.h"
 
 namespace fs = std::filesystem;
 
@@ -221,9 +222,10 @@ class CommaLocale {
             return;
         folder_ = fs::temp_directory_path() / ("comma-locale-" + std::to_string(::getpid()));
         fs::create_directories(folder_);
-        const std::string make = "localedef -i de_DE -f UTF-8 '" +
-                                 (folder_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-        if (std::system(make.c_str()) != 0)
+        std::string quiet;
+        if (runprogram::run(
+                {"localedef", "-i", "de_DE", "-f", "UTF-8", (folder_ / "de_DE.UTF-8").string()},
+                &quiet) != 0)
             return;
         const char* path = std::getenv("LOCPATH");
         oldPath_ = path != nullptr ? std::optional<std::string>(path) : std::nullopt;

@@ -183,21 +183,14 @@ ModalAnswers::Answer saveTiffAnswer(int options) {
     };
 }
 
-std::string commandOutput(const std::string& command) {
+std::string commandOutput(const std::vector<std::string>& command, runprogram::Errors errors) {
     std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
+    runprogram::run(command, &out, errors);
     return out;
 }
 
 std::string pythonOutput(const std::string& script, const std::filesystem::path& file) {
-    const char* py = std::getenv("SUITE_PYTHON");
-    std::string out = commandOutput(std::string(py ? py : "/usr/bin/python3") + " -c \"" + script +
-                                    "\" '" + file.string() + "' 2>&1");
+    std::string out = commandOutput({runprogram::python(), "-c", script, file.string()});
     while (!out.empty() && out.back() == '\n')
         out.pop_back();
     return out;

@@ -12,6 +12,7 @@
 
 #include "demo/ui/app/CDemoApp.h"
 #include "demo/ui/tests/support/ModalAnswers.h"
+#include "tests/support/RunProgram.h"
 
 class CDemoDoc;
 class CDemoView;
@@ -72,8 +73,10 @@ std::filesystem::path artefactsFolder();
 bool saveWithDialog(QWidget& window, QWidget& dialog, const std::string& name);
 // The answer to the Save 48-bits Tiff dialog that ticks exactly `options` and clicks OK.
 ModalAnswers::Answer saveTiffAnswer(int options);
-// What a shell command prints on its standard output, as it printed it.
-std::string commandOutput(const std::string& command);
+// What a program prints, as it printed it: its standard output and, unless told otherwise, its
+// standard error. The arguments reach it as they are, with no shell between.
+std::string commandOutput(const std::vector<std::string>& command,
+                          runprogram::Errors errors = runprogram::Errors::Merged);
 // What a Python check prints (stdout and stderr, final newlines dropped) when it runs `script`
 // with $SUITE_PYTHON (else /usr/bin/python3) on `file` as its one argument.
 std::string pythonOutput(const std::string& script, const std::filesystem::path& file);

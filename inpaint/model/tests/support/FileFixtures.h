@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/RunProgram.h"
+
 namespace filefixtures {
 
 namespace fs = std::filesystem;
@@ -64,16 +66,12 @@ inline std::string python() {
     return p != nullptr && fs::exists(p) ? p : "/usr/bin/python3";
 }
 
-// Runs a Python script (written to the scratch folder) with arguments; returns its exit status.
-inline int runPython(const ScratchDir& dir, const std::string& script, const std::string& args) {
+// Runs a Python script (written to the scratch folder) with one argument, handed over as it is;
+// returns its exit status.
+inline int runPython(const ScratchDir& dir, const std::string& script, const std::string& arg) {
     const std::string file = dir.file("check.py");
     std::ofstream(file) << script;
-    const std::string command = python() + " " + file + " " + args;
-    return std::system(command.c_str());
-}
-
-inline int runCommand(const std::string& command) {
-    return std::system(command.c_str());
+    return runprogram::run({python(), file, arg});
 }
 
 inline unsigned le32(const std::vector<unsigned char>& b, std::size_t at) {

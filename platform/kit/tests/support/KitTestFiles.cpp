@@ -1,5 +1,7 @@
 #include "platform/kit/tests/support/KitTestFiles.h"
 
+#include "tests/support/RunProgram.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,39 +25,18 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-namespace {
-
-std::string quote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
-}  // namespace
-
 int runPython(const std::string& script, const std::vector<std::string>& args,
               std::string* output) {
     TempDir dir;
-    std::string scriptPath = dir.file("check.py");
-    std::string outPath = dir.file("out.txt");
+    const std::string scriptPath = dir.file("check.py");
     std::ofstream(scriptPath) << script;
-    const char* python = std::getenv("SUITE_PYTHON");
-    std::string command = quote(python != nullptr && *python != '\0' ? python : "/usr/bin/python3");
-    command += " " + quote(scriptPath);
-    for (const std::string& arg : args) {
-        command += " " + quote(arg);
-    }
-    command += " > " + quote(outPath);
-    int status = std::system(command.c_str());
-    if (output != nullptr) {
-        std::ifstream in(outPath);
-        std::stringstream text;
-        text << in.rdbuf();
-        *output = text.str();
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<std::string> command = {runprogram::python(), scriptPath};
+    command.insert(command.end(), args.begin(), args.end());
+    std::string printed;
+    const int status = runprogram::run(command, &printed, runprogram::Errors::Kept);
+    if (output != nullptr)
+        *output = printed;
+    return status;
 }
 
 KitImage makePatternImage(uint32_t width, uint32_t height, uint32_t bpp) {

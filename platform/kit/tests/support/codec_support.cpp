@@ -9,6 +9,8 @@
 #include <iterator>
 #include <random>
 
+#include "tests/support/RunProgram.h"
+
 namespace codec_test {
 
 void fillPattern(KitImage& image, uint32_t width, uint32_t height, uint32_t bpp, bool grey) {
@@ -97,19 +99,8 @@ std::vector<uint8_t> readBytes(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-int runCommand(const std::string& command, std::string& output) {
-    output.clear();
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) {
-        return -1;
-    }
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        output.append(buffer, got);
-    }
-    int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+int runCommand(const std::vector<std::string>& command, std::string& output) {
+    return runprogram::run(command, &output);
 }
 
 int runPython(const std::string& script, const std::vector<std::string>& args,
@@ -117,12 +108,8 @@ int runPython(const std::string& script, const std::vector<std::string>& args,
     TempDir dir;
     std::filesystem::path file = dir.file("check.py");
     std::ofstream(file) << script;
-    const char* python = std::getenv("SUITE_PYTHON");
-    std::string command = (python && *python) ? python : "/usr/bin/python3";
-    command += " '" + file.string() + "'";
-    for (const std::string& arg : args) {
-        command += " '" + arg + "'";
-    }
+    std::vector<std::string> command = {runprogram::python(), file.string()};
+    command.insert(command.end(), args.begin(), args.end());
     return runCommand(command, output);
 }
 

@@ -45,7 +45,8 @@ std::vector<uint8_t> readBytes(const std::filesystem::path& path);
 // Runs `script` with /usr/bin/python3 and the given arguments; returns the exit status and
 // puts standard output (and error) into `output`.
 int runPython(const std::string& script, const std::vector<std::string>& args, std::string& output);
-// Runs a shell command line; same results as runPython.
-int runCommand(const std::string& command, std::string& output);
+// Runs a program (command[0], looked up on PATH) with the other elements as its arguments, no
+// shell between; same results as runPython.
+int runCommand(const std::vector<std::string>& command, std::string& output);
 
 }  // namespace codec_test
