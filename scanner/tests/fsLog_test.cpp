@@ -107,8 +107,10 @@ TEST_F(LogTest, ViewerGetsTheLogPathAsItsOneArgument) {
     fs::path out = dir_ / "argv.txt";
     {
         std::ofstream s(stub);
-        s << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << out.string() << ".tmp'\nmv '"
-          << out.string() << ".tmp' '" << out.string() << "'\n";
+        // argv.txt lies beside the stub, named from $0: no path is written into the script,
+        // whatever the folder's name holds.
+        s << "#!/bin/sh\nout=\"$(dirname \"$0\")/argv.txt\"\n"
+          << "printf '%s\\n' \"$#\" \"$@\" > \"$out.tmp\"\nmv \"$out.tmp\" \"$out\"\n";
     }
     fs::permissions(stub, fs::perms::owner_all);
     logOpen(path_.string());

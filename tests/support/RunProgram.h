@@ -86,6 +86,19 @@ inline std::vector<std::string> command(const std::string& words,
     return out;
 }
 
+// `text` as one word of a shell script, whatever it holds: in single quotes, each single quote
+// of its own closed, escaped and opened again. For the stand-in scripts tests write.
+inline std::string shellWord(const std::string& text) {
+    std::string word = "'";
+    for (const char c : text) {
+        if (c == '\'')
+            word += "'\\''";
+        else
+            word += c;
+    }
+    return word + "'";
+}
+
 // The Python the suite's checks run: SUITE_PYTHON when set, else /usr/bin/python3.
 inline std::string python() {
     const char* python = std::getenv("SUITE_PYTHON");

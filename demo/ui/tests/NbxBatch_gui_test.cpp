@@ -122,7 +122,7 @@ TEST_F(NbxBatchTest, ADamagedScanIsSkippedWithItsReasonAndANewRunStartsAfresh) {
         ": Damaged scan: " + (damaged.folder / "vs.raw").string() + " holds " +
         std::to_string(lines / 2) + " of the " + std::to_string(lines) +
         " lines its description gives");
-    EXPECT_EQ(dialog.skippedScans()[0], reason);
+    EXPECT_EQ(dialog.skippedScans()[0].toStdString(), reason.toStdString());
     EXPECT_EQ(dialog.field(1075)->text(), "1") << "converted";
     EXPECT_EQ(dialog.field(1076)->text(), "0") << "remaining";
     const fs::path shot = artefactsFolder() / "nbx_batch_waiting.png";

@@ -51,8 +51,9 @@ tifffile.imwrite(folder + '/strips.tif', wide, photometric='rgb', rowsperstrip=1
 void writeRelayingHelper(const fs::path& script) {
     {
         std::ofstream out(script);
-        out << "#!/bin/sh\nexec 6>&5\n'" << KIT_DECODE_PROGRAM
-            << "' --serve 5>&1 6>&- >/dev/null | while IFS= read -r line; do\n"
+        out << "#!/bin/sh\nexec 6>&5\n"
+            << runprogram::shellWord(KIT_DECODE_PROGRAM)
+            << " --serve 5>&1 6>&- >/dev/null | while IFS= read -r line; do\n"
                "  printf '%s\\n' \"$line\" >&6\n  sleep 0.4\ndone\n";
     }
     fs::permissions(script, fs::perms::owner_all);

@@ -12,6 +12,7 @@
 #include "demo/ui/document/PictureDecode.h"
 #include "platform/kit/KitImage.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
+#include "tests/support/RunProgram.h"
 
 namespace fs = std::filesystem;
 
@@ -93,8 +94,8 @@ class PictureDecodeOnceTest : public ::testing::Test {
         helper_ = temp_.path() / "counting-helper";
         {
             std::ofstream script(helper_);
-            script << "#!/bin/sh\necho started >> '" << starts_.string() << "'\nexec '"
-                   << KIT_DECODE_PROGRAM << "' \"$@\"\n";
+            script << "#!/bin/sh\necho started >> " << runprogram::shellWord(starts_.string())
+                   << "\nexec " << runprogram::shellWord(KIT_DECODE_PROGRAM) << " \"$@\"\n";
         }
         fs::permissions(helper_, fs::perms::owner_all);
         kitSetDecodeHelper(helper_.string());

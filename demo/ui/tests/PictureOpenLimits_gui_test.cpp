@@ -79,7 +79,8 @@ open(sys.argv[1], 'wb').write(png + chunk(b'IDAT', idat) + chunk(b'IEND', b''))
 void writeSleepingHelper(const fs::path& helper, const fs::path& pids) {
     {
         std::ofstream script(helper);
-        script << "#!/bin/sh\necho $$ >> '" << pids.string() << "'\nexec sleep 600\n";
+        script << "#!/bin/sh\necho $$ >> " << runprogram::shellWord(pids.string())
+               << "\nexec sleep 600\n";
     }
     fs::permissions(helper, fs::perms::owner_all);
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -123,7 +124,9 @@ TEST_F(Startup, AnUnknownNameFailsAndTheNextActionTriesAfresh) {
 
 // The message says why the start-up failed, in the words of the system or of the scanner.
 TEST_F(Startup, TheStartupMessageSaysWhy) {
-    const std::string missing = (log_->path.parent_path() / "sg97").string();
+    // The device field is split at blanks, as a command line is: the name holds none, wherever
+    // the checkout lies.
+    const std::string missing = "/no-such-folder-" + std::to_string(::getpid()) + "/sg97";
     EXPECT_NE(ensure(missing), 0);
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0], "ERROR: Cannot init scanner.\ncannot open the device \"" + missing +

@@ -65,7 +65,15 @@ class FilmdeckFixture : public EmulatedScanFixture {
         edit->setFocus();
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, QString::fromStdString(text));
+        // QTest's clicks of text know ASCII only: other letters (a folder's name may hold any)
+        // are sent as key events that carry the letter, as an input method sends them.
+        for (const QChar letter : QString::fromStdString(text)) {
+            if (letter.unicode() < 0x80)
+                QTest::keyClick(edit, char(letter.unicode()));
+            else
+                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(letter),
+                                    Qt::NoModifier);
+        }
         ASSERT_EQ(edit->text().toStdString(), text) << id;
     }
     QString text(int id) const { return dlg_->controlAs<QLineEdit>(id)->text(); }
