@@ -7,11 +7,11 @@
 #include <random>
 
 #include "platform/kit/KitCodecs.h"
-#include "tests/support/ManyScanJpeg.h"
 #include "platform/kit/codecs/jpeg/KitImageJPG.h"
 #include "platform/kit/codecs/jpeg/KitJpegWork.h"
 #include "platform/kit/tests/support/KitProgressiveJpeg.h"
 #include "platform/kit/tests/support/codec_support.h"
+#include "tests/support/ManyScanJpeg.h"
 
 using namespace codec_test;
 
@@ -364,11 +364,13 @@ TEST(JpegRead, ScansOfTooMuchWorkAreRefused) {
         {16, 63 * 14, ""},
         {800, 63 * 14, ""},
         // The shape of the 300-scan picture from outside, which took libjpeg 6 s to read.
-        {8000, 299, "by scan 115 the scans weigh more than 256 passes over the picture's 1000000 "
-                    "blocks"},
+        {8000, 299,
+         "by scan 115 the scans weigh more than 256 passes over the picture's 1000000 "
+         "blocks"},
         // Below 468 750 blocks the second of decoding is the limit.
-        {4000, 299, "by scan 215 the scans weigh more than 480 passes over the picture's 250000 "
-                    "blocks"},
+        {4000, 299,
+         "by scan 215 the scans weigh more than 480 passes over the picture's 250000 "
+         "blocks"},
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> bytes = kittest::flatProgressiveJpeg(c.side, c.side, c.acScans);
@@ -387,18 +389,20 @@ TEST(JpegRead, ProgressiveFilesOfHundredsOfScansAreRead) {
     TempDir dir;
     for (int components : {1, 3}) {
         const std::string name = "scans" + std::to_string(components);
-        codec_test::writeBytes(dir.file(name + ".jpg"), manyscan::progressiveJpeg(40, 24, components));
+        codec_test::writeBytes(dir.file(name + ".jpg"),
+                               manyscan::progressiveJpeg(40, 24, components));
         std::string out;
-        ASSERT_EQ(runPython(R"(
+        ASSERT_EQ(
+            runPython(R"(
 import subprocess, sys
 from PIL import Image
 with open(sys.argv[2], 'wb') as f:
     subprocess.run(['djpeg', '-pnm', sys.argv[1]], stdout=f, check=True)
 open(sys.argv[3], 'wb').write(Image.open(sys.argv[2]).convert('RGB').tobytes())
 )",
-                            {dir.file(name + ".jpg"), dir.file(name + ".pnm"), dir.file(name + ".rgb")},
-                            out),
-                  0)
+                      {dir.file(name + ".jpg"), dir.file(name + ".pnm"), dir.file(name + ".rgb")},
+                      out),
+            0)
             << out;
         KitImage many;
         ASSERT_TRUE(decode(kitDecodeJPG, readBytes(dir.file(name + ".jpg")), many))
@@ -504,8 +508,9 @@ TEST(JpegRead, AFrameNamingAComponentTwiceIsWeighedAsLibjpegDecodesIt) {
             scans.push_back({1, k, k, uint8_t(al == 13 ? 0 : al + 1), uint8_t(al)});
     const std::vector<uint8_t> heavy =
         kittest::flatProgressiveJpeg(8000, 8000, {{1, 0x44}, {1, 0x11}, {3, 0x11}}, scans);
-    const char* text = "too much decoding work: by scan 120 the scans weigh more than 256 passes "
-                       "over the picture's 1125000 blocks";
+    const char* text =
+        "too much decoding work: by scan 120 the scans weigh more than 256 passes "
+        "over the picture's 1125000 blocks";
     EXPECT_EQ(kitJpegStreamWorkRefusal(heavy.data(), heavy.size()), text);
     KitImage image;
     EXPECT_FALSE(decode(kitDecodeJPG, heavy, image));

@@ -583,7 +583,8 @@ TEST(TiffRead, AJpegStripWhoseFrameNamesAComponentTwiceIsWeighedAsLibjpegDecodes
         if (!ended.wait_for(hold, std::chrono::seconds(5), [&] { return done; }))
             image.SetEscape(1);
     });
-    const bool read = decode(kitDecodeTIF, kittest::ycbcrTiffOfJpegStrip(jpeg, 8000, 8000, 4), image);
+    const bool read =
+        decode(kitDecodeTIF, kittest::ycbcrTiffOfJpegStrip(jpeg, 8000, 8000, 4), image);
     {
         std::lock_guard<std::mutex> hold(lock);
         done = true;

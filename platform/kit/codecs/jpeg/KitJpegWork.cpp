@@ -53,9 +53,9 @@ void countScan(const uint8_t* segment, size_t length, const Frame& frame, uint64
     for (uint32_t c = 0; c < count && 1 + 2 * size_t(c) < length; ++c)
         blocks += frame.blocks[segment[1 + 2 * c]];
     const size_t at = 1 + 2 * size_t(count);  // Ss, Se, Ah and Al follow the components
-    blockWork = length >= at + 3 ? kitJpegScanBlockWork(segment[at], segment[at + 1],
-                                                        segment[at + 2] >> 4)
-                                 : kJpegFirstScanWork;
+    blockWork = length >= at + 3
+                    ? kitJpegScanBlockWork(segment[at], segment[at + 1], segment[at + 2] >> 4)
+                    : kJpegFirstScanWork;
 }
 
 // The position of the marker that ends the coded data starting at `at`: an FF followed by

@@ -29,10 +29,9 @@ std::string kitTiffJpegWorkRefusal(TIFF* tif, const KitTiffStream& stream) {
         if (offset >= size)
             continue;  // libtiff refuses it when it comes to it
         size_t walked = 0;
-        const std::string refusal =
-            kitJpegStreamWorkRefusal(stream.bytes.data() + offset,
-                                     size_t(std::min({count, size - offset, budget})), work,
-                                     &walked);
+        const std::string refusal = kitJpegStreamWorkRefusal(
+            stream.bytes.data() + offset, size_t(std::min({count, size - offset, budget})), work,
+            &walked);
         if (!refusal.empty())
             return std::string("the JPEG data of ") + (tiled ? "tile " : "strip ") +
                    std::to_string(i + 1) + ": " + refusal;

@@ -129,8 +129,12 @@ std::vector<uint8_t> flatProgressiveJpeg(uint32_t width, uint32_t height,
     std::vector<uint8_t> quant = {0x00};
     quant.resize(65, 1);
     segment(out, 0xDB, quant);
-    std::vector<uint8_t> frame = {8, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8),
-                                  uint8_t(width), uint8_t(components.size())};
+    std::vector<uint8_t> frame = {8,
+                                  uint8_t(height >> 8),
+                                  uint8_t(height),
+                                  uint8_t(width >> 8),
+                                  uint8_t(width),
+                                  uint8_t(components.size())};
     uint32_t maxH = 1, maxV = 1;
     for (const JpegComponent& c : components) {
         frame.insert(frame.end(), {c.id, c.sampling, 0});
@@ -140,10 +144,13 @@ std::vector<uint8_t> flatProgressiveJpeg(uint32_t width, uint32_t height,
     segment(out, 0xC2, frame);
     huffmanTables(out);
     for (const JpegScan& scan : scans) {
-        const auto component = std::find_if(components.begin(), components.end(),
-                                             [&](const JpegComponent& c) { return c.id == scan.id; });
-        const uint64_t across = ((uint64_t(width) * (component->sampling >> 4) + maxH - 1) / maxH + 7) / 8;
-        const uint64_t down = ((uint64_t(height) * (component->sampling & 15) + maxV - 1) / maxV + 7) / 8;
+        const auto component =
+            std::find_if(components.begin(), components.end(),
+                         [&](const JpegComponent& c) { return c.id == scan.id; });
+        const uint64_t across =
+            ((uint64_t(width) * (component->sampling >> 4) + maxH - 1) / maxH + 7) / 8;
+        const uint64_t down =
+            ((uint64_t(height) * (component->sampling & 15) + maxV - 1) / maxV + 7) / 8;
         scanHeader(out, scan.ss, scan.se, scan.ah, scan.al, scan.id);
         if (scan.ss == 0)
             zeroDifferences(out, across * down);
