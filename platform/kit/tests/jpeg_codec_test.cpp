@@ -7,10 +7,11 @@
 #include <random>
 
 #include "platform/kit/KitCodecs.h"
-#include "tests/support/ManyScanJpeg.h"
 #include "platform/kit/codecs/jpeg/KitImageJPG.h"
+#include "platform/kit/codecs/jpeg/KitJpegWork.h"
 #include "platform/kit/tests/support/KitProgressiveJpeg.h"
 #include "platform/kit/tests/support/codec_support.h"
+#include "tests/support/ManyScanJpeg.h"
 
 using namespace codec_test;
 
@@ -344,40 +345,68 @@ void expectScanWork(const std::vector<uint8_t>& bytes, uint32_t side, uint32_t a
 
 }  // namespace
 
-// A progressive picture's scans are weighed by the blocks they pass over: up to 30 passes over
-// the picture's blocks are read, the scan that passes that is refused before it is decoded,
-// however few bytes the scans take (a flat picture, each AC scan a few end-of-band runs): from
-// the file's markers before libjpeg reads it, or, in a file too large to walk first, as libjpeg
-// reads the scans.
-TEST(JpegRead, ScansThatPassOverTheBlocksTooOftenAreRefused) {
+// A progressive picture's scans are weighed by the blocks they pass over, a refinement of AC
+// coefficients by its band too: they are read until their work passes both 256 passes over the
+// picture's blocks and about a second of decoding; the scan that passes both is refused before it
+// is decoded, however few bytes the scans take (a flat picture, each AC scan a few end-of-band
+// runs): from the file's markers before libjpeg reads it, or, in a file too large to walk first,
+// as libjpeg reads the scans.
+TEST(JpegRead, ScansOfTooMuchWorkAreRefused) {
     struct Case {
         uint32_t side, acScans;
         const char* text;  // "" when read
     };
     const Case cases[] = {
         {800, 29, ""},
-        {800, 30, "by scan 31 the scans pass over the picture's 10000 blocks more than 30 times"},
-        // The shape of the 300-scan picture from outside, which took 6 s to read.
-        {8000, 299, "by scan 31 the scans pass over the picture's 1000000 blocks more than 30"},
-        {16, 100, "by scan 31 the scans pass over the picture's 4 blocks more than 30 times"},
+        // Any script at all is read on a small picture: here each coefficient alone, refined
+        // bit by bit from bit 13 (883 scans).
+        {16, 63 * 14, ""},
+        {800, 63 * 14, ""},
+        // The shape of the 300-scan picture from outside, which took libjpeg 6 s to read.
+        {8000, 299,
+         "by scan 115 the scans weigh more than 256 passes over the picture's 1000000 "
+         "blocks"},
+        // Below 468 750 blocks the second of decoding is the limit.
+        {4000, 299,
+         "by scan 215 the scans weigh more than 480 passes over the picture's 250000 "
+         "blocks"},
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> bytes = kittest::flatProgressiveJpeg(c.side, c.side, c.acScans);
         expectScanWork(bytes, c.side, c.acScans, c.text, "");
         // After 64 MB of metadata the file is not walked before libjpeg reads it: the scans are
-        // counted as libjpeg comes to them.
-        if (c.side <= 800)
+        // counted as libjpeg comes to them (up to a second of decoding for the refused one).
+        if ((c.side == 800 && c.acScans > 29) || c.side == 4000)
             expectScanWork(withMetadata(bytes, 1030), c.side, c.acScans, c.text, " after 64 MB");
     }
 }
 
-// libjpeg's encoder with a script of one scan per coefficient: 127 scans over a grey picture
-// (127 passes over its blocks), 379 over a colour one.
-TEST(JpegRead, ProgressiveFilesOfTooManyScansFail) {
+// libjpeg's encoder with a script of one scan per coefficient and a refinement of each: 127
+// scans over a grey picture (225 weighed passes over its blocks), 379 over a colour one. Read as
+// djpeg reads them.
+TEST(JpegRead, ProgressiveFilesOfHundredsOfScansAreRead) {
+    TempDir dir;
     for (int components : {1, 3}) {
+        const std::string name = "scans" + std::to_string(components);
+        codec_test::writeBytes(dir.file(name + ".jpg"),
+                               manyscan::progressiveJpeg(40, 24, components));
+        std::string out;
+        ASSERT_EQ(
+            runPython(R"(
+import subprocess, sys
+from PIL import Image
+with open(sys.argv[2], 'wb') as f:
+    subprocess.run(['djpeg', '-pnm', sys.argv[1]], stdout=f, check=True)
+open(sys.argv[3], 'wb').write(Image.open(sys.argv[2]).convert('RGB').tobytes())
+)",
+                      {dir.file(name + ".jpg"), dir.file(name + ".pnm"), dir.file(name + ".rgb")},
+                      out),
+            0)
+            << out;
         KitImage many;
-        EXPECT_FALSE(decode(kitDecodeJPG, manyscan::progressiveJpeg(40, 24, components), many));
-        EXPECT_THAT(many.GetLastError(), ::testing::HasSubstr("too much decoding work"));
+        ASSERT_TRUE(decode(kitDecodeJPG, readBytes(dir.file(name + ".jpg")), many))
+            << many.GetLastError();
+        EXPECT_TRUE(topDownRgb(many) == readBytes(dir.file(name + ".rgb"))) << name;
     }
 }
 
@@ -421,12 +450,11 @@ for name in ['pil', 'pil444', 'pilgrey', 'cjpeg', 'cjpeggrey', 'cjpeg444', 'jpeg
     }
 }
 
-// A scan counts the blocks of the components it codes, with their sampling: in a 4:2:0 colour
-// picture (luma 4 of every 6 blocks) cjpeg's scripts of one coefficient a scan over both chroma
-// components (84 scans, 15.3 passes over the picture's blocks) are read to the bytes djpeg
-// gives, over the luma (66 scans, 43.3 passes) refused at scan 45, walked first and counted as
-// libjpeg reads them.
-TEST(JpegRead, ScansAreWeighedByTheBlocksOfTheirComponents) {
+// cjpeg's scripts of one AC coefficient a scan in a 4:2:0 colour picture (luma 4 of every 6
+// blocks) are read to the bytes djpeg gives, walked first and counted as libjpeg reads them:
+// over both chroma components (84 scans, 15.3 passes over the picture's blocks) and over the
+// luma (66 scans, 43.3 passes: the script of a 4000 x 4000 photo djpeg reads in about a second).
+TEST(JpegRead, ScriptsOfOneCoefficientAScanAreReadLikeDjpeg) {
     TempDir dir;
     std::string out;
     ASSERT_EQ(runPython(R"(
@@ -446,28 +474,49 @@ for name, script in scripts.items():
     with open(d + '/' + name + '.jpg', 'wb') as f:
         subprocess.run(['cjpeg', '-sample', '2x2', '-scans', d + '/' + name + '.txt',
                         d + '/in.ppm'], stdout=f, check=True)
-with open(d + '/chroma.pnm', 'wb') as f:
-    subprocess.run(['djpeg', '-pnm', d + '/chroma.jpg'], stdout=f, check=True)
-open(d + '/chroma.rgb', 'wb').write(Image.open(d + '/chroma.pnm').convert('RGB').tobytes())
+    with open(d + '/' + name + '.pnm', 'wb') as f:
+        subprocess.run(['djpeg', '-pnm', d + '/' + name + '.jpg'], stdout=f, check=True)
+    rgb = Image.open(d + '/' + name + '.pnm').convert('RGB').tobytes()
+    open(d + '/' + name + '.rgb', 'wb').write(rgb)
 )",
                         {dir.path().string()}, out),
               0)
         << out;
-    const std::vector<uint8_t> chroma = readBytes(dir.file("chroma.jpg"));
-    const std::vector<uint8_t> luma = readBytes(dir.file("luma.jpg"));
-    for (int metadata : {0, 1030}) {
-        const std::string shape = metadata == 0 ? "" : " after 64 MB";
-        KitImage read;
-        ASSERT_TRUE(decode(kitDecodeJPG, withMetadata(chroma, metadata), read))
-            << read.GetLastError() << shape;
-        EXPECT_TRUE(topDownRgb(read) == readBytes(dir.file("chroma.rgb"))) << shape;
-        KitImage refused;
-        EXPECT_FALSE(decode(kitDecodeJPG, withMetadata(luma, metadata), refused)) << shape;
-        EXPECT_THAT(refused.GetLastError(),
-                    ::testing::StartsWith("JPEG: too much decoding work: by scan 45 the scans pass "
-                                          "over the picture's 1764 blocks more than 30 times"))
-            << shape;
+    for (const char* name : {"chroma", "luma"}) {
+        const std::vector<uint8_t> jpeg = readBytes(dir.file(std::string(name) + ".jpg"));
+        for (int metadata : {0, 1030}) {
+            const std::string shape = std::string(name) + (metadata == 0 ? "" : " after 64 MB");
+            KitImage read;
+            ASSERT_TRUE(decode(kitDecodeJPG, withMetadata(jpeg, metadata), read))
+                << read.GetLastError() << " " << shape;
+            EXPECT_TRUE(topDownRgb(read) == readBytes(dir.file(std::string(name) + ".rgb")))
+                << shape;
+        }
     }
+}
+
+// A frame may name one component identifier twice; libjpeg's scans then code the first
+// component of that identifier, and the scans are weighed by its blocks: here luma sampled 4 x 4
+// (1 000 000 blocks) before a second component of its identifier sampled 1 x 1 (62 500 blocks),
+// then scans of each coefficient alone over the luma, refined bit by bit. Refused from the
+// markers, before libjpeg decodes a scan; with the two the other way round, the scans are light.
+TEST(JpegRead, AFrameNamingAComponentTwiceIsWeighedAsLibjpegDecodesIt) {
+    std::vector<kittest::JpegScan> scans = {{1, 0, 0, 0, 0}, {3, 0, 0, 0, 0}};
+    for (uint8_t k = 1; k <= 9; ++k)
+        for (int al = 13; al >= 0; --al)
+            scans.push_back({1, k, k, uint8_t(al == 13 ? 0 : al + 1), uint8_t(al)});
+    const std::vector<uint8_t> heavy =
+        kittest::flatProgressiveJpeg(8000, 8000, {{1, 0x44}, {1, 0x11}, {3, 0x11}}, scans);
+    const char* text =
+        "too much decoding work: by scan 120 the scans weigh more than 256 passes "
+        "over the picture's 1125000 blocks";
+    EXPECT_EQ(kitJpegStreamWorkRefusal(heavy.data(), heavy.size()), text);
+    KitImage image;
+    EXPECT_FALSE(decode(kitDecodeJPG, heavy, image));
+    EXPECT_EQ(std::string(image.GetLastError()), std::string("JPEG: ") + text);
+    const std::vector<uint8_t> light =
+        kittest::flatProgressiveJpeg(8000, 8000, {{1, 0x11}, {1, 0x44}, {3, 0x11}}, scans);
+    EXPECT_EQ(kitJpegStreamWorkRefusal(light.data(), light.size()), "");
 }
 
 TEST(JpegRead, FlippedBytesNeverCrash) {

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include "platform/kit/KitCodecs.h"
 #include "platform/kit/tests/support/KitDamagedFiles.h"
@@ -522,8 +526,8 @@ TEST(TiffRead, DamagedFilesFailWithText) {
 
 // JPEG strips and tiles (Compression 7) are weighed as the JPEG reader weighs its scans, before
 // libtiff decodes them: libtiff stops a progressive strip only at its 100th scan, after 99
-// passes over it. Within 30 passes over the blocks the strip is read.
-TEST(TiffRead, JpegStripsWhoseScansPassOverTheBlocksTooOftenAreRefused) {
+// passes over it. Within 256 passes over the blocks, or a second of decoding, the strip is read.
+TEST(TiffRead, JpegStripsWhoseScansAskTooMuchWorkAreRefused) {
     struct Case {
         uint32_t side, acScans;
         bool tiled;
@@ -532,10 +536,11 @@ TEST(TiffRead, JpegStripsWhoseScansPassOverTheBlocksTooOftenAreRefused) {
     const Case cases[] = {
         {1024, 29, false, ""},
         {1024, 29, true, ""},
-        {1024, 59, false, "TIFF: the JPEG data of strip 1: too much decoding work: by scan 31 "},
-        {1024, 59, true, "TIFF: the JPEG data of tile 1: too much decoding work: by scan 31 "},
-        // The shape of the 300-scan picture from outside, in a strip.
-        {8000, 299, false, "TIFF: the JPEG data of strip 1: too much decoding work: by scan 31 "},
+        {1024, 98, false, ""},
+        {1024, 98, true, ""},
+        // The shape of the 300-scan picture from outside, in a strip and in a tile.
+        {8000, 299, false, "TIFF: the JPEG data of strip 1: too much decoding work: by scan 115 "},
+        {8000, 299, true, "TIFF: the JPEG data of tile 1: too much decoding work: by scan 115 "},
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> bytes = kittest::tiffOfJpegStrip(
@@ -555,6 +560,41 @@ TEST(TiffRead, JpegStripsWhoseScansPassOverTheBlocksTooOftenAreRefused) {
                 << name << ": " << image.GetLastError();
         }
     }
+}
+
+// A YCbCr strip whose JPEG frame names the luma's identifier twice, sampled 4 x 4 and then 1 x 1
+// (as YCbCrSubsampling 4, 4 asks of the first two components): libjpeg's scans over that
+// identifier decode the first, the 1 000 000 blocks of an 8000 x 8000 picture, and the strip is
+// weighed by them, not by the 62 500 of the second. 99 scans, refinements of every AC coefficient
+// after the first, which libtiff would decode for each band of rows it reads; refused from the
+// markers instead, before an escape set after five seconds would stop it.
+TEST(TiffRead, AJpegStripWhoseFrameNamesAComponentTwiceIsWeighedAsLibjpegDecodesIt) {
+    std::vector<kittest::JpegScan> scans = {{1, 0, 0, 0, 0}, {3, 0, 0, 0, 0}, {1, 1, 63, 0, 1}};
+    while (scans.size() < 99)
+        scans.push_back({1, 1, 63, 1, 0});
+    const std::vector<uint8_t> jpeg =
+        kittest::flatProgressiveJpeg(8000, 8000, {{1, 0x44}, {1, 0x11}, {3, 0x11}}, scans);
+    KitImage image;
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread escape([&] {
+        std::unique_lock<std::mutex> hold(lock);
+        if (!ended.wait_for(hold, std::chrono::seconds(5), [&] { return done; }))
+            image.SetEscape(1);
+    });
+    const bool read =
+        decode(kitDecodeTIF, kittest::ycbcrTiffOfJpegStrip(jpeg, 8000, 8000, 4), image);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        done = true;
+    }
+    ended.notify_one();
+    escape.join();
+    EXPECT_FALSE(read);
+    EXPECT_EQ(std::string(image.GetLastError()),
+              "TIFF: the JPEG data of strip 1: too much decoding work: by scan 48 the scans weigh "
+              "more than 256 passes over the picture's 1125000 blocks");
 }
 
 // Many JPEG strips that all name one long stretch of the file (a start-of-image marker and

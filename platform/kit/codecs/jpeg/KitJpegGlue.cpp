@@ -64,8 +64,13 @@ void progressMonitor(j_common_ptr cinfo) {
         const jpeg_component_info* component = dinfo->cur_comp_info[c];
         blocks += uint64_t{component->width_in_blocks} * component->height_in_blocks;
     }
+    const uint64_t blockWork = dinfo->progressive_mode
+                                   ? kitJpegScanBlockWork(uint32_t(std::max(dinfo->Ss, 0)),
+                                                          uint32_t(std::max(dinfo->Se, 0)),
+                                                          uint32_t(std::max(dinfo->Ah, 0)))
+                                   : kJpegFirstScanWork;
     while (work.scans < uint64_t(std::max(dinfo->input_scan_number, 0))) {
-        if (!work.addScan(blocks)) {
+        if (!work.addScan(blocks, blockWork)) {
             std::snprintf(error->message, sizeof error->message, "%s", work.refusal().c_str());
             std::longjmp(error->jump, 1);
         }

@@ -1,4 +1,4 @@
-// The blocks a JPEG's scans pass over, counted from libjpeg's reading or from the stream's markers.
+// The work a JPEG's scans ask, counted from libjpeg's reading or from the stream's markers.
 #include "platform/kit/codecs/jpeg/KitJpegWork.h"
 
 #include <algorithm>
@@ -10,9 +10,12 @@ uint32_t be16(const uint8_t* p) {
     return (uint32_t(p[0]) << 8) | p[1];
 }
 
-// What the frame header says of the components, by their identifiers.
+// What the frame header says of the components, by their identifiers. A frame may name an
+// identifier twice; libjpeg's scans then code the first component of that identifier, so that
+// is the one a scan's blocks are counted from.
 struct Frame {
     bool seen = false;
+    bool named[256] = {};
     uint64_t blocks[256] = {};
 };
 
@@ -32,19 +35,27 @@ void readFrame(const uint8_t* segment, size_t length, Frame& frame, KitJpegWork&
         const uint8_t* component = segment + 6 + 3 * c;
         const uint64_t blocks =
             kitJpegComponentBlocks(width, height, component[1] >> 4, component[1] & 15, maxH, maxV);
-        frame.blocks[component[0]] = blocks;
+        if (!frame.named[component[0]]) {
+            frame.named[component[0]] = true;
+            frame.blocks[component[0]] = blocks;
+        }
         work.pictureBlocks += blocks;
     }
     frame.seen = true;
 }
 
-// The scan header's segment (after its length): the components the scan codes.
-uint64_t scanBlocks(const uint8_t* segment, size_t length, const Frame& frame) {
+// The scan header's segment (after its length): the blocks of the components the scan codes,
+// and the work of each of them.
+void countScan(const uint8_t* segment, size_t length, const Frame& frame, uint64_t& blocks,
+               uint64_t& blockWork) {
     const uint32_t count = length > 0 ? segment[0] : 0;
-    uint64_t blocks = 0;
+    blocks = 0;
     for (uint32_t c = 0; c < count && 1 + 2 * size_t(c) < length; ++c)
         blocks += frame.blocks[segment[1 + 2 * c]];
-    return blocks;
+    const size_t at = 1 + 2 * size_t(count);  // Ss, Se, Ah and Al follow the components
+    blockWork = length >= at + 3
+                    ? kitJpegScanBlockWork(segment[at], segment[at + 1], segment[at + 2] >> 4)
+                    : kJpegFirstScanWork;
 }
 
 // The position of the marker that ends the coded data starting at `at`: an FF followed by
@@ -69,16 +80,27 @@ bool isFrameMarker(uint8_t marker) {
 
 }  // namespace
 
-bool KitJpegWork::addScan(uint64_t blocks) {
+uint64_t kitJpegScanBlockWork(uint32_t ss, uint32_t se, uint32_t ah) {
+    if (ah == 0 || ss == 0 || se < ss)
+        return kJpegFirstScanWork;
+    return kJpegRefineScanWork + (std::min<uint32_t>(se, 63) - ss + 1);
+}
+
+bool KitJpegWork::addScan(uint64_t blocks, uint64_t blockWork) {
     ++scans;
-    passedBlocks += blocks;
-    return passedBlocks <= kJpegMaxPassesPerBlock * pictureBlocks;
+    work += blocks * blockWork;
+    return work <= kJpegFirstScanWork * limitPasses();
+}
+
+uint64_t KitJpegWork::limitPasses() const {
+    return std::max(kJpegWorkFloor, kJpegMaxPassesPerBlock * pictureBlocks);
 }
 
 std::string KitJpegWork::refusal() const {
     return "too much decoding work: by scan " + std::to_string(scans) +
-           " the scans pass over the picture's " + std::to_string(pictureBlocks) +
-           " blocks more than " + std::to_string(kJpegMaxPassesPerBlock) + " times";
+           " the scans weigh more than " +
+           std::to_string(limitPasses() / std::max<uint64_t>(pictureBlocks, 1)) +
+           " passes over the picture's " + std::to_string(pictureBlocks) + " blocks";
 }
 
 uint64_t kitJpegComponentBlocks(uint32_t width, uint32_t height, uint32_t h, uint32_t v,
@@ -91,8 +113,13 @@ uint64_t kitJpegComponentBlocks(uint32_t width, uint32_t height, uint32_t h, uin
 }
 
 std::string kitJpegStreamWorkRefusal(const uint8_t* data, size_t size, size_t* walked) {
-    Frame frame;
     KitJpegWork work;
+    return kitJpegStreamWorkRefusal(data, size, work, walked);
+}
+
+std::string kitJpegStreamWorkRefusal(const uint8_t* data, size_t size, KitJpegWork& work,
+                                     size_t* walked) {
+    Frame frame;
     size_t at = 0;
     while (at + 1 < size) {
         if (data[at] != 0xFF) {
@@ -119,7 +146,10 @@ std::string kitJpegStreamWorkRefusal(const uint8_t* data, size_t size, size_t* w
             readFrame(segment, length - 2, frame, work);
         at += length;
         if (marker == 0xDA) {
-            if (frame.seen && !work.addScan(scanBlocks(segment, length - 2, frame))) {
+            uint64_t blocks = 0, blockWork = 0;
+            if (frame.seen)
+                countScan(segment, length - 2, frame, blocks, blockWork);
+            if (frame.seen && !work.addScan(blocks, blockWork)) {
                 if (walked != nullptr)
                     *walked = at;
                 return work.refusal();

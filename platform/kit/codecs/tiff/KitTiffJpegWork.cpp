@@ -22,15 +22,16 @@ std::string kitTiffJpegWorkRefusal(TIFF* tif, const KitTiffStream& stream) {
     const uint32_t striles = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
     const size_t size = stream.bytes.size();
     uint64_t budget = uint64_t(size) + kSharedWalkBytes;
+    KitJpegWork work;  // of every strile: they share the picture's limit
     for (uint32_t i = 0; i < striles && budget > 0; ++i) {
         const uint64_t offset = TIFFGetStrileOffset(tif, i);
         const uint64_t count = TIFFGetStrileByteCount(tif, i);
         if (offset >= size)
             continue;  // libtiff refuses it when it comes to it
         size_t walked = 0;
-        const std::string refusal =
-            kitJpegStreamWorkRefusal(stream.bytes.data() + offset,
-                                     size_t(std::min({count, size - offset, budget})), &walked);
+        const std::string refusal = kitJpegStreamWorkRefusal(
+            stream.bytes.data() + offset, size_t(std::min({count, size - offset, budget})), work,
+            &walked);
         if (!refusal.empty())
             return std::string("the JPEG data of ") + (tiled ? "tile " : "strip ") +
                    std::to_string(i + 1) + ": " + refusal;

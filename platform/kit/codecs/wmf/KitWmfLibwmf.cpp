@@ -210,8 +210,7 @@ bool drawPng(KitImage& image, const uint8_t* data, size_t size, std::vector<uint
     kitAnnouncePicture(width, height, 24);
     // Playing stops at the next record once the drawing work is spent, a bitmap is refused or
     // the escape is set.
-    WmfWorkMeter meter(player.api, box, width, height,
-                       kMaxWmfWork - kWmfCanvasPixelWork * uint64_t(width) * height);
+    WmfWorkMeter meter(player.api, box, width, height, wmfDrawingBudget(uint64_t(width) * height));
     PlayStop stop{meter, image};
     wmf_status_function(player.api, &stop, [](void* context, float) {
         return static_cast<const PlayStop*>(context)->now() ? 1 : 0;

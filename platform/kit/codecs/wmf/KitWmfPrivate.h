@@ -28,9 +28,18 @@ constexpr uint64_t kMaxWmfPixels = uint64_t{1} << 22;
 constexpr uint64_t kWmfCanvasPixelWork = 110;
 // Work one WMF may cost with its canvas, in units of about a nanosecond of libwmf's drawing (see
 // KitWmfWork.cpp): a little under two seconds, the least CPU time the decode helper allows. The
-// drawing's budget is what the canvas leaves of it: 1.4 s with the largest canvas, 1.8 s with a
-// letter page's.
+// drawing's budget is what the canvas leaves of it (1.8 s with a letter page's canvas), but never
+// less than kMinWmfDrawingWork: a large canvas does not take from the drawing what every sound
+// picture on it was always given (a gradient of 256 nested squares on a 21-inch page costs 1.44e9
+// on its 2047 x 2047 canvas), and the largest canvas still ends within about two seconds.
 constexpr uint64_t kMaxWmfWork = 1'900'000'000;
+constexpr uint64_t kMinWmfDrawingWork = 1'500'000'000;
+// The drawing's budget on a canvas of `pixels` pixels.
+constexpr uint64_t wmfDrawingBudget(uint64_t pixels) {
+    const uint64_t canvas = kWmfCanvasPixelWork * pixels;
+    const uint64_t left = canvas < kMaxWmfWork ? kMaxWmfWork - canvas : 0;
+    return left > kMinWmfDrawingWork ? left : kMinWmfDrawingWork;
+}
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr uint32_t kEmfSignature = 0x464D4520;  // " EMF"
 

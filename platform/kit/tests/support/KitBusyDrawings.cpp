@@ -54,6 +54,18 @@ std::vector<uint8_t> wmfRectangleGradients(double widthIn, double heightIn, int 
     return wmf.finish();
 }
 
+// A square page `side` twips wide, a gradient of `steps` nested squares each `inset` twips inside
+// the last on every side, as a drawing program writes a 21-inch square gradient.
+std::vector<uint8_t> wmfSquareGradient(int side, int steps, int inset) {
+    WmfBytes wmf = wmfPage(side, side);
+    for (int i = 0; i < steps; ++i)
+        withBrush(wmf, i, steps, [&] {
+            const int16_t low = int16_t(inset * i), high = int16_t(side - 1 - inset * i);
+            wmf.record(0x041B, {high, high, low, low});
+        });
+    return wmf.finish();
+}
+
 // `gradients` radial gradients, each of `steps` nested polygons of `corners` corners centred on
 // the page, the outermost inside its sides; corner k lies at (k + `phase`) / `corners` of a turn.
 std::vector<uint8_t> wmfPolygonGradients(double widthIn, double heightIn, int gradients, int steps,
@@ -128,6 +140,8 @@ std::vector<BusyDrawing> busyDrawings() {
         {"wmf_rectangle_gradient_21_in_square_in_256_steps", wmfRectangleGradients(21, 21, 1, 256),
          2016, 2016},
         {"emf_a4_at_600_dpi_80_quarter_page_boxes", emfPrinterPageOfBoxes(80), 4961, 7016},
+        // The largest canvas a WMF is drawn on, nearly filled 256 times over: about two seconds.
+        {"wmf_square_gradient_256_steps_21_in", wmfSquareGradient(30715, 256, 60), 2047, 2047},
     };
 }
 

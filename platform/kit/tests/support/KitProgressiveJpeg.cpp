@@ -65,8 +65,17 @@ void huffmanTables(std::vector<uint8_t>& out) {
     segment(out, 0xC4, ac);
 }
 
-void scanHeader(std::vector<uint8_t>& out, uint32_t ss, uint32_t se, uint32_t ah, uint32_t al) {
-    segment(out, 0xDA, {1, 1, 0x00, uint8_t(ss), uint8_t(se), uint8_t((ah << 4) | al)});
+void scanHeader(std::vector<uint8_t>& out, uint32_t ss, uint32_t se, uint32_t ah, uint32_t al,
+                uint8_t id = 1) {
+    segment(out, 0xDA, {1, id, 0x00, uint8_t(ss), uint8_t(se), uint8_t((ah << 4) | al)});
+}
+
+// A DC scan of `blocks` blocks: every difference 0, one bit a block.
+void zeroDifferences(std::vector<uint8_t>& out, uint64_t blocks) {
+    Bits dc(out);
+    for (uint64_t b = 0; b < blocks; ++b)
+        dc.put(0, 1);
+    dc.finish();
 }
 
 // End-of-band runs over `blocks` blocks: EOBr codes a run of 2^r plus r more bits.
@@ -96,12 +105,8 @@ std::vector<uint8_t> flatProgressiveJpeg(uint32_t width, uint32_t height, uint32
              0x11, 0});
     huffmanTables(out);
     const uint64_t blocks = uint64_t((width + 7) / 8) * ((height + 7) / 8);
-    // DC: every difference 0, one bit a block.
     scanHeader(out, 0, 0, 0, 0);
-    Bits dc(out);
-    for (uint64_t b = 0; b < blocks; ++b)
-        dc.put(0, 1);
-    dc.finish();
+    zeroDifferences(out, blocks);
     // Each coefficient gets its share of the AC scans: a first scan of its bits from `levels`-1
     // up, then a refinement of each lower bit.
     for (uint32_t k = 1; k <= 63; ++k) {
@@ -111,6 +116,46 @@ std::vector<uint8_t> flatProgressiveJpeg(uint32_t width, uint32_t height, uint32
             scanHeader(out, k, k, l == 0 ? 0 : al + 1, al);
             endOfBandRuns(out, blocks);
         }
+    }
+    out.push_back(0xFF);
+    out.push_back(0xD9);
+    return out;
+}
+
+std::vector<uint8_t> flatProgressiveJpeg(uint32_t width, uint32_t height,
+                                         const std::vector<JpegComponent>& components,
+                                         const std::vector<JpegScan>& scans) {
+    std::vector<uint8_t> out = {0xFF, 0xD8};
+    std::vector<uint8_t> quant = {0x00};
+    quant.resize(65, 1);
+    segment(out, 0xDB, quant);
+    std::vector<uint8_t> frame = {8,
+                                  uint8_t(height >> 8),
+                                  uint8_t(height),
+                                  uint8_t(width >> 8),
+                                  uint8_t(width),
+                                  uint8_t(components.size())};
+    uint32_t maxH = 1, maxV = 1;
+    for (const JpegComponent& c : components) {
+        frame.insert(frame.end(), {c.id, c.sampling, 0});
+        maxH = std::max<uint32_t>(maxH, c.sampling >> 4);
+        maxV = std::max<uint32_t>(maxV, c.sampling & 15);
+    }
+    segment(out, 0xC2, frame);
+    huffmanTables(out);
+    for (const JpegScan& scan : scans) {
+        const auto component =
+            std::find_if(components.begin(), components.end(),
+                         [&](const JpegComponent& c) { return c.id == scan.id; });
+        const uint64_t across =
+            ((uint64_t(width) * (component->sampling >> 4) + maxH - 1) / maxH + 7) / 8;
+        const uint64_t down =
+            ((uint64_t(height) * (component->sampling & 15) + maxV - 1) / maxV + 7) / 8;
+        scanHeader(out, scan.ss, scan.se, scan.ah, scan.al, scan.id);
+        if (scan.ss == 0)
+            zeroDifferences(out, across * down);
+        else
+            endOfBandRuns(out, across * down);
     }
     out.push_back(0xFF);
     out.push_back(0xD9);
@@ -132,6 +177,27 @@ std::vector<uint8_t> tiffOfJpegStrip(const std::vector<uint8_t>& jpeg, uint32_t 
                        {{273, 4, 1, 0}, {277, 3, 1, 1}, {278, 4, 1, height}, {279, 4, 1, bytes}});
     }
     return buildTiff(entries, jpeg);
+}
+
+std::vector<uint8_t> ycbcrTiffOfJpegStrip(const std::vector<uint8_t>& jpeg, uint32_t width,
+                                          uint32_t height, uint16_t subsampling) {
+    // The bits of each sample follow the strip.
+    std::vector<uint8_t> data = jpeg;
+    data.resize((data.size() + 1) / 2 * 2);
+    const uint32_t entries = 10;
+    const uint32_t bits = 8 + 2 + entries * 12 + 4 + uint32_t(data.size());
+    data.insert(data.end(), {8, 0, 8, 0, 8, 0});
+    return buildTiff({{256, 4, 1, width},
+                      {257, 4, 1, height},
+                      {258, 3, 3, bits},
+                      {259, 3, 1, 7},
+                      {262, 3, 1, 6},
+                      {273, 4, 1, 0},
+                      {277, 3, 1, 3},
+                      {278, 4, 1, height},
+                      {279, 4, 1, uint32_t(jpeg.size())},
+                      {530, 3, 2, subsampling | uint32_t(subsampling) << 16}},
+                     data);
 }
 
 }  // namespace kittest
