@@ -458,6 +458,22 @@ TEST_F(DecodeOutside, NoDescriptorLeaksEitherWay) {
     EXPECT_EQ(openDescriptors(), before);
 }
 
+// What the helper writes to its standard output and error (a sanitizer's report) comes out on
+// the caller's standard error, a flood of it as well, and the decode goes on.
+TEST_F(DecodeOutside, TheHelpersWordsComeOutOnTheCallersStandardError) {
+    TempDir dir;
+    FakeHelpers fake;
+    const std::string png = smallPng(dir);
+    kitSetDecodeHelper(fake("chatty"));
+    KitImage outside;
+    testing::internal::CaptureStderr();
+    const bool decoded = kitDecodeOutside(outside, png, KIT_FORMAT_PNG);
+    const std::string words = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(decoded) << outside.GetLastError();
+    EXPECT_NE(words.find("chatty stand-in: a word on standard error\n"), std::string::npos);
+    EXPECT_GE(words.size(), std::size_t{1} << 20);
+}
+
 // The decoded pixels are the helper's shared memory, kept as they are: they can be changed
 // and copied like any picture's, and go when the image goes.
 TEST_F(DecodeOutside, TheMappedPixelsBehaveAsAnyPicture) {

@@ -16,6 +16,8 @@
 //             secret.txt beside itself, the picture it decodes, /dev/shm) and the calls no
 //             decoder needs, and writes how each try ended, and the capabilities it holds, to
 //             probe.txt beside itself (opened before it is confined);
+//   chatty    writes 1 MB to its standard output, then a line to its standard error that names
+//             it, then decodes;
 //   sealed_truncator  seals the shared memory against further seals before it decodes, and
 //             leaves behind a process that truncates the memory;
 //   mapped_writer     leaves behind a process that keeps a writable shared mapping of the
@@ -408,6 +410,14 @@ int main(int, char** argv) {
             return 1;
         }
         leaveBehind(name);
+        kitDecodeServe();
+    } else if (name == "chatty") {
+        const std::string flood(std::size_t{1} << 20, '.');
+        const std::string line = "chatty stand-in: a word on standard error\n";
+        if (write(1, flood.data(), flood.size()) != ssize_t(flood.size()) ||
+            write(2, line.data(), line.size()) != ssize_t(line.size())) {
+            return 1;
+        }
         kitDecodeServe();
     } else if (name == "hoard") {
         hoard();
