@@ -73,6 +73,10 @@ constexpr long kAllowed[] = {
     SYS_dup,
     SYS_dup2,
     SYS_dup3,
+    // the sanitizers' runtime tells readable memory by writing it into a pipe of its own (the
+    // type checks of virtual calls read the object's table so)
+    SYS_pipe,
+    SYS_pipe2,
     // the shared memory it was given grows as the picture is made there (its descriptor is
     // the only one open for writing)
     SYS_ftruncate,
@@ -102,6 +106,12 @@ constexpr long kAllowed[] = {
     SYS_sched_yield,
     SYS_sched_get_priority_max,
     SYS_sched_get_priority_min,
+    // reading a thread's scheduling changes nothing: a thread the sanitizers' runtime starts
+    // reads its own cores by its thread number
+    SYS_sched_getaffinity,
+    SYS_sched_getscheduler,
+    SYS_sched_getparam,
+    SYS_sched_getattr,
     SYS_getpriority,
     SYS_arch_prctl,
     // what the process is and has
@@ -122,12 +132,9 @@ constexpr long kAllowed[] = {
     SYS_setrlimit,  // this process's own, whose hard limits it can only lower
 };
 
-// Calls whose first argument names the process they act on: this one only (0 or its number).
-constexpr long kOwnProcessOnly[] = {
-    SYS_prlimit64,         SYS_sched_setaffinity, SYS_sched_getaffinity, SYS_sched_setscheduler,
-    SYS_sched_getscheduler, SYS_sched_setparam,   SYS_sched_getparam,    SYS_sched_setattr,
-    SYS_sched_getattr,
-};
+// Calls whose first argument names the process they change: this one only (0 or its number).
+constexpr long kOwnProcessOnly[] = {SYS_prlimit64, SYS_sched_setaffinity, SYS_sched_setscheduler,
+                                    SYS_sched_setparam, SYS_sched_setattr};
 
 // Calls that send a signal to the process their first argument names: this one only (abort and
 // a thread's own signals among them).
