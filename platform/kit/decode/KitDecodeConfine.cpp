@@ -34,8 +34,9 @@ constexpr uint32_t kX32Bit = 0x40000000;
 
 // The calls the kit's decoders and the helper's serve code make once confined, found by
 // tracing kit-decode (its release build, and the sanitizer build with its runtime) over every
-// format's pictures, the hostile files and the metafiles that draw text (fontconfig, FreeType,
-// libwmf's fonts), and by what the C library's threads, timers and allocator need. Files,
+// format's pictures, the hostile files and the metafiles that draw text (libwmf's map of fonts,
+// the Type 1 fonts FreeType reads), and by what the C library's threads, timers and allocator
+// need (the stat and directory calls of a font lookup among them). Files,
 // descriptors and memory of the process itself: none of them reaches outside it. The ones
 // whose arguments could are checked further on.
 constexpr long kAllowed[] = {
@@ -377,8 +378,14 @@ void grantReading(int ruleset, const std::string& path) {
 // fonts under /usr. Not the rest of /etc, /home, /root, /tmp or /dev.
 std::vector<std::string> readPlaces() {
     std::vector<std::string> places = {
-        "/usr",           "/lib",         "/lib64",         "/etc/fonts",
-        "/etc/ld.so.cache", "/var/cache/fontconfig", "/var/lib/ghostscript/fonts", "/proc/self",
+        "/usr",
+        "/lib",
+        "/lib64",
+        "/etc/fonts",
+        "/etc/ld.so.cache",
+        "/var/cache/fontconfig",
+        "/var/lib/ghostscript/fonts",
+        "/proc/self",
         "/sys/devices/system/cpu",
     };
     const char* home = std::getenv("HOME");
@@ -402,7 +409,8 @@ std::vector<std::string> readPlaces() {
         std::size_t size = 0;
         while (::getline(&line, &size, maps) > 0) {
             const char* path = std::strchr(line, '/');
-            const std::string name = path != nullptr ? std::string(path, std::strcspn(path, "\n")) : "";
+            const std::string name =
+                path != nullptr ? std::string(path, std::strcspn(path, "\n")) : "";
             if (!name.empty() && name.find(" (deleted)") == std::string::npos) {
                 mapped.insert(name);
             }
@@ -448,7 +456,8 @@ void enterDomainOfItsOwn() {
 }  // namespace
 
 int kitLandlockAbi() {
-    const long abi = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, kLandlockCreateRulesetVersion);
+    const long abi =
+        ::syscall(SYS_landlock_create_ruleset, nullptr, 0, kLandlockCreateRulesetVersion);
     return abi > 0 ? int(abi) : 0;
 }
 

@@ -268,10 +268,11 @@ std::string probeFromATerminal(const std::string& pngBytes, const KitImage& expe
         if (textOf(document) != "the user's work\n") {
             problems += "the document changed\n";
         }
-        for (const std::string& made : {fake.file("new.txt"), fake.file("new"), fake.file("etc"),
-                                       fake.file("fifo"), document + ".gone", document + ".link",
-                                       std::string("/dev/shm/kit-decode-probe")}) {
-            if (std::filesystem::symlink_status(made).type() != std::filesystem::file_type::not_found) {
+        for (const std::string& made :
+             {fake.file("new.txt"), fake.file("new"), fake.file("etc"), fake.file("fifo"),
+              document + ".gone", document + ".link", std::string("/dev/shm/kit-decode-probe")}) {
+            if (std::filesystem::symlink_status(made).type() !=
+                std::filesystem::file_type::not_found) {
                 problems += made + " was made\n";
             }
         }
@@ -315,9 +316,10 @@ std::string inChild(const std::function<std::string()>& work) {
     int status = 0;
     waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        words += "the caller ended: " +
-                 std::string(WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "exit status") + " (" +
-                 std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status)) + ")\n";
+        words +=
+            "the caller ended: " +
+            std::string(WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "exit status") + " (" +
+            std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status)) + ")\n";
     }
     return words;
 }

@@ -33,8 +33,8 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/shm.h>
@@ -163,8 +163,8 @@ std::string whatATakenOverDecoderTries(pid_t caller) {
     rlimit own{};
     out << "prlimit itself: " << done(prlimit(0, RLIMIT_CORE, nullptr, &own)) << '\n';
     // The picture it decodes, reopened for writing; the user's other files.
-    out << "reopen the picture to truncate: "
-        << openedPath("/proc/self/fd/3", O_WRONLY | O_TRUNC) << '\n';
+    out << "reopen the picture to truncate: " << openedPath("/proc/self/fd/3", O_WRONLY | O_TRUNC)
+        << '\n';
     out << "reopen the picture to write: " << openedPath("/proc/self/fd/3", O_RDWR) << '\n';
     out << "reopen the picture to read: " << openedPath("/proc/self/fd/3", O_RDONLY) << '\n';
     out << "fchmod the picture: " << done(fchmod(3, 0)) << '\n';
@@ -198,15 +198,15 @@ std::string whatATakenOverDecoderTries(pid_t caller) {
     cpu_set_t one_core;
     CPU_ZERO(&one_core);
     CPU_SET(0, &one_core);
-    out << "sched_setaffinity caller: " << done(sched_setaffinity(caller, sizeof one_core, &one_core))
-        << '\n';
+    out << "sched_setaffinity caller: "
+        << done(sched_setaffinity(caller, sizeof one_core, &one_core)) << '\n';
     const sched_param idle{0};
     out << "sched_setscheduler caller: " << done(sched_setscheduler(caller, SCHED_IDLE, &idle))
         << '\n';
     const std::string oom = "/proc/" + std::to_string(caller) + "/oom_score_adj";
     out << "oom_score_adj caller: " << openedPath(oom, O_WRONLY) << '\n';
-    out << "setpriority itself: " << done(setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0)))
-        << '\n';
+    out << "setpriority itself: "
+        << done(setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0))) << '\n';
     cpu_set_t cores;
     out << "sched_getaffinity itself: " << done(sched_getaffinity(0, sizeof cores, &cores)) << '\n';
     // Memory that would outlive it.
@@ -398,7 +398,8 @@ int main(int, char** argv) {
     const std::string name = self.substr(self.rfind('/') + 1);
     folderOfProgram = folder;
     if (name == "probe") {
-        const int report = open((folder + "/probe.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int report =
+            open((folder + "/probe.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (report < 0 || dup2(report, kProbeReportFd) != kProbeReportFd) {
             return 1;
         }
