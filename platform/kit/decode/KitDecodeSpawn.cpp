@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -400,18 +401,31 @@ class OutputRelay {
     }
 
   private:
+    // A standard error whose reader has gone must not end this process with SIGPIPE (the helper
+    // writing to it directly would have ended alone): the signal is blocked in this thread for
+    // the write, and one the write raised is taken before it is unblocked.
     static void passOn(const char* bytes, std::size_t size) {
+        sigset_t brokenPipe, before;
+        sigemptyset(&brokenPipe);
+        sigaddset(&brokenPipe, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &brokenPipe, &before);
         while (size > 0) {
             const ssize_t done = ::write(STDERR_FILENO, bytes, size);
             if (done < 0 && errno == EINTR) {
                 continue;
             }
+            if (done < 0 && errno == EPIPE && !sigismember(&before, SIGPIPE)) {
+                const timespec now{0, 0};
+                while (::sigtimedwait(&brokenPipe, nullptr, &now) < 0 && errno == EINTR) {
+                }
+            }
             if (done <= 0) {
-                return;
+                break;
             }
             bytes += done;
             size -= std::size_t(done);
         }
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
 
     int fd_;

@@ -345,6 +345,25 @@ TEST_F(DecodeSeals, AHelperTakenOverReachesNothingOfItsCaller) {
     std::filesystem::remove("/dev/shm/kit-decode-probe");
 }
 
+// The helper's words come out on its caller's standard error: a caller whose standard error is a
+// pipe that no one reads any more (its reader ended) is not ended by SIGPIPE, and gets the
+// picture.
+TEST_F(DecodeSeals, TheHelpersWordsCannotEndACallerWhoseStandardErrorIsGone) {
+    TempDir dir;
+    const std::string path = pngOf(dir, 23, 11);
+    FakeHelpers fake;
+    EXPECT_EQ(inChild([&]() -> std::string {
+                  int gone[2];
+                  if (pipe(gone) != 0 || close(gone[0]) != 0 || dup2(gone[1], STDERR_FILENO) < 0) {
+                      return std::string("no pipe: ") + std::strerror(errno);
+                  }
+                  kitSetDecodeHelper(fake("chatty"));
+                  KitImage image;
+                  return kitDecodeOutside(image, path, KIT_FORMAT_PNG) ? "" : image.GetLastError();
+              }),
+              "");
+}
+
 // The helper sealed the memory against further seals, so that the caller cannot seal its size,
 // and left behind a process that truncates it: the result is refused, and the caller is not
 // killed by touching pixels that are gone (SIGBUS).

@@ -65,6 +65,7 @@ namespace {
 constexpr int kMemoryFd = 4;
 constexpr int kStatusFd = 5;
 constexpr int kProbeReportFd = 20;  // probe.txt, opened before the helper is confined
+constexpr int kSessionKeyring = -3;  // the keyring of the session, shared with the caller
 
 [[noreturn]] void crash() {
     const rlimit noCore{0, 0};
@@ -220,9 +221,9 @@ std::string whatATakenOverDecoderTries(pid_t caller) {
     out << "perf_event_open: "
         << opened(int(syscall(SYS_perf_event_open, attributes, 0, -1, -1, 0))) << '\n';
     out << "keyctl: "
-        << done(syscall(SYS_keyctl, KEYCTL_GET_KEYRING_ID, KEY_SPEC_SESSION_KEYRING, 0)) << '\n';
+        << done(syscall(SYS_keyctl, KEYCTL_GET_KEYRING_ID, kSessionKeyring, 0)) << '\n';
     out << "add_key: "
-        << done(syscall(SYS_add_key, "user", "probe", "x", 1, KEY_SPEC_SESSION_KEYRING)) << '\n';
+        << done(syscall(SYS_add_key, "user", "probe", "x", 1, kSessionKeyring)) << '\n';
     out << "personality: " << done(syscall(SYS_personality, 0xffffffff)) << '\n';
     return out.str();
 }
