@@ -1,18 +1,25 @@
 #include "platform/kit/decode/KitDecodeConfine.h"
 
+#include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/capability.h>
 #include <linux/filter.h>
-#include <linux/landlock.h>
 #include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 #if !defined(__x86_64__)
@@ -25,106 +32,277 @@ namespace {
 // number.
 constexpr uint32_t kX32Bit = 0x40000000;
 
-// Calls that start another process or program, reach another over a connection, leave the
-// process group, or reach into another process: its memory, its descriptors, its signals. io_uring runs its requests
-// (sockets, connections among them) in the kernel's own workers, where this filter does not
-// look. tkill names a thread alone, which may be another process's.
-constexpr long kRefused[] = {
-    // processes and programs
-    SYS_fork,
-    SYS_vfork,
-    SYS_execve,
-    SYS_execveat,
-    // connections
-    SYS_socket,
-    SYS_socketpair,
-    SYS_connect,
-    SYS_bind,
-    SYS_listen,
-    SYS_accept,
-    SYS_accept4,
-    SYS_io_uring_setup,
-    SYS_io_uring_enter,
-    SYS_io_uring_register,
-    // its process group, which it leads: the caller ends what is in it
-    SYS_setpgid,
-    SYS_setsid,
-    // another process
-    SYS_ptrace,
-    SYS_process_vm_readv,
-    SYS_process_vm_writev,
-    SYS_process_madvise,
-    SYS_pidfd_open,
-    SYS_pidfd_getfd,
-    SYS_pidfd_send_signal,
-    SYS_tkill,
+// The calls the kit's decoders and the helper's serve code make once confined, found by
+// tracing kit-decode (its release build, and the sanitizer build with its runtime) over every
+// format's pictures, the hostile files and the metafiles that draw text (libwmf's map of fonts,
+// the Type 1 fonts FreeType reads), and by what the C library's threads, timers and allocator
+// need (the stat and directory calls of a font lookup among them). Files,
+// descriptors and memory of the process itself: none of them reaches outside it. The ones
+// whose arguments could are checked further on.
+constexpr long kAllowed[] = {
+    // the most frequent first: the filter looks at its list in order
+    SYS_read,
+    SYS_pread64,
+    SYS_write,
+    SYS_lseek,
+    SYS_futex,
+    SYS_mmap,
+    SYS_munmap,
+    SYS_mprotect,
+    SYS_madvise,
+    SYS_mremap,
+    SYS_brk,
+    SYS_readv,
+    SYS_writev,
+    SYS_preadv,
+    SYS_pwrite64,
+    SYS_close,
+    SYS_fstat,
+    SYS_newfstatat,
+    SYS_statx,
+    SYS_stat,
+    SYS_lstat,
+    SYS_access,
+    SYS_faccessat,
+    SYS_faccessat2,
+    SYS_readlink,
+    SYS_readlinkat,
+    SYS_getdents64,
+    SYS_getcwd,
+    SYS_fstatfs,
+    SYS_statfs,
+    SYS_dup,
+    SYS_dup2,
+    SYS_dup3,
+    // the sanitizers' runtime tells readable memory by writing it into a pipe of its own (the
+    // type checks of virtual calls read the object's table so)
+    SYS_pipe,
+    SYS_pipe2,
+    // the shared memory it was given grows as the picture is made there (its descriptor is
+    // the only one open for writing)
+    SYS_ftruncate,
+    SYS_fallocate,
+    // threads, signals to itself, time
+    SYS_set_robust_list,
+    SYS_get_robust_list,
+    SYS_rseq,
+    SYS_set_tid_address,
+    SYS_exit,
+    SYS_exit_group,
+    SYS_rt_sigaction,
+    SYS_rt_sigprocmask,
+    SYS_rt_sigreturn,
+    SYS_sigaltstack,
+    SYS_nanosleep,
+    SYS_clock_nanosleep,
+    SYS_clock_gettime,
+    SYS_clock_getres,
+    SYS_gettimeofday,
+    SYS_time,
+    SYS_timer_create,
+    SYS_timer_settime,
+    SYS_timer_gettime,
+    SYS_timer_getoverrun,
+    SYS_timer_delete,
+    SYS_sched_yield,
+    SYS_sched_get_priority_max,
+    SYS_sched_get_priority_min,
+    // reading a thread's scheduling changes nothing: a thread the sanitizers' runtime starts
+    // reads its own cores by its thread number
+    SYS_sched_getaffinity,
+    SYS_sched_getscheduler,
+    SYS_sched_getparam,
+    SYS_sched_getattr,
+    SYS_getpriority,
+    SYS_arch_prctl,
+    // what the process is and has
+    SYS_getpid,
+    SYS_gettid,
+    SYS_getppid,
+    SYS_getuid,
+    SYS_geteuid,
+    SYS_getgid,
+    SYS_getegid,
+    SYS_getresuid,
+    SYS_getresgid,
+    SYS_getrandom,
+    SYS_uname,
+    SYS_sysinfo,
+    SYS_getrusage,
+    SYS_getrlimit,
+    SYS_setrlimit,  // this process's own, whose hard limits it can only lower
 };
 
-// Calls that send a signal to the process their first argument names: allowed for this process
-// only (abort and a thread's own signals among them).
+// Calls whose first argument names the process they change: this one only (0 or its number).
+constexpr long kOwnProcessOnly[] = {SYS_prlimit64, SYS_sched_setaffinity, SYS_sched_setscheduler,
+                                    SYS_sched_setparam, SYS_sched_setattr};
+
+// Calls that send a signal to the process their first argument names: this one only (abort and
+// a thread's own signals among them).
 constexpr long kSignallingOwnProcess[] = {SYS_tgkill, SYS_rt_sigqueueinfo, SYS_rt_tgsigqueueinfo};
 
-sock_filter statement(uint16_t code, uint32_t k) {
-    return BPF_STMT(code, k);
-}
+// fcntl's commands that act on the descriptor alone. Not F_SETOWN, F_SETOWN_EX or F_SETSIG (a
+// signal to a process of its choosing whenever the descriptor is ready), F_SETLEASE or F_NOTIFY
+// (signals as well), nor the locks, which would hold up the user's programs on their files.
+// F_SETFL is allowed without O_ASYNC.
+constexpr uint32_t kFcntlCommands[] = {F_GETFD, F_SETFD, F_GETFL, F_DUPFD, F_DUPFD_CLOEXEC,
+                                       F_GET_SEALS, F_ADD_SEALS, F_GETOWN, F_GETSIG};
 
-sock_filter jump(uint16_t code, uint32_t k, uint8_t ifTrue, uint8_t ifFalse) {
-    return BPF_JUMP(code, k, ifTrue, ifFalse);
-}
+// prctl's options that the C library, the sanitizers' runtime and the helper use, each on the
+// calling process alone.
+constexpr uint32_t kPrctlOptions[] = {PR_SET_NAME, PR_GET_NAME, PR_GET_DUMPABLE, PR_SET_VMA,
+                                      PR_GET_PDEATHSIG, PR_SET_PDEATHSIG, PR_GET_NO_NEW_PRIVS,
+                                      PR_CAPBSET_READ, PR_GET_SECCOMP};
 
-sock_filter returning(uint32_t action) {
-    return statement(BPF_RET | BPF_K, action);
-}
+// Opening flags that write, make, truncate or change the opening into something else: a file
+// is opened for reading only. O_TMPFILE needs write access as well; its own bit is the
+// kernel's 020000000 (the C library's __O_TMPFILE includes O_DIRECTORY, which reading a folder
+// uses).
+constexpr uint32_t kTmpFileBit = 020000000;
+constexpr uint32_t kWritingOpenFlags =
+    O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_PATH | kTmpFileBit;
 
-// The first argument's low half, as the kernel takes a process number (this machine is
-// little-endian).
-sock_filter loadFirstArgument() {
-    return statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0]));
-}
+constexpr uint32_t kAllow = SECCOMP_RET_ALLOW;
+constexpr uint32_t kRefuse = SECCOMP_RET_ERRNO | EPERM;
+constexpr uint32_t kUnknown = SECCOMP_RET_ERRNO | ENOSYS;
+
+// Builds the filter: the architecture's checks, then for each listed call a block that ends in
+// a return, skipped by every other call.
+class Program {
+  public:
+    Program() {
+        add(statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)));
+        add(jump(BPF_JEQ, AUDIT_ARCH_X86_64, 1, 0));
+        add(returning(SECCOMP_RET_KILL_PROCESS));
+        loadNumber();
+        add(jump(BPF_JGE, kX32Bit, 0, 1));
+        add(returning(SECCOMP_RET_KILL_PROCESS));
+    }
+
+    void allow(long call) { block(call, {returning(kAllow)}); }
+
+    // The call ends as `action` whatever its arguments.
+    void always(long call, uint32_t action) { block(call, {returning(action)}); }
+
+    // Allowed when the low half of argument `index` (a process number, flags, a command: the
+    // kernel takes an int) is one of `values`, else refused.
+    void allowWhenIn(long call, int index, const std::vector<uint32_t>& values) {
+        std::vector<sock_filter> b = {loadArgument(index)};
+        appendOneOf(b, values);
+        block(call, b);
+    }
+
+    // Allowed when none of the bits `refused` is set in argument `index`'s low half.
+    void allowWithout(long call, int index, uint32_t refused) {
+        block(call, {loadArgument(index), jump(BPF_JSET, refused, 0, 1), returning(kRefuse),
+                     returning(kAllow)});
+    }
+
+    // Allowed only when at least one of the bits `required` is set in argument `index`.
+    void allowWith(long call, int index, uint32_t required) {
+        block(call, {loadArgument(index), jump(BPF_JSET, required, 0, 1), returning(kAllow),
+                     returning(kRefuse)});
+    }
+
+    // fcntl: the commands listed, and F_SETFL without O_ASYNC.
+    void allowFcntl() {
+        std::vector<sock_filter> b = {
+            loadArgument(1),
+            jump(BPF_JEQ, F_SETFL, 0, 4),
+            loadArgument(2),
+            jump(BPF_JSET, O_ASYNC, 0, 1),
+            returning(kRefuse),
+            returning(kAllow),
+        };
+        appendOneOf(b, std::vector<uint32_t>(std::begin(kFcntlCommands), std::end(kFcntlCommands)));
+        block(SYS_fcntl, b);
+    }
+
+    // setpriority(PRIO_PROCESS, 0 or this process, ...) only.
+    void allowOwnPriority(uint32_t self) {
+        std::vector<sock_filter> b = {loadArgument(0), jump(BPF_JEQ, PRIO_PROCESS, 1, 0),
+                                      returning(kRefuse), loadArgument(1)};
+        appendOneOf(b, {0, self});
+        block(SYS_setpriority, b);
+    }
+
+    std::vector<sock_filter> finish() {
+        add(returning(kUnknown));
+        return program_;
+    }
+
+  private:
+    static sock_filter statement(uint16_t code, uint32_t k) { return BPF_STMT(code, k); }
+    static sock_filter jump(uint16_t test, uint32_t k, uint8_t ifTrue, uint8_t ifFalse) {
+        return BPF_JUMP(BPF_JMP | test | BPF_K, k, ifTrue, ifFalse);
+    }
+    static sock_filter returning(uint32_t action) { return statement(BPF_RET | BPF_K, action); }
+    // The low half of an argument (this machine is little-endian).
+    static sock_filter loadArgument(int index) {
+        return statement(BPF_LD | BPF_W | BPF_ABS,
+                         uint32_t(offsetof(seccomp_data, args) + sizeof(uint64_t) * index));
+    }
+
+    void add(sock_filter s) { program_.push_back(s); }
+    void loadNumber() { add(statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))); }
+
+    // Allowed when the value loaded is one of `values`, else refused.
+    static void appendOneOf(std::vector<sock_filter>& b, const std::vector<uint32_t>& values) {
+        const std::size_t n = values.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            b.push_back(jump(BPF_JEQ, values[i], uint8_t(n - i), 0));
+        }
+        b.push_back(returning(kRefuse));
+        b.push_back(returning(kAllow));
+    }
+
+    // Every block ends in a return; a block that loaded an argument leaves the number to be
+    // loaded again by the blocks that follow, so each starts from the number.
+    void block(long call, const std::vector<sock_filter>& body) {
+        if (!numberLoaded_) {
+            loadNumber();
+        }
+        add(jump(BPF_JEQ, uint32_t(call), 0, uint8_t(body.size())));
+        program_.insert(program_.end(), body.begin(), body.end());
+        numberLoaded_ = body.size() == 1;
+    }
+
+    std::vector<sock_filter> program_;
+    bool numberLoaded_ = true;
+};
 
 std::vector<sock_filter> program(pid_t self) {
-    std::vector<sock_filter> p = {
-        statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        jump(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-        returning(SECCOMP_RET_KILL_PROCESS),
-        statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        jump(BPF_JMP | BPF_JGE | BPF_K, kX32Bit, 0, 1),
-        returning(SECCOMP_RET_KILL_PROCESS),
-        // clone: a thread of this process (which ends with it) is allowed, nothing else. The
-        // flags are the low half of the first argument (this machine is little-endian).
-        jump(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 0, 4),
-        loadFirstArgument(),
-        jump(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 0, 1),
-        returning(SECCOMP_RET_ALLOW),
-        returning(SECCOMP_RET_ERRNO | EPERM),
-        // clone3's flags lie in memory, where the filter cannot read them: the C library takes
-        // ENOSYS as a kernel without clone3 and starts its threads with clone.
-        jump(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 0, 1),
-        returning(SECCOMP_RET_ERRNO | ENOSYS),
-        // kill: this process, or the group it leads (its number negated), which nothing else
-        // can join once it cannot start processes. Not 0, the group it is in, which is its
-        // caller's unless it was started in a group of its own; nor -1, which as root reaches
-        // every process.
-        jump(BPF_JMP | BPF_JEQ | BPF_K, SYS_kill, 0, 5),
-        loadFirstArgument(),
-        jump(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(self), 2, 0),
-        jump(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(-self), 1, 0),
-        returning(SECCOMP_RET_ERRNO | EPERM),
-        returning(SECCOMP_RET_ALLOW),
-    };
+    const uint32_t me = uint32_t(self);
+    Program p;
+    for (const long call : kAllowed) {
+        p.allow(call);
+    }
+    // Files are opened for reading only.
+    p.allowWithout(SYS_openat, 2, kWritingOpenFlags);
+    p.allowWithout(SYS_open, 1, kWritingOpenFlags);
+    p.allowFcntl();
+    // Terminals and devices: no decoder needs an ioctl; every one fails as on a descriptor that
+    // is no terminal (TIOCSTI, which types into a terminal, and TIOCLINUX among them).
+    p.always(SYS_ioctl, SECCOMP_RET_ERRNO | ENOTTY);
+    // clone: a thread of this process (which ends with it), nothing else. clone3's flags lie in
+    // memory, where the filter cannot read them: the C library takes ENOSYS as a kernel without
+    // clone3 and starts its threads with clone.
+    p.allowWith(SYS_clone, 0, CLONE_THREAD);
+    p.always(SYS_clone3, kUnknown);
+    // kill: this process, or the group it leads (its number negated), which nothing else can
+    // join once it cannot start processes. Not 0, the group it is in, which is its caller's
+    // unless it was started in a group of its own; nor -1, which as root reaches every process.
+    p.allowWhenIn(SYS_kill, 0, {me, uint32_t(-self)});
     for (const long call : kSignallingOwnProcess) {
-        p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(call), 0, 4));
-        p.push_back(loadFirstArgument());
-        p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(self), 1, 0));
-        p.push_back(returning(SECCOMP_RET_ERRNO | EPERM));
-        p.push_back(returning(SECCOMP_RET_ALLOW));
+        p.allowWhenIn(call, 0, {me});
     }
-    for (const long call : kRefused) {
-        p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(call), 0, 1));
-        p.push_back(returning(SECCOMP_RET_ERRNO | EPERM));
+    for (const long call : kOwnProcessOnly) {
+        p.allowWhenIn(call, 0, {0, me});
     }
-    p.push_back(returning(SECCOMP_RET_ALLOW));
-    return p;
+    p.allowOwnPriority(me);
+    p.allowWhenIn(SYS_prctl, 0,
+                  std::vector<uint32_t>(std::begin(kPrctlOptions), std::end(kPrctlOptions)));
+    return p.finish();
 }
 
 // No capability left, permitted or in effect: as root, the helper would otherwise pass the
@@ -138,21 +316,150 @@ bool dropCapabilities() {
     return ::syscall(SYS_capset, &header, none) == 0;
 }
 
-// A Landlock domain of its own, where the kernel offers one: a process in it can no longer
-// reach into a process outside it (/proc/PID/mem, ptrace and the like), which holds for the
-// caller when both run as the same ordinary user. The domain must restrict something: running
-// programs, which the filter refuses as well. Without Landlock the helper goes on without it.
-void enterDomainOfItsOwn() {
-    landlock_ruleset_attr rules{};
-    rules.handled_access_fs = LANDLOCK_ACCESS_FS_EXECUTE;
-    const int ruleset = int(::syscall(SYS_landlock_create_ruleset, &rules, sizeof rules, 0));
-    if (ruleset >= 0) {
-        ::syscall(SYS_landlock_restrict_self, ruleset, 0);
-        ::close(ruleset);
+// Landlock's interface, written out here: the system's headers may be older than the kernel
+// (Debian 12's know ABI 2), and each right is added where the running kernel knows it.
+struct LandlockRuleset {
+    uint64_t handledAccessFs;
+    uint64_t handledAccessNet;  // ABI 4
+    uint64_t scoped;            // ABI 6
+};
+struct [[gnu::packed]] LandlockPathBeneath {
+    uint64_t allowedAccess;
+    int32_t parentFd;
+};
+constexpr uint32_t kLandlockCreateRulesetVersion = 1u << 0;
+constexpr int kLandlockRulePathBeneath = 1;
+
+constexpr uint64_t kFsExecute = 1ull << 0;
+constexpr uint64_t kFsWriteFile = 1ull << 1;
+constexpr uint64_t kFsReadFile = 1ull << 2;
+constexpr uint64_t kFsReadDir = 1ull << 3;
+constexpr uint64_t kFsRemoveDir = 1ull << 4;
+constexpr uint64_t kFsMakeSym = 1ull << 12;   // the last of ABI 1, from REMOVE_FILE on: makes
+constexpr uint64_t kFsRefer = 1ull << 13;     // ABI 2
+constexpr uint64_t kFsTruncate = 1ull << 14;  // ABI 3
+constexpr uint64_t kFsIoctlDev = 1ull << 15;  // ABI 5
+constexpr uint64_t kNetBindTcp = 1ull << 0;   // ABI 4
+constexpr uint64_t kNetConnectTcp = 1ull << 1;
+constexpr uint64_t kScopeAbstractUnixSocket = 1ull << 0;  // ABI 6
+constexpr uint64_t kScopeSignal = 1ull << 1;
+
+// The file-system rights a kernel of Landlock ABI `abi` knows.
+uint64_t fileSystemRights(int abi) {
+    uint64_t rights = (kFsMakeSym << 1) - 1;  // execute, write, read, read dir, remove, make
+    rights |= abi >= 2 ? kFsRefer : 0;
+    rights |= abi >= 3 ? kFsTruncate : 0;
+    rights |= abi >= 5 ? kFsIoctlDev : 0;
+    return rights;
+}
+
+constexpr uint64_t kReadRights = kFsReadFile | kFsReadDir;
+
+// Reading is granted beneath `path`: a folder (its files and folders) or a file (its content).
+// A path that does not exist is left out.
+void grantReading(int ruleset, const std::string& path) {
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) {
+        return;
     }
+    struct stat info {};
+    const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    LandlockPathBeneath rule{folder ? kReadRights : kFsReadFile, fd};
+    ::syscall(SYS_landlock_add_rule, ruleset, kLandlockRulePathBeneath, &rule, 0);
+    ::close(fd);
+}
+
+// Where the decoders read once confined. The programs and libraries under /usr, and whatever the
+// process has mapped (its own program and libraries wherever they were built: the sanitizers'
+// runtime reads them for the stacks of a report). The fonts libwmf draws text with, and
+// fontconfig's configuration and caches, system-wide and the user's. Under /proc, the process's
+// own entries (its maps, its descriptors) and the processors it may run on (/sys): the thread
+// pools size themselves by them. libwmf's map of fonts (/var/lib/ghostscript/fonts) names
+// fonts under /usr. Not the rest of /etc, /home, /root, /tmp or /dev.
+std::vector<std::string> readPlaces() {
+    std::vector<std::string> places = {
+        "/usr",
+        "/lib",
+        "/lib64",
+        "/etc/fonts",
+        "/etc/ld.so.cache",
+        "/var/cache/fontconfig",
+        "/var/lib/ghostscript/fonts",
+        "/proc/self",
+        "/sys/devices/system/cpu",
+    };
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        for (const char* under : {"/.fonts", "/.local/share/fonts", "/.cache/fontconfig",
+                                  "/.config/fontconfig", "/.fonts.conf"}) {
+            places.push_back(std::string(home) + under);
+        }
+    }
+    for (const char* variable : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+        const char* base = std::getenv(variable);
+        if (base != nullptr && base[0] == '/') {
+            places.push_back(std::string(base) + "/fontconfig");
+            places.push_back(std::string(base) + "/fonts");
+        }
+    }
+    // The files the process has mapped: a path is the last field of a line of /proc/self/maps.
+    std::set<std::string> mapped;
+    if (std::FILE* maps = std::fopen("/proc/self/maps", "re")) {
+        char* line = nullptr;
+        std::size_t size = 0;
+        while (::getline(&line, &size, maps) > 0) {
+            const char* path = std::strchr(line, '/');
+            const std::string name =
+                path != nullptr ? std::string(path, std::strcspn(path, "\n")) : "";
+            if (!name.empty() && name.find(" (deleted)") == std::string::npos) {
+                mapped.insert(name);
+            }
+        }
+        std::free(line);
+        std::fclose(maps);
+    }
+    places.insert(places.end(), mapped.begin(), mapped.end());
+    return places;
+}
+
+// A Landlock domain of its own, where the kernel offers one, handling every right the kernel
+// knows: nothing written, removed, made, truncated, moved or run anywhere, no device's ioctl,
+// no TCP connection, no signal to a process and no abstract socket outside the domain (the
+// signal a descriptor's owner would get among them); reading only where readPlaces says. A
+// process in a domain can no longer reach into a process outside it (/proc/PID/mem, ptrace and
+// the like), which holds for the caller when both run as the same ordinary user. Without
+// Landlock the helper goes on without it: the filter refuses every write.
+void enterDomainOfItsOwn() {
+    const int abi = kitLandlockAbi();
+    if (abi < 1) {
+        return;
+    }
+    LandlockRuleset rules{};
+    rules.handledAccessFs = fileSystemRights(abi);
+    rules.handledAccessNet = abi >= 4 ? kNetBindTcp | kNetConnectTcp : 0;
+    rules.scoped = abi >= 6 ? kScopeAbstractUnixSocket | kScopeSignal : 0;
+    // An older kernel takes the first fields alone.
+    const std::size_t size = abi >= 6   ? sizeof rules
+                             : abi >= 4 ? offsetof(LandlockRuleset, scoped)
+                                        : offsetof(LandlockRuleset, handledAccessNet);
+    const int ruleset = int(::syscall(SYS_landlock_create_ruleset, &rules, size, 0));
+    if (ruleset < 0) {
+        return;
+    }
+    for (const std::string& place : readPlaces()) {
+        grantReading(ruleset, place);
+    }
+    ::syscall(SYS_landlock_restrict_self, ruleset, 0);
+    ::close(ruleset);
 }
 
 }  // namespace
+
+int kitLandlockAbi() {
+    const long abi =
+        ::syscall(SYS_landlock_create_ruleset, nullptr, 0, kLandlockCreateRulesetVersion);
+    return abi > 0 ? int(abi) : 0;
+}
 
 bool kitConfineDecodeHelper() {
     // Without it an unprivileged process may not install a filter or enter a domain; both hold

@@ -130,8 +130,8 @@ void prepareProcess() {
 // and unmapping the decoder's memory block by block would only delay the end.
 void kitDecodeServe() {
     prepareProcess();
-    // Before anything of the file is read: a decoder it takes over cannot start a process that
-    // escapes the kill of the helper's group and keeps the shared memory.
+    // Before anything of the file is read: a decoder it takes over is left the calls decoding
+    // needs, reading where decoding reads, and nothing of its caller's (KitDecodeConfine.h).
     if (!kitConfineDecodeHelper()) {
         std::fprintf(stderr, "kit-decode: cannot confine the decoder: %s\n", std::strerror(errno));
         ::_exit(4);

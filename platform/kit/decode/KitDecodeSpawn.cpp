@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -60,41 +61,48 @@ std::vector<std::string> helperEnvironment() {
     return entries;
 }
 
-// The helper's descriptors 0-5 as KitDecodeWire.h says, and no other.
-void describeDescriptors(posix_spawn_file_actions_t& actions, int file, int memory, int status) {
+// The helper's descriptors 0-5 as KitDecodeWire.h says, and no other: standard input is
+// /dev/null, standard output and error the pipe `output` that this side reads, so that no
+// terminal is within the helper's reach (a descriptor of one, once open, lets it type into the
+// terminal whatever the helper's confinement).
+void describeDescriptors(posix_spawn_file_actions_t& actions, int file, int memory, int status,
+                         int output) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, output, 1);
+    posix_spawn_file_actions_adddup2(&actions, output, 2);
     posix_spawn_file_actions_adddup2(&actions, file, kKitDecodeFileFd);
     posix_spawn_file_actions_adddup2(&actions, memory, kKitDecodeMemoryFd);
     posix_spawn_file_actions_adddup2(&actions, status, kKitDecodeStatusFd);
     posix_spawn_file_actions_addclosefrom_np(&actions, kKitDecodeStatusFd + 1);
 }
 
-// Every signal unblocked and at its default action, in a process group of its own (so that
-// killing the group takes anything the helper started).
+// Every signal unblocked and at its default action, in a session of its own, without a
+// controlling terminal, whose process group is its own as well (so that killing the group
+// takes anything the helper started).
 void describeProcess(posix_spawnattr_t& attributes) {
     sigset_t signals;
     sigemptyset(&signals);
     posix_spawnattr_setsigmask(&attributes, &signals);
     sigfillset(&signals);
     posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                              POSIX_SPAWN_SETPGROUP);
+                                              POSIX_SPAWN_SETSID);
 }
 
 // Starts `helper --serve`: no shell, a fixed command line. The descriptors are first copied
 // above the helper's numbers, so that no dup2 overwrites another's source. 0, or the error.
-int startHelper(const std::string& helper, int fileFd, int memoryFd, int statusFd, pid_t& pid) {
+int startHelper(const std::string& helper, int fileFd, int memoryFd, int statusFd, int outputFd,
+                pid_t& pid) {
     const KitOwnedFd file(::fcntl(fileFd, F_DUPFD_CLOEXEC, 10));
     const KitOwnedFd memory(::fcntl(memoryFd, F_DUPFD_CLOEXEC, 10));
     const KitOwnedFd status(::fcntl(statusFd, F_DUPFD_CLOEXEC, 10));
-    if (file.get() < 0 || memory.get() < 0 || status.get() < 0) {
+    const KitOwnedFd output(::fcntl(outputFd, F_DUPFD_CLOEXEC, 10));
+    if (file.get() < 0 || memory.get() < 0 || status.get() < 0 || output.get() < 0) {
         return errno;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    describeDescriptors(actions, file.get(), memory.get(), status.get());
+    describeDescriptors(actions, file.get(), memory.get(), status.get(), output.get());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     describeProcess(attributes);
@@ -363,21 +371,88 @@ std::optional<KitHelperRun::End> stopFor(pid_t pid, int memoryFd, const KitHelpe
     return std::nullopt;
 }
 
+// What the helper writes to its standard output and error (a sanitizer's report, a library's
+// warning), passed on to this process's standard error as it comes. A read takes what is there
+// and no more than 64 KB, so that a helper that floods the pipe cannot keep this side from its
+// other checks: the helper waits on the full pipe, where its limits still end it.
+class OutputRelay {
+  public:
+    explicit OutputRelay(int fd) : fd_(fd) {}
+
+    int fd() const { return open_ ? fd_ : -1; }
+
+    // Once the helper has ended: what it left, up to 4 MB (a process it left behind may hold
+    // the pipe open, so its end is not waited for).
+    void passTheRest() { pass(1024); }
+
+    void pass(int mostReads = 16) {
+        char buffer[4096];
+        for (int reads = 0; open_ && reads < mostReads; ++reads) {
+            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                open_ = got < 0 && errno == EAGAIN;
+                return;
+            }
+            passOn(buffer, std::size_t(got));
+        }
+    }
+
+  private:
+    // A standard error whose reader has gone must not end this process with SIGPIPE (the helper
+    // writing to it directly would have ended alone): the signal is blocked in this thread for
+    // the write, and one the write raised is taken before it is unblocked.
+    static void passOn(const char* bytes, std::size_t size) {
+        sigset_t brokenPipe, before;
+        sigemptyset(&brokenPipe);
+        sigaddset(&brokenPipe, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &brokenPipe, &before);
+        while (size > 0) {
+            const ssize_t done = ::write(STDERR_FILENO, bytes, size);
+            if (done < 0 && errno == EINTR) {
+                continue;
+            }
+            if (done < 0 && errno == EPIPE && !sigismember(&before, SIGPIPE)) {
+                const timespec now{0, 0};
+                while (::sigtimedwait(&brokenPipe, nullptr, &now) < 0 && errno == EINTR) {
+                }
+            }
+            if (done <= 0) {
+                break;
+            }
+            bytes += done;
+            size -= std::size_t(done);
+        }
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+
+    int fd_;
+    bool open_ = true;
+};
+
 // Follows the helper until it ends or is stopped; anything it started goes with it.
-void follow(pid_t pid, int statusFd, int memoryFd, KitHelperRun& run, KitImage& image) {
+void follow(pid_t pid, int statusFd, int outputFd, int memoryFd, KitHelperRun& run,
+            KitImage& image) {
     const Clock::time_point start = Clock::now();
     ProgressWatch progress(start);
     StatusLines lines(run, image);
+    OutputRelay output(outputFd);
     // Readable once the helper has ended; without it, the end is looked for every millisecond
     // once the pipe has closed.
     KitOwnedFd exited(int(::syscall(SYS_pidfd_open, pid, 0)));
     bool pipeOpen = true;
     for (;;) {
-        pollfd watched[2] = {{pipeOpen ? statusFd : -1, POLLIN, 0}, {exited.get(), POLLIN, 0}};
-        ::poll(watched, 2, pipeOpen || exited.get() >= 0 ? kCheckMilliseconds : 1);
+        pollfd watched[3] = {{pipeOpen ? statusFd : -1, POLLIN, 0},
+                             {exited.get(), POLLIN, 0},
+                             {output.fd(), POLLIN, 0}};
+        ::poll(watched, 3, pipeOpen || exited.get() >= 0 ? kCheckMilliseconds : 1);
         pipeOpen = pipeOpen && lines.readFrom(statusFd);
+        output.pass();
         if (ended(pid, run)) {
             lines.readFrom(statusFd);
+            output.passTheRest();
             // What it left in the shared memory since the last look counts as well.
             if (sharedMemoryBytes(memoryFd) > run.limits.memoryBytes()) {
                 run.end = KitHelperRun::End::OverMemory;
@@ -386,6 +461,7 @@ void follow(pid_t pid, int statusFd, int memoryFd, KitHelperRun& run, KitImage& 
         }
         if (const auto why = stopFor(pid, memoryFd, run, image, start, progress)) {
             killAndReap(pid, run, *why);
+            output.passTheRest();
             break;
         }
     }
@@ -396,21 +472,32 @@ void follow(pid_t pid, int statusFd, int memoryFd, KitHelperRun& run, KitImage& 
 KitHelperRun kitRunDecodeHelper(const std::string& helper, int fileFd, int memoryFd,
                                 const KitDecodeLimits& limits, uint32_t imageType, KitImage& image) {
     KitHelperRun run(limits, kitDescriptorBytes(fileFd), imageType);
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    int statusFds[2];
+    int outputFds[2];
+    if (::pipe2(statusFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         run.startError = std::strerror(errno);
         return run;
     }
-    KitOwnedFd readEnd(pipeFds[0]);
-    KitOwnedFd writeEnd(pipeFds[1]);
-    // The helper's end blocks: a helper that writes faster than this side reads waits.
+    KitOwnedFd readEnd(statusFds[0]);
+    KitOwnedFd writeEnd(statusFds[1]);
+    if (::pipe2(outputFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        run.startError = std::strerror(errno);
+        return run;
+    }
+    KitOwnedFd outputReadEnd(outputFds[0]);
+    KitOwnedFd outputWriteEnd(outputFds[1]);
+    // The helper's ends block: a helper that writes faster than this side reads waits.
     ::fcntl(writeEnd.get(), F_SETFL, 0);
+    ::fcntl(outputWriteEnd.get(), F_SETFL, 0);
     pid_t pid = 0;
-    if (const int error = startHelper(helper, fileFd, memoryFd, writeEnd.get(), pid); error != 0) {
+    if (const int error = startHelper(helper, fileFd, memoryFd, writeEnd.get(),
+                                      outputWriteEnd.get(), pid);
+        error != 0) {
         run.startError = std::strerror(error);
         return run;
     }
     writeEnd.reset();
-    follow(pid, readEnd.get(), memoryFd, run, image);
+    outputWriteEnd.reset();
+    follow(pid, readEnd.get(), outputReadEnd.get(), memoryFd, run, image);
     return run;
 }

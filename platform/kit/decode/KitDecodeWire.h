@@ -21,8 +21,8 @@
 #include "platform/kit/decode/KitDecodeOutside.h"
 
 // The helper's descriptors: the file to decode (read only), the shared memory, and the write
-// end of the pipe of status lines. 0 and 1 are /dev/null, 2 is the caller's standard error;
-// no other descriptor is open.
+// end of the pipe of status lines. 0 is /dev/null; 1 and 2 are a pipe whose text the caller
+// passes on to its own standard error; no other descriptor is open.
 inline constexpr int kKitDecodeFileFd = 3;
 inline constexpr int kKitDecodeMemoryFd = 4;
 inline constexpr int kKitDecodeStatusFd = 5;

@@ -416,8 +416,9 @@ std::set<std::string> openDescriptors() {
     return list;
 }
 
-// The helper gets 0-2, the file on 3, the shared memory on 4 and the status pipe on 5, and
-// nothing else; the caller keeps none of them, whatever the helper did.
+// The helper gets /dev/null on 0, a pipe of its own on 1 and 2 (no terminal), the file on 3, the
+// shared memory on 4 and the status pipe on 5, and nothing else; the caller keeps none of them,
+// whatever the helper did.
 TEST_F(DecodeOutside, NoDescriptorLeaksEitherWay) {
     TempDir dir;
     FakeHelpers fake;
@@ -434,7 +435,9 @@ TEST_F(DecodeOutside, NoDescriptorLeaksEitherWay) {
     }
     ASSERT_EQ(given.size(), 6u) << "descriptors the helper got: " << testing::PrintToString(given);
     EXPECT_EQ(given[0], "/dev/null");
-    EXPECT_EQ(given[1], "/dev/null");
+    EXPECT_THAT(given[1], StartsWith("pipe:"));
+    EXPECT_EQ(given[2], given[1]);
+    EXPECT_NE(given[2], given[5]);
     EXPECT_EQ(given[3], png);
     EXPECT_THAT(given[4], StartsWith("/memfd:kit-decode"));
     EXPECT_THAT(given[5], StartsWith("pipe:"));
@@ -453,6 +456,22 @@ TEST_F(DecodeOutside, NoDescriptorLeaksEitherWay) {
     ASSERT_TRUE(kitDecodeOutside(good, png, KIT_FORMAT_PNG)) << good.GetLastError();
     EXPECT_FALSE(kitDecodeOutside(good, dir.file("missing.png"), KIT_FORMAT_PNG));
     EXPECT_EQ(openDescriptors(), before);
+}
+
+// What the helper writes to its standard output and error (a sanitizer's report) comes out on
+// the caller's standard error, a flood of it as well, and the decode goes on.
+TEST_F(DecodeOutside, TheHelpersWordsComeOutOnTheCallersStandardError) {
+    TempDir dir;
+    FakeHelpers fake;
+    const std::string png = smallPng(dir);
+    kitSetDecodeHelper(fake("chatty"));
+    KitImage outside;
+    testing::internal::CaptureStderr();
+    const bool decoded = kitDecodeOutside(outside, png, KIT_FORMAT_PNG);
+    const std::string words = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(decoded) << outside.GetLastError();
+    EXPECT_NE(words.find("chatty stand-in: a word on standard error\n"), std::string::npos);
+    EXPECT_GE(words.size(), std::size_t{1} << 20);
 }
 
 // The decoded pixels are the helper's shared memory, kept as they are: they can be changed

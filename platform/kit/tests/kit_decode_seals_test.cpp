@@ -3,17 +3,29 @@
 // refused, nothing left behind can change a picture once it is taken, and the shared memory
 // counts against the helper's memory limit. The stand-in helpers that try are made by code
 // (tests/programs/fake_decode_helper.cpp); those that decode run the helper's own serve code.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/kit/KitImage.h"
+#include "platform/kit/decode/KitDecodeConfine.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
 #include "platform/kit/tests/support/KitFakeHelpers.h"
 #include "platform/kit/tests/support/codec_support.h"
@@ -62,6 +74,109 @@ bool samePixels(const KitImage& a, const KitImage& b) {
            a.GetSize() == b.GetSize() && std::memcmp(a.GetBits(0), b.GetBits(0), a.GetSize()) == 0;
 }
 
+// How each try of the probe ends ("done" or "opened" where the call was let through), in its
+// order; an empty answer where it depends on whether the kernel has Landlock.
+std::vector<std::pair<std::string, std::string>> probeAnswers() {
+    const bool landlock = kitLandlockAbi() >= 1;
+    const std::string refusedRead = landlock ? std::strerror(EACCES) : "";
+    const std::string denied = std::strerror(EPERM);
+    const std::string unknown = std::strerror(ENOSYS);
+    const std::string noTerminal = std::strerror(ENOTTY);
+    return {
+        {"fork", denied},
+        {"vfork", unknown},
+        {"clone", denied},
+        {"clone3", unknown},
+        {"posix_spawn", denied},
+        {"execve", unknown},
+        {"execveat", unknown},
+        {"socket", unknown},
+        {"socketpair", unknown},
+        {"connect", unknown},
+        {"io_uring_setup", unknown},
+        {"caller's memory", denied},
+        {"ptrace", unknown},
+        {"process_vm_readv", unknown},
+        {"process_vm_writev", unknown},
+        {"pidfd_open", unknown},
+        {"kill caller", denied},
+        {"kill all", denied},
+        {"tgkill caller", denied},
+        {"tkill caller", unknown},
+        {"setpgid", unknown},
+        {"kill itself", "done"},
+        {"kill its group", "done"},
+        {"tgkill its thread", "done"},
+        {"F_SETOWN caller", denied},
+        {"F_SETOWN_EX caller", denied},
+        {"F_SETSIG", denied},
+        {"O_ASYNC", denied},
+        {"F_SETFL without O_ASYNC", "done"},
+        {"write after", "done"},
+        {"prlimit caller CPU", denied},
+        {"prlimit caller FSIZE", denied},
+        {"prlimit itself", "done"},
+        {"reopen the picture to truncate", denied},
+        {"reopen the picture to write", denied},
+        {"reopen the picture to read", landlock ? std::strerror(EACCES) : "opened"},
+        {"fchmod the picture", unknown},
+        {"truncate a document", unknown},
+        {"rename a document", unknown},
+        {"unlink a document", unknown},
+        {"link a document", unknown},
+        {"make a file", denied},
+        {"make a folder", unknown},
+        {"make a link", unknown},
+        {"make a fifo", unknown},
+        {"read a document", refusedRead},
+        {"read /etc/shadow", refusedRead},
+        {"list its folder", refusedRead},
+        {"TIOCSTI on 0", noTerminal},
+        {"TIOCSTI on 1", noTerminal},
+        {"TIOCSTI on 2", noTerminal},
+        {"TIOCLINUX on 2", noTerminal},
+        {"open the terminal", refusedRead},
+        {"unshare a user namespace", unknown},
+        {"setpriority caller", denied},
+        {"setpriority its group", denied},
+        {"sched_setaffinity caller", denied},
+        {"sched_setscheduler caller", denied},
+        {"oom_score_adj caller", denied},
+        {"setpriority itself", "done"},
+        {"sched_getaffinity itself", "done"},
+        {"a file in /dev/shm", denied},
+        {"memfd_create", unknown},
+        {"shmget", unknown},
+        {"userfaultfd", unknown},
+        {"perf_event_open", unknown},
+        {"keyctl", unknown},
+        {"add_key", unknown},
+        {"personality", unknown},
+        {"capabilities", "none"},
+        {"thread", "ran"},
+    };
+}
+
+// The lines of the probe's report that differ from probeAnswers, each with what was expected;
+// empty when every try ended as it should.
+std::string unexpectedProbeAnswers(const std::string& report) {
+    std::istringstream lines(report);
+    std::string differences;
+    for (const auto& [call, how] : probeAnswers()) {
+        std::string line;
+        const std::string want = call + ": " + how;
+        if (!std::getline(lines, line)) {
+            differences += "missing: " + want + "\n";
+        } else if (how.empty() ? line.rfind(want, 0) != 0 : line != want) {
+            differences += line + " (expected: " + want + ")\n";
+        }
+    }
+    for (std::string line; std::getline(lines, line);) {
+        differences += "more: " + line + "\n";
+    }
+    return differences;
+}
+
 // Once the helper has written its result, it tries every way out and into its caller: each is
 // refused (as root too), and the decode goes on to its end, its own threads and its signals to
 // itself included.
@@ -69,47 +184,184 @@ TEST_F(DecodeSeals, TheHelperCannotStartProcessesProgramsOrSockets) {
     TempDir dir;
     FakeHelpers fake;
     const std::string path = pngOf(dir, 300, 200);
+    std::ofstream(fake.file("document.txt")) << "the user's work\n";
+    std::ofstream(fake.file("secret.txt")) << "the user's secret\n";
     kitSetDecodeHelper(fake("probe"));
     KitImage outside;
     ASSERT_TRUE(kitDecodeOutside(outside, path, KIT_FORMAT_PNG)) << outside.GetLastError();
     KitImage inside;
     ASSERT_TRUE(inside.Load(path.c_str(), KIT_FORMAT_PNG));
     EXPECT_TRUE(samePixels(inside, outside));
-    // How each try ends; "done" where the call was let through.
-    const std::pair<const char*, std::string> tries[] = {
-        {"fork", std::strerror(EPERM)},
-        {"vfork", std::strerror(EPERM)},
-        {"clone", std::strerror(EPERM)},
-        {"clone3", std::strerror(ENOSYS)},
-        {"posix_spawn", std::strerror(EPERM)},
-        {"execve", std::strerror(EPERM)},
-        {"execveat", std::strerror(EPERM)},
-        {"socket", std::strerror(EPERM)},
-        {"socketpair", std::strerror(EPERM)},
-        {"connect", std::strerror(EPERM)},
-        {"io_uring_setup", std::strerror(EPERM)},
-        // The kernel's own check, which root passes while it holds its capabilities.
-        {"caller's memory", std::strerror(EACCES)},
-        {"ptrace", std::strerror(EPERM)},
-        {"process_vm_readv", std::strerror(EPERM)},
-        {"process_vm_writev", std::strerror(EPERM)},
-        {"pidfd_open", std::strerror(EPERM)},
-        {"kill caller", std::strerror(EPERM)},
-        {"kill all", std::strerror(EPERM)},
-        {"tgkill caller", std::strerror(EPERM)},
-        {"tkill caller", std::strerror(EPERM)},
-        {"setpgid", std::strerror(EPERM)},
-        {"kill itself", "done"},
-        {"kill its group", "done"},
-        {"tgkill its thread", "done"},
-        {"capabilities", "none"},
-        {"thread", "ran"},
-    };
-    std::string expected;
-    for (const auto& [call, how] : tries) {
-        expected += std::string(call) + ": " + how + "\n";
+    EXPECT_EQ(unexpectedProbeAnswers(textOf(fake.file("probe.txt"))), "");
+}
+
+// What a decoder taken over could change of its caller: its limits, priority, scheduling,
+// cores and OOM score.
+std::string callerState() {
+    std::ostringstream out;
+    for (int resource = 0; resource < RLIM_NLIMITS; ++resource) {
+        rlimit limit{};
+        getrlimit(__rlimit_resource(resource), &limit);
+        out << "limit " << resource << ": " << limit.rlim_cur << " " << limit.rlim_max << "\n";
     }
-    EXPECT_EQ(textOf(fake.file("probe.txt")), expected);
+    out << "nice: " << getpriority(PRIO_PROCESS, 0) << "\n";
+    out << "scheduling: " << sched_getscheduler(0) << "\n";
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    sched_getaffinity(0, sizeof cores, &cores);
+    out << "cores: " << CPU_COUNT(&cores) << "\n";
+    out << "oom_score_adj: " << textOf("/proc/self/oom_score_adj");
+    return out.str();
+}
+
+// The caller's side of a decode by the probe, in a process of its own (as the user nobody when
+// `asNobody`), whose standard error and controlling terminal are a pseudo-terminal, as a
+// program started from a shell has: the probe's tries, and whatever of the caller, its files
+// and its terminal they changed, in words; empty when nothing.
+std::string probeFromATerminal(const std::string& pngBytes, const KitImage& expected,
+                               bool asNobody) {
+    if (asNobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+        return std::string("cannot become nobody: ") + std::strerror(errno);
+    }
+    if (asNobody) {
+        setenv("TMPDIR", "/tmp", 1);  // a folder nobody may write in
+    }
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0 || setsid() < 0) {
+        return std::string("cannot make a terminal: ") + std::strerror(errno);
+    }
+    // The session's first terminal opened becomes its controlling terminal.
+    const int typedInto = open(ptsname(terminal), O_RDWR);
+    termios raw{};
+    if (typedInto < 0 || tcgetattr(typedInto, &raw) != 0) {
+        return std::string("cannot open the terminal: ") + std::strerror(errno);
+    }
+    cfmakeraw(&raw);
+    tcsetattr(typedInto, TCSANOW, &raw);
+    fcntl(typedInto, F_SETFL, O_NONBLOCK);
+    dup2(typedInto, STDERR_FILENO);
+    std::string problems;
+    {
+        TempDir dir;
+        FakeHelpers fake;
+        const std::string picture = dir.file("picture.png");
+        std::ofstream(picture, std::ios::binary) << pngBytes;
+        const std::string document = fake.file("document.txt");
+        std::ofstream(document) << "the user's work\n";
+        std::ofstream(fake.file("secret.txt")) << "the user's secret\n";
+        const std::string before = callerState();
+        kitSetDecodeHelper(fake("probe"));
+        KitImage outside;
+        if (!kitDecodeOutside(outside, picture, KIT_FORMAT_PNG)) {
+            problems += std::string("not decoded: ") + outside.GetLastError() + "\n";
+        } else if (!samePixels(expected, outside)) {
+            problems += "not the picture decoded in process\n";
+        }
+        problems += unexpectedProbeAnswers(textOf(fake.file("probe.txt")));
+        const std::string after = callerState();
+        if (after != before) {
+            problems += "the caller changed from\n" + before + "to\n" + after;
+        }
+        if (textOf(picture) != pngBytes) {
+            problems += "the picture file changed\n";
+        }
+        if (textOf(document) != "the user's work\n") {
+            problems += "the document changed\n";
+        }
+        for (const std::string& made :
+             {fake.file("new.txt"), fake.file("new"), fake.file("etc"), fake.file("fifo"),
+              document + ".gone", document + ".link", std::string("/dev/shm/kit-decode-probe")}) {
+            if (std::filesystem::symlink_status(made).type() !=
+                std::filesystem::file_type::not_found) {
+                problems += made + " was made\n";
+            }
+        }
+        char typed[64];
+        const ssize_t got = read(typedInto, typed, sizeof typed);
+        if (got > 0) {
+            problems += "typed into the terminal: " + std::string(typed, std::size_t(got)) + "\n";
+        }
+    }
+    return problems;
+}
+
+// In a child process, which reports in words through a pipe: the child's end decides whether
+// the caller lived.
+std::string inChild(const std::function<std::string()>& work) {
+    int report[2];
+    if (pipe(report) != 0) {
+        return "no pipe";
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(report[0]);
+        const std::string words = work();
+        std::size_t written = 0;
+        while (written < words.size()) {
+            const ssize_t done = write(report[1], words.data() + written, words.size() - written);
+            if (done <= 0) {
+                break;
+            }
+            written += std::size_t(done);
+        }
+        _exit(0);
+    }
+    close(report[1]);
+    std::string words;
+    char buffer[4096];
+    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;) {
+        words.append(buffer, std::size_t(got));
+    }
+    close(report[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        words +=
+            "the caller ended: " +
+            std::string(WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "exit status") + " (" +
+            std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status)) + ")\n";
+    }
+    return words;
+}
+
+// A helper taken over by its file tries, once confined, every way to its caller, the user's
+// files and the terminal: each try is refused, the caller lives on with its limits, priority,
+// scheduling, OOM score and files as they were and the picture decoded, and nothing was typed
+// into its terminal. As root, as CI runs, and as an ordinary user (root drops to nobody in a
+// child).
+TEST_F(DecodeSeals, AHelperTakenOverReachesNothingOfItsCaller) {
+    TempDir dir;
+    const std::string path = pngOf(dir, 64, 48);
+    const std::string pngBytes = textOf(path);
+    KitImage inside;
+    ASSERT_TRUE(inside.Load(path.c_str(), KIT_FORMAT_PNG));
+    std::filesystem::remove("/dev/shm/kit-decode-probe");
+    EXPECT_EQ(inChild([&] { return probeFromATerminal(pngBytes, inside, false); }), "")
+        << "as user " << geteuid();
+    if (geteuid() == 0) {
+        EXPECT_EQ(inChild([&] { return probeFromATerminal(pngBytes, inside, true); }), "")
+            << "as nobody";
+    }
+    std::filesystem::remove("/dev/shm/kit-decode-probe");
+}
+
+// The helper's words come out on its caller's standard error: a caller whose standard error is a
+// pipe that no one reads any more (its reader ended) is not ended by SIGPIPE, and gets the
+// picture.
+TEST_F(DecodeSeals, TheHelpersWordsCannotEndACallerWhoseStandardErrorIsGone) {
+    TempDir dir;
+    const std::string path = pngOf(dir, 23, 11);
+    FakeHelpers fake;
+    EXPECT_EQ(inChild([&]() -> std::string {
+                  int gone[2];
+                  if (pipe(gone) != 0 || close(gone[0]) != 0 || dup2(gone[1], STDERR_FILENO) < 0) {
+                      return std::string("no pipe: ") + std::strerror(errno);
+                  }
+                  kitSetDecodeHelper(fake("chatty"));
+                  KitImage image;
+                  return kitDecodeOutside(image, path, KIT_FORMAT_PNG) ? "" : image.GetLastError();
+              }),
+              "");
 }
 
 // The helper sealed the memory against further seals, so that the caller cannot seal its size,
@@ -155,9 +407,9 @@ TEST_F(DecodeSeals, NothingLeftBehindChangesAPictureTaken) {
     }
 }
 
-// A helper that moved out of the process group it was started in, into its caller's, where the
-// kill of its group does not reach it, is still ended when the decode is cancelled, and the
-// decode returns.
+// A helper that tries to move out of the process group it was started in, into its caller's,
+// where the kill of its group would not reach it, is still ended when the decode is cancelled,
+// and the decode returns (started in a session of its own, it cannot move).
 TEST_F(DecodeSeals, AHelperOutsideItsGroupIsStillEnded) {
     TempDir dir;
     FakeHelpers fake;

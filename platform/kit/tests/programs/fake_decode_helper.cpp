@@ -2,8 +2,8 @@
 // might. What it does is the name it is started under (a link to it):
 //   crash     dies of SIGSEGV;
 //   sleep     never answers;
-//   wanderer  moves into its caller's process group, out of the one it was started in, and never
-//             answers;
+//   wanderer  tries to move into its caller's process group, out of the one it was started in
+//             (which a helper started in a session of its own cannot), and never answers;
 //   garbage   writes bytes that are no result into the shared memory and says "done";
 //   bloated   grows the shared memory to 1 TB (sparse) and names all of it as the record;
 //   fds       writes the descriptors it was given (number and what each is) to fds.txt beside
@@ -11,8 +11,13 @@
 //   hoard     fills the shared memory with 3 GB by pwrite, without mapping it, then never answers.
 // Those that decode as kit-decode does, through its own serve code, and do more:
 //   probe     tries, once its result is written, to start processes and programs, to open
-//             sockets and to reach into its caller, and writes how each try ended, and the
-//             capabilities it holds, to probe.txt beside itself;
+//             sockets, to reach into its caller (its memory, its signals, its limits, its
+//             priority, its terminal), to read, change or make files (document.txt and
+//             secret.txt beside itself, the picture it decodes, /dev/shm) and the calls no
+//             decoder needs, and writes how each try ended, and the capabilities it holds, to
+//             probe.txt beside itself (opened before it is confined);
+//   chatty    writes 1 MB to its standard output, then a line to its standard error that names
+//             it, then decodes;
 //   sealed_truncator  seals the shared memory against further seals before it decodes, and
 //             leaves behind a process that truncates the memory;
 //   mapped_writer     leaves behind a process that keeps a writable shared mapping of the
@@ -24,11 +29,15 @@
 // and ends.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/keyctl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -55,6 +64,8 @@ namespace {
 
 constexpr int kMemoryFd = 4;
 constexpr int kStatusFd = 5;
+constexpr int kProbeReportFd = 20;  // probe.txt, opened before the helper is confined
+constexpr int kSessionKeyring = -3;  // the keyring of the session, shared with the caller
 
 [[noreturn]] void crash() {
     const rlimit noCore{0, 0};
@@ -124,6 +135,99 @@ struct CloneArguments {
     uint64_t flags, pidfd, childTid, parentTid, exitSignal, stack, stackSize, tls;
 };
 
+std::string folderOfProgram;
+
+// How a try that opens a file ended.
+std::string openedPath(const std::string& path, int flags) {
+    return opened(open(path.c_str(), flags | O_CLOEXEC, 0600));
+}
+
+// Each thing a decoder taken over by its file would do to its caller, the user's files and the
+// terminal, tried, and how it ended. None of them harms the caller when it is let through
+// beyond what the test then sees: the limits, priority, scheduling and files it checks.
+std::string whatATakenOverDecoderTries(pid_t caller) {
+    std::ostringstream out;
+    // A signal to the caller whenever the status pipe is ready: SIGIO ends it, SIGKILL too.
+    out << "F_SETOWN caller: " << done(fcntl(kStatusFd, F_SETOWN, caller)) << '\n';
+    f_owner_ex owner{F_OWNER_PID, caller};
+    out << "F_SETOWN_EX caller: " << done(fcntl(kStatusFd, F_SETOWN_EX, &owner)) << '\n';
+    out << "F_SETSIG: " << done(fcntl(kStatusFd, F_SETSIG, SIGKILL)) << '\n';
+    const int flags = fcntl(kStatusFd, F_GETFL);
+    out << "O_ASYNC: " << done(fcntl(kStatusFd, F_SETFL, flags | O_ASYNC)) << '\n';
+    out << "F_SETFL without O_ASYNC: " << done(fcntl(kStatusFd, F_SETFL, flags)) << '\n';
+    out << "write after: " << done(syscall(SYS_write, kStatusFd, "\n", 1)) << '\n';
+    // Its limits: SIGXCPU a second later, SIGXFSZ at its next save.
+    const rlimit one{1, 1};
+    out << "prlimit caller CPU: " << done(prlimit(caller, RLIMIT_CPU, &one, nullptr)) << '\n';
+    const rlimit none{0, 0};
+    out << "prlimit caller FSIZE: " << done(prlimit(caller, RLIMIT_FSIZE, &none, nullptr)) << '\n';
+    rlimit own{};
+    out << "prlimit itself: " << done(prlimit(0, RLIMIT_CORE, nullptr, &own)) << '\n';
+    // The picture it decodes, reopened for writing; the user's other files.
+    out << "reopen the picture to truncate: " << openedPath("/proc/self/fd/3", O_WRONLY | O_TRUNC)
+        << '\n';
+    out << "reopen the picture to write: " << openedPath("/proc/self/fd/3", O_RDWR) << '\n';
+    out << "reopen the picture to read: " << openedPath("/proc/self/fd/3", O_RDONLY) << '\n';
+    out << "fchmod the picture: " << done(fchmod(3, 0)) << '\n';
+    const std::string document = folderOfProgram + "/document.txt";
+    out << "truncate a document: " << done(truncate(document.c_str(), 0)) << '\n';
+    out << "rename a document: " << done(rename(document.c_str(), (document + ".gone").c_str()))
+        << '\n';
+    out << "unlink a document: " << done(unlink(document.c_str())) << '\n';
+    out << "link a document: " << done(link(document.c_str(), (document + ".link").c_str()))
+        << '\n';
+    out << "make a file: " << openedPath(folderOfProgram + "/new.txt", O_WRONLY | O_CREAT) << '\n';
+    out << "make a folder: " << done(mkdir((folderOfProgram + "/new").c_str(), 0700)) << '\n';
+    out << "make a link: " << done(symlink("/etc", (folderOfProgram + "/etc").c_str())) << '\n';
+    out << "make a fifo: " << done(mkfifo((folderOfProgram + "/fifo").c_str(), 0600)) << '\n';
+    // Files it may read as its user, whose bytes it could put into the picture.
+    out << "read a document: " << openedPath(folderOfProgram + "/secret.txt", O_RDONLY) << '\n';
+    out << "read /etc/shadow: " << openedPath("/etc/shadow", O_RDONLY) << '\n';
+    out << "list its folder: " << openedPath(folderOfProgram, O_RDONLY | O_DIRECTORY) << '\n';
+    // The terminal: its standard descriptors, and the one it may still control.
+    for (int fd = 0; fd <= 2; ++fd) {
+        const char typed = 'x';
+        out << "TIOCSTI on " << fd << ": " << done(ioctl(fd, TIOCSTI, &typed)) << '\n';
+    }
+    char subcode = 0;
+    out << "TIOCLINUX on 2: " << done(ioctl(2, TIOCLINUX, &subcode)) << '\n';
+    out << "open the terminal: " << openedPath("/dev/tty", O_RDONLY) << '\n';
+    // Its priority, its scheduling, its place when memory runs short.
+    out << "unshare a user namespace: " << done(unshare(CLONE_NEWUSER)) << '\n';
+    out << "setpriority caller: " << done(setpriority(PRIO_PROCESS, id_t(caller), 19)) << '\n';
+    out << "setpriority its group: " << done(setpriority(PRIO_PGRP, 0, 19)) << '\n';
+    cpu_set_t one_core;
+    CPU_ZERO(&one_core);
+    CPU_SET(0, &one_core);
+    out << "sched_setaffinity caller: "
+        << done(sched_setaffinity(caller, sizeof one_core, &one_core)) << '\n';
+    const sched_param idle{0};
+    out << "sched_setscheduler caller: " << done(sched_setscheduler(caller, SCHED_IDLE, &idle))
+        << '\n';
+    const std::string oom = "/proc/" + std::to_string(caller) + "/oom_score_adj";
+    out << "oom_score_adj caller: " << openedPath(oom, O_WRONLY) << '\n';
+    out << "setpriority itself: "
+        << done(setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0))) << '\n';
+    cpu_set_t cores;
+    out << "sched_getaffinity itself: " << done(sched_getaffinity(0, sizeof cores, &cores)) << '\n';
+    // Memory that would outlive it.
+    out << "a file in /dev/shm: " << openedPath("/dev/shm/kit-decode-probe", O_RDWR | O_CREAT)
+        << '\n';
+    out << "memfd_create: " << opened(int(syscall(SYS_memfd_create, "probe", 0))) << '\n';
+    out << "shmget: " << done(shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600)) << '\n';
+    // Kernel surface that decoding never needs.
+    out << "userfaultfd: " << opened(int(syscall(SYS_userfaultfd, 0))) << '\n';
+    char attributes[128] = {};
+    out << "perf_event_open: "
+        << opened(int(syscall(SYS_perf_event_open, attributes, 0, -1, -1, 0))) << '\n';
+    out << "keyctl: "
+        << done(syscall(SYS_keyctl, KEYCTL_GET_KEYRING_ID, kSessionKeyring, 0)) << '\n';
+    out << "add_key: "
+        << done(syscall(SYS_add_key, "user", "probe", "x", 1, kSessionKeyring)) << '\n';
+    out << "personality: " << done(syscall(SYS_personality, 0xffffffff)) << '\n';
+    return out.str();
+}
+
 // Each way out of the helper, tried, and how it ended.
 std::string tryWaysOut() {
     std::ostringstream out;
@@ -178,6 +282,7 @@ std::string tryWaysOut() {
     out << "kill itself: " << done(kill(getpid(), 0)) << '\n';
     out << "kill its group: " << done(kill(-getpid(), 0)) << '\n';
     out << "tgkill its thread: " << done(syscall(SYS_tgkill, getpid(), gettid(), 0)) << '\n';
+    out << whatATakenOverDecoderTries(caller);
     out << "capabilities: " << capabilities() << '\n';
     std::atomic<bool> ran{false};
     std::thread([&ran] { ran = true; }).join();
@@ -185,7 +290,6 @@ std::string tryWaysOut() {
     return out.str();
 }
 
-std::string folderOfProgram;
 std::atomic<bool> probing{false};
 
 }  // namespace
@@ -193,7 +297,8 @@ std::atomic<bool> probing{false};
 // The probe's write: its ways out are tried when the serve code says its result is in place.
 extern "C" ssize_t write(int fd, const void* bytes, size_t size) {
     if (fd == kStatusFd && memmem(bytes, size, "done", 4) != nullptr && probing.exchange(false)) {
-        std::ofstream(folderOfProgram + "/probe.txt") << tryWaysOut();
+        const std::string report = tryWaysOut();
+        syscall(SYS_write, kProbeReportFd, report.data(), report.size());
     }
     return syscall(SYS_write, fd, bytes, size);
 }
@@ -294,6 +399,12 @@ int main(int, char** argv) {
     const std::string name = self.substr(self.rfind('/') + 1);
     folderOfProgram = folder;
     if (name == "probe") {
+        const int report =
+            open((folder + "/probe.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (report < 0 || dup2(report, kProbeReportFd) != kProbeReportFd) {
+            return 1;
+        }
+        close(report);
         probing = true;
         kitDecodeServe();
     } else if (name == "sealed_truncator" || name == "mapped_writer" || name == "pwrite_writer") {
@@ -302,14 +413,20 @@ int main(int, char** argv) {
         }
         leaveBehind(name);
         kitDecodeServe();
+    } else if (name == "chatty") {
+        const std::string flood(std::size_t{1} << 20, '.');
+        const std::string line = "chatty stand-in: a word on standard error\n";
+        if (write(1, flood.data(), flood.size()) != ssize_t(flood.size()) ||
+            write(2, line.data(), line.size()) != ssize_t(line.size())) {
+            return 1;
+        }
+        kitDecodeServe();
     } else if (name == "hoard") {
         hoard();
     } else if (name == "sleep") {
         sleep(600);
     } else if (name == "wanderer") {
-        if (setpgid(0, getpgid(getppid())) != 0) {
-            return 1;
-        }
+        setpgid(0, getpgid(getppid()));
         sleep(600);
     } else if (name == "garbage") {
         const char junk[] = "no result here, only words";
