@@ -264,6 +264,11 @@ TEST(TiffRgbaBands, EachLayoutReadsAsLibtiffReadsTheWholePicture) {
         if (alpha) {
             EXPECT_EQ(topDownAlpha(image), alphaOf(expected));
         }
+        // An Escape set beforehand stops the read.
+        KitImage stopped;
+        stopped.SetEscape(1);
+        EXPECT_FALSE(decode(kitDecodeTIF, readBytes(path), stopped));
+        EXPECT_STREQ(stopped.GetLastError(), "Cancelled");
     }
     EXPECT_EQ(count, 26);
 }
