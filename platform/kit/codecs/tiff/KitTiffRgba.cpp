@@ -1,32 +1,48 @@
 // Every other TIFF layout (colour tiles, separate planes, YCbCr, CMYK, JPEG, odd depths) through
-// libtiff's RGBA interface, a band of rows at a time, into 24 bits with an alpha plane when
-// the file has extra samples.
+// libtiff's RGBA interface, into 24 bits with an alpha plane when the file has extra samples.
+// libtiff decodes a strip or tile from its start for every call that needs its rows, so each
+// is decoded once: strips of interleaved samples one at a time into a buffer of their own,
+// turned into RGBA a band of rows at a time; tiles and separate planes in bands of whole rows
+// of tiles or whole strips.
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/kit/codecs/tiff/KitTiffLayout.h"
 
 namespace {
 
+// Rows turned into RGBA at a time, and the smallest band of tiles or separate planes (strips
+// or tiles lower than this are read several at a time). Bands of this height, counted from the
+// picture's top, are also what is kept of a picture whose pixels fail part-way.
 constexpr uint32_t kBandRows = 64;
 
-struct RgbaReader {
-    TIFFRGBAImage img{};
-    bool begun = false;
-    ~RgbaReader() {
+struct RgbaRead {
+    RgbaRead(TIFF* t, KitTiffStream& s, const KitTiffLayout& layout, KitImage& i)
+        : tif(t), stream(s), l(layout), image(i) {}
+    ~RgbaRead() {
         if (begun) {
             TIFFRGBAImageEnd(&img);
         }
     }
+    TIFF* tif;
+    KitTiffStream& stream;
+    const KitTiffLayout& l;
+    KitImage& image;
+    TIFFRGBAImage img{};
+    bool begun = false;
+    bool hadError = false;  // libtiff had spoken before the pixels were read
 };
 
-void copyBand(const std::vector<uint32_t>& raster, uint32_t top, uint32_t rows, KitImage& image) {
+// Copies `rows` rows of packed RGBA, the first on top, to the picture's rows from `top` down.
+void copyRows(const uint32_t* raster, uint32_t top, uint32_t rows, KitImage& image) {
     const uint32_t width = image.GetWidth();
     const uint32_t height = image.GetHeight();
     for (uint32_t i = 0; i < rows; ++i) {
-        // Band row i counts from the band's bottom; image rows count from the picture's bottom.
-        const uint32_t row = height - (top + rows - i);
-        const uint32_t* in = raster.data() + size_t{i} * width;
+        // Image rows count from the picture's bottom.
+        const uint32_t row = height - 1 - (top + i);
+        const uint32_t* in = raster + size_t{i} * width;
         uint8_t* out = image.GetBits(row);
         uint8_t* alpha =
             image.AlphaIsValid() ? image.AlphaGetPointer(0, static_cast<int32_t>(row)) : nullptr;
@@ -39,6 +55,142 @@ void copyBand(const std::vector<uint32_t>& raster, uint32_t top, uint32_t rows, 
             }
         }
     }
+}
+
+bool cancelled(KitImage& image) {
+    if (image.GetEscape() == 1) {
+        image.SetLastError("Cancelled");
+        return true;
+    }
+    return false;
+}
+
+// Reads rows [top, end) through TIFFRGBAImageGet into `raster`, grown to hold them; false
+// when libtiff cannot.
+bool getRows(RgbaRead& r, std::vector<uint32_t>& raster, uint32_t top, uint32_t end) {
+    raster.resize(std::max(raster.size(), size_t{r.l.width} * (end - top)));
+    r.img.row_offset = static_cast<int>(top);
+    r.img.col_offset = 0;
+    return TIFFRGBAImageGet(&r.img, raster.data(), r.l.width, end - top) != 0;
+}
+
+// The rows [top, end) could not be read, those before `top` were: returns false with the words
+// of the failure. What is kept (for escape -1) and the words are those of the first band of
+// kBandRows rows, counted from the picture's top, that cannot be read: reading a strip's first
+// rows fails only when reading more of them does, so the last band that can be read is found
+// by halving. Its rows are copied; rows from its end down to `top` are set back as the bitmap
+// was made (black, opaque). The first failing band's read is made once more, so that
+// libtiff's words, unless it had spoken before the pixels, are those of that read.
+bool fail(RgbaRead& r, std::vector<uint32_t>& raster, uint32_t top, uint32_t end) {
+    const uint32_t height = r.l.height;
+    const auto bandEnd = [height](uint32_t k) { return std::min(k * kBandRows, height); };
+    // `good` ends a band known to read, `bad` one known to fail.
+    uint32_t good = top / kBandRows;
+    uint32_t bad = (end + kBandRows - 1) / kBandRows;
+    while (bad - good > 1) {
+        const uint32_t middle = good + (bad - good) / 2;
+        if (getRows(r, raster, top, bandEnd(middle))) {
+            good = middle;
+        } else {
+            bad = middle;
+        }
+    }
+    const uint32_t kept = bandEnd(good);
+    if (kept > top && getRows(r, raster, top, kept)) {
+        copyRows(raster.data(), top, kept - top, r.image);
+    }
+    for (uint32_t row = kept; row < top; ++row) {
+        const uint32_t from = height - 1 - row;
+        std::fill_n(r.image.GetBits(from), size_t{r.l.width} * 3, uint8_t{0});
+        if (r.image.AlphaIsValid()) {
+            std::fill_n(r.image.AlphaGetPointer(0, static_cast<int32_t>(from)), r.l.width,
+                        uint8_t{255});
+        }
+    }
+    if (!r.hadError) {
+        r.stream.error.clear();
+        getRows(r, raster, top, std::min(bandEnd(bad), end));
+    }
+    r.image.SetLastError(kitTiffReadFailure(r.tif, r.stream, bandEnd(bad)));
+    return false;
+}
+
+// Rows of a band of tiles or separate planes: whole rows of tiles (or strips), at least
+// kBandRows unless one row of tiles or strip holds the whole picture.
+uint32_t bandRows(TIFF* tif, const KitTiffLayout& l) {
+    uint32_t unit = 0;
+    if (l.tiled) {
+        unit = l.tileLength;
+    } else {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &unit);
+    }
+    unit = std::clamp<uint32_t>(unit, 1, l.height);
+    return unit >= kBandRows ? unit : std::min(unit * (kBandRows / unit), l.height);
+}
+
+// Tiles and separate planes: TIFFRGBAImageGet for bands of whole rows of tiles or whole strips,
+// in each of which it decodes every tile or strip once.
+bool readBands(RgbaRead& r) {
+    const uint32_t band = bandRows(r.tif, r.l);
+    std::vector<uint32_t> raster(size_t{r.l.width} * band);
+    for (uint32_t top = 0; top < r.l.height; top += band) {
+        if (cancelled(r.image)) {
+            return false;
+        }
+        const uint32_t end = top + std::min(band, r.l.height - top);
+        if (!getRows(r, raster, top, end)) {
+            return fail(r, raster, top, end);
+        }
+        copyRows(raster.data(), top, end - top, r.image);
+        kitTiffRowsProgress(r.image, end, r.l.height);
+    }
+    return true;
+}
+
+// Strips of interleaved samples: each strip is decoded into a buffer of its own, which the
+// conversion TIFFRGBAImageBegin chose for the layout turns into RGBA kBandRows rows at a time,
+// as TIFFRGBAImageGet would. A strip that cannot be decoded is read again through
+// TIFFRGBAImageGet to find what of it can be kept. False when the strip is larger than libtiff
+// may allocate at once (`declined`, for readBands to refuse in libtiff's words), or when
+// the pixels cannot be read.
+bool readStrips(RgbaRead& r, bool& declined) {
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(r.tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, r.l.height);
+    const tmsize_t scanline = TIFFScanlineSize(r.tif);
+    const tmsize_t stripBytes = TIFFStripSize(r.tif);
+    declined = scanline <= 0 || stripBytes <= 0 || stripBytes > kTiffMaxSingleAlloc;
+    if (declined) {
+        return false;
+    }
+    // Not zeroed: libtiff fills what it decodes, and a strip it cannot decode is not used.
+    const std::unique_ptr<uint8_t[]> strip(new (std::nothrow) uint8_t[size_t(stripBytes)]);
+    if (!strip) {
+        r.image.SetLastError("TIFF: cannot allocate a strip of " + std::to_string(stripBytes) +
+                             " bytes");
+        return false;
+    }
+    std::vector<uint32_t> raster(size_t{r.l.width} * std::min(kBandRows, r.l.height));
+    for (uint32_t top = 0; top < r.l.height; top += rowsPerStrip) {
+        if (cancelled(r.image)) {
+            return false;
+        }
+        const uint32_t end = top + std::min(rowsPerStrip, r.l.height - top);
+        if (TIFFReadEncodedStrip(r.tif, TIFFComputeStrip(r.tif, top, 0), strip.get(), -1) < 0) {
+            return fail(r, raster, top, end);
+        }
+        for (uint32_t row = top; row < end; row += kBandRows) {
+            const uint32_t rows = std::min(kBandRows, end - row);
+            r.img.put.contig(&r.img, raster.data(), 0, 0, r.l.width, rows, 0, 0,
+                             strip.get() + (row - top) * scanline);
+            copyRows(raster.data(), row, rows, r.image);
+            kitTiffRowsProgress(r.image, row + rows, r.l.height);
+            if (row + rows < end && cancelled(r.image)) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -56,31 +208,22 @@ bool kitTiffReadRgba(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& l, K
         image.SetLastError("TIFF: cannot allocate the alpha plane");
         return false;
     }
-    RgbaReader reader;
-    if (!TIFFRGBAImageBegin(&reader.img, tif, 1, message)) {
+    RgbaRead r(tif, stream, l, image);
+    if (!TIFFRGBAImageBegin(&r.img, tif, 1, message)) {
         image.SetLastError(std::string("TIFF: unsupported layout (") + message + ")");
         return false;
     }
-    reader.begun = true;
-    // The rows as stored (top or bottom first, as the layout says); turns and mirrors are left
-    // to the decoder.
-    reader.img.orientation = l.orientation;
-    reader.img.req_orientation = ORIENTATION_BOTLEFT;
-    std::vector<uint32_t> raster(size_t{l.width} * kBandRows);
-    for (uint32_t top = 0; top < l.height; top += kBandRows) {
-        if (image.GetEscape() == 1) {
-            image.SetLastError("Cancelled");
-            return false;
+    r.begun = true;
+    r.hadError = !stream.error.empty();
+    // The rows as stored, the first on top; turns and mirrors are left to the decoder.
+    r.img.orientation = ORIENTATION_TOPLEFT;
+    r.img.req_orientation = ORIENTATION_TOPLEFT;
+    bool declined = true;
+    if (!l.tiled && r.img.isContig && r.img.put.contig != nullptr) {
+        const bool read = readStrips(r, declined);
+        if (!declined) {
+            return read;
         }
-        const uint32_t rows = std::min(kBandRows, l.height - top);
-        reader.img.row_offset = static_cast<int>(top);
-        reader.img.col_offset = 0;
-        if (!TIFFRGBAImageGet(&reader.img, raster.data(), l.width, rows)) {
-            image.SetLastError(kitTiffReadFailure(tif, stream, top + rows));
-            return false;
-        }
-        copyBand(raster, top, rows, image);
-        kitTiffRowsProgress(image, top + rows, l.height);
     }
-    return true;
+    return readBands(r);
 }
