@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/files/ForkSafeMutex.h"
+#include "platform/files/HelperProcess.h"
 #include "platform/files/RegularFile.h"
 #include "platform/kit/decode/KitDecodeLimits.h"
 #include "platform/kit/decode/KitDecodeSpawn.h"
@@ -34,15 +35,10 @@ std::string helperPath() {
         }
     }
 #ifdef KIT_DECODE_BUILT_HELPER
-    if (::access(KIT_DECODE_BUILT_HELPER, X_OK) == 0) {
-        return KIT_DECODE_BUILT_HELPER;
-    }
+    return helperProgramPath(KIT_DECODE_BUILT_HELPER, "kit-decode");
+#else
+    return helperProgramPath(nullptr, "kit-decode");
 #endif
-    std::string self(PATH_MAX, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size());
-    self.resize(length > 0 ? std::size_t(length) : 0);
-    const std::size_t slash = self.rfind('/');
-    return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/kit-decode";
 }
 
 bool fail(KitImage& image, std::string text) {
