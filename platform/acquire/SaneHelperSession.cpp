@@ -28,22 +28,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-ForkSafeMutex settingsLock;
-std::string chosenHelper;   // guarded by settingsLock
-SaneHelperLimits limitsSet;  // guarded by settingsLock
+ForkSafeMutex limitsLock;
+SaneHelperLimits limitsSet;  // guarded by limitsLock
 
-std::string defaultHelper() {
-    {
-        std::lock_guard<ForkSafeMutex> guard(settingsLock);
-        if (!chosenHelper.empty())
-            return chosenHelper;
-    }
+// The helper set by saneSetAcquireHelper, else the one this build made, else sane-acquire
+// beside this program.
 #ifdef SANE_ACQUIRE_BUILT_HELPER
-    return helperProgramPath(SANE_ACQUIRE_BUILT_HELPER, "sane-acquire");
+HelperProgramChoice helperChoice(SANE_ACQUIRE_BUILT_HELPER, "sane-acquire");
 #else
-    return helperProgramPath(nullptr, "sane-acquire");
+HelperProgramChoice helperChoice(nullptr, "sane-acquire");
 #endif
-}
 
 // "2 s", "1.5 s".
 std::string secondsText(milliseconds span) {
@@ -188,17 +182,16 @@ class HelperRun {
 }  // namespace
 
 void saneSetAcquireHelper(const std::string& path) {
-    std::lock_guard<ForkSafeMutex> guard(settingsLock);
-    chosenHelper = path;
+    helperChoice.set(path);
 }
 
 void saneSetHelperLimits(const SaneHelperLimits& limits) {
-    std::lock_guard<ForkSafeMutex> guard(settingsLock);
+    std::lock_guard<ForkSafeMutex> guard(limitsLock);
     limitsSet = limits;
 }
 
 SaneHelperLimits saneHelperLimits() {
-    std::lock_guard<ForkSafeMutex> guard(settingsLock);
+    std::lock_guard<ForkSafeMutex> guard(limitsLock);
     return limitsSet;
 }
 
@@ -207,7 +200,8 @@ std::string saneStallWords(milliseconds limit) {
            "; its acquisition was ended";
 }
 
-SaneHelperSession::SaneHelperSession() : SaneHelperSession(defaultHelper(), saneHelperLimits()) {}
+SaneHelperSession::SaneHelperSession()
+    : SaneHelperSession(helperChoice.path(), saneHelperLimits()) {}
 
 SaneHelperSession::SaneHelperSession(std::string helper, SaneHelperLimits limits)
     : helper_(std::move(helper)), limits_(limits) {}

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <mutex>
 
 std::string helperProgramPath(const char* built, const std::string& name) {
     if (built != nullptr && *built != '\0' && ::access(built, X_OK) == 0) {
@@ -16,6 +17,21 @@ std::string helperProgramPath(const char* built, const std::string& name) {
     self.resize(length > 0 ? std::size_t(length) : 0);
     const std::size_t slash = self.rfind('/');
     return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/" + name;
+}
+
+void HelperProgramChoice::set(const std::string& path) {
+    std::lock_guard<ForkSafeMutex> guard(lock_);
+    chosen_ = path;
+}
+
+std::string HelperProgramChoice::path() {
+    {
+        std::lock_guard<ForkSafeMutex> guard(lock_);
+        if (!chosen_.empty()) {
+            return chosen_;
+        }
+    }
+    return helperProgramPath(built_, name_);
 }
 
 void describeHelperProcess(posix_spawnattr_t& attributes) {

@@ -8,10 +8,30 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
+
+#include "platform/files/ForkSafeMutex.h"
 
 // `built` when that file is executable (the helper this build made), else the program `name`
 // beside the running program.
 std::string helperProgramPath(const char* built, const std::string& name);
+
+// The helper a caller runs: the one set (a program's tests set stand-ins), else
+// helperProgramPath(built, name).
+class HelperProgramChoice {
+  public:
+    HelperProgramChoice(const char* built, std::string name)
+        : built_(built), name_(std::move(name)) {}
+    // An empty path goes back to the default.
+    void set(const std::string& path);
+    std::string path();
+
+  private:
+    ForkSafeMutex lock_;
+    std::string chosen_;  // guarded by lock_
+    const char* built_;
+    std::string name_;
+};
 
 // Every signal unblocked and at its default action, in a process group of its own (so that
 // killing the group takes anything the helper started).

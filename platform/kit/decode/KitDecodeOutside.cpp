@@ -22,24 +22,13 @@
 
 namespace {
 
-ForkSafeMutex helperLock;
-std::string chosenHelper;  // guarded by helperLock
-
 // The helper set by kitSetDecodeHelper, else the one this build made, else kit-decode beside
 // this program.
-std::string helperPath() {
-    {
-        std::lock_guard<ForkSafeMutex> guard(helperLock);
-        if (!chosenHelper.empty()) {
-            return chosenHelper;
-        }
-    }
 #ifdef KIT_DECODE_BUILT_HELPER
-    return helperProgramPath(KIT_DECODE_BUILT_HELPER, "kit-decode");
+HelperProgramChoice helperChoice(KIT_DECODE_BUILT_HELPER, "kit-decode");
 #else
-    return helperProgramPath(nullptr, "kit-decode");
+HelperProgramChoice helperChoice(nullptr, "kit-decode");
 #endif
-}
 
 bool fail(KitImage& image, std::string text) {
     image.SetLastError(std::move(text));
@@ -104,8 +93,7 @@ bool takeResult(KitImage& image, int memoryFd, const KitHelperRun& run) {
 }  // namespace
 
 void kitSetDecodeHelper(const std::string& path) {
-    std::lock_guard<ForkSafeMutex> guard(helperLock);
-    chosenHelper = path;
+    helperChoice.set(path);
 }
 
 bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageType) {
@@ -129,7 +117,7 @@ bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageTy
     if (!kitWriteDecodeRequest(memory.get(), request)) {
         return fail(image, std::string("cannot write the decoder's request: ") + std::strerror(errno));
     }
-    const std::string helper = helperPath();
+    const std::string helper = helperChoice.path();
     const KitHelperRun run = kitRunDecodeHelper(helper, file.get(), memory.get(), request.limits,
                                                 request.imageType, image);
     switch (run.end) {
