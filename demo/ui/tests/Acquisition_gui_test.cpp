@@ -35,8 +35,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One SANE configuration for the whole program (SANE reads it once per process): only the
-// test backend with two devices.
+// One SANE configuration for the whole program, which each of demo's SANE helpers reads as it
+// starts: only the test backend with two devices.
 class SaneEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
