@@ -49,7 +49,7 @@ struct SaneHelperEvent {
     std::string text;       // Error: the failure; Garbled: what was wrong
 };
 
-// Reads the helper's output as it comes, in pieces of any size.
+// Reads the helper's output as it comes, in chunks of any size.
 class SaneHelperReplies {
   public:
     // Takes `size` bytes; each event they complete is appended to `events`. After a Garbled

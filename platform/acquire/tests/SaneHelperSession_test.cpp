@@ -1,4 +1,4 @@
-// SANE through its helper process: the helper's replies read in pieces of any size, and
+// SANE through its helper process: the helper's replies read in chunks of any size, and
 // acquisitions from the tests' backend "hang" (tests/programs/sane_hang_backend.c), which
 // scans a small grey picture or hangs where SANE_HANG_AT says. A hang costs its acquisition
 // a bounded time and leaves no process behind.
@@ -20,17 +20,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-TEST(SaneHelperReplies, PiecesOfAnySizeGiveTheSameEvents) {
+TEST(SaneHelperReplies, ChunksOfAnySizeGiveTheSameEvents) {
     const std::string pixels = {'\0', '\n', '\t', 'e', 'n', 'd'};
     const std::string stream = saneHelperDeviceLine({"hang:0", "Test\tco", "A\nB"}) +
                                kSaneHelperProgress + "picture 2 1 3\n" + pixels +
                                saneHelperEndLine({1, "Document feeder jammed"});
-    for (std::size_t piece = 1; piece <= stream.size(); ++piece) {
-        SCOPED_TRACE(piece);
+    for (std::size_t chunk = 1; chunk <= stream.size(); ++chunk) {
+        SCOPED_TRACE(chunk);
         SaneHelperReplies replies;
         std::vector<SaneHelperEvent> events;
-        for (std::size_t at = 0; at < stream.size(); at += piece)
-            replies.feed(stream.data() + at, std::min(piece, stream.size() - at), events);
+        for (std::size_t at = 0; at < stream.size(); at += chunk)
+            replies.feed(stream.data() + at, std::min(chunk, stream.size() - at), events);
         ASSERT_EQ(events.size(), 4u);
         EXPECT_EQ(events[0].kind, SaneHelperEvent::Kind::Device);
         EXPECT_EQ(events[0].device.name, "hang:0");
