@@ -177,26 +177,28 @@ std::vector<SaneDevice> SaneSession::devices() const {
     return out;
 }
 
-AcquireOutcome SaneSession::acquire(const std::string& device,
-                                    const std::vector<SaneOptionValue>& options,
-                                    const std::function<void(AcquiredFrame&&)>& onPicture,
-                                    const std::atomic<bool>& stop) const {
+namespace {
+
+// The scan of document after document on an open device: the outcome, and whether the
+// device must still be cancelled (a scan was started and not read to its end).
+struct ScanEnd {
     AcquireOutcome outcome;
-    if (!available_)
-        return outcome;
-    SANE_Handle raw = nullptr;
-    SANE_Status status = sane_open(device.c_str(), &raw);
-    if (status != SANE_STATUS_GOOD) {
-        outcome.error = sane_strstatus(status);
-        return outcome;
-    }
-    DeviceHandle handle(raw);
-    preferColourAt8Bits(raw);
-    for (const SaneOptionValue& option : options)
-        if (!setOption(raw, option.name, option.value)) {
-            outcome.error = "cannot set option " + option.name;
-            return outcome;
-        }
+    bool cancel = false;
+};
+
+ScanEnd scanDocuments(SANE_Handle raw, const std::function<void(AcquiredFrame&&)>& onPicture,
+                      const std::atomic<bool>& stop, const SaneSessionWatch& watch) {
+    ScanEnd end;
+    AcquireOutcome& outcome = end.outcome;
+    auto fail = [&end](std::string text) {
+        end.outcome.error = std::move(text);
+        end.cancel = true;
+        return end;
+    };
+    auto progressed = [&watch] {
+        if (watch.progress)
+            watch.progress();
+    };
     const bool feeder = feedsDocuments(raw);
     std::vector<uint8_t> buffer(65536);
     while (!stop.load()) {
@@ -204,54 +206,38 @@ AcquireOutcome SaneSession::acquire(const std::string& device,
         bool lastFrame = false;
         bool first = true;
         while (!lastFrame) {
-            status = sane_start(raw);
+            SANE_Status status = sane_start(raw);
             if (status == SANE_STATUS_NO_DOCS && first && outcome.pictures > 0)
-                return outcome;  // the feeder is empty
-            if (status != SANE_STATUS_GOOD) {
-                sane_cancel(raw);
-                outcome.error = sane_strstatus(status);
-                return outcome;
-            }
+                return end;  // the feeder is empty
+            if (status != SANE_STATUS_GOOD)
+                return fail(sane_strstatus(status));
+            progressed();
             first = false;
             SANE_Parameters p{};
             status = sane_get_parameters(raw, &p);
-            if (status != SANE_STATUS_GOOD) {
-                sane_cancel(raw);
-                outcome.error = sane_strstatus(status);
-                return outcome;
-            }
+            if (status != SANE_STATUS_GOOD)
+                return fail(sane_strstatus(status));
             std::vector<uint8_t> data;
             if (p.lines > 0 && p.bytes_per_line > 0)
                 data.reserve(std::min(kMaxFrameBytes, size_t(p.lines) * size_t(p.bytes_per_line)));
             for (;;) {
-                if (stop.load()) {
-                    sane_cancel(raw);
-                    outcome.error = sane_strstatus(SANE_STATUS_CANCELLED);
-                    return outcome;
-                }
+                if (stop.load())
+                    return fail(sane_strstatus(SANE_STATUS_CANCELLED));
                 SANE_Int got = 0;
                 status = sane_read(raw, buffer.data(), SANE_Int(buffer.size()), &got);
                 if (status == SANE_STATUS_EOF)
                     break;
-                if (status != SANE_STATUS_GOOD) {
-                    sane_cancel(raw);
-                    outcome.error = sane_strstatus(status);
-                    return outcome;
-                }
-                if (got < 0 || data.size() + size_t(got) > kMaxFrameBytes) {
-                    sane_cancel(raw);
-                    outcome.error = sane_strstatus(SANE_STATUS_NO_MEM);
-                    return outcome;
-                }
+                if (status != SANE_STATUS_GOOD)
+                    return fail(sane_strstatus(status));
+                if (got < 0 || data.size() + size_t(got) > kMaxFrameBytes)
+                    return fail(sane_strstatus(SANE_STATUS_NO_MEM));
+                progressed();
                 data.insert(data.end(), buffer.begin(), buffer.begin() + got);
             }
             SaneFrameFormat format{kindOf(p.format), p.bytes_per_line, p.pixels_per_line, p.lines,
                                    p.depth};
-            if (!assembler.addFrame(format, data)) {
-                sane_cancel(raw);
-                outcome.error = assembler.error();
-                return outcome;
-            }
+            if (!assembler.addFrame(format, data))
+                return fail(assembler.error());
             lastFrame = p.last_frame != 0;
         }
         if (assembler.complete()) {
@@ -261,6 +247,42 @@ AcquireOutcome SaneSession::acquire(const std::string& device,
         if (!feeder)
             break;
     }
-    sane_cancel(raw);
-    return outcome;
+    end.cancel = true;
+    return end;
+}
+
+}  // namespace
+
+AcquireOutcome SaneSession::acquire(const std::string& device,
+                                    const std::vector<SaneOptionValue>& options,
+                                    const std::function<void(AcquiredFrame&&)>& onPicture,
+                                    const std::atomic<bool>& stop) const {
+    AcquireOutcome outcome;
+    auto ended = [this](const AcquireOutcome& result) {
+        if (watch_.ended)
+            watch_.ended(result);
+        return result;
+    };
+    if (!available_)
+        return ended(outcome);
+    SANE_Handle raw = nullptr;
+    const SANE_Status status = sane_open(device.c_str(), &raw);
+    if (status != SANE_STATUS_GOOD) {
+        outcome.error = sane_strstatus(status);
+        return ended(outcome);
+    }
+    DeviceHandle handle(raw);
+    preferColourAt8Bits(raw);
+    for (const SaneOptionValue& option : options)
+        if (!setOption(raw, option.name, option.value)) {
+            outcome.error = "cannot set option " + option.name;
+            return ended(outcome);
+        }
+    const ScanEnd end = scanDocuments(raw, onPicture, stop, watch_);
+    // The outcome is known before the device is cancelled and closed, which a backend may
+    // never return from.
+    ended(end.outcome);
+    if (end.cancel)
+        sane_cancel(raw);
+    return end.outcome;
 }

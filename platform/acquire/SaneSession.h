@@ -3,10 +3,20 @@
 // device has no more documents. Only one session lives at a time.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/acquire/AcquireSource.h"
+
+// What an acquisition tells as it goes, for a caller that watches it from outside.
+struct SaneSessionWatch {
+    // Called after each start of a frame and each read that gave data.
+    std::function<void()> progress;
+    // Called with the outcome as soon as it is known: before the device is cancelled and
+    // closed, which a backend may never return from.
+    std::function<void(const AcquireOutcome&)> ended;
+};
 
 class SaneSession : public AcquireSource {
   public:
@@ -29,6 +39,9 @@ class SaneSession : public AcquireSource {
                            const std::function<void(AcquiredFrame&&)>& onPicture,
                            const std::atomic<bool>& stop) const override;
 
+    void watch(SaneSessionWatch watch) { watch_ = std::move(watch); }
+
   private:
     bool available_ = false;
+    SaneSessionWatch watch_;
 };

@@ -4,14 +4,14 @@
 #include <QWidget>
 #include <iostream>
 
-#include "platform/acquire/SaneSession.h"
+#include "platform/acquire/SaneHelperSession.h"
 #include "platform/ui/DialogSeam.h"
 #include "demo/ui/acquire/DlgSelectSource.h"
 
 ImageAcquisition::ImageAcquisition(QWidget* window, std::function<void(AcquiredFrame&&)> accept,
                                    std::unique_ptr<AcquireSource> source)
     : window_(window), accept_(std::move(accept)), shared_(std::make_shared<Shared>()) {
-    shared_->source = source ? std::move(source) : std::make_unique<SaneSession>();
+    shared_->source = source ? std::move(source) : std::make_unique<SaneHelperSession>();
     shared_->owner = this;
 }
 
@@ -33,7 +33,7 @@ ImageAcquisition::~ImageAcquisition() {
                       << " s; closing without waiting for it\n";
         }
     }
-    shared_.reset();  // sane_exit, after the worker (here, or when a detached worker ends)
+    shared_.reset();  // the source goes after the worker (here, or when a detached worker ends)
 }
 
 void ImageAcquisition::post(const std::shared_ptr<Shared>& shared,

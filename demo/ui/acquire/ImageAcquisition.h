@@ -1,10 +1,12 @@
-// Pictures from SANE scanners and cameras for the main window: the SANE session (from the
-// main window's creation to its close), the selected source, and the worker thread that
-// reads the pictures and hands each one to the UI thread.
+// Pictures from SANE scanners and cameras for the main window: the source (SANE through its
+// helper process, from the main window's creation to its close), the selected source, and the
+// worker thread that reads the pictures and hands each one to the UI thread.
 //
-// A backend can hang (in sane_cancel, say) and never give the worker back. The window then
-// waits a few seconds for it at close and leaves without it: the worker keeps what it uses
-// (the session, the stop flag) alive itself and no longer reaches the window.
+// SANE's backends run in the helper, which is ended when it hangs: the worker then comes back
+// with the failure in words, and the next Acquire starts a fresh helper. A source that still
+// does not give the worker back is waited for a few seconds at close and then left behind: the
+// worker keeps what it uses (the source, the stop flag) alive itself and no longer reaches the
+// window.
 #pragma once
 
 #include <QObject>
@@ -29,8 +31,8 @@ class ImageAcquisition : public QObject {
     // How long the destructor waits for a worker to stop.
     static constexpr std::chrono::seconds kStopWait{3};
 
-    // Each picture arrives on the UI thread through `accept`. `source` is SANE's session
-    // when not given.
+    // Each picture arrives on the UI thread through `accept`. `source` is SANE through its
+    // helper when not given.
     ImageAcquisition(QWidget* window, std::function<void(AcquiredFrame&&)> accept,
                      std::unique_ptr<AcquireSource> source = nullptr);
     // Stops the worker and joins it, then closes the session. A worker that has not

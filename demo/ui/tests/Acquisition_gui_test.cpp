@@ -5,9 +5,13 @@
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMimeData>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 
@@ -22,6 +26,7 @@
 #include "platform/acquire/testing/KeepSaneTestBackend.h"
 #include "demo/ui/framework/KitQImage.h"
 #include "demo/ui/tests/support/ModalDialogs.h"
+#include "platform/acquire/SaneHelperSession.h"
 #include "platform/acquire/testing/ScanimageOutput.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "demo/tests/support/SyntheticScan.h"
@@ -30,8 +35,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One SANE configuration for the whole program (SANE reads it once per process): only the
-// test backend with two devices.
+// One SANE configuration for the whole program, which each of demo's SANE helpers reads as it
+// starts: only the test backend with two devices.
 class SaneEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
@@ -145,6 +150,110 @@ TEST_F(AcquisitionTest, FeederGivesTenDocumentsAndAJamNone) {
     pumpEvents();
     EXPECT_EQ(app.documents().size(), 10u) << "no half picture";
     EXPECT_EQ(dialogs_.messageTexts(), QStringList{"Document feeder jammed"});
+}
+
+// SANE's configuration while it lives: only the tests' backend "hang" (see
+// platform/acquire/tests/programs/sane_hang_backend.c), hanging where SANE_HANG_AT says.
+class HangingBackend {
+  public:
+    HangingBackend(const fs::path& dir, const char* at) {
+        fs::create_directories(dir);
+        std::ofstream(dir / "dll.conf") << "hang\n";
+        for (const char* name : {"SANE_CONFIG_DIR", "LD_LIBRARY_PATH", "SANE_HANG_AT"})
+            if (const char* value = std::getenv(name))
+                saved_.emplace_back(name, value);
+        const char* path = std::getenv("LD_LIBRARY_PATH");
+        ::setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
+        ::setenv("LD_LIBRARY_PATH",
+                 (std::string(SANE_HANG_BACKEND_DIR) + (path ? std::string(":") + path : "")).c_str(),
+                 1);
+        hangAt(at);
+    }
+    ~HangingBackend() {
+        for (const char* name : {"SANE_CONFIG_DIR", "LD_LIBRARY_PATH", "SANE_HANG_AT"})
+            ::unsetenv(name);
+        for (const auto& [name, value] : saved_)
+            ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    void hangAt(const char* at) { ::setenv("SANE_HANG_AT", at, 1); }
+
+  private:
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+// The processes this one started that still exist (reaped or not).
+std::vector<std::string> childProcesses() {
+    std::vector<std::string> children;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "children");
+        for (std::string pid; in >> pid;)
+            children.push_back(pid);
+    }
+    return children;
+}
+
+// A backend that hangs (in its cancel after a jam, or in a read) costs only its acquisition:
+// demo's window goes on handling events meanwhile, says what happened in words, leaves no
+// process behind, and the next Acquire scans.
+TEST_F(AcquisitionTest, AHangingBackendCostsOnlyItsAcquisition) {
+    using namespace std::chrono_literals;
+    const SaneHelperLimits limits = saneHelperLimits();
+    SaneHelperLimits quick = limits;
+    quick.stall = 1500ms;
+    quick.stop = 500ms;
+    saneSetHelperLimits(quick);
+    struct Case {
+        const char* at;
+        QString words;
+    };
+    const Case cases[] = {{"cancel", "Document feeder jammed"},
+                          {"read", QString::fromStdString(saneStallWords(quick.stall))}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        HangingBackend backend(temp_.path() / "hang", c.at);
+        DemoTestApp app(temp_.path());
+        // The message box as the user sees it.
+        setDialogs(nullptr);
+        QString said;
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            said = box->text();
+            EXPECT_TRUE(saveWithDialog(app.frame(), *box,
+                                       std::string("demo_acquire_hang_at_") + c.at + ".png"));
+            box->button(QMessageBox::Ok)->click();
+        });
+        // The window's thread keeps turning: a 20 ms timer ticks all along.
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(20);
+        const auto start = std::chrono::steady_clock::now();
+        runCommand(app, ID_IMAGE_ACQUIRE);
+        EXPECT_TRUE(waitUntil([&] { return !said.isEmpty(); }, 15000));
+        const auto waited = std::chrono::steady_clock::now() - start;
+        ticker.stop();
+        setDialogs(&dialogs_);
+        ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 5000));
+        EXPECT_EQ(said, c.words);
+        EXPECT_GT(ticks, int(waited / 20ms) / 3) << "the window was held up";
+        EXPECT_TRUE(app.documents().empty());
+        EXPECT_TRUE(waitUntil([] { return childProcesses().empty(); }, 2000))
+            << "the hanging helper is gone";
+
+        backend.hangAt("");
+        runCommand(app, ID_IMAGE_ACQUIRE);
+        ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 15000));
+        pumpEvents();
+        CDemoDoc* doc = app.findByTitle("Acquired Image 1");
+        ASSERT_NE(doc, nullptr);
+        ASSERT_TRUE(doc->HasImage());
+        ASSERT_EQ(doc->image->GetWidth(), 4u);
+        ASSERT_EQ(doc->image->GetHeight(), 3u);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(doc->image->GetPixelColor(x, 2 - y).red, 20 * (4 * y + x)) << x << "," << y;
+        EXPECT_TRUE(dialogs_.messageTexts().isEmpty());
+    }
+    saneSetHelperLimits(limits);
 }
 
 // Without devices Select Source and Acquire do nothing (run in a process of its own, as SANE

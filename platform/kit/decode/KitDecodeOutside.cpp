@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/files/ForkSafeMutex.h"
+#include "platform/files/HelperProcess.h"
 #include "platform/files/RegularFile.h"
 #include "platform/kit/decode/KitDecodeLimits.h"
 #include "platform/kit/decode/KitDecodeSpawn.h"
@@ -21,29 +22,13 @@
 
 namespace {
 
-ForkSafeMutex helperLock;
-std::string chosenHelper;  // guarded by helperLock
-
 // The helper set by kitSetDecodeHelper, else the one this build made, else kit-decode beside
 // this program.
-std::string helperPath() {
-    {
-        std::lock_guard<ForkSafeMutex> guard(helperLock);
-        if (!chosenHelper.empty()) {
-            return chosenHelper;
-        }
-    }
 #ifdef KIT_DECODE_BUILT_HELPER
-    if (::access(KIT_DECODE_BUILT_HELPER, X_OK) == 0) {
-        return KIT_DECODE_BUILT_HELPER;
-    }
+HelperProgramChoice helperChoice(KIT_DECODE_BUILT_HELPER, "kit-decode");
+#else
+HelperProgramChoice helperChoice(nullptr, "kit-decode");
 #endif
-    std::string self(PATH_MAX, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size());
-    self.resize(length > 0 ? std::size_t(length) : 0);
-    const std::size_t slash = self.rfind('/');
-    return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/kit-decode";
-}
 
 bool fail(KitImage& image, std::string text) {
     image.SetLastError(std::move(text));
@@ -108,8 +93,7 @@ bool takeResult(KitImage& image, int memoryFd, const KitHelperRun& run) {
 }  // namespace
 
 void kitSetDecodeHelper(const std::string& path) {
-    std::lock_guard<ForkSafeMutex> guard(helperLock);
-    chosenHelper = path;
+    helperChoice.set(path);
 }
 
 bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageType) {
@@ -133,7 +117,7 @@ bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageTy
     if (!kitWriteDecodeRequest(memory.get(), request)) {
         return fail(image, std::string("cannot write the decoder's request: ") + std::strerror(errno));
     }
-    const std::string helper = helperPath();
+    const std::string helper = helperChoice.path();
     const KitHelperRun run = kitRunDecodeHelper(helper, file.get(), memory.get(), request.limits,
                                                 request.imageType, image);
     switch (run.end) {

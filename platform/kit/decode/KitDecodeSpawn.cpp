@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/files/HelperProcess.h"
 #include "platform/kit/decode/KitDecodeWire.h"
 #include "platform/kit/decode/KitOwnedFd.h"
 
@@ -76,19 +77,6 @@ void describeDescriptors(posix_spawn_file_actions_t& actions, int file, int memo
     posix_spawn_file_actions_addclosefrom_np(&actions, kKitDecodeStatusFd + 1);
 }
 
-// Every signal unblocked and at its default action, in a session of its own, without a
-// controlling terminal, whose process group is its own as well (so that killing the group
-// takes anything the helper started).
-void describeProcess(posix_spawnattr_t& attributes) {
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigfillset(&signals);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                              POSIX_SPAWN_SETSID);
-}
-
 // Starts `helper --serve`: no shell, a fixed command line. The descriptors are first copied
 // above the helper's numbers, so that no dup2 overwrites another's source. 0, or the error.
 int startHelper(const std::string& helper, int fileFd, int memoryFd, int statusFd, int outputFd,
@@ -105,7 +93,7 @@ int startHelper(const std::string& helper, int fileFd, int memoryFd, int statusF
     describeDescriptors(actions, file.get(), memory.get(), status.get(), output.get());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    describeProcess(attributes);
+    describeHelperProcess(attributes);
     std::vector<std::string> environment = helperEnvironment();
     std::vector<char*> envp;
     for (std::string& entry : environment) {
@@ -223,16 +211,10 @@ double cpuSecondsOf(const rusage& usage) {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
-// Kills the helper's process group, and the helper itself, which may have left the group: a
-// helper that joined another group would otherwise live on while this side waits for it. Until
-// it is reaped its number is not given to another process.
+// Kills the helper and anything it started, and reaps it.
 void killAndReap(pid_t pid, KitHelperRun& run, KitHelperRun::End why) {
-    ::kill(-pid, SIGKILL);
-    ::kill(pid, SIGKILL);
-    int status = 0;
     rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
+    killAndReapHelper(pid, usage);
     run.end = why;
     run.cpuSeconds = cpuSecondsOf(usage);
 }

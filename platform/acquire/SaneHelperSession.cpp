@@ -1,0 +1,314 @@
+#include "platform/acquire/SaneHelperSession.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/acquire/SaneHelperWire.h"
+#include "platform/files/ForkSafeMutex.h"
+#include "platform/files/HelperProcess.h"
+#include "platform/files/OwnedFd.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+ForkSafeMutex limitsLock;
+SaneHelperLimits limitsSet;  // guarded by limitsLock
+
+// The helper set by saneSetAcquireHelper, else the one this build made, else sane-acquire
+// beside this program.
+#ifdef SANE_ACQUIRE_BUILT_HELPER
+HelperProgramChoice helperChoice(SANE_ACQUIRE_BUILT_HELPER, "sane-acquire");
+#else
+HelperProgramChoice helperChoice(nullptr, "sane-acquire");
+#endif
+
+// "2 s", "1.5 s".
+std::string secondsText(milliseconds span) {
+    const double seconds = double(span.count()) / 1000;
+    char text[32];
+    std::snprintf(text, sizeof text, seconds == std::floor(seconds) ? "%.0f s" : "%.1f s", seconds);
+    return text;
+}
+
+// One run of the helper: started on one end of a socket, which becomes its standard input and
+// output; ended and reaped, with anything it started, at the latest when this goes.
+class HelperRun {
+  public:
+    HelperRun() = default;
+    HelperRun(const HelperRun&) = delete;
+    HelperRun& operator=(const HelperRun&) = delete;
+    ~HelperRun() { kill(); }
+
+    // "" once started, else why it could not be.
+    std::string start(const std::string& helper, const char* mode) {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            return std::strerror(errno);
+        socket_.reset(ends[0]);
+        const OwnedFd theirs(ends[1]);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, theirs.get(), 0);
+        posix_spawn_file_actions_adddup2(&actions, theirs.get(), 1);
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        describeHelperProcess(attributes);
+        std::string program = helper;
+        std::string how = mode;
+        char* argv[] = {program.data(), how.data(), nullptr};
+        const int error =
+            ::posix_spawn(&pid_, helper.c_str(), &actions, &attributes, argv, environ);
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+        if (error != 0) {
+            pid_ = 0;
+            return std::strerror(error);
+        }
+        ::fcntl(socket_.get(), F_SETFL, O_NONBLOCK);
+        return "";
+    }
+
+    // Writes `text` whole (it is small); false when the helper no longer reads.
+    bool send(const std::string& text) {
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const ssize_t wrote =
+                ::send(socket_.get(), text.data() + at, text.size() - at, MSG_NOSIGNAL);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote < 0 && errno == EAGAIN) {
+                pollfd writable{socket_.get(), POLLOUT, 0};
+                ::poll(&writable, 1, 10);
+                continue;
+            }
+            if (wrote <= 0)
+                return false;
+            at += std::size_t(wrote);
+        }
+        return true;
+    }
+
+    // Waits up to `wait` for output and reads what is there (up to 4 MB, so that the caller's
+    // checks come round); false at the end of the helper's output.
+    bool read(milliseconds wait, SaneHelperReplies& replies, std::vector<SaneHelperEvent>& events,
+              bool& got) {
+        got = false;
+        pollfd readable{socket_.get(), POLLIN, 0};
+        ::poll(&readable, 1, int(wait.count()));
+        for (int reads = 0; reads < 16; ++reads) {
+            const ssize_t n = ::read(socket_.get(), buffer_.data(), buffer_.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return errno == EAGAIN;
+            if (n == 0)
+                return false;
+            got = true;
+            replies.feed(buffer_.data(), std::size_t(n), events);
+        }
+        return true;
+    }
+
+    // True once the helper has ended; it is then reaped, with its status in status().
+    bool ended() {
+        if (pid_ <= 0)
+            return true;
+        int status = 0;
+        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+        if (done == 0 || (done < 0 && errno == EINTR))
+            return false;
+        // Anything it started goes with it; its number is not reused before it was reaped.
+        ::kill(-pid_, SIGKILL);
+        status_ = done == pid_ ? status : 0;
+        pid_ = 0;
+        return true;
+    }
+
+    // Gives the helper up to `wait` to end on its own, then kills it. True when it ended.
+    bool finish(milliseconds wait) {
+        const Clock::time_point until = Clock::now() + wait;
+        while (!ended()) {
+            if (Clock::now() >= until) {
+                kill();
+                return false;
+            }
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+        return true;
+    }
+
+    void kill() {
+        if (pid_ <= 0)
+            return;
+        rusage usage{};
+        status_ = killAndReapHelper(pid_, usage);
+        pid_ = 0;
+    }
+
+    // How the helper ended, in words, for one that ended without saying so.
+    std::string endWords() const {
+        if (WIFSIGNALED(status_))
+            return "The scanner's helper ended unexpectedly (signal " +
+                   std::to_string(WTERMSIG(status_)) + ")";
+        return "The scanner's helper ended unexpectedly (exit status " +
+               std::to_string(WEXITSTATUS(status_)) + ")";
+    }
+
+  private:
+    pid_t pid_ = 0;
+    int status_ = 0;
+    OwnedFd socket_;
+    std::vector<char> buffer_ = std::vector<char>(size_t(1) << 18);
+};
+
+}  // namespace
+
+void saneSetAcquireHelper(const std::string& path) {
+    helperChoice.set(path);
+}
+
+void saneSetHelperLimits(const SaneHelperLimits& limits) {
+    std::lock_guard<ForkSafeMutex> guard(limitsLock);
+    limitsSet = limits;
+}
+
+SaneHelperLimits saneHelperLimits() {
+    std::lock_guard<ForkSafeMutex> guard(limitsLock);
+    return limitsSet;
+}
+
+std::string saneStallWords(milliseconds limit) {
+    return "The scanner did not respond for " + secondsText(limit) +
+           "; its acquisition was ended";
+}
+
+SaneHelperSession::SaneHelperSession()
+    : SaneHelperSession(helperChoice.path(), saneHelperLimits()) {}
+
+SaneHelperSession::SaneHelperSession(std::string helper, SaneHelperLimits limits)
+    : helper_(std::move(helper)), limits_(limits) {}
+
+bool SaneHelperSession::available() const {
+    return ::access(helper_.c_str(), X_OK) == 0;
+}
+
+std::vector<SaneDevice> SaneHelperSession::devices() const {
+    std::vector<SaneDevice> devices;
+    HelperRun run;
+    if (!run.start(helper_, "devices").empty())
+        return devices;
+    SaneHelperReplies replies;
+    std::vector<SaneHelperEvent> events;
+    const Clock::time_point until = Clock::now() + limits_.listing;
+    bool complete = false, open = true, got = false;
+    while (!complete && open && Clock::now() < until) {
+        open = run.read(milliseconds(50), replies, events, got);
+        for (SaneHelperEvent& event : events) {
+            if (event.kind == SaneHelperEvent::Kind::Device)
+                devices.push_back(std::move(event.device));
+            complete = complete || event.kind == SaneHelperEvent::Kind::End;
+            open = open && event.kind != SaneHelperEvent::Kind::Garbled;
+        }
+        events.clear();
+    }
+    run.finish(complete ? limits_.stop : milliseconds(0));
+    return complete ? devices : std::vector<SaneDevice>{};
+}
+
+AcquireOutcome SaneHelperSession::acquire(const std::string& device,
+                                          const std::vector<SaneOptionValue>& options,
+                                          const std::function<void(AcquiredFrame&&)>& onPicture,
+                                          const std::atomic<bool>& stop) const {
+    AcquireOutcome outcome;
+    const std::optional<std::string> request = saneHelperRequest(device, options, outcome.error);
+    if (!request)
+        return outcome;
+    HelperRun run;
+    if (const std::string error = run.start(helper_, "acquire"); !error.empty()) {
+        outcome.error = "Cannot start the scanner's helper " + helper_ + ": " + error;
+        return outcome;
+    }
+    run.send(*request);
+    SaneHelperReplies replies;
+    std::vector<SaneHelperEvent> events;
+    Clock::time_point lastProgress = Clock::now();
+    std::optional<Clock::time_point> cancelled;
+    bool said = false;  // the helper gave its outcome
+    bool open = true;
+    while (open && !said) {
+        bool got = false;
+        open = run.read(milliseconds(50), replies, events, got);
+        if (got)
+            lastProgress = Clock::now();
+        for (SaneHelperEvent& event : events) {
+            switch (event.kind) {
+                case SaneHelperEvent::Kind::Picture:
+                    if (!said && !stop.load()) {
+                        onPicture(std::move(event.picture));
+                        ++outcome.pictures;
+                    }
+                    break;
+                case SaneHelperEvent::Kind::Error:
+                    outcome.error = event.text;
+                    said = true;
+                    break;
+                case SaneHelperEvent::Kind::End:
+                    said = true;
+                    break;
+                case SaneHelperEvent::Kind::Garbled:
+                    outcome.error = "The scanner's helper wrote " + event.text;
+                    said = true;
+                    run.kill();
+                    break;
+                default:
+                    break;
+            }
+        }
+        events.clear();
+        if (said || !open)
+            break;
+        const Clock::time_point now = Clock::now();
+        if (stop.load() && !cancelled) {
+            run.send(kSaneHelperCancel);
+            cancelled = now;
+        }
+        if (cancelled && now - *cancelled > limits_.stop) {
+            run.kill();
+            outcome.error = "The scanner did not stop when asked; its acquisition was ended";
+            return outcome;
+        }
+        if (now - lastProgress > limits_.stall) {
+            run.kill();
+            outcome.error = saneStallWords(limits_.stall);
+            return outcome;
+        }
+    }
+    // The outcome is known; the helper closes the device and ends, or is ended (a backend
+    // can hang in its cancel or close).
+    if (said) {
+        run.finish(limits_.stop);
+        return outcome;
+    }
+    // Its output ended without an outcome: it died, or ended its output and hangs.
+    run.finish(limits_.stop);
+    outcome.error = stop.load() ? "Operation was cancelled" : run.endWords();
+    return outcome;
+}

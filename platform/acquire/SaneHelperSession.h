@@ -1,0 +1,55 @@
+// SANE through the helper program sane-acquire: every listing and every acquisition runs in a
+// fresh helper process, so that a backend that hangs or breaks its allocator costs only that
+// acquisition. The helper is ended (its whole process group killed) when it gives nothing for
+// the stall limit, when it does not stop soon after a cancel, and when it does not end soon
+// after its outcome; a new acquisition starts a new helper. The environment (SANE_CONFIG_DIR,
+// the backends' own settings) passes to the helper unchanged.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/acquire/AcquireSource.h"
+
+struct SaneHelperLimits {
+    // An acquisition that gives nothing (no frame started, no data read) for this long is
+    // ended in words. A scanner may warm its lamp for a minute before its first line.
+    std::chrono::milliseconds stall{std::chrono::seconds(120)};
+    // A helper that has not ended this long after a cancel, or after it gave its outcome, is
+    // killed.
+    std::chrono::milliseconds stop{std::chrono::seconds(2)};
+    // The longest a listing of the devices may take.
+    std::chrono::milliseconds listing{std::chrono::seconds(20)};
+};
+
+// The helper and the limits of the sessions made from now on (a program's tests change them);
+// an empty path goes back to the helper this build made, else sane-acquire beside the program.
+void saneSetAcquireHelper(const std::string& path);
+void saneSetHelperLimits(const SaneHelperLimits& limits);
+SaneHelperLimits saneHelperLimits();
+
+class SaneHelperSession : public AcquireSource {
+  public:
+    SaneHelperSession();
+    SaneHelperSession(std::string helper, SaneHelperLimits limits);
+
+    // The helper program can be run.
+    bool available() const override;
+    // The local devices; none when the helper fails or does not answer within the limit.
+    std::vector<SaneDevice> devices() const override;
+    // As SaneSession::acquire, in the helper; besides SANE's texts, the failure can be the
+    // helper's (a stall, a crash).
+    AcquireOutcome acquire(const std::string& device, const std::vector<SaneOptionValue>& options,
+                           const std::function<void(AcquiredFrame&&)>& onPicture,
+                           const std::atomic<bool>& stop) const override;
+
+    const std::string& helper() const { return helper_; }
+
+  private:
+    std::string helper_;
+    SaneHelperLimits limits_;
+};
+
+// The words for an acquisition ended because the scanner gave nothing for `limit`.
+std::string saneStallWords(std::chrono::milliseconds limit);

@@ -1,0 +1,173 @@
+// SANE through its helper process: the helper's replies read in chunks of any size, and
+// acquisitions from the tests' backend "hang" (tests/programs/sane_hang_backend.c), which
+// scans a small grey picture or hangs where SANE_HANG_AT says. A hang costs its acquisition
+// a bounded time and leaves no process behind.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/acquire/SaneHelperSession.h"
+#include "platform/acquire/SaneHelperWire.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(SaneHelperReplies, ChunksOfAnySizeGiveTheSameEvents) {
+    const std::string pixels = {'\0', '\n', '\t', 'e', 'n', 'd'};
+    const std::string stream = saneHelperDeviceLine({"hang:0", "Test\tco", "A\nB"}) +
+                               kSaneHelperProgress + "picture 2 1 3\n" + pixels +
+                               saneHelperEndLine({1, "Document feeder jammed"});
+    for (std::size_t chunk = 1; chunk <= stream.size(); ++chunk) {
+        SCOPED_TRACE(chunk);
+        SaneHelperReplies replies;
+        std::vector<SaneHelperEvent> events;
+        for (std::size_t at = 0; at < stream.size(); at += chunk)
+            replies.feed(stream.data() + at, std::min(chunk, stream.size() - at), events);
+        ASSERT_EQ(events.size(), 4u);
+        EXPECT_EQ(events[0].kind, SaneHelperEvent::Kind::Device);
+        EXPECT_EQ(events[0].device.name, "hang:0");
+        EXPECT_EQ(events[0].device.vendor, "Test co") << "a tab of a backend's text is a blank";
+        EXPECT_EQ(events[0].device.model, "A B");
+        EXPECT_EQ(events[1].kind, SaneHelperEvent::Kind::Progress);
+        ASSERT_EQ(events[2].kind, SaneHelperEvent::Kind::Picture);
+        EXPECT_EQ(events[2].picture.width, 2);
+        EXPECT_EQ(events[2].picture.channels, 3);
+        EXPECT_EQ(std::string(events[2].picture.pixels.begin(), events[2].picture.pixels.end()),
+                  pixels);
+        EXPECT_EQ(events[3].kind, SaneHelperEvent::Kind::Error);
+        EXPECT_EQ(events[3].text, "Document feeder jammed");
+    }
+}
+
+TEST(SaneHelperReplies, WhatIsNoReplyIsGarbled) {
+    for (const std::string& stream :
+         {std::string("picture 0 5 1\n"), std::string("picture 4 4 2\n"),
+          std::string("picture 1048577 1 1\n"), std::string("picture 2000 2000 3 x\n"),
+          std::string("hello\n"), std::string(5000, 'x')}) {
+        SCOPED_TRACE(stream.substr(0, 30));
+        SaneHelperReplies replies;
+        std::vector<SaneHelperEvent> events;
+        replies.feed(stream.data(), stream.size(), events);
+        replies.feed("end\n", 4, events);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].kind, SaneHelperEvent::Kind::Garbled);
+    }
+}
+
+TEST(SaneHelperRequest, RefusesNamesThatWouldBreakTheLines) {
+    std::string error;
+    EXPECT_FALSE(saneHelperRequest("hang:0", {{"mode", "Color\nx"}}, error));
+    EXPECT_EQ(error, "cannot set option mode");
+    const auto request = saneHelperRequest("hang:0", {{"mode", "Color"}, {"x", ""}}, error);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(*request, "device\thang:0\noption\tmode\tColor\noption\tx\t\ngo\n");
+}
+
+// SANE's configuration for the helpers started in a test: only the "hang" backend.
+class HangBackend : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("sane_hang_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        std::ofstream(dir_ / "dll.conf") << "hang\n";
+        ::setenv("SANE_CONFIG_DIR", dir_.c_str(), 1);
+        ::setenv("LD_LIBRARY_PATH", SANE_HANG_BACKEND_DIR, 1);
+        ::unsetenv("SANE_HANG_AT");
+    }
+    void TearDown() override {
+        ::unsetenv("SANE_CONFIG_DIR");
+        ::unsetenv("SANE_HANG_AT");
+        fs::remove_all(dir_);
+    }
+    fs::path dir_;
+    SaneHelperSession session_{SaneHelperSession().helper(), {1s, 300ms, 10s}};
+};
+
+struct Acquired {
+    AcquireOutcome outcome;
+    std::vector<AcquiredFrame> pictures;
+    std::chrono::steady_clock::duration took;
+};
+
+Acquired acquire(const SaneHelperSession& session, const std::atomic<bool>& stop) {
+    Acquired out;
+    const auto start = std::chrono::steady_clock::now();
+    out.outcome = session.acquire(
+        "hang:0", {}, [&](AcquiredFrame&& f) { out.pictures.push_back(std::move(f)); }, stop);
+    out.took = std::chrono::steady_clock::now() - start;
+    return out;
+}
+
+TEST_F(HangBackend, ListsAndScansThroughTheHelper) {
+    ASSERT_TRUE(session_.available()) << session_.helper();
+    const std::vector<SaneDevice> devices = session_.devices();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].name, "hang:0");
+    EXPECT_EQ(devices[0].model, "Hanging");
+    std::atomic<bool> stop{false};
+    const Acquired got = acquire(session_, stop);
+    EXPECT_EQ(got.outcome.error, "");
+    EXPECT_EQ(got.outcome.pictures, 1);
+    ASSERT_EQ(got.pictures.size(), 1u);
+    EXPECT_EQ(got.pictures[0].width, 4);
+    EXPECT_EQ(got.pictures[0].height, 3);
+    EXPECT_EQ(got.pictures[0].channels, 1);
+    for (std::size_t i = 0; i < 12; ++i)
+        EXPECT_EQ(got.pictures[0].pixels[i], 20 * i);
+}
+
+// How long each hang may cost, with the session's limits of 1 s without progress and 300 ms
+// to stop: the limits, and a second more for a loaded machine.
+TEST_F(HangBackend, AHangCostsABoundedTimeAndSaysWhy) {
+    struct Case {
+        const char* at;
+        std::chrono::milliseconds stopAfter;  // 0: not stopped
+        std::string words;
+        std::chrono::milliseconds most;
+    };
+    const Case cases[] = {
+        {"cancel", 0ms, "Document feeder jammed", 1300ms},
+        {"read", 0ms, saneStallWords(1s), 2000ms},
+        {"read", 300ms, "The scanner did not stop when asked; its acquisition was ended", 1600ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.at) + (c.stopAfter > 0ms ? " with a stop" : ""));
+        ::setenv("SANE_HANG_AT", c.at, 1);
+        std::atomic<bool> stop{false};
+        std::thread stopper([&] {
+            if (c.stopAfter > 0ms) {
+                std::this_thread::sleep_for(c.stopAfter);
+                stop = true;
+            }
+        });
+        const Acquired got = acquire(session_, stop);
+        stopper.join();
+        EXPECT_EQ(got.outcome.error, c.words);
+        EXPECT_TRUE(got.pictures.empty());
+        EXPECT_LT(got.took, c.most);
+        // The helper is gone with its process group: nothing of this process's children left.
+        std::ifstream children("/proc/self/task/" + std::to_string(::gettid()) + "/children");
+        std::string child;
+        EXPECT_FALSE(children >> child) << "helper " << child << " left behind";
+    }
+}
+
+TEST(SaneHelperSession, AHelperThatCannotStartIsSaidInWords) {
+    const SaneHelperSession session("/nonexistent/sane-acquire", {});
+    EXPECT_FALSE(session.available());
+    EXPECT_TRUE(session.devices().empty());
+    std::atomic<bool> stop{false};
+    const AcquireOutcome outcome = session.acquire("x", {}, [](AcquiredFrame&&) {}, stop);
+    EXPECT_EQ(outcome.error,
+              "Cannot start the scanner's helper /nonexistent/sane-acquire: No such file or directory");
+}
+
+}  // namespace

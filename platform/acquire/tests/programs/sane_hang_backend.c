@@ -1,0 +1,120 @@
+/* A SANE backend for the tests, loaded by SANE's dll backend as "hang" (dll.conf names it, and
+ * LD_LIBRARY_PATH leads to this library). It offers one device, "hang:0", a flatbed that scans a
+ * 4 x 3 grey picture whose samples are 20 times their index. The environment variable
+ * SANE_HANG_AT makes it go wrong as a backend stuck on a lock would:
+ *   cancel  every read reports a jammed feeder, and sane_cancel never returns;
+ *   read    sane_read never returns.
+ * Anything else, or nothing, scans normally. */
+#include <sane/sane.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+enum { kWidth = 4, kLines = 3 };
+
+static SANE_Device device = {"0", "Test", "Hanging", "virtual device"};
+static const SANE_Device* devices[] = {&device, NULL};
+static SANE_Option_Descriptor count = {"", "Number of options", "", SANE_TYPE_INT, SANE_UNIT_NONE,
+                                       sizeof(SANE_Word), SANE_CAP_SOFT_DETECT,
+                                       SANE_CONSTRAINT_NONE, {NULL}};
+static int handle;
+static int position;
+
+static int hangsAt(const char* where) {
+    const char* at = getenv("SANE_HANG_AT");
+    return at != NULL && strcmp(at, where) == 0;
+}
+
+static void hang(void) {
+    for (;;)
+        pause();
+}
+
+SANE_Status sane_hang_init(SANE_Int* version, SANE_Auth_Callback authorize) {
+    (void)authorize;
+    if (version != NULL)
+        *version = SANE_VERSION_CODE(1, 0, 0);
+    return SANE_STATUS_GOOD;
+}
+
+void sane_hang_exit(void) {}
+
+SANE_Status sane_hang_get_devices(const SANE_Device*** list, SANE_Bool localOnly) {
+    (void)localOnly;
+    *list = devices;
+    return SANE_STATUS_GOOD;
+}
+
+SANE_Status sane_hang_open(SANE_String_Const name, SANE_Handle* h) {
+    if (name[0] != '\0' && strcmp(name, "0") != 0)
+        return SANE_STATUS_INVAL;
+    *h = &handle;
+    return SANE_STATUS_GOOD;
+}
+
+void sane_hang_close(SANE_Handle h) {
+    (void)h;
+}
+
+const SANE_Option_Descriptor* sane_hang_get_option_descriptor(SANE_Handle h, SANE_Int option) {
+    (void)h;
+    return option == 0 ? &count : NULL;
+}
+
+SANE_Status sane_hang_control_option(SANE_Handle h, SANE_Int option, SANE_Action action,
+                                     void* value, SANE_Int* info) {
+    (void)h;
+    (void)info;
+    if (option != 0 || action != SANE_ACTION_GET_VALUE)
+        return SANE_STATUS_INVAL;
+    *(SANE_Word*)value = 1;
+    return SANE_STATUS_GOOD;
+}
+
+SANE_Status sane_hang_get_parameters(SANE_Handle h, SANE_Parameters* p) {
+    (void)h;
+    p->format = SANE_FRAME_GRAY;
+    p->last_frame = SANE_TRUE;
+    p->bytes_per_line = kWidth;
+    p->pixels_per_line = kWidth;
+    p->lines = kLines;
+    p->depth = 8;
+    return SANE_STATUS_GOOD;
+}
+
+SANE_Status sane_hang_start(SANE_Handle h) {
+    (void)h;
+    position = 0;
+    return SANE_STATUS_GOOD;
+}
+
+SANE_Status sane_hang_read(SANE_Handle h, SANE_Byte* data, SANE_Int most, SANE_Int* length) {
+    (void)h;
+    *length = 0;
+    if (hangsAt("read"))
+        hang();
+    if (hangsAt("cancel"))
+        return SANE_STATUS_JAMMED;
+    if (position == kWidth * kLines)
+        return SANE_STATUS_EOF;
+    while (*length < most && position < kWidth * kLines)
+        data[(*length)++] = (SANE_Byte)(20 * position++);
+    return SANE_STATUS_GOOD;
+}
+
+void sane_hang_cancel(SANE_Handle h) {
+    (void)h;
+    if (hangsAt("cancel"))
+        hang();
+}
+
+SANE_Status sane_hang_set_io_mode(SANE_Handle h, SANE_Bool nonBlocking) {
+    (void)h;
+    return nonBlocking ? SANE_STATUS_UNSUPPORTED : SANE_STATUS_GOOD;
+}
+
+SANE_Status sane_hang_get_select_fd(SANE_Handle h, SANE_Int* fd) {
+    (void)h;
+    (void)fd;
+    return SANE_STATUS_UNSUPPORTED;
+}

@@ -1,0 +1,45 @@
+// Helper programs that do risky work in a process of their own: where the program lies, how it
+// is started (without a shell, in a process group of its own) and how it is ended with
+// everything it started.
+#pragma once
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+
+#include "platform/files/ForkSafeMutex.h"
+
+// `built` when that file is executable (the helper this build made), else the program `name`
+// beside the running program.
+std::string helperProgramPath(const char* built, const std::string& name);
+
+// The helper a caller runs: the one set (a program's tests set stand-ins), else
+// helperProgramPath(built, name).
+class HelperProgramChoice {
+  public:
+    HelperProgramChoice(const char* built, std::string name)
+        : built_(built), name_(std::move(name)) {}
+    // An empty path goes back to the default.
+    void set(const std::string& path);
+    std::string path();
+
+  private:
+    ForkSafeMutex lock_;
+    std::string chosen_;  // guarded by lock_
+    const char* built_;
+    std::string name_;
+};
+
+// Every signal unblocked and at its default action, in a session of its own, without a
+// controlling terminal, whose process group is its own as well (so that killing the group
+// takes anything the helper started).
+void describeHelperProcess(posix_spawnattr_t& attributes);
+
+// Kills the helper's process group, and the helper itself, which may have left the group: a
+// helper that joined another group would otherwise live on while the caller waits for it. Until
+// it is reaped its number is not given to another process. The helper's wait status, and in
+// `usage` what it used.
+int killAndReapHelper(pid_t pid, rusage& usage);
