@@ -46,10 +46,12 @@ TEST(RawScanReloadCopyBatch, ACopyCutShortBeforeDefaultsSkipsTheScanWithoutATiff
         [&] { return !dialog.skippedScans().empty() || fs::exists(tiff); }, 60000));
     EXPECT_FALSE(fs::exists(tiff)) << "a damaged scan is never converted";
     ASSERT_FALSE(dialog.skippedScans().empty());
+    // The image keeps 255 bytes of a step's error text, which a long checkout path fills.
+    const std::string reason = "Damaged scan: " + copy.string() + " holds " +
+                               std::to_string(lines / 2) + " of the " + std::to_string(lines) +
+                               " lines its description gives";
     EXPECT_EQ(dialog.skippedScans()[0].toStdString(),
-              files.descriptor.string() + ": Damaged scan: " + copy.string() + " holds " +
-                  std::to_string(lines / 2) + " of the " + std::to_string(lines) +
-                  " lines its description gives");
+              files.descriptor.string() + ": " + reason.substr(0, 255));
     dialog.OnCancelConversion();
     ASSERT_TRUE(waitUntil([&] { return !dialog.job().IsRunning(); }, 60000));
     pumpEvents(20);

@@ -147,7 +147,7 @@ TEST_F(UserMessagesTest, AnEmptyDescriptorIsRefusedInTheBatchsWords) {
     CountPendingScans(count, root, first, {}, &unusable);
     ASSERT_EQ(unusable.size(), 1u);
     EXPECT_EQ(unusable[0].descriptor, files.descriptor.string());
-    EXPECT_EQ(text.toStdString().substr(text.indexOf('\n') + 1), unusable[0].reason);
+    EXPECT_EQ(text.mid(text.indexOf('\n') + 1).toStdString(), unusable[0].reason);
 
     EXPECT_EQ(tree(), before) << "nothing written";
 }

@@ -58,6 +58,8 @@ TEST_P(NetpbmWritesForUs, SamePixels) {
     }
 }
 
+// pnmtoplainpnm is a shell script that passes its arguments on unquoted: it reads the picture
+// from its standard input, so that a path with blanks reaches it whole.
 const Case kWrites[] = {
     {"wbmp", 1, KIT_FORMAT_WBMP, "wbmp", "pbmtowbmp {in} > {out}"},
     {"ras_rle", 24, KIT_FORMAT_RAS, "ras", "pnmtorast -rle {in} > {out}"},
@@ -71,9 +73,9 @@ const Case kWrites[] = {
     {"pcx", 24, KIT_FORMAT_PCX, "pcx", "ppmtopcx {in} > {out}"},
     {"pcx_8", 24, KIT_FORMAT_PCX, "pcx", "ppmtopcx -8bit {in} > {out}"},
     {"pcx_bw", 1, KIT_FORMAT_PCX, "pcx", "ppmtopcx {in} > {out}"},
-    {"plain_pbm", 1, KIT_FORMAT_PNM, "pbm", "pnmtoplainpnm {in} > {out}"},
-    {"plain_pgm", 8, KIT_FORMAT_PNM, "pgm", "pnmtoplainpnm {in} > {out}"},
-    {"plain_ppm", 24, KIT_FORMAT_PNM, "ppm", "pnmtoplainpnm {in} > {out}"},
+    {"plain_pbm", 1, KIT_FORMAT_PNM, "pbm", "pnmtoplainpnm < {in} > {out}"},
+    {"plain_pgm", 8, KIT_FORMAT_PNM, "pgm", "pnmtoplainpnm < {in} > {out}"},
+    {"plain_ppm", 24, KIT_FORMAT_PNM, "ppm", "pnmtoplainpnm < {in} > {out}"},
     {"ppm_16", 24, KIT_FORMAT_PNM, "ppm", "pamdepth 65535 {in} > {out}"},
 };
 

@@ -14,6 +14,7 @@
 #include "platform/kit/KitImage.h"
 #include "platform/kit/codecs/common/KitCodecBytes.h"
 #include "platform/kit/tests/support/codec_support.h"
+#include "tests/support/RunProgram.h"
 
 using namespace codec_test;
 

@@ -15,6 +15,7 @@
 #include "platform/kit/tests/support/KitHostileFiles.h"
 #include "platform/kit/tests/support/KitTestFiles.h"
 #include "platform/kit/tests/support/codec_support.h"
+#include "tests/support/RunProgram.h"
 
 using namespace codec_test;
 
