@@ -302,7 +302,9 @@ BENCHMARK(BM_OpenToFirstPaint_Tiff16Bit5904x4000)
     ->Iterations(5);
 
 // arg 0: the command (Negative, Rotate Left) on the opened 4000-dpi TIFF, from its start to
-// the view's repaint; the document's own stopwatch gives the worker's part.
+// the view's repaint: the undo copy it starts with, the worker's part (the document's own
+// stopwatch) and what follows the worker, the view's repaint among it (the document waits
+// 111 ms before it shows the result).
 void BM_CommandToRepaint_Tiff16Bit5904x4000(benchmark::State& state) {
     Window window;
     const QString name = QString::fromStdString(opened().scan);
@@ -312,7 +314,7 @@ void BM_CommandToRepaint_Tiff16Bit5904x4000(benchmark::State& state) {
         return;
     }
     const int id = int(state.range(0));
-    double workerMs = 0, addedMiB = 0, faults = 0, totalMs = 0;
+    double workerMs = 0, addedMiB = 0, faults = 0, totalMs = 0, startMs = 0;
     for (auto _ : state) {
         const double residentBefore = residentMiB();
         const long faultsBefore = minorFaultsSoFar();
@@ -321,6 +323,9 @@ void BM_CommandToRepaint_Tiff16Bit5904x4000(benchmark::State& state) {
             state.SkipWithError("the command did not start");
             return;
         }
+        // The undo copy the command starts with, taken before its worker runs.
+        const double started = double(wallNanoseconds() - start) / 1e6;
+        startMs += started;
         const int64_t painted =
             window.paintAfter(&CDemoDoc::imageChanged, &CDemoDoc::openFailed);
         const double ms = double(painted - start) / 1e6;
@@ -333,7 +338,8 @@ void BM_CommandToRepaint_Tiff16Bit5904x4000(benchmark::State& state) {
     const double rounds = double(state.iterations());
     state.counters["command_to_repaint_ms"] = totalMs / rounds;
     state.counters["worker_ms"] = workerMs / rounds;
-    state.counters["after_worker_ms"] = (totalMs - workerMs) / rounds;
+    state.counters["undo_copy_ms"] = startMs / rounds;
+    state.counters["after_worker_ms"] = (totalMs - startMs - workerMs) / rounds;
     state.counters["resident_added_MiB"] = addedMiB / rounds;
     state.counters["minor_faults"] = faults / rounds;
 }
