@@ -98,10 +98,6 @@ class CDemoDoc : public CDocument {
     // its partner to stop (Escape) and says "Stopping..." until the job ends; true when one was
     // running. An open stopped before its pair is shown opens nothing.
     bool CancelWork();
-    // A picture of the image made beforehand (on the worker) for the first view to take
-    // instead of converting the image on the user-interface thread.
-    void SetPreparedPicture(QImage picture);
-    bool TakePreparedPicture(QImage& picture);
     // The document is still being opened on the worker.
     bool IsOpening() const { return opening_; }
 
@@ -172,12 +168,8 @@ class CDemoDoc : public CDocument {
     void addCommands();
     bool openRawScan(const std::string& path);
     bool openRawScanNow(const std::string& path);
-    struct LoadedHalf {
-        std::unique_ptr<KitImage> image;
-        QImage picture;
-    };
-    void finishRawScanOpen(const std::string& path, LoadedHalf infrared, LoadedHalf visible,
-                           const std::string& error);
+    void finishRawScanOpen(const std::string& path, std::unique_ptr<KitImage> infrared,
+                           std::unique_ptr<KitImage> visible, const std::string& error);
     void showOpenedPair(CDemoDoc* second);
     // The running job's word in the status bar ("Opening ...", "Stopping..."), and its removal
     // when the job ends: only while the bar still shows it, as what came since stays.
@@ -227,6 +219,4 @@ class CDemoDoc : public CDocument {
     std::vector<KitImage*> jobImages_;
     bool opening_ = false;
     QString jobNotice_;
-    QImage preparedPicture_;
-    const KitImage* preparedSource_ = nullptr;
 };

@@ -12,7 +12,6 @@
 #include "demo/ui/document/PictureDecode.h"
 #include "demo/ui/framework/CDocTemplate.h"
 #include "demo/ui/framework/CommandIds.h"
-#include "demo/ui/framework/KitQImage.h"
 #include "platform/kit/KitFile.h"
 #include "platform/ui/DialogSeam.h"
 
@@ -36,14 +35,13 @@ struct CDemoDoc::PictureOpen {
     PictureOpen(const PictureOpen&) = delete;
     PictureOpen& operator=(const PictureOpen&) = delete;
 
-    // The worker's part: the picture, the view's picture of it (converting a large one takes
-    // time the window must not wait), and a JPEG's camera record.
+    // The worker's part: the picture and a JPEG's camera record. The view draws from the
+    // picture's own pixels: it is shown as it comes from the decoder, with no copy.
     void decode() {
         const int read = decodePictureFile(*image, source.path, type);
         if (read == KIT_FORMAT_UNKNOWN)
             return;
         type = read;
-        picture = kitToQImage(*image);
         if (frame == 0 && read == KIT_FORMAT_JPG) {
             KitIOFile file;
             if (file.Open(source.path.c_str(), "rb"))
@@ -55,7 +53,6 @@ struct CDemoDoc::PictureOpen {
     int type;
     const int frame;
     std::unique_ptr<KitImage> image;
-    QImage picture;
     KitImageJPG exif;
     std::string heldCopy;
     // Opens the next frame once this one is shown or refused.
@@ -130,7 +127,6 @@ bool CDemoDoc::showOpenedPicture(PictureOpen& open, const std::string& error) {
     // as a pair does: it goes when the last document holding it closes.
     if (image->GetType() == KIT_FORMAT_NBX)
         holdReloadCopy();
-    SetPreparedPicture(std::move(open.picture));
     UpdateStatusBar();
     Refresh(HINT_NEW_IMAGE);
     if (open.frame > 0)

@@ -14,7 +14,6 @@
 #include "demo/ui/framework/CommandIds.h"
 #include "platform/ui/DialogSeam.h"
 #include "demo/rawscan/KitImageNBX.h"
-#include "demo/ui/framework/KitQImage.h"
 #include "demo/ui/framework/WhenNoDialogOpen.h"
 #include "demo/rawscan/RawScanError.h"
 
@@ -38,10 +37,6 @@ struct RawScanHalves {
 
     std::unique_ptr<KitImage> infrared;
     std::unique_ptr<KitImage> visible;
-    // The views' pictures, made on the worker too: converting a 4000-dpi picture takes
-    // seconds that the window must not wait.
-    QImage infraredPicture;
-    QImage visiblePicture;
     const std::string infraredCopy;
     const std::string visibleCopy;
 };
@@ -70,43 +65,33 @@ bool CDemoDoc::openRawScan(const std::string& path) {
     showJobNotice(QString("Opening %1 ...").arg(QString::fromStdString(path)));
     KitImage* infrared = halves->infrared.get();
     KitImage* visible = halves->visible.get();
-    RawScanHalves* out = halves.get();
-    auto work = [infrared, visible, out] {
+    auto work = [infrared, visible] {
         // A missing infrared half makes an unpaired visible document; a stop ends both.
         if (!nbxDecode(*infrared) && infrared->GetEscape() > 0)
             throw RawScanError(kNbxCancelled);
         if (isDamagedRawScanText(infrared->GetLastError()))
             return;  // refused whole: the visible half is not read
-        if (infrared->IsValid())
-            out->infraredPicture = kitToQImage(*infrared);
         infrared->SetProgress(100);
         if (visible->GetEscape() > 0)
             throw RawScanError(kNbxCancelled);
         // A half that fails keeps its reason as its last error, for the message.
-        if (!nbxDecode(*visible)) {
-            if (visible->GetEscape() > 0)
-                throw RawScanError(kNbxCancelled);
-            return;
-        }
-        out->visiblePicture = kitToQImage(*visible);
+        if (!nbxDecode(*visible) && visible->GetEscape() > 0)
+            throw RawScanError(kNbxCancelled);
     };
     auto done = [this, path, halves](const std::string& error) {
         // Escape stops the open until its pair is shown, here: a stop that came after the
-        // worker's last look at the escape value (writing a copy, making a picture, or with
-        // the worker done) opens nothing either. From here on Escape is not offered.
+        // worker's last look at the escape value (writing a copy, or with the worker done)
+        // opens nothing either. From here on Escape is not offered.
         const bool stopped = halves->infrared->GetEscape() > 0 || halves->visible->GetEscape() > 0;
-        finishRawScanOpen(path, {std::move(halves->infrared), std::move(halves->infraredPicture)},
-                          {std::move(halves->visible), std::move(halves->visiblePicture)},
+        finishRawScanOpen(path, std::move(halves->infrared), std::move(halves->visible),
                           error.empty() && stopped ? std::string(kNbxCancelled) : error);
     };
     opening_ = true;
     return StartJob(work, done, {infrared, visible});
 }
 
-void CDemoDoc::finishRawScanOpen(const std::string& path, LoadedHalf infraredHalf,
-                                 LoadedHalf visibleHalf, const std::string& error) {
-    std::unique_ptr<KitImage>& infrared = infraredHalf.image;
-    std::unique_ptr<KitImage>& visible = visibleHalf.image;
+void CDemoDoc::finishRawScanOpen(const std::string& path, std::unique_ptr<KitImage> infrared,
+                                 std::unique_ptr<KitImage> visible, const std::string& error) {
     opening_ = false;
     clearJobNotice();
     StopStopwatch();
@@ -130,7 +115,6 @@ void CDemoDoc::finishRawScanOpen(const std::string& path, LoadedHalf infraredHal
         holdReloadCopy();
         TouchImage();
         MarkSaved();
-        SetPreparedPicture(std::move(infraredHalf.picture));
         SetTitle(QString::fromStdString(folder + "/ir.txt"));
         CDocTemplate* docTemplate = GetDocTemplate();
         second = docTemplate ? dynamic_cast<CDemoDoc*>(docTemplate->OpenDocumentFile(QString()))
@@ -155,7 +139,6 @@ void CDemoDoc::finishRawScanOpen(const std::string& path, LoadedHalf infraredHal
     }
     second->SetImage(std::move(visible));
     second->holdReloadCopy();
-    second->SetPreparedPicture(std::move(visibleHalf.picture));
     second->elapsedSeconds.store(elapsedSeconds.load());
     showOpenedPair(second);
     emit opened();
@@ -199,17 +182,4 @@ void CDemoDoc::showOpenedPair(CDemoDoc* second) {
             entry->handler();
         });
     }
-}
-
-void CDemoDoc::SetPreparedPicture(QImage picture) {
-    preparedPicture_ = std::move(picture);
-    preparedSource_ = image.get();
-}
-
-bool CDemoDoc::TakePreparedPicture(QImage& picture) {
-    if (preparedPicture_.isNull() || preparedSource_ != image.get())
-        return false;
-    picture = std::move(preparedPicture_);
-    preparedPicture_ = QImage();
-    return true;
 }

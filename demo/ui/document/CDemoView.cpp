@@ -9,14 +9,12 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <cmath>
 
 #include "demo/ui/framework/CChildFrame.h"
 #include "demo/ui/app/CDemoApp.h"
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/framework/CommandIds.h"
-#include "demo/ui/framework/KitQImage.h"
 
 CDemoView::CDemoView() {
     viewport()->setMouseTracking(true);
@@ -128,7 +126,7 @@ void CDemoView::SyncLinkedScroll() {
     doc->linkedDoc->UpdateAllViews(nullptr, HINT_REDRAW);
 }
 
-void CDemoView::rebuildPicture(bool force) {
+void CDemoView::takeImage(bool force) {
     CDemoDoc* doc = GetDocument();
     if (doc == nullptr)
         return;
@@ -136,11 +134,26 @@ void CDemoView::rebuildPicture(bool force) {
         return;  // the worker is changing the image: keep the last picture
     if (!force && pictureRevision_ == doc->ImageRevision() && pictureSource_ == doc->image.get())
         return;
-    if (!doc->TakePreparedPicture(picture_))
-        picture_ = doc->HasImage() ? kitToQImage(*doc->image) : QImage();
-    reduced_.clear();
+    picture_.clear();
+    shownSize_ = doc->HasImage() ? QSize(int(doc->image->GetWidth()), int(doc->image->GetHeight()))
+                                 : QSize();
     pictureRevision_ = doc->ImageRevision();
     pictureSource_ = doc->image.get();
+}
+
+bool CDemoView::imageReadable() const {
+    const CDemoDoc* doc = GetDocument();
+    return doc && !doc->IsBusy() && doc->HasImage() && pictureSource_ == doc->image.get() &&
+           pictureRevision_ == doc->ImageRevision();
+}
+
+ViewScale CDemoView::viewScale() const {
+    const CDemoDoc* doc = GetDocument();
+    const QSize target = doc->stretchMode
+                             ? viewport()->size()
+                             : QSize(int(doc->zoom * float(shownSize_.width())),
+                                     int(doc->zoom * float(shownSize_.height())));
+    return {shownSize_, target, doc->smoothDisplay != 0};
 }
 
 void CDemoView::OnInitialUpdate() {
@@ -152,8 +165,8 @@ void CDemoView::OnUpdate(CView*, long hint) {
     CDemoDoc* doc = GetDocument();
     if (doc == nullptr)
         return;
-    rebuildPicture(hint == HINT_NEW_IMAGE);
-    const bool hasImage = !picture_.isNull();
+    takeImage(hint == HINT_NEW_IMAGE);
+    const bool hasImage = !shownSize_.isEmpty();
     const QSize zoomed = hasImage ? QSize(int(doc->zoom * float(imageSize().width())),
                                           int(doc->zoom * float(imageSize().height())))
                                   : QSize();
@@ -277,7 +290,7 @@ void CDemoView::paintEvent(QPaintEvent* event) {
     painter.setBrushOrigin(QPoint(-(scroll.x() % 8), -(scroll.y() % 8)));
     painter.fillRect(clip, QBrush(QColor(191, 191, 191), Qt::DiagCrossPattern));
     CDemoDoc* doc = GetDocument();
-    if (doc == nullptr || picture_.isNull())
+    if (doc == nullptr || shownSize_.isEmpty())
         return;
     drawImage(painter, clip);
     tracker_.draw(painter);
@@ -285,58 +298,19 @@ void CDemoView::paintEvent(QPaintEvent* event) {
 }
 
 void CDemoView::drawImage(QPainter& painter, const QRect& clip) {
-    CDemoDoc* doc = GetDocument();
-    const QPoint scroll = scrollPosition();
-    QRect target;
-    if (doc->stretchMode) {
-        target = viewport()->rect();
-    } else {
-        target = QRect(-scroll.x(), -scroll.y(), int(doc->zoom * float(picture_.width())),
-                       int(doc->zoom * float(picture_.height())));
-    }
+    const ViewScale scale = viewScale();
+    const QPoint origin = GetDocument()->stretchMode ? QPoint() : -scrollPosition();
+    const QRect target(origin, scale.target);
     const QRect visible = target.intersected(clip);
     if (visible.isEmpty())
         return;
-    if (!doc->stretchMode && doc->zoom == 1.0f) {
-        painter.drawImage(visible.topLeft(), picture_, visible.translated(scroll));
-        return;
-    }
-    const QImage& source = sourceFor(target.size(), doc->smoothDisplay != 0);
-    // Whole source pixels covering the visible part, drawn into their exact place and clipped.
-    const double sx = double(target.width()) / source.width();
-    const double sy = double(target.height()) / source.height();
-    const int x0 = std::max(0, int(std::floor((visible.left() - target.left()) / sx)));
-    const int y0 = std::max(0, int(std::floor((visible.top() - target.top()) / sy)));
-    const int x1 =
-        std::min(source.width(), int(std::ceil((visible.right() + 1 - target.left()) / sx)));
-    const int y1 =
-        std::min(source.height(), int(std::ceil((visible.bottom() + 1 - target.top()) / sy)));
-    if (x1 <= x0 || y1 <= y0)
-        return;
-    const QRectF dest(target.left() + x0 * sx, target.top() + y0 * sy, (x1 - x0) * sx,
-                      (y1 - y0) * sy);
-    painter.save();
-    painter.setClipRect(visible);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, doc->smoothDisplay != 0);
-    painter.drawImage(dest, source, QRectF(x0, y0, x1 - x0, y1 - y0));
-    painter.restore();
-}
-
-const QImage& CDemoView::sourceFor(QSize target, bool smooth) {
-    // Smoothing samples only a few source pixels per screen pixel: far below 1:1 it would
-    // alias. Draw from a copy reduced by halves (each an area average of the one before) that
-    // is at most twice the size on screen.
-    const QImage* source = &picture_;
-    size_t level = 0;
-    while (smooth && target.width() * 2 <= source->width() &&
-           target.height() * 2 <= source->height() && source->width() >= 2 &&
-           source->height() >= 2) {
-        if (reduced_.size() <= level)
-            reduced_.push_back(source->scaled(source->width() / 2, source->height() / 2,
-                                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        source = &reduced_[level++];
-    }
-    return *source;
+    // Only the part in the window is drawn from the image, whatever the clip of this paint,
+    // so that the next small repaint finds it drawn.
+    if (imageReadable())
+        picture_.cover(*GetDocument()->image, scale,
+                       target.intersected(viewport()->rect()).translated(-origin),
+                       viewport()->size());
+    picture_.draw(painter, origin, scale, visible);
 }
 
 QRect CDemoView::outlineBounds() const {

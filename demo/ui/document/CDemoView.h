@@ -1,7 +1,7 @@
 // The view of a CDemoDoc: the image drawn with the document's zoom (or stretched to the
 // window) over a hatched background, the mouse tools, the pointer readout, and the linked
-// scrolling of a raw-scan pair. It draws from a Qt picture of the kit image, rebuilt when
-// the document announces a new image or changes its pixels (never while a worker runs).
+// scrolling of a raw-scan pair. It draws from the kit image's own pixels the part on screen
+// (ViewPicture), at the zoom; while a worker changes the image it keeps to what it has drawn.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -10,6 +10,7 @@
 #include <array>
 #include <vector>
 
+#include "demo/ui/document/ViewPicture.h"
 #include "demo/ui/framework/CView.h"
 #include "demo/ui/framework/RectTracker.h"
 
@@ -40,10 +41,11 @@ class CDemoView : public QAbstractScrollArea, public CView {
     QPoint scrollPosition() const;
     void setScrollPosition(QPoint position);
     QSize totalSize() const { return total_; }
-    const QImage& picture() const { return picture_; }
-    // Size of the picture the view shows. While a worker changes the image the view keeps to
-    // its last picture and never reads the image itself.
-    QSize imageSize() const { return picture_.size(); }
+    // The picture the view draws from: the part of the image in the window, at the zoom.
+    const QImage& picture() const { return picture_.picture(); }
+    // Size of the image the view shows. While a worker changes the image the view keeps to
+    // the size and the pixels it last took and never reads the image itself.
+    QSize imageSize() const { return shownSize_; }
     // The status-bar text for the pointer at a client point (a blank outside the image).
     QString readoutAt(QPoint client) const;
     RectTracker& tracker() { return tracker_; }
@@ -78,9 +80,10 @@ class CDemoView : public QAbstractScrollArea, public CView {
     void setScrollSizes(QSize total);
     void updateScrollBars();
     void fitFrameToImage();
-    void rebuildPicture(bool force);
+    void takeImage(bool force);
+    bool imageReadable() const;
+    ViewScale viewScale() const;
     void drawImage(QPainter& painter, const QRect& clip);
-    const QImage& sourceFor(QSize target, bool smooth);
     void drawSelectionOutline(QPainter& painter);
     QRect outlineBounds() const;
     void onAntsTick();
@@ -96,8 +99,8 @@ class CDemoView : public QAbstractScrollArea, public CView {
     void addFreehandPoint(QPoint client);
     void endSelection();
 
-    QImage picture_;
-    std::vector<QImage> reduced_;  // picture_ halved, quartered, ... for smooth zoomed-out drawing
+    ViewPicture picture_;
+    QSize shownSize_;  // empty without an image
     unsigned pictureRevision_ = ~0u;
     const KitImage* pictureSource_ = nullptr;
     QSize total_;

@@ -20,7 +20,7 @@ QPoint CDemoView::clientToImage(QPoint client) const {
     const QPoint scroll = scrollPosition();
     double x = client.x() + scroll.x();
     double y = client.y() + scroll.y();
-    if (doc->stretchMode && !picture_.isNull()) {
+    if (doc->stretchMode && !shownSize_.isEmpty()) {
         // The picture fills the window whatever the zoom, which only returns with 1:1 drawing.
         x *= double(imageSize().width()) / std::max(1, viewport()->width());
         y *= double(imageSize().height()) / std::max(1, viewport()->height());

@@ -4,10 +4,8 @@
 // figures (before, with the pair open, just after the close, and once given back) are printed
 // and kept as the test's properties.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QElapsedTimer>
-#include <cstdio>
 #include <iostream>
 
 #include "demo/tests/support/SyntheticScan.h"
@@ -24,12 +22,8 @@ namespace {
 
 // This process's resident memory in MB, from the kernel's own count.
 long residentMegabytes() {
-    std::FILE* statm = std::fopen("/proc/self/statm", "re");
-    unsigned long pages = 0, resident = 0;
-    const bool read = statm != nullptr && std::fscanf(statm, "%lu %lu", &pages, &resident) == 2;
-    if (statm != nullptr)
-        std::fclose(statm);
-    return read ? long(resident * uint64_t(::sysconf(_SC_PAGESIZE)) >> 20) : -1;
+    const long kib = residentKiB();
+    return kib < 0 ? -1 : kib >> 10;
 }
 
 TEST(MemoryAfterClose, ClosingA4000DpiPairGivesItsMemoryBack) {

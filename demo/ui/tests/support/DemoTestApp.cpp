@@ -1,6 +1,7 @@
 #include "demo/ui/tests/support/DemoTestApp.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QCloseEvent>
@@ -194,4 +195,19 @@ std::string pythonOutput(const std::string& script, const std::filesystem::path&
     while (!out.empty() && out.back() == '\n')
         out.pop_back();
     return out;
+}
+
+long residentKiB() {
+    std::FILE* statm = std::fopen("/proc/self/statm", "re");
+    unsigned long pages = 0, resident = 0;
+    const bool read = statm != nullptr && std::fscanf(statm, "%lu %lu", &pages, &resident) == 2;
+    if (statm != nullptr)
+        std::fclose(statm);
+    return read ? long(resident * uint64_t(::sysconf(_SC_PAGESIZE)) >> 10) : -1;
+}
+
+long minorFaultsSoFar() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }

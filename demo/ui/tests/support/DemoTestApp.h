@@ -80,3 +80,7 @@ std::string commandOutput(const std::vector<std::string>& command,
 // What a Python check prints (stdout and stderr, final newlines dropped) when it runs `script`
 // with $SUITE_PYTHON (else /usr/bin/python3) on `file` as its one argument.
 std::string pythonOutput(const std::string& script, const std::filesystem::path& file);
+// This process's resident memory in KiB, from the kernel's own count (-1 when unreadable).
+long residentKiB();
+// This process's minor page faults so far, every thread counted.
+long minorFaultsSoFar();
