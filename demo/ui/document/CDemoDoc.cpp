@@ -45,8 +45,7 @@ CDemoDoc::~CDemoDoc() {
         image->SetEscape(1);
     for (KitImage* picture : jobImages_)
         picture->SetEscape(1);
-    if (workerThread_.joinable())
-        workerThread_.join();
+    endWorkerForClose();
     // The partner's worker may be using this document's image (a pipeline or a save of the
     // pair): stop it and wait before the image goes.
     if (linkedDoc && linkedDoc->workerThread_.joinable()) {
