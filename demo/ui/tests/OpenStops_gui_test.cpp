@@ -195,12 +195,19 @@ TEST_F(OpenStopsTest, SeveralOpensSayWhichIsWhichAndEscapeStopsTheOneInFront) {
     const QString firstNotice = QString("Opening %1 ...").arg(QString::fromStdString(first.string()));
     const QString secondNotice =
         QString("Opening %1 ...").arg(QString::fromStdString(second.string()));
+    // Every text the panes show for a while, looked at far more often than they change.
     QStringList words, progress;
-    for (int i = 0; i < 12; ++i) {
-        pumpEvents(100);
-        words << app.frame().paneText(0);
-        progress << app.frame().paneText(2);
-    }
+    QTimer watch;
+    watch.setInterval(2);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (words.isEmpty() || words.back() != app.frame().paneText(0))
+            words << app.frame().paneText(0);
+        if (progress.isEmpty() || progress.back() != app.frame().paneText(2))
+            progress << app.frame().paneText(2);
+    });
+    watch.start();
+    pumpEvents(1200);
+    watch.stop();
     app.frame().grab().save(shot("demo_several_opens_waiting_in_front.png"));
     EXPECT_FALSE(progress.contains("37 %")) << "another file's percentage beside a waiting open: "
                                             << progress.join(", ").toStdString();
