@@ -306,7 +306,9 @@ bool CDemoDoc::SaveModified() {
 void CDemoDoc::UpdateStatusBar() {
     CDemoApp* app = theApp();
     CMainFrame* frame = app ? app->mainFrame() : nullptr;
-    if (frame == nullptr || !image)
+    // The panes speak of the active window: a picture that finishes opening, or a command that
+    // ends, behind it leaves them alone.
+    if (frame == nullptr || !image || !IsInFront())
         return;
     frame->setPaneText(
         4, QString::asprintf("(%dx%dx%d)", image->GetWidth(), image->GetHeight(), image->GetBpp()));

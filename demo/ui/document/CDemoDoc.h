@@ -72,6 +72,7 @@ class CDemoDoc : public CDocument {
     void ZoomOut();
     void NormalViewing();
 
+    // The picture's size, format and time in the status bar, while its window is in front.
     void UpdateStatusBar();
     void StartStopwatch();
     void StopStopwatch();
@@ -105,9 +106,9 @@ class CDemoDoc : public CDocument {
     bool TakePreparedPicture(QImage& picture);
     // The document is still being opened on the worker.
     bool IsOpening() const { return opening_; }
-    // The open of this document or of its raw-scan partner runs, and the main window's
-    // active window is one of theirs: the status bar speaks of it.
-    bool OpenIsInFront() const;
+    // The main window's active window is this document's or its raw-scan partner's (or no
+    // window is active): the status bar speaks of this document, its open and its picture.
+    bool IsInFront() const;
     // The document's window became the active one: the status bar's opening word and progress
     // pane speak of its own open, or of none.
     void showOpenInStatusBar();

@@ -128,7 +128,7 @@ bool CDemoDoc::CancelWork() {
     return true;
 }
 
-bool CDemoDoc::OpenIsInFront() const {
+bool CDemoDoc::IsInFront() const {
     CDemoApp* app = theApp();
     CMainFrame* frame = app ? app->mainFrame() : nullptr;
     if (frame == nullptr)
@@ -141,7 +141,7 @@ bool CDemoDoc::OpenIsInFront() const {
 
 void CDemoDoc::showJobNotice(const QString& text) {
     jobNotice_ = text;
-    if (!OpenIsInFront())
+    if (!IsInFront())
         return;
     if (CDemoApp* app = theApp())
         if (CMainFrame* frame = app->mainFrame())
@@ -287,7 +287,7 @@ void CDemoDoc::pollWorker() {
         finishWorker();
         return;
     }
-    if (!OpenIsInFront())
+    if (!IsInFront())
         return;  // the progress pane speaks of the active window's work
     showProgress();
 }
@@ -332,7 +332,7 @@ void CDemoDoc::finishWorker() {
     jobImages_.clear();
     jobWork_ = nullptr;
     clearJobNotice();
-    if (CDemoView* view = firstDemoView(); view && OpenIsInFront())
+    if (CDemoView* view = firstDemoView(); view && IsInFront())
         view->OnViewProgress(100);
     if (jobDone_) {
         // The job finishes itself and may close this document: it runs from the event loop,

@@ -276,6 +276,9 @@ TEST_F(OpenStopsTest, FileOpenOpensEveryFileNamedInQuotes) {
     EXPECT_EQ(titles, (std::vector<std::string>{"one.png", "two.png", "three.png"}));
     if (CDemoDoc* last = app.findByTitle("three.png")) {
         EXPECT_EQ(last->image->GetWidth(), 70u);
+        // The last one is in front, and the panes speak of it, whichever open ended last.
+        EXPECT_EQ(activeDocument(app), last);
+        EXPECT_EQ(app.frame().paneText(4).toStdString(), "(70x60x24)");
     }
     app.frame().grab().save(shot("demo_file_open_several_opened.png"));
 }
