@@ -71,8 +71,9 @@ class QtDialogs : public DialogSeam {
         switch (request.mode) {
             case FileDialogMode::Open:
                 dialog.setAcceptMode(QFileDialog::AcceptOpen);
-                dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile
-                                                     : QFileDialog::AnyFile);
+                dialog.setFileMode(!request.mustExist ? QFileDialog::AnyFile
+                                   : request.several  ? QFileDialog::ExistingFiles
+                                                      : QFileDialog::ExistingFile);
                 break;
             case FileDialogMode::Save:
                 dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -95,6 +96,7 @@ class QtDialogs : public DialogSeam {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return result;
         result.accepted = true;
         result.path = dialog.selectedFiles().first();
+        if (request.several) result.paths = dialog.selectedFiles();
         result.selectedFilter = std::max(0, static_cast<int>(request.filters.indexOf(
                                                 dialog.selectedNameFilter())));
         return result;

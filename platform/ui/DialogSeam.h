@@ -32,12 +32,14 @@ struct FileDialogRequest {
     int selectedFilter = 0;  // index into filters
     QString defaultSuffix;   // added to a typed name without extension (may be empty)
     bool mustExist = false;  // open: the file must exist
+    bool several = false;    // open of existing files: any number may be chosen at once
 };
 
 struct FileDialogResult {
     bool accepted = false;
-    QString path;            // absolute path of the chosen file or folder
+    QString path;            // absolute path of the chosen file or folder (the first one)
     int selectedFilter = 0;  // index of the filter chosen at the end
+    QStringList paths;       // every file chosen, in order, when several may be
 };
 
 class DialogSeam {

@@ -20,7 +20,7 @@ class ScriptedDialogs : public DialogSeam {
     // Results for the next file dialogs, in order; when none is queued a dialog is cancelled.
     void queueFile(const FileDialogResult& result) { files_.push_back(result); }
     void queueFile(const QString& path, int selectedFilter = 0) {
-        files_.push_back(FileDialogResult{true, path, selectedFilter});
+        files_.push_back(FileDialogResult{true, path, selectedFilter, {}});
     }
 
     DialogAnswer answerMessage(QWidget* parent, const MessageRequest& request) override;

@@ -35,6 +35,8 @@ CDemoApp::CDemoApp(std::filesystem::path profilePath) : profile_(std::move(profi
 CDemoApp::~CDemoApp() {
     if (docTemplate_)
         docTemplate_->CloseAllDocuments();
+    // Opens stopped by closing their windows end before the program does.
+    CDemoDoc::joinStoppedOpens();
     // Frames of closed documents are deleted from the event loop; finish them now.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     mainFrame_.reset();
@@ -167,10 +169,12 @@ void CDemoApp::writeProfileSettings() {
 }
 
 void CDemoApp::OnFileOpen() {
-    QString path;
+    QStringList paths;
     int type = -1;
-    if (PromptForFileName(mainWindow(), path, true, &type, true))
-        OpenDocumentFile(path);
+    // Every file chosen opens, each in its own window.
+    if (PromptForFilesToOpen(mainWindow(), paths, &type))
+        for (const QString& path : paths)
+            OpenDocumentFile(path);
 }
 
 void CDemoApp::CloseOpeningDocuments() {

@@ -46,6 +46,9 @@ CMainFrame::CMainFrame(CDemoApp& app) : app_(app) {
             if (frame->view()) {
                 frame->view()->OnActivateView(true);
                 documentActivated(frame->view()->GetDocument());
+                // The status bar speaks of the active window's open, or of none.
+                if (auto* doc = dynamic_cast<CDemoDoc*>(frame->view()->GetDocument()))
+                    doc->showOpenInStatusBar();
             }
         updateMenuBar();
         updateCommands();

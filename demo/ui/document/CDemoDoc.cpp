@@ -45,8 +45,7 @@ CDemoDoc::~CDemoDoc() {
         image->SetEscape(1);
     for (KitImage* picture : jobImages_)
         picture->SetEscape(1);
-    if (workerThread_.joinable())
-        workerThread_.join();
+    endWorkerForClose();
     // The partner's worker may be using this document's image (a pipeline or a save of the
     // pair): stop it and wait before the image goes.
     if (linkedDoc && linkedDoc->workerThread_.joinable()) {
@@ -307,7 +306,9 @@ bool CDemoDoc::SaveModified() {
 void CDemoDoc::UpdateStatusBar() {
     CDemoApp* app = theApp();
     CMainFrame* frame = app ? app->mainFrame() : nullptr;
-    if (frame == nullptr || !image)
+    // The panes speak of the active window: a picture that finishes opening, or a command that
+    // ends, behind it leaves them alone.
+    if (frame == nullptr || !image || !IsInFront())
         return;
     frame->setPaneText(
         4, QString::asprintf("(%dx%dx%d)", image->GetWidth(), image->GetHeight(), image->GetBpp()));

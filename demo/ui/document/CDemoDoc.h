@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "demo/ui/document/PictureSource.h"
@@ -71,6 +72,7 @@ class CDemoDoc : public CDocument {
     void ZoomOut();
     void NormalViewing();
 
+    // The picture's size, format and time in the status bar, while its window is in front.
     void UpdateStatusBar();
     void StartStopwatch();
     void StopStopwatch();
@@ -100,6 +102,15 @@ class CDemoDoc : public CDocument {
     bool CancelWork();
     // The document is still being opened on the worker.
     bool IsOpening() const { return opening_; }
+    // The main window's active window is this document's or its raw-scan partner's (or no
+    // window is active): the status bar speaks of this document, its open and its picture.
+    bool IsInFront() const;
+    // The document's window became the active one: the status bar's opening word and progress
+    // pane speak of its own open, or of none.
+    void showOpenInStatusBar();
+    // Waits until the workers of opens stopped by closing their documents have ended: they
+    // end by themselves (the window never waits for them), and before the program does.
+    static void joinStoppedOpens();
 
     CDemoView* firstDemoView() const;
     // Redraws all views with the hint; hint 1025 announces a new image (size).
@@ -187,11 +198,31 @@ class CDemoDoc : public CDocument {
     bool showOpenedPicture(PictureOpen& open, const std::string& error);
     // Opens frames `frame` to `count` - 1 of `source`, each in a new document, one after another.
     static void openFurtherFrames(const PictureSource& source, int type, int frame, int count);
-    // An open stopped by Escape ends here: "Cancelled", and the document goes.
-    void closeCancelledOpen();
+    // An open stopped by Escape ends here: the document goes, and "Cancelled opening <name>"
+    // says which (its window's caption, or the scan's file name); another open still running
+    // comes in front.
+    void closeCancelledOpen(const QString& name);
     void applyZoom(float newZoom, const char* format);
-    void RunImageCommandThread();
+    // What a worker thread shares with its document: set up before the thread starts, then
+    // the thread's until `done`. An open stopped by closing its document is let go: its
+    // thread ends by itself and touches nothing of the document.
+    struct WorkerRun;
+    static void runWorker(const std::shared_ptr<WorkerRun>& run, CDemoDoc* doc);
+    // Called by a job's work on its worker once its decode has ended and it takes the picture
+    // in, which does not look at the escape value: a closing document no longer waits for it.
+    static void takingIn();
+    // The run of the worker on this thread (null on other threads).
+    static thread_local WorkerRun* currentRun_;
+    // On the window's thread once a worker has ended: its document finishes it, or a let-go
+    // worker is joined.
+    static void workerEnded(const std::shared_ptr<WorkerRun>& run);
+    // The workers of opens whose documents let them go, until each has ended and been joined.
+    static std::vector<std::pair<std::shared_ptr<WorkerRun>, std::thread>>& stoppedOpens();
+    // The stopped worker of a closing document: joined when it ends at once, else let go.
+    void endWorkerForClose();
     void pollWorker();
+    // The running work's progress (or its seconds) in the progress pane.
+    void showProgress();
     void finishWorker();
     // The raw-scan image's reload copy is held while this document is open; the last holder
     // of a copy removes it.
@@ -199,8 +230,8 @@ class CDemoDoc : public CDocument {
     void releaseReloadCopy();
 
     std::thread workerThread_;
+    std::shared_ptr<WorkerRun> workerRun_;
     bool workerRunning_ = false;
-    std::atomic<bool> workerDone_{false};
     std::string workerError_;
     QTimer progressTimer_;
     std::chrono::steady_clock::time_point stopwatchStart_;

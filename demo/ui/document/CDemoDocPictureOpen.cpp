@@ -37,17 +37,24 @@ struct CDemoDoc::PictureOpen {
 
     // The worker's part: the picture and a JPEG's camera record. The view draws from the
     // picture's own pixels: it is shown as it comes from the decoder, with no copy.
+    // Each stage looks at the escape value first: a stopped open takes nothing in.
     void decode() {
         const int read = decodePictureFile(*image, source.path, type);
-        if (read == KIT_FORMAT_UNKNOWN)
+        if (read == KIT_FORMAT_UNKNOWN || stopped())
             return;
         type = read;
+        takingIn();
+        notePictureDecoded(*image);
+        if (stopped())
+            return;
         if (frame == 0 && read == KIT_FORMAT_JPG) {
             KitIOFile file;
             if (file.Open(source.path.c_str(), "rb"))
                 exif.DecodeExif(&file);
         }
     }
+
+    bool stopped() const { return image->GetEscape() > 0; }
 
     const PictureSource source;
     int type;
@@ -103,7 +110,7 @@ void CDemoDoc::finishPictureOpen(const std::shared_ptr<PictureOpen>& open,
     // Escape stops the open until the picture is shown, here: a stop that came after the
     // worker's decode opens nothing either.
     if (open->image->GetEscape() > 0) {
-        closeCancelledOpen();
+        closeCancelledOpen(Caption());
         return;
     }
     const std::function<void()> next = open->next;  // this document may close

@@ -1,6 +1,7 @@
 // Opening a raw scan: the two halves are decoded on the document's worker, so that the
 // window keeps painting and the status bar shows the progress; Escape or closing the
 // document stops the decode. The batch conversion opens its scans at once.
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QStatusBar>
 
@@ -65,17 +66,28 @@ bool CDemoDoc::openRawScan(const std::string& path) {
     showJobNotice(QString("Opening %1 ...").arg(QString::fromStdString(path)));
     KitImage* infrared = halves->infrared.get();
     KitImage* visible = halves->visible.get();
-    auto work = [infrared, visible] {
+    // The work holds the halves: an open stopped by closing its document may end after it.
+    auto work = [halves] {
+        KitImage* infrared = halves->infrared.get();
+        KitImage* visible = halves->visible.get();
         // A missing infrared half makes an unpaired visible document; a stop ends both.
         if (!nbxDecode(*infrared) && infrared->GetEscape() > 0)
             throw RawScanError(kNbxCancelled);
         if (isDamagedRawScanText(infrared->GetLastError()))
             return;  // refused whole: the visible half is not read
+        if (infrared->GetEscape() > 0)
+            throw RawScanError(kNbxCancelled);
+        takingIn();
         infrared->SetProgress(100);
         if (visible->GetEscape() > 0)
             throw RawScanError(kNbxCancelled);
         // A half that fails keeps its reason as its last error, for the message.
-        if (!nbxDecode(*visible) && visible->GetEscape() > 0)
+        if (!nbxDecode(*visible)) {
+            if (visible->GetEscape() > 0)
+                throw RawScanError(kNbxCancelled);
+            return;
+        }
+        if (visible->GetEscape() > 0)
             throw RawScanError(kNbxCancelled);
     };
     auto done = [this, path, halves](const std::string& error) {
@@ -96,7 +108,7 @@ void CDemoDoc::finishRawScanOpen(const std::string& path, std::unique_ptr<KitIma
     clearJobNotice();
     StopStopwatch();
     if (error == kNbxCancelled) {
-        closeCancelledOpen();
+        closeCancelledOpen(QFileInfo(QString::fromStdString(path)).fileName());
         return;
     }
     const std::string folder = path.substr(0, path.size() - 4);

@@ -1,18 +1,67 @@
 // The worker thread of the document. The worker changes the image; the user-interface
 // thread polls its progress every 333 ms and joins it when it has ended.
 #include <QApplication>
+#include <QMdiArea>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
 
 #include "demo/ui/app/CDemoApp.h"
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/document/CDemoView.h"
 #include "demo/ui/app/CMainFrame.h"
+#include "demo/ui/framework/CChildFrame.h"
+#include "demo/ui/framework/CDocTemplate.h"
+#include "demo/ui/framework/CView.h"
 #include "demo/ui/framework/CommandIds.h"
 #include "platform/ui/DialogSeam.h"
 #include "demo/ui/framework/WorkerCommands.h"
+
+struct CDemoDoc::WorkerRun {
+    std::function<void()> work;              // a job's work; empty for an image command
+    const WorkerCommand* command = nullptr;  // the image command otherwise
+    std::vector<KitImage*> images;           // what the work fills (its progress)
+    // The thread's results: valid once `done` is set under `lock`.
+    std::string error;
+    std::chrono::steady_clock::time_point ended;
+    std::mutex lock;
+    std::condition_variable ending;
+    std::atomic<bool> done{false};
+    // Set by the work once the rest of it no longer looks at the escape value (takingIn()).
+    std::atomic<bool> takingIn{false};
+    // The document that finishes the run; null once it has let the run go. Window's thread only.
+    CDemoDoc* owner = nullptr;
+};
+
+namespace {
+
+// The most a closing document waits for its stopped open's decode to end (a helper is killed
+// within a twentieth of a second of the stop, and reaped) before letting the worker go.
+constexpr auto kStoppedDecodeWait = std::chrono::seconds(2);
+
+}  // namespace
+
+thread_local CDemoDoc::WorkerRun* CDemoDoc::currentRun_ = nullptr;
+
+void CDemoDoc::takingIn() {
+    if (WorkerRun* run = currentRun_) {
+        {
+            std::lock_guard<std::mutex> lock(run->lock);
+            run->takingIn = true;
+        }
+        run->ending.notify_all();
+    }
+}
+
+std::vector<std::pair<std::shared_ptr<CDemoDoc::WorkerRun>, std::thread>>&
+CDemoDoc::stoppedOpens() {
+    static std::vector<std::pair<std::shared_ptr<WorkerRun>, std::thread>> runs;
+    return runs;
+}
 
 bool CDemoDoc::IsBusy() const {
     return workerRunning_ || (linkedDoc != nullptr && linkedDoc->workerRunning_);
@@ -51,10 +100,16 @@ bool CDemoDoc::StartJob(std::function<void()> work, std::function<void(const std
         picture->SetEscape(0);
     }
     workerError_.clear();
-    workerDone_.store(false);
+    auto run = std::make_shared<WorkerRun>();
+    run->work = jobWork_;
+    run->images = jobImages_;
+    run->owner = this;
+    if (!jobWork_)
+        run->command = findWorkerCommand(commandId);
+    workerRun_ = run;
     workerRunning_ = true;
     StartStopwatch();
-    workerThread_ = std::thread([this] { RunImageCommandThread(); });
+    workerThread_ = std::thread([run, this] { runWorker(run, this); });
     progressTimer_.start();
     emit busyChanged();
     if (linkedDoc)
@@ -73,8 +128,21 @@ bool CDemoDoc::CancelWork() {
     return true;
 }
 
+bool CDemoDoc::IsInFront() const {
+    CDemoApp* app = theApp();
+    CMainFrame* frame = app ? app->mainFrame() : nullptr;
+    if (frame == nullptr)
+        return false;
+    // No window active (all of them hidden): the work of any speaks.
+    const CView* view = frame->activeView();
+    const CDocument* active = view ? view->GetDocument() : nullptr;
+    return active == nullptr || active == this || (linkedDoc != nullptr && active == linkedDoc);
+}
+
 void CDemoDoc::showJobNotice(const QString& text) {
     jobNotice_ = text;
+    if (!IsInFront())
+        return;
     if (CDemoApp* app = theApp())
         if (CMainFrame* frame = app->mainFrame())
             frame->setPaneText(0, text);
@@ -89,39 +157,142 @@ void CDemoDoc::clearJobNotice() {
     jobNotice_.clear();
 }
 
-void CDemoDoc::closeCancelledOpen() {
-    OnCloseDocument();
-    // Said once the document is gone: a word about no open document.
-    if (CDemoApp* app = theApp())
-        if (CMainFrame* frame = app->mainFrame())
-            frame->setDocumentStatus("Cancelled", nullptr);
+void CDemoDoc::showOpenInStatusBar() {
+    CDemoApp* app = theApp();
+    CMainFrame* frame = app ? app->mainFrame() : nullptr;
+    if (frame == nullptr)
+        return;
+    CDemoDoc* owner = workerRunning_ ? this
+                      : (linkedDoc != nullptr && linkedDoc->workerRunning_) ? linkedDoc
+                                                                            : nullptr;
+    if (owner != nullptr && !owner->jobNotice_.isEmpty()) {
+        frame->setPaneText(0, owner->jobNotice_);
+        owner->showProgress();
+        if (!HasImage())
+            for (int pane : {3, 4})
+                frame->setPaneText(pane, QString());
+        return;
+    }
+    // This window's picture is not being opened: another open's word and progress go.
+    if (CDocTemplate* docTemplate = app->docTemplate())
+        for (CDocument* document : docTemplate->documents())
+            if (auto* other = dynamic_cast<CDemoDoc*>(document);
+                other && other != this && !other->jobNotice_.isEmpty() &&
+                frame->paneText(0) == other->jobNotice_)
+                frame->setPaneText(0, QString());
+    if (HasImage())
+        UpdateStatusBar();
+    else
+        for (int pane : {2, 3, 4})
+            frame->setPaneText(pane, QString());
 }
 
-void CDemoDoc::RunImageCommandThread() {
-    const WorkerCommand* command = jobWork_ ? nullptr : findWorkerCommand(commandId);
-    try {
-        if (jobWork_)
-            jobWork_();
-        else if (command && command->run)
-            command->run(*this);
-    } catch (const std::exception& error) {
-        workerError_ = error.what();
-    } catch (const char* text) {
-        workerError_ = text;
+void CDemoDoc::closeCancelledOpen(const QString& name) {
+    CDemoApp* app = theApp();
+    OnCloseDocument();
+    if (app == nullptr || app->mainFrame() == nullptr)
+        return;
+    // Another open still running comes in front, where the status bar speaks of it and Escape
+    // stops it; the newest first, as it was the last to be in front.
+    if (CDocTemplate* docTemplate = app->docTemplate()) {
+        const std::vector<CDocument*>& documents = docTemplate->documents();
+        for (auto it = documents.rbegin(); it != documents.rend(); ++it)
+            if (auto* other = dynamic_cast<CDemoDoc*>(*it); other && other->IsOpening()) {
+                CView* view = other->firstView();
+                CChildFrame* frame = view ? view->GetParentFrame() : nullptr;
+                if (frame && frame->isVisible() && frame->mdiArea())
+                    frame->mdiArea()->setActiveSubWindow(frame);
+                break;
+            }
     }
-    StopStopwatch();
-    for (KitImage* picture : jobImages_)
+    // Said once the document is gone, naming what was stopped: a word about no open document.
+    app->mainFrame()->setDocumentStatus(QString("Cancelled opening %1").arg(name), nullptr);
+}
+
+void CDemoDoc::runWorker(const std::shared_ptr<WorkerRun>& run, CDemoDoc* doc) {
+    currentRun_ = run.get();
+    try {
+        // A job holds what it fills; an image command changes the document's image, and its
+        // document waits for it before the image goes.
+        if (run->work)
+            run->work();
+        else if (run->command && run->command->run)
+            run->command->run(*doc);
+    } catch (const std::exception& error) {
+        run->error = error.what();
+    } catch (const char* text) {
+        run->error = text;
+    }
+    currentRun_ = nullptr;
+    run->ended = std::chrono::steady_clock::now();
+    for (KitImage* picture : run->images)
         picture->SetProgress(100);
-    workerDone_.store(true);
+    {
+        std::lock_guard<std::mutex> lock(run->lock);
+        run->done = true;
+    }
+    run->ending.notify_all();
     // Finish on the user-interface thread now rather than at the next progress tick.
-    QMetaObject::invokeMethod(this, &CDemoDoc::pollWorker, Qt::QueuedConnection);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [run] { workerEnded(run); }, Qt::QueuedConnection);
+}
+
+void CDemoDoc::workerEnded(const std::shared_ptr<WorkerRun>& run) {
+    if (run->owner != nullptr) {
+        run->owner->pollWorker();
+        return;
+    }
+    auto& runs = stoppedOpens();
+    for (auto it = runs.begin(); it != runs.end(); ++it)
+        if (it->first == run) {
+            it->second.join();
+            runs.erase(it);
+            return;
+        }
+}
+
+void CDemoDoc::joinStoppedOpens() {
+    for (auto& [run, thread] : stoppedOpens())
+        thread.join();
+    stoppedOpens().clear();
+}
+
+void CDemoDoc::endWorkerForClose() {
+    if (!workerThread_.joinable())
+        return;
+    // A stopped helper is killed and reaped, and a decode waiting for its turn gives up, within
+    // a few of the worker's looks at the escape value: the window waits for that, so that no
+    // helper outlives its window. Taking the decoded picture in does not look: from there on
+    // the open goes on alone, its result unused, rather than keep the window waiting.
+    const std::shared_ptr<WorkerRun> run = workerRun_;
+    if (run)
+        run->owner = nullptr;  // its end, already on its way, finds no document
+    bool ended = true;
+    if (run && opening_) {
+        std::unique_lock<std::mutex> lock(run->lock);
+        run->ending.wait_for(lock, kStoppedDecodeWait, [&] { return run->done || run->takingIn; });
+        ended = run->done;
+    }
+    if (ended) {
+        workerThread_.join();
+    } else {
+        stoppedOpens().emplace_back(run, std::move(workerThread_));
+    }
 }
 
 void CDemoDoc::pollWorker() {
-    if (workerDone_.load()) {
+    if (!workerRunning_ || !workerRun_)
+        return;
+    if (workerRun_->done) {
         finishWorker();
         return;
     }
+    if (!IsInFront())
+        return;  // the progress pane speaks of the active window's work
+    showProgress();
+}
+
+void CDemoDoc::showProgress() {
     // A decoder that gives no fraction (a JPEG-2000 picture of one tile): the seconds that
     // have passed show that the work goes on.
     int percent = 0;
@@ -151,10 +322,17 @@ void CDemoDoc::finishWorker() {
     if (workerThread_.joinable())
         workerThread_.join();
     workerRunning_ = false;
+    if (workerRun_) {
+        workerRun_->owner = nullptr;
+        workerError_ = workerRun_->error;
+        elapsedSeconds.store(
+            std::chrono::duration<float>(workerRun_->ended - stopwatchStart_).count());
+        workerRun_.reset();
+    }
     jobImages_.clear();
     jobWork_ = nullptr;
     clearJobNotice();
-    if (CDemoView* view = firstDemoView())
+    if (CDemoView* view = firstDemoView(); view && IsInFront())
         view->OnViewProgress(100);
     if (jobDone_) {
         // The job finishes itself and may close this document: it runs from the event loop,

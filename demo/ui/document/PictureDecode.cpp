@@ -1,11 +1,17 @@
 #include "demo/ui/document/PictureDecode.h"
 
+#include <mutex>
+
 #include "demo/rawscan/ScanFolder.h"
+#include "platform/files/ForkSafeMutex.h"
 #include "platform/kit/KitImage.h"
 #include "platform/kit/KitSignature.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
 
 namespace {
+
+ForkSafeMutex observerLock;
+std::function<void(const KitImage&)> decodedObserver;  // guarded by observerLock
 
 bool decodeOnce(KitImage& image, const std::string& path, uint32_t type) {
     // The probe of a scan folder's file tries the raw-scan decoder, which lives in this
@@ -42,4 +48,19 @@ int decodePictureFile(KitImage& image, const std::string& path, int type) {
     if (image.GetEscape() <= 0 && !kitDecodeEndedAtLimit(image.GetLastError()))
         image.SetLastError(refusal);
     return 0;
+}
+
+void setPictureDecodedObserver(std::function<void(const KitImage&)> observer) {
+    std::lock_guard<ForkSafeMutex> guard(observerLock);
+    decodedObserver = std::move(observer);
+}
+
+void notePictureDecoded(const KitImage& image) {
+    std::function<void(const KitImage&)> observer;
+    {
+        std::lock_guard<ForkSafeMutex> guard(observerLock);
+        observer = decodedObserver;
+    }
+    if (observer)
+        observer(image);
 }

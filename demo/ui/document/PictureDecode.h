@@ -3,6 +3,7 @@
 // take the program down with it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class KitImage;
@@ -23,3 +24,9 @@ int decodePictureFile(KitImage& image, const std::string& path, int type);
 // holds when each takes the most one decode may). A decode beyond them waits its turn, until
 // the image's escape value stops it.
 int pictureDecodesAtOnce();
+
+// Called on the worker with each picture decoded for a document, before the document takes it
+// in (makes the view's picture of it); nothing by default. Tests hold an open there, at the
+// stage where a large picture's taking-in takes seconds.
+void setPictureDecodedObserver(std::function<void(const KitImage&)> observer);
+void notePictureDecoded(const KitImage& image);

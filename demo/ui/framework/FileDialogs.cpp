@@ -19,7 +19,10 @@ QStringList qtFilters(bool open) {
 
 }  // namespace
 
-bool PromptForFileName(QWidget* parent, QString& path, bool open, int* type, bool mustExist) {
+namespace {
+
+FileDialogResult askForFiles(QWidget* parent, const QString& path, bool open, const int* type,
+                             bool mustExist, bool several) {
     // Without a type the dialog starts at BMP; a type no row has (0 included) starts at the
     // first entry with no default extension.
     int start = type == nullptr ? 1 : *type;
@@ -32,11 +35,28 @@ bool PromptForFileName(QWidget* parent, QString& path, bool open, int* type, boo
     request.selectedFilter = index < 0 ? 0 : index;
     request.defaultSuffix = QString::fromStdString(DefaultExtensionForType(start));
     request.mustExist = mustExist;
-    FileDialogResult result = dialogs().file(parent, request);
+    request.several = several;
+    return dialogs().file(parent, request);
+}
+
+}  // namespace
+
+bool PromptForFileName(QWidget* parent, QString& path, bool open, int* type, bool mustExist) {
+    const FileDialogResult result = askForFiles(parent, path, open, type, mustExist, false);
     if (!result.accepted)
         return false;
     path = result.path;
     if (type)
         *type = TypeFromFilterIndex(result.selectedFilter, open);
+    return true;
+}
+
+bool PromptForFilesToOpen(QWidget* parent, QStringList& paths, int* type) {
+    const FileDialogResult result = askForFiles(parent, QString(), true, type, true, true);
+    if (!result.accepted)
+        return false;
+    paths = result.paths.isEmpty() ? QStringList{result.path} : result.paths;
+    if (type)
+        *type = TypeFromFilterIndex(result.selectedFilter, true);
     return true;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -10,3 +11,6 @@ class QWidget;
 // BMP; one that no row has: the first entry) and receives the format id of the filter chosen at the
 // end (-1 for "Supported files"). `mustExist` asks for an existing file (open) or folder (save).
 bool PromptForFileName(QWidget* parent, QString& path, bool open, int* type, bool mustExist);
+// The Open dialog of File > Open, where several files may be chosen at once (names typed in
+// quotes, or picked with Ctrl): `paths` receives every file chosen, in order.
+bool PromptForFilesToOpen(QWidget* parent, QStringList& paths, int* type);

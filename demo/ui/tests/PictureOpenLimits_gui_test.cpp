@@ -31,6 +31,7 @@
 #include "demo/ui/framework/CommandIds.h"
 #include "demo/ui/framework/ImageCommandIds.h"
 #include "demo/ui/framework/KitQImage.h"
+#include "demo/ui/tests/support/DecodeScopes.h"
 #include "demo/ui/tests/support/DemoTestApp.h"
 #include "demo/ui/tests/support/ModalDialogs.h"
 #include "platform/kit/KitImage.h"
@@ -40,21 +41,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The decode limits and helper of one test; the defaults come back when it ends.
-class DecodeLimitsFor {
-  public:
-    explicit DecodeLimitsFor(const KitDecodeLimits& limits) : before_(kitDecodeLimits()) {
-        kitSetDecodeLimits(limits);
-    }
-    ~DecodeLimitsFor() {
-        kitSetDecodeLimits(before_);
-        kitSetDecodeHelper("");
-    }
-
-  private:
-    KitDecodeLimits before_;
-};
 
 // A flat grey 8000 x 8000 RGB PNG of a few hundred kilobytes: 192 MB once decoded.
 void writeFlatPng(const fs::path& path) {
@@ -207,7 +193,7 @@ TEST_F(PictureOpenLimitsTest, AProbedFileThatMeetsALimitIsRefusedForTheLimit) {
 }
 
 // A helper that never answers (a stand-in that sleeps): Escape kills it, nothing opens, no box
-// comes, the status bar says "Cancelled", and the open ends long before the helper would.
+// comes, the status bar says "Cancelled" and names the file, and the open ends long before the helper would.
 TEST_F(PictureOpenLimitsTest, EscapeStopsASlowOpenAndOpensNothing) {
     const fs::path sleeper = temp_.path() / "slow-helper";
     {
@@ -240,7 +226,7 @@ TEST_F(PictureOpenLimitsTest, EscapeStopsASlowOpenAndOpensNothing) {
     std::cout << "the open ended " << clock.elapsed() << " ms after Escape\n";
     pumpEvents(100);
     EXPECT_TRUE(dialogs.messages().empty()) << "a stop is not an error";
-    EXPECT_EQ(app.frame().paneText(0).toStdString(), "Cancelled");
+    EXPECT_EQ(app.frame().paneText(0).toStdString(), "Cancelled opening small.png");
     EXPECT_TRUE(app.app().recentFiles.entries().empty());
 }
 
@@ -303,17 +289,6 @@ TEST_F(PictureOpenLimitsTest, NoMoreHelpersRunAtOnceThanTheMachineHoldsAndNoneOu
         EXPECT_TRUE(dialogs.messages().empty()) << dialogs.messageTexts().join("|").toStdString();
     }
 }
-
-// Answers message boxes as ScriptedDialogs does, after `look` has seen what is behind each one.
-class LookingDialogs : public ScriptedDialogs {
-  public:
-    std::function<void(const MessageRequest&)> look;
-    DialogAnswer answerMessage(QWidget* parent, const MessageRequest& request) override {
-        if (look)
-            look(request);
-        return ScriptedDialogs::answerMessage(parent, request);
-    }
-};
 
 // Close All or Exit chosen while a large picture is being opened, with other windows holding
 // unsaved edits: the picture being opened is among "all". Its helper is killed and its window

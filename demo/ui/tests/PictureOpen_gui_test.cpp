@@ -294,7 +294,7 @@ TEST_F(PictureOpenTest, EscapeOnAFurtherFrameStopsTheFramesAfterIt) {
     pumpEvents(100);
     ASSERT_EQ(app.documents().size(), 1u);
     EXPECT_EQ(app.documents().front()->GetTitle().toStdString(), "three.tif");
-    EXPECT_EQ(app.frame().paneText(0).toStdString(), "Cancelled");
+    EXPECT_EQ(app.frame().paneText(0).toStdString(), "Cancelled opening three.tif (2)");
     EXPECT_EQ(dialogs_.messageTexts(), QStringList{"File with 3 images. Read all?"});
 }
 

@@ -116,7 +116,8 @@ TEST_F(RawScanOpenTest, EscapeStopsTheOpenAndNothingIsLeft) {
     QTest::keyClick(viewOf(doc), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return app_.documents().empty(); }, 60000));
     EXPECT_TRUE(dialogs_.messages().empty()) << "a stop is not an error";
-    EXPECT_EQ(app_.frame().paneText(0).toStdString(), "Cancelled");
+    EXPECT_EQ(app_.frame().paneText(0).toStdString(),
+              "Cancelled opening " + files.descriptor.filename().string());
     EXPECT_EQ(app_.frame().paneText(4), "");
     // The same scan opens normally afterwards.
     CDemoDoc* again = app_.open(files.descriptor);
@@ -212,7 +213,8 @@ TEST_F(RawScanOpenTest, AnEscapeAfterTheHalvesAreDecodedStillStopsTheOpen) {
     EXPECT_TRUE(app_.documents().empty());
     EXPECT_TRUE(app_.modals().seen().isEmpty()) << "no Defaults after a stopped open";
     EXPECT_TRUE(dialogs_.messages().empty()) << "a stop is not an error";
-    EXPECT_EQ(app_.frame().paneText(0).toStdString(), "Cancelled");
+    EXPECT_EQ(app_.frame().paneText(0).toStdString(),
+              "Cancelled opening " + files.descriptor.filename().string());
     EXPECT_FALSE(fs::exists(files.folder / "ir.tmp"));
     EXPECT_FALSE(fs::exists(files.folder / "vs.tmp"));
 
