@@ -19,18 +19,9 @@
 #include "demo/ui/framework/CommandIds.h"
 #include "demo/ui/tests/support/DemoTestApp.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "tests/support/ResidentMemory.h"
 
 namespace {
-
-// This process's resident memory in MB, from the kernel's own count.
-long residentMegabytes() {
-    std::FILE* statm = std::fopen("/proc/self/statm", "re");
-    unsigned long pages = 0, resident = 0;
-    const bool read = statm != nullptr && std::fscanf(statm, "%lu %lu", &pages, &resident) == 2;
-    if (statm != nullptr)
-        std::fclose(statm);
-    return read ? long(resident * uint64_t(::sysconf(_SC_PAGESIZE)) >> 20) : -1;
-}
 
 TEST(MemoryAfterClose, ClosingA4000DpiPairGivesItsMemoryBack) {
     ScriptedDialogs dialogs;
