@@ -346,7 +346,9 @@ std::size_t releaseKeptLargeBlocks(std::size_t reserve) noexcept {
     p.limit = 0;
     p.makeRoom(0);
     p.limit = limit;
-    if (spare.address != nullptr) {
+    if (spare.address != nullptr && spare.bytes > limit) {
+        unmap(spare.address, spare.bytes);
+    } else if (spare.address != nullptr) {
         // Room for it was made by the erase above: the vector keeps its capacity.
         p.kept.push_back(spare);
         p.keptBytes += spare.bytes;
