@@ -39,7 +39,7 @@ void addKeptMemoryRelease(KeptMemoryRelease release) noexcept {
     }
 }
 
-bool releaseIdleMemory(std::chrono::milliseconds idle) noexcept {
+bool releaseIdleMemory(std::chrono::milliseconds idle, std::size_t reserve) noexcept {
     const Clock::time_point used{Clock::duration{lastUse.load(std::memory_order_relaxed)}};
     if (!usedSinceRelease.load(std::memory_order_relaxed) || Clock::now() - used < idle) {
         return false;
@@ -51,7 +51,7 @@ bool releaseIdleMemory(std::chrono::milliseconds idle) noexcept {
             release();
         }
     }
-    releaseKeptLargeBlocks();
+    releaseKeptLargeBlocks(reserve);
     releasing = false;
     ::malloc_trim(0);
     return true;

@@ -18,6 +18,9 @@ using KeptMemoryRelease = void (*)() noexcept;
 void addKeptMemoryRelease(KeptMemoryRelease release) noexcept;
 
 // When a cache was used since the last release and none for `idle`: every cache gives back
-// what it keeps, the large-block pool unmaps its blocks, and the allocator returns its free
-// pages (malloc_trim). True when it released.
-bool releaseIdleMemory(std::chrono::milliseconds idle) noexcept;
+// what it keeps, the large-block pool unmaps its blocks but for a reserve that serves a
+// request of `reserve` bytes (0: none; LargeBlock.h), and the allocator returns its free pages
+// (malloc_trim). True when it released. A program whose open pictures are large keeps their
+// size in reserve, so that their next command writes into memory already in, not into fresh
+// pages the kernel faults in.
+bool releaseIdleMemory(std::chrono::milliseconds idle, std::size_t reserve = 0) noexcept;

@@ -120,6 +120,31 @@ struct Pool {
         }
         kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(drop));
     }
+
+    // Takes out of the kept blocks one that serves a request of `request` bytes: the best
+    // fit, else the smallest larger one cut down to the request (mapped blocks only: the
+    // allocator's cannot be cut), its tail unmapped. {NULL, 0} when none can.
+    Block takeReserve(std::size_t request) {
+        const std::size_t need = (request + kHugePage - 1) / kHugePage * kHugePage;
+        std::size_t best = kept.size();
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            const bool usable = fits(kept[i].bytes, need) || (kMapped && kept[i].bytes > need);
+            if (usable && (best == kept.size() || kept[i].bytes < kept[best].bytes)) {
+                best = i;
+            }
+        }
+        if (best == kept.size()) {
+            return {nullptr, 0};
+        }
+        Block block = kept[best];
+        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(best));
+        keptBytes -= block.bytes;
+        if (!fits(block.bytes, need)) {
+            ::munmap(static_cast<unsigned char*>(block.address) + need, block.bytes - need);
+            block.bytes = need;
+        }
+        return block;
+    }
 };
 
 Pool& pool() {
@@ -312,15 +337,23 @@ std::size_t setLargeBlockPoolLimit(std::size_t bytes) noexcept {
     return previous;
 }
 
-std::size_t releaseKeptLargeBlocks() noexcept {
+std::size_t releaseKeptLargeBlocks(std::size_t reserve) noexcept {
     Pool& p = pool();
     std::lock_guard<ForkSafeMutex> guard(p.lock);
-    const std::size_t released = p.keptBytes;
+    const std::size_t before = p.keptBytes;
+    const Block spare = reserve >= kLargeFrom ? p.takeReserve(reserve) : Block{nullptr, 0};
     const std::size_t limit = p.limit;
     p.limit = 0;
     p.makeRoom(0);
     p.limit = limit;
-    return released;
+    if (spare.address != nullptr && spare.bytes > limit) {
+        unmap(spare.address, spare.bytes);
+    } else if (spare.address != nullptr) {
+        // Room for it was made by the erase above: the vector keeps its capacity.
+        p.kept.push_back(spare);
+        p.keptBytes += spare.bytes;
+    }
+    return before - p.keptBytes;
 }
 
 std::size_t largeBlockPoolBytes() noexcept {

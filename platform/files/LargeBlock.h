@@ -34,8 +34,10 @@ std::size_t setLargeBlockPoolLimit(std::size_t bytes) noexcept;
 // Bytes the pool keeps now (freed blocks waiting to be handed out again).
 std::size_t largeBlockPoolBytes() noexcept;
 // Gives every kept block back to the system (IdleMemory.h calls it once the pool has been idle
-// for a while); returns the bytes given back.
-std::size_t releaseKeptLargeBlocks() noexcept;
+// for a while), but for one that serves a request of `reserve` bytes (0: none) when a kept
+// block can: the best fit, else the first part of a larger kept block, whose pages are
+// already in, the rest of it given back; returns the bytes given back.
+std::size_t releaseKeptLargeBlocks(std::size_t reserve = 0) noexcept;
 
 struct LargeBlockDeleter {
     void operator()(void* block) const noexcept { freeLargeBlock(block); }

@@ -7,6 +7,7 @@
 
 #include "platform/kit/KitCodecs.h"
 #include "platform/kit/KitImage.h"
+#include "platform/kit/KitSignature.h"
 #include "platform/files/RegularFile.h"
 
 namespace {
@@ -154,10 +155,29 @@ bool startsAsJpeg(KitFile& file, int64_t start) {
     return read && head[0] == 0xFF && head[1] == 0xD8;
 }
 
+// The first format of the probe order whose signature the file begins with, or
+// KIT_FORMAT_UNKNOWN; the file is left at `start`.
+uint32_t formatOfSignature(KitFile& file, int64_t start) {
+    uint8_t head[64];
+    const size_t got = file.Read(head, 1, sizeof head);
+    if (start < 0 || !file.Seek(start, SEEK_SET)) {
+        return KIT_FORMAT_UNKNOWN;
+    }
+    for (uint32_t format : kProbeOrder) {
+        if (kitStartsAsFormat(head, got, format)) {
+            return format;
+        }
+    }
+    return KIT_FORMAT_UNKNOWN;
+}
+
 }  // namespace
 
 bool KitImage::probeFormats(KitFile& file) {
     int64_t start = file.Tell();
+    // When no format reads the file, the reader its signature names says why it refused it.
+    const uint32_t named = formatOfSignature(file, start);
+    std::string namedRefusal;
     for (uint32_t format : kProbeOrder) {
         if (format == KIT_FORMAT_JPG && !startsAsJpeg(file, start)) {
             continue;
@@ -165,11 +185,14 @@ bool KitImage::probeFormats(KitFile& file) {
         if (decodeFormat(file, format)) {
             return true;
         }
+        if (format == named) {
+            namedRefusal = GetLastError();
+        }
         if (start < 0 || !file.Seek(start, SEEK_SET)) {
             SetLastError("cannot decode: the file cannot be rewound");
             return false;
         }
     }
-    SetLastError("cannot decode: unknown image format");
+    SetLastError(namedRefusal.empty() ? "cannot decode: unknown image format" : namedRefusal);
     return false;
 }

@@ -96,6 +96,15 @@ bool keep(uint8_t* block, std::size_t size) noexcept {
 
 }  // namespace
 
+std::size_t KitPixelBlock::keptBytes() noexcept {
+    if (!keptAlive) {
+        return 0;
+    }
+    KeptBlocks& kept = keptBlocks();
+    std::lock_guard<ForkSafeMutex> lock(kept.mutex);
+    return kept.bytes;
+}
+
 KitPixelBlock::KitPixelBlock(const KitPixelBlock& other) {
     if (!other.empty()) {
         if (!allocate(other.size_, false)) {

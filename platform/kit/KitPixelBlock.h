@@ -48,6 +48,9 @@ class KitPixelBlock {
     // Blocks allocated from now on come from `supplier` (null: the kit's own).
     static void setSupplier(const Supplier* supplier) noexcept;
 
+    // Bytes of the freed large blocks kept now for the next picture of their size.
+    static std::size_t keptBytes() noexcept;
+
     // Blocks from this size up are large blocks.
     static constexpr std::size_t kLargeFrom = std::size_t{4} << 20;
     // At most this many freed large blocks, of at most this many bytes together, are kept.

@@ -1,6 +1,7 @@
 #include "demo/ui/app/IdleMemoryRelease.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 
 #include "demo/ui/app/CDemoApp.h"
@@ -11,15 +12,18 @@
 
 namespace {
 
-bool largePictureOpen(const CDemoApp& app) {
+// The pixel block of the largest picture an open document holds, when it is a large block
+// (platform/kit/KitPixelBlock.h); else 0.
+std::size_t largestOpenPicture(const CDemoApp& app) {
+    std::size_t largest = 0;
     if (app.docTemplate() == nullptr)
-        return false;
+        return largest;
     for (CDocument* doc : app.docTemplate()->documents()) {
         const auto* demo = dynamic_cast<const CDemoDoc*>(doc);
         if (demo != nullptr && demo->image && demo->image->GetSize() >= KitPixelBlock::kLargeFrom)
-            return true;
+            largest = std::max(largest, demo->image->GetSize());
     }
-    return false;
+    return largest;
 }
 
 }  // namespace
@@ -28,8 +32,7 @@ void startIdleMemoryRelease(QObject* owner, const CDemoApp& app) {
     auto* timer = new QTimer(owner);
     timer->setInterval(1000);
     QObject::connect(timer, &QTimer::timeout, [&app] {
-        if (!largePictureOpen(app))
-            releaseIdleMemory(std::chrono::seconds(kIdleMemorySeconds));
+        releaseIdleMemory(std::chrono::seconds(kIdleMemorySeconds), largestOpenPicture(app));
     });
     timer->start();
 }

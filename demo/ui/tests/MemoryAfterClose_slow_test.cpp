@@ -17,14 +17,9 @@
 #include "demo/ui/framework/CommandIds.h"
 #include "demo/ui/tests/support/DemoTestApp.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "tests/support/ResidentMemory.h"
 
 namespace {
-
-// This process's resident memory in MB, from the kernel's own count.
-long residentMegabytes() {
-    const long kib = residentKiB();
-    return kib < 0 ? -1 : kib >> 10;
-}
 
 TEST(MemoryAfterClose, ClosingA4000DpiPairGivesItsMemoryBack) {
     ScriptedDialogs dialogs;

@@ -2,6 +2,7 @@
 // go back to the system, as the kernel's count of resident pages shows, once nothing has used
 // them for the time asked, and only then.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 
 #include "platform/files/IdleMemory.h"
 #include "platform/files/LargeBlock.h"
+#include "tests/support/ResidentMemory.h"
 
 namespace {
 
@@ -27,17 +29,6 @@ constexpr bool kUnmapped = false;
 #else
 constexpr bool kUnmapped = true;
 #endif
-
-// Resident bytes of this process, from the kernel.
-std::size_t residentBytes() {
-    std::FILE* statm = std::fopen("/proc/self/statm", "re");
-    unsigned long pages = 0, resident = 0;
-    const bool read = statm != nullptr && std::fscanf(statm, "%lu %lu", &pages, &resident) == 2;
-    if (statm != nullptr) {
-        std::fclose(statm);
-    }
-    return read ? resident * std::size_t(::sysconf(_SC_PAGESIZE)) : 0;
-}
 
 TEST(IdleMemory, AFreedBlockStaysWhileInUseAndGoesBackOnceIdle) {
     releaseIdleMemory(milliseconds(0));
@@ -58,6 +49,51 @@ TEST(IdleMemory, AFreedBlockStaysWhileInUseAndGoesBackOnceIdle) {
     }
 
     EXPECT_FALSE(releaseIdleMemory(milliseconds(0))) << "nothing was used since the release";
+}
+
+// Minor page faults of this process so far: pages the kernel had to give it.
+long minorFaults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// A release that keeps a reserve for a picture still open: the rest goes back, and the one
+// block left serves the picture's next request without fresh pages, cut from a larger kept
+// block when none fits.
+TEST(IdleMemory, AReserveForAnOpenPictureStaysAndTheRestGoesBack) {
+    constexpr std::size_t kPhoto = 1500 * 1000 * 3;
+    releaseIdleMemory(milliseconds(0));
+    void* blocks[2] = {allocateLargeBlock(kPicture, false), allocateLargeBlock(kPicture, false)};
+    for (void* block : blocks) {
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 0x5A, kPicture);
+    }
+    for (void* block : blocks) {
+        freeLargeBlock(block);
+    }
+    const std::size_t kept = residentBytes();
+    ASSERT_GE(largeBlockPoolBytes(), 2 * kPicture);
+
+    EXPECT_TRUE(releaseIdleMemory(milliseconds(0), kPhoto));
+    if (!kUnmapped) {
+        // The allocator's blocks cannot be cut: none of the kept ones fits the photo.
+        EXPECT_EQ(largeBlockPoolBytes(), 0u);
+        return;
+    }
+    EXPECT_GE(largeBlockPoolBytes(), kPhoto);
+    EXPECT_LE(largeBlockPoolBytes(), kPhoto + (std::size_t{2} << 20)) << "more than the reserve";
+    EXPECT_LT(residentBytes() + kPicture * 3 / 2, kept) << "the kernel still counts the pages";
+
+    const long faults = minorFaults();
+    void* next = allocateLargeBlock(kPhoto, false);
+    ASSERT_NE(next, nullptr);
+    std::memset(next, 0x33, kPhoto);
+    EXPECT_LT(minorFaults() - faults, long(kPhoto / 4096 / 4)) << "fresh pages, not the reserve";
+    EXPECT_EQ(largeBlockPoolBytes(), 0u) << "the reserve served the request";
+    freeLargeBlock(next);
+    releaseIdleMemory(milliseconds(0));
+    EXPECT_EQ(largeBlockPoolBytes(), 0u) << "without a reserve, nothing stays";
 }
 
 // A cache above the pool: it keeps one block, which its release hands to the pool.

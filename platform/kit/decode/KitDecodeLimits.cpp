@@ -68,10 +68,6 @@ bool kitDecodeReaderHoldsFile(uint32_t imageType) {
     switch (imageType) {
         case KIT_FORMAT_UNKNOWN:
         case KIT_FORMAT_WMF:
-        case KIT_FORMAT_PNM:
-        case KIT_FORMAT_TGA:
-        case KIT_FORMAT_PCX:
-        case KIT_FORMAT_RAS:
         case KIT_FORMAT_ICO:
         case KIT_FORMAT_PGX:
             return true;

@@ -13,8 +13,8 @@
 uint64_t kitDecodeMemoryCap(const KitDecodeLimits& limits);
 
 // Whether the reader of `imageType` takes the whole file into memory besides the picture
-// (the metafiles, PNM, TGA, PCX, RAS, ICO, PGX); true for KIT_FORMAT_UNKNOWN, whose probe may
-// end in any of them.
+// (the metafiles, ICO, PGX; the PNM, TGA, PCX and RAS readers read only what their header
+// announces); true for KIT_FORMAT_UNKNOWN, whose probe may end in any of them.
 bool kitDecodeReaderHoldsFile(uint32_t imageType);
 
 // The limits in force for a file of `fileBytes` read as `imageType`, as the decoder announces

@@ -107,17 +107,21 @@ TEST_F(DecodeLimits, AMetafileHoldingAScannedPageIsRead) {
 }
 
 // The memory limit is the picture's share plus the base, plus the file's bytes for the readers
-// that hold the whole file; the wall clock allows a minute at least, and ten times the CPU time.
+// that hold the whole file (not those that read what their header announces); the wall clock
+// allows a minute at least, and ten times the CPU time.
 TEST_F(DecodeLimits, TheLimitsCountTheFileAReaderHoldsAndTheWallClockIsABackstop) {
     const KitDecodeLimits limits;
     const uint64_t file = uint64_t{100} << 20;
     const uint64_t picture = 800 * 600 * 3;
-    for (const uint32_t format : {uint32_t(KIT_FORMAT_WMF), uint32_t(KIT_FORMAT_PNM),
-                                  uint32_t(KIT_FORMAT_UNKNOWN), uint32_t(KIT_FORMAT_PNG)}) {
+    for (const uint32_t format :
+         {uint32_t(KIT_FORMAT_WMF), uint32_t(KIT_FORMAT_ICO), uint32_t(KIT_FORMAT_UNKNOWN),
+          uint32_t(KIT_FORMAT_PNG), uint32_t(KIT_FORMAT_PNM), uint32_t(KIT_FORMAT_TGA),
+          uint32_t(KIT_FORMAT_PCX), uint32_t(KIT_FORMAT_RAS)}) {
         SCOPED_TRACE(format);
         KitDecodeLimitsInForce inForce(limits, file, format);
         inForce.notePicture(800, 600, 24);
-        const bool holds = format != KIT_FORMAT_PNG;
+        const bool holds = format == KIT_FORMAT_WMF || format == KIT_FORMAT_ICO ||
+                           format == KIT_FORMAT_UNKNOWN;
         EXPECT_EQ(kitDecodeReaderHoldsFile(format), holds);
         EXPECT_EQ(inForce.memoryBytes(), 8 * picture + (uint64_t{256} << 20) + (holds ? file : 0));
         EXPECT_GE(inForce.wallSeconds(), 60.0);

@@ -9,6 +9,7 @@
 #include "platform/kit/KitCodecs.h"
 #include "platform/kit/KitDecodeBudget.h"
 #include "platform/kit/KitImage.h"
+#include "platform/kit/KitSignature.h"
 #include "platform/kit/tests/support/KitBusyDrawings.h"
 #include "platform/kit/tests/support/KitHostileFiles.h"
 #include "platform/kit/tests/support/KitLimitedDecode.h"
@@ -187,16 +188,19 @@ INSTANTIATE_TEST_SUITE_P(Formats, FormatDamage, ::testing::ValuesIn(kDamages),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Small files that ask for far more work or memory than their bytes justify are refused from
-// their headers (or, for the icon directory, read as far as a bounded part), with a text.
+// their headers (or, for the icon directory, read as far as a bounded part), with a text. Found
+// by content (type 0), a file whose signature names its format is refused with that reader's
+// text, not as a file of no known format.
 TEST(FormatDamage, HostileFilesAreRefusedFromWhatTheirBytesCanHold) {
     for (const kittest::HostileFile& f : kittest::hostileFiles()) {
         EXPECT_LT(f.bytes.size(), 100'000u) << f.name;
+        const bool namedBySignature = kitStartsAsFormat(f.bytes.data(), f.bytes.size(), f.format);
         for (uint32_t type : {f.format, uint32_t(KIT_FORMAT_UNKNOWN)}) {
             KitImage image;
             const bool decoded = image.Decode(f.bytes.data(), f.bytes.size(), type);
             EXPECT_EQ(decoded, !f.refused) << f.name << " as " << type;
             const std::string text = decoded ? image.GetNotice() : image.GetLastError();
-            if (type == f.format && !(decoded && f.text.empty())) {
+            if ((type == f.format || (namedBySignature && !decoded)) && !(decoded && f.text.empty())) {
                 EXPECT_NE(text.find(f.text), std::string::npos) << f.name << ": " << text;
             }
             // Every frame of a refused file is refused too.

@@ -36,11 +36,6 @@ KitImage grainyPicture(uint32_t width, uint32_t height) {
     return image;
 }
 
-Bytes joined(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 void put16(Bytes& b, size_t at, uint32_t v) {
     b[at] = uint8_t(v >> 8), b[at + 1] = uint8_t(v);
 }
@@ -93,7 +88,8 @@ Bytes withComponentStyles(const Bytes& b) {
 // A CRG of three components and a PLM of one tile-part's one packet, at the main header's end.
 Bytes withRegistrationAndPacketLengths(const Bytes& b) {
     const size_t sot = mainSegment(b, 0xFF90);
-    return withAfter(b, sot, joined(segment(0xFF63, Bytes(12, 0)), segment(0xFF57, {0, 1, 0x01})));
+    const Bytes withPacketLengths = withAfter(b, sot, segment(0xFF57, {0, 1, 0x01}));
+    return withAfter(withPacketLengths, sot, segment(0xFF63, Bytes(12, 0)));
 }
 
 // A COM in the first tile-part's header (a picture of one tile-part).

@@ -21,6 +21,7 @@
 #include "demo/ui/framework/CommandIds.h"
 #include "demo/ui/rawscan/DlgNBXSaveTiff.h"
 #include "platform/kit/KitImage.h"
+#include "tests/support/ResidentMemory.h"
 
 namespace {
 
@@ -198,12 +199,8 @@ std::string pythonOutput(const std::string& script, const std::filesystem::path&
 }
 
 long residentKiB() {
-    std::FILE* statm = std::fopen("/proc/self/statm", "re");
-    unsigned long pages = 0, resident = 0;
-    const bool read = statm != nullptr && std::fscanf(statm, "%lu %lu", &pages, &resident) == 2;
-    if (statm != nullptr)
-        std::fclose(statm);
-    return read ? long(resident * uint64_t(::sysconf(_SC_PAGESIZE)) >> 10) : -1;
+    const std::size_t bytes = residentBytes();
+    return bytes == 0 ? -1 : long(bytes >> 10);
 }
 
 long minorFaultsSoFar() {

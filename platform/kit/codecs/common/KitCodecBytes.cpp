@@ -63,6 +63,69 @@ bool readRest(KitFile& file, std::vector<uint8_t>& out) {
     return true;
 }
 
+namespace {
+// What a file cursor reads at a time.
+constexpr size_t kReadBlock = 64 * 1024;
+}  // namespace
+
+FileCursor::FileCursor(KitFile& file) : file_(file) {
+    const int64_t remaining = file.Remaining();
+    total_ = remaining >= 0 ? uint64_t(remaining) : UINT64_MAX;
+}
+
+bool FileCursor::refill(size_t count) {
+    const size_t have = buffer_.size() - pos_;
+    if (count > left()) {
+        return false;  // more than the file holds: no buffer for it
+    }
+    // Drop what was read past, then read the missing bytes and a block more.
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(pos_));
+    dropped_ += pos_;
+    pos_ = 0;
+    const uint64_t wanted = std::min<uint64_t>(
+        std::max<uint64_t>(count - have, kReadBlock), left() - have);
+    buffer_.resize(have + static_cast<size_t>(wanted));
+    const size_t got = file_.Read(buffer_.data() + have, 1, static_cast<size_t>(wanted));
+    buffer_.resize(have + got);
+    return buffer_.size() >= count;
+}
+
+bool FileCursor::skip(size_t count) {
+    const size_t have = buffer_.size() - pos_;
+    if (count <= have) {
+        pos_ += count;
+        return true;
+    }
+    if (count > left()) {
+        return false;
+    }
+    // Past the buffer: seek over the rest rather than read it.
+    const uint64_t beyond = count - have;
+    dropped_ += buffer_.size() + beyond;
+    buffer_.clear();
+    pos_ = 0;
+    return file_.Seek(static_cast<int64_t>(beyond), SEEK_CUR);
+}
+
+bool FileCursor::read(uint8_t* out, size_t count) {
+    const size_t have = std::min(buffer_.size() - pos_, count);
+    if (count > left()) {
+        return false;
+    }
+    std::copy_n(buffer_.data() + pos_, have, out);
+    pos_ += have;
+    if (have == count) {
+        return true;
+    }
+    dropped_ += buffer_.size();
+    buffer_.clear();
+    pos_ = 0;
+    const size_t rest = count - have;
+    const bool read = file_.ReadExact(out + have, rest);
+    dropped_ += rest;  // a failed read ends the reading: the position no longer matters
+    return read;
+}
+
 bool writeAll(KitImage& image, KitFile& file, const std::vector<uint8_t>& bytes,
               const char* format) {
     if (!file.WriteExact(bytes.data(), bytes.size())) {

@@ -80,6 +80,49 @@ class Cursor {
     size_t pos_ = 0;
 };
 
+// A read position over a file that reads it a block at a time, as far as the reader goes: a
+// reader takes the bytes its header announces and never the rest of the file. The same reads
+// as Cursor; `take` holds the bytes it points at until the next read.
+class FileCursor {
+  public:
+    // Reads from the file's current position.
+    explicit FileCursor(KitFile& file);
+    // Bytes read past since the start.
+    uint64_t position() const { return dropped_ + pos_; }
+    // Bytes from here to the end of the file (as its size says; very many when it cannot tell).
+    uint64_t left() const { return total_ - position(); }
+    bool atEnd() { return !fill(1); }
+    bool skip(size_t count);
+    bool byte(uint8_t& value) {
+        if (!fill(1))
+            return false;
+        value = buffer_[pos_++];
+        return true;
+    }
+    bool take(size_t count, const uint8_t*& out) {
+        if (!fill(count))
+            return false;
+        out = buffer_.data() + pos_;
+        pos_ += count;
+        return true;
+    }
+    // Copies the next `count` bytes to `out`, reading past the buffer straight into it.
+    bool read(uint8_t* out, size_t count);
+    // The next byte; valid after atEnd() said false.
+    const uint8_t* here() const { return buffer_.data() + pos_; }
+
+  private:
+    // At least `count` bytes after the position in the buffer; false at the end of the file.
+    bool fill(size_t count) { return buffer_.size() - pos_ >= count || refill(count); }
+    bool refill(size_t count);
+
+    KitFile& file_;
+    std::vector<uint8_t> buffer_;
+    size_t pos_ = 0;         // in the buffer
+    uint64_t dropped_ = 0;   // bytes read before the buffer's first
+    uint64_t total_ = 0;     // bytes from the start to the end of the file
+};
+
 // Writes `bytes`; on failure sets "<format>: cannot write the file".
 bool writeAll(KitImage& image, KitFile& file, const std::vector<uint8_t>& bytes,
               const char* format);

@@ -11,7 +11,7 @@
 
 namespace {
 
-using kitcodec::Cursor;
+using kitcodec::FileCursor;
 using pcx::Header;
 constexpr const char* kFormat = "PCX";
 
@@ -63,7 +63,7 @@ bool parseHeader(KitImage& image, const uint8_t* b, Header& h) {
 // Run-length decoding one scan line (all planes) at a time; a run may go on into the next line.
 class RleReader {
   public:
-    explicit RleReader(Cursor& in) : in_(in) {}
+    explicit RleReader(FileCursor& in) : in_(in) {}
     bool line(uint8_t* out, size_t size) {
         for (size_t i = 0; i < size;) {
             if (pending_ > 0) {
@@ -88,7 +88,7 @@ class RleReader {
     }
 
   private:
-    Cursor& in_;
+    FileCursor& in_;
     size_t pending_ = 0;
     uint8_t value_ = 0;
 };
@@ -107,30 +107,41 @@ std::vector<KitRGBQuad> headerPalette(const Header& h) {
     return palette;
 }
 
-// The 256-entry end palette, when the file ends with one; else a grey ramp.
-std::vector<KitRGBQuad> endPalette(const std::vector<uint8_t>& bytes) {
-    std::vector<KitRGBQuad> palette(256);
-    const size_t size = bytes.size();
-    const bool present = size >= pcx::kEndPaletteSize &&
-                         bytes[size - pcx::kEndPaletteSize] == pcx::kEndPaletteMarker;
+// The 256-entry end palette, when the `rest` bytes after the header end with one; else a grey
+// ramp. The file is read there alone and left where it was.
+bool endPalette(KitFile& file, uint64_t rest, std::vector<KitRGBQuad>& palette) {
+    palette.resize(256);
     for (int i = 0; i < 256; ++i) {
-        if (present) {
-            const uint8_t* e = &bytes[size - 768 + 3 * i];
+        palette[i] = KitRGBQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    }
+    if (rest < pcx::kEndPaletteSize) {
+        return true;
+    }
+    const int64_t start = file.Tell();
+    uint8_t bytes[pcx::kEndPaletteSize];
+    if (start < 0 || !file.Seek(start + int64_t(rest - pcx::kEndPaletteSize), SEEK_SET) ||
+        !file.ReadExact(bytes, sizeof bytes) || !file.Seek(start, SEEK_SET)) {
+        return false;
+    }
+    if (bytes[0] == pcx::kEndPaletteMarker) {
+        for (int i = 0; i < 256; ++i) {
+            const uint8_t* e = &bytes[1 + 3 * i];
             palette[i] = KitRGBQuad{e[2], e[1], e[0], 0};
-        } else {
-            palette[i] = KitRGBQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0};
         }
     }
-    return palette;
+    return true;
 }
 
-bool create(KitImage& image, const Header& h, const std::vector<uint8_t>& bytes) {
+bool create(KitImage& image, const Header& h, KitFile& file, uint64_t rest) {
     if (h.bitsPerPixel == 8 && h.planes >= 3) {
         return image.Create(h.width, h.height, 24, KIT_FORMAT_PCX) != nullptr &&
                (h.planes == 3 || image.AlphaCreate());
     }
     if (h.bitsPerPixel == 8) {
-        const std::vector<KitRGBQuad> palette = endPalette(bytes);
+        std::vector<KitRGBQuad> palette;
+        if (!endPalette(file, rest, palette)) {
+            return kitcodec::fail(image, kFormat, "cannot read the file");
+        }
         return kitcodec::createIndexed(image, h.width, h.height, 8, palette.data(), 256,
                                        KIT_FORMAT_PCX);
     }
@@ -176,17 +187,18 @@ bool kitDecodePCX(KitImage& image, KitFile& file) {
     if (!parseHeader(image, b, h)) {
         return false;
     }
-    std::vector<uint8_t> bytes;
-    if (!kitcodec::readRest(file, bytes)) {
+    const int64_t remaining = file.Remaining();
+    if (remaining < 0) {
         return kitcodec::fail(image, kFormat, "cannot read the file");
     }
+    const uint64_t rest = uint64_t(remaining);
     // A byte of coded data gives at most 63 bytes: refuse sizes the file cannot hold.
     const size_t lineBytes = size_t(h.bytesPerLine) * h.planes;
     if (!KitImage::SizeIsSane(h.width, h.height, 32) ||
-        uint64_t(lineBytes) * h.height > uint64_t(bytes.size()) * 63) {
+        uint64_t(lineBytes) * h.height > rest * 63) {
         return kitcodec::fail(image, kFormat, "image size is out of range or file is truncated");
     }
-    if (!create(image, h, bytes)) {
+    if (!create(image, h, file, rest)) {
         return false;
     }
     image.SetNumFrames(1);
@@ -194,7 +206,8 @@ bool kitDecodePCX(KitImage& image, KitFile& file) {
         image.SetXDPI(h.xDpi);
         image.SetYDPI(h.yDpi);
     }
-    Cursor in(bytes);
+    // The coded lines are read as far as the picture goes: what follows them is never read.
+    FileCursor in(file);
     RleReader rle(in);
     std::vector<uint8_t> line(lineBytes), out(size_t(h.width) * 4);
     const bool color = image.GetBpp() == 24;

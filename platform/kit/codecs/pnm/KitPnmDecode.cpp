@@ -11,6 +11,7 @@
 namespace {
 
 using kitcodec::Cursor;
+using kitcodec::FileCursor;
 constexpr const char* kFormat = "PNM";
 
 bool isBlank(uint8_t c) {
@@ -18,7 +19,8 @@ bool isBlank(uint8_t c) {
 }
 
 // Skips blanks and comments (from '#' to the end of the line).
-void skipBlanks(Cursor& in) {
+template <class In>
+void skipBlanks(In& in) {
     while (!in.atEnd()) {
         const uint8_t c = *in.here();
         if (c == '#') {
@@ -34,7 +36,8 @@ void skipBlanks(Cursor& in) {
 }
 
 // The next decimal number; the byte after it is not consumed.
-bool readNumber(Cursor& in, uint32_t& value) {
+template <class In>
+bool readNumber(In& in, uint32_t& value) {
     skipBlanks(in);
     uint64_t v = 0;
     size_t digits = 0;
@@ -68,7 +71,8 @@ bool maxvalFits(const Header& h, std::string& error) {
 }
 
 // The numbers after the magic number; false with the error text in `error`.
-bool readHeaderFields(Cursor& in, Header& h, std::string& error) {
+template <class In>
+bool readHeaderFields(In& in, Header& h, std::string& error) {
     if (!readNumber(in, h.width) || !readNumber(in, h.height) ||
         (!h.bitmap() && !readNumber(in, h.maxval))) {
         error = "bad header";
@@ -78,7 +82,8 @@ bool readHeaderFields(Cursor& in, Header& h, std::string& error) {
 }
 
 // The next word of a PAM header line.
-std::string readWord(Cursor& in) {
+template <class In>
+std::string readWord(In& in) {
     skipBlanks(in);
     std::string word;
     while (!in.atEnd() && !isBlank(*in.here()) && *in.here() != '#') {
@@ -90,7 +95,8 @@ std::string readWord(Cursor& in) {
 
 // The lines of a PAM header up to ENDHDR: width, height, depth and maxval, each once, and the
 // tuple type, whose "_ALPHA" ending makes the last sample alpha.
-bool readPamFields(Cursor& in, Header& h, bool& alpha, std::string& error) {
+template <class In>
+bool readPamFields(In& in, Header& h, bool& alpha, std::string& error) {
     bool width = false, height = false, depth = false, maxval = false;
     // Each number is given once, as the decoder reads numbers (no sign).
     auto number = [&in](bool& seen, uint32_t& value) {
@@ -129,7 +135,8 @@ bool readPamFields(Cursor& in, Header& h, bool& alpha, std::string& error) {
 
 // The checks of a header whose raster (`rasterBytes` are left for it after the header's
 // numbers) the decoder would read; false with the error text in `error`.
-bool headerFits(Cursor& in, const Header& h, uint64_t rasterBytes, std::string& error) {
+template <class In>
+bool headerFits(In& in, const Header& h, uint64_t rasterBytes, std::string& error) {
     if (!KitImage::SizeIsSane(h.width, h.height, 24)) {
         error = "image size " + std::to_string(h.width) + "x" + std::to_string(h.height) +
                 " is out of range";
@@ -156,7 +163,7 @@ bool headerFits(Cursor& in, const Header& h, uint64_t rasterBytes, std::string& 
     return true;
 }
 
-bool readHeader(KitImage& image, Cursor& in, Header& h) {
+bool readHeader(KitImage& image, FileCursor& in, Header& h) {
     std::string error;
     if (!readHeaderFields(in, h, error) || !headerFits(in, h, in.left(), error)) {
         return kitcodec::fail(image, kFormat, error);
@@ -165,7 +172,8 @@ bool readHeader(KitImage& image, Cursor& in, Header& h) {
 }
 
 // One sample of a plain file: a digit for P1 (blanks optional), a number for P2/P3.
-bool plainSample(Cursor& in, const Header& h, uint32_t& value) {
+template <class In>
+bool plainSample(In& in, const Header& h, uint32_t& value) {
     if (h.kind != 1) {
         return readNumber(in, value) && value <= h.maxval;
     }
@@ -178,7 +186,8 @@ bool plainSample(Cursor& in, const Header& h, uint32_t& value) {
     return true;
 }
 
-bool rawSample(Cursor& in, const Header& h, uint32_t& value) {
+template <class In>
+bool rawSample(In& in, const Header& h, uint32_t& value) {
     const uint8_t* p = nullptr;
     if (h.maxval > 255) {
         if (!in.take(2, p))
@@ -193,7 +202,8 @@ bool rawSample(Cursor& in, const Header& h, uint32_t& value) {
 }
 
 // Reads one row as palette indexes (bitmap: 1 = black = index 0) or B, G, R bytes.
-bool readRow(Cursor& in, const Header& h, std::vector<uint8_t>& row) {
+template <class In>
+bool readRow(In& in, const Header& h, std::vector<uint8_t>& row) {
     const uint32_t width = h.width;
     if (h.kind == 4) {
         const uint8_t* p = nullptr;
@@ -238,11 +248,8 @@ bool kitDecodePNM(KitImage& image, KitFile& file) {
     if (!file.ReadExact(magic, 2) || magic[0] != 'P' || magic[1] < '1' || magic[1] > '6') {
         return kitcodec::fail(image, kFormat, "not a PNM file");
     }
-    std::vector<uint8_t> bytes;
-    if (!kitcodec::readRest(file, bytes)) {
-        return kitcodec::fail(image, kFormat, "cannot read the file");
-    }
-    Cursor in(bytes);
+    // The file is read as far as the picture goes: what follows it is never read.
+    FileCursor in(file);
     Header h;
     h.kind = magic[1] - '0';
     if (!readHeader(image, in, h) || !createFor(image, h)) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-using kitcodec::Cursor;
+using kitcodec::FileCursor;
 using ras::Header;
 constexpr const char* kFormat = "RAS";
 
@@ -31,7 +31,7 @@ bool checkHeader(KitImage& image, const Header& h) {
 }
 
 // Expands the byte-encoded data into `size` bytes; runs past the end are cut off.
-bool unpackRuns(Cursor& in, size_t size, std::vector<uint8_t>& out) {
+bool unpackRuns(FileCursor& in, size_t size, std::vector<uint8_t>& out) {
     out.assign(size, 0);
     size_t i = 0;
     while (i < size) {
@@ -123,11 +123,11 @@ bool kitDecodeRAS(KitImage& image, KitFile& file) {
     h.type = kitcodec::be32(b + 20);
     h.mapType = kitcodec::be32(b + 24);
     h.mapLength = kitcodec::be32(b + 28);
-    std::vector<uint8_t> bytes;
-    if (!checkHeader(image, h) || !kitcodec::readRest(file, bytes)) {
-        return image.GetLastError()[0] ? false : kitcodec::fail(image, kFormat, "cannot read");
+    if (!checkHeader(image, h)) {
+        return false;
     }
-    Cursor in(bytes);
+    // The file is read as far as the picture goes: what follows it is never read.
+    FileCursor in(file);
     const uint8_t* mapBytes = nullptr;
     if (!in.take(h.mapLength, mapBytes)) {
         return kitcodec::fail(image, kFormat, "file is truncated");
@@ -137,16 +137,22 @@ bool kitDecodeRAS(KitImage& image, KitFile& file) {
                                             : std::vector<KitRGBQuad>();
     const size_t dataSize = size_t(h.rowBytes() * h.height);
     std::vector<uint8_t> data;
-    const uint8_t* pixels = nullptr;
     if (h.type == ras::kByteEncoded) {
         // A coded run of three bytes gives at most 256: refuse sizes the file cannot hold.
         if (dataSize / 86 > in.left() || !unpackRuns(in, dataSize, data)) {
             return kitcodec::fail(image, kFormat, "file is truncated");
         }
-        pixels = data.data();
-    } else if (!in.take(dataSize, pixels)) {
-        return kitcodec::fail(image, kFormat, "file is truncated");
+    } else {
+        // Checked before the buffer is made for it.
+        if (dataSize > in.left()) {
+            return kitcodec::fail(image, kFormat, "file is truncated");
+        }
+        data.resize(dataSize);
+        if (!in.read(data.data(), dataSize)) {
+            return kitcodec::fail(image, kFormat, "file is truncated");
+        }
     }
+    const uint8_t* pixels = data.data();
     if (!createFor(image, h, map)) {
         return false;
     }

@@ -12,7 +12,7 @@
 
 namespace {
 
-using kitcodec::Cursor;
+using kitcodec::FileCursor;
 using tga::Header;
 constexpr const char* kFormat = "TGA";
 
@@ -88,7 +88,7 @@ void unpackColor(const uint8_t* p, uint32_t bytes, uint8_t* out) {
     }
 }
 
-bool readColorMap(Cursor& in, const Header& h, std::vector<KitRGBQuad>& map) {
+bool readColorMap(FileCursor& in, const Header& h, std::vector<KitRGBQuad>& map) {
     const uint32_t entryBytes = (h.mapEntryBits + 7) / 8;
     const uint8_t* p = nullptr;
     if (!in.take(h.mapBytes(), p)) {
@@ -104,17 +104,13 @@ bool readColorMap(Cursor& in, const Header& h, std::vector<KitRGBQuad>& map) {
 }
 
 // The stored pixels, width × height values of pixelBytes each, in file order.
-bool readPixels(Cursor& in, const Header& h, std::vector<uint8_t>& pixels) {
+bool readPixels(FileCursor& in, const Header& h, std::vector<uint8_t>& pixels) {
     const uint32_t size = h.pixelBytes();
     const size_t total = size_t(h.width) * h.height * size;
-    if (!h.rle()) {
-        const uint8_t* p = nullptr;
-        if (!in.take(total, p))
-            return false;
-        pixels.assign(p, p + total);
-        return true;
-    }
     pixels.resize(total);
+    if (!h.rle()) {
+        return in.read(pixels.data(), total);
+    }
     size_t out = 0;
     while (out < total) {
         uint8_t packet = 0;
@@ -220,11 +216,8 @@ bool kitDecodeTGA(KitImage& image, KitFile& file) {
     if (!KitImage::SizeIsSane(h.width, h.height, 32)) {
         return kitcodec::fail(image, kFormat, "image size is out of range");
     }
-    std::vector<uint8_t> bytes;
-    if (!kitcodec::readRest(file, bytes)) {
-        return kitcodec::fail(image, kFormat, "cannot read the file");
-    }
-    Cursor in(bytes);
+    // The file is read as far as the picture goes: what follows it is never read.
+    FileCursor in(file);
     std::vector<KitRGBQuad> map;
     std::vector<uint8_t> pixels;
     if (!in.skip(h.idLength) || (h.mapType == 1 && !readColorMap(in, h, map)) ||
