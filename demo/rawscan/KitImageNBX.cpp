@@ -23,8 +23,7 @@ RawScanHooks hooksOf(KitImage& image) {
     return hooks;
 }
 
-// Runs one step, turning its failure into the image's last-error text (at most 255
-// characters, as the record's text field held).
+// Runs one step, turning its failure into the image's last-error text (keptErrorText).
 template <typename Step>
 bool guarded(KitImage& image, Step step) {
     try {
@@ -33,7 +32,7 @@ bool guarded(KitImage& image, Step step) {
     } catch (const std::bad_alloc&) {
         image.SetLastError(kNbxNoMemoryTurn);
     } catch (const std::exception& error) {
-        image.SetLastError(std::string(error.what()).substr(0, 255));
+        image.SetLastError(keptErrorText(error.what()));
     }
     return false;
 }

@@ -2,6 +2,7 @@
 // sees; the public entry points of KitImageNBX catch it and keep it as the image's last error.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -10,6 +11,18 @@ class RawScanError : public std::runtime_error {
   public:
     explicit RawScanError(const std::string& text) : std::runtime_error(text) {}
 };
+
+// The image keeps at most 255 bytes of a step's error text, as the record's text field held; a
+// longer text (a long path) is cut there, before a letter that would be split.
+inline constexpr std::size_t kNbxErrorTextBytes = 255;
+inline std::string keptErrorText(const std::string& text) {
+    if (text.size() <= kNbxErrorTextBytes)
+        return text;
+    std::size_t end = kNbxErrorTextBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
 
 // Texts shown to the user.
 inline constexpr const char* kNbxOpenError = "Error encountered while opening NBX file";

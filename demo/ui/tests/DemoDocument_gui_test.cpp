@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include "demo/rawscan/RawScanError.h"
 #include "demo/ui/framework/CChildFrame.h"
 
 #include "demo/ui/app/CDemoApp.h"
@@ -311,9 +312,8 @@ TEST_F(DemoPairTest, ADamagedHalfIsRefusedNamingItsLinesAndOpensNothing) {
         pumpEvents();
         EXPECT_TRUE(app_.documents().empty());
         const QString expected = QString::fromStdString(
-            "Could not load " + txt.string() + "\nDamaged scan: " + raw.string() + " holds " +
-            std::to_string(lines / 2) + " of the " + std::to_string(lines) +
-            " lines its description gives");
+            "Could not load " + txt.string() + "\n" +
+            keptErrorText(damagedRawScanText(raw.string(), lines / 2, lines)));
         EXPECT_EQ(dialogs_.messageTexts(), QStringList{expected});
         EXPECT_FALSE(fs::exists(files.folder / "vs.tmp"));
         EXPECT_FALSE(fs::exists(files.folder / "ir.tmp"));

@@ -10,12 +10,13 @@
 #include <functional>
 #include <thread>
 
-#include "demo/ui/document/CDemoDoc.h"
-#include "demo/ui/app/CMainFrame.h"
-#include "demo/ui/tests/support/DemoTestApp.h"
-#include "demo/ui/rawscan/DlgNBXBatchConversion.h"
-#include "platform/ui/ScriptedDialogs.h"
+#include "demo/rawscan/RawScanError.h"
 #include "demo/tests/support/SyntheticScan.h"
+#include "demo/ui/app/CMainFrame.h"
+#include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/rawscan/DlgNBXBatchConversion.h"
+#include "demo/ui/tests/support/DemoTestApp.h"
+#include "platform/ui/ScriptedDialogs.h"
 
 namespace fs = std::filesystem;
 
@@ -118,10 +119,8 @@ TEST_F(NbxBatchTest, ADamagedScanIsSkippedWithItsReasonAndANewRunStartsAfresh) {
     EXPECT_FALSE(fs::exists(tiffOf(damaged)));
     ASSERT_EQ(dialog.skippedScans().size(), 1);
     const QString reason = QString::fromStdString(
-        damaged.descriptor.string() + ": Could not load " + damaged.visibleTxt.string() +
-        ": Damaged scan: " + (damaged.folder / "vs.raw").string() + " holds " +
-        std::to_string(lines / 2) + " of the " + std::to_string(lines) +
-        " lines its description gives");
+        damaged.descriptor.string() + ": Could not load " + damaged.visibleTxt.string() + ": " +
+        keptErrorText(damagedRawScanText((damaged.folder / "vs.raw").string(), lines / 2, lines)));
     EXPECT_EQ(dialog.skippedScans()[0].toStdString(), reason.toStdString());
     EXPECT_EQ(dialog.field(1075)->text(), "1") << "converted";
     EXPECT_EQ(dialog.field(1076)->text(), "0") << "remaining";

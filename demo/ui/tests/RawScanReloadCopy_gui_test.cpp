@@ -5,11 +5,12 @@
 #include <QLineEdit>
 #include <fstream>
 
+#include "demo/rawscan/RawScanError.h"
+#include "demo/tests/support/SyntheticScan.h"
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/rawscan/DlgNBXBatchConversion.h"
 #include "demo/ui/tests/support/DemoTestApp.h"
 #include "platform/ui/ScriptedDialogs.h"
-#include "demo/tests/support/SyntheticScan.h"
 
 namespace fs = std::filesystem;
 
@@ -47,11 +48,9 @@ TEST(RawScanReloadCopyBatch, ACopyCutShortBeforeDefaultsSkipsTheScanWithoutATiff
     EXPECT_FALSE(fs::exists(tiff)) << "a damaged scan is never converted";
     ASSERT_FALSE(dialog.skippedScans().empty());
     // The image keeps 255 bytes of a step's error text, which a long checkout path fills.
-    const std::string reason = "Damaged scan: " + copy.string() + " holds " +
-                               std::to_string(lines / 2) + " of the " + std::to_string(lines) +
-                               " lines its description gives";
     EXPECT_EQ(dialog.skippedScans()[0].toStdString(),
-              files.descriptor.string() + ": " + reason.substr(0, 255));
+              files.descriptor.string() + ": " +
+                  keptErrorText(damagedRawScanText(copy.string(), lines / 2, lines)));
     dialog.OnCancelConversion();
     ASSERT_TRUE(waitUntil([&] { return !dialog.job().IsRunning(); }, 60000));
     pumpEvents(20);
