@@ -1,5 +1,7 @@
 // Scanners through SANE's test backend, window capture and the clipboard.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -354,7 +356,12 @@ TEST_F(AcquisitionTest, CaptureCopiesAWindowOnASecondScreen) {
         << R"({"name": "left", "x": 0, "y": 0, "width": 800, "height": 600},)"
         << R"({"name": "right", "x": 800, "y": 0, "width": 800, "height": 600}]})";
     const std::string before = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
-    ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
+    // Qt reads QT_QPA_PLATFORM as Latin-1: the child names the file by a descriptor it inherits
+    // open, so that no letter of the checkout's path passes through the variable.
+    const int configFd = ::open(config.c_str(), O_RDONLY);  // inherited across the exec
+    ASSERT_GE(configFd, 0);
+    ::setenv("QT_QPA_PLATFORM",
+             ("offscreen:configfile=/proc/self/fd/" + std::to_string(configFd)).c_str(), 1);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -379,6 +386,7 @@ TEST_F(AcquisitionTest, CaptureCopiesAWindowOnASecondScreen) {
             std::_Exit(copied ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+    ::close(configFd);
     ::setenv("QT_QPA_PLATFORM", before.c_str(), 1);
 }
 
