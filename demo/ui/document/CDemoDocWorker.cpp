@@ -258,15 +258,17 @@ void CDemoDoc::joinStoppedOpens() {
 }
 
 void CDemoDoc::endWorkerForClose() {
+    // Its end, perhaps already on its way, finds no document: even a run whose thread was
+    // joined already (by the pair's other half) may have its end still queued.
+    const std::shared_ptr<WorkerRun> run = workerRun_;
+    if (run)
+        run->owner = nullptr;
     if (!workerThread_.joinable())
         return;
     // A stopped helper is killed and reaped, and a decode waiting for its turn gives up, within
     // a few of the worker's looks at the escape value: the window waits for that, so that no
     // helper outlives its window. Taking the decoded picture in does not look: from there on
     // the open goes on alone, its result unused, rather than keep the window waiting.
-    const std::shared_ptr<WorkerRun> run = workerRun_;
-    if (run)
-        run->owner = nullptr;  // its end, already on its way, finds no document
     bool ended = true;
     if (run && opening_) {
         std::unique_lock<std::mutex> lock(run->lock);
