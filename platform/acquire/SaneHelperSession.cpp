@@ -127,17 +127,16 @@ class HelperRun {
         return true;
     }
 
-    // True once the helper has ended; it is then reaped, with its status in status().
+    // True once the helper has ended; its process group is killed, and it is reaped, with its
+    // status in status().
     bool ended() {
         if (pid_ <= 0)
             return true;
         int status = 0;
-        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-        if (done == 0 || (done < 0 && errno == EINTR))
+        rusage usage{};
+        if (!reapEndedHelper(pid_, status, usage))
             return false;
-        // Anything it started goes with it; its number is not reused before it was reaped.
-        ::kill(-pid_, SIGKILL);
-        status_ = done == pid_ ? status : 0;
+        status_ = status == -1 ? 0 : status;
         pid_ = 0;
         return true;
     }

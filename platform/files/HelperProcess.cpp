@@ -52,3 +52,21 @@ int killAndReapHelper(pid_t pid, rusage& usage) {
     }
     return status;
 }
+
+bool reapEndedHelper(pid_t pid, int& status, rusage& usage) {
+    siginfo_t exited{};
+    if (::waitid(P_PID, id_t(pid), &exited, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        if (errno != ECHILD) {
+            return false;
+        }
+        status = -1;
+        return true;
+    }
+    if (exited.si_pid != pid) {
+        return false;  // still running
+    }
+    ::kill(-pid, SIGKILL);
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    return true;
+}

@@ -43,3 +43,10 @@ void describeHelperProcess(posix_spawnattr_t& attributes);
 // it is reaped its number is not given to another process. The helper's wait status, and in
 // `usage` what it used.
 int killAndReapHelper(pid_t pid, rusage& usage);
+
+// True once the helper has ended. Its process group is then killed (anything it started goes)
+// and only after that is the helper reaped: until then its number is not given to another
+// process, so the kill cannot reach a group that took the number over. Its wait status in
+// `status`, or -1 when it was reaped elsewhere (a process that ignores SIGCHLD has its children
+// reaped by the kernel); in `usage` what it used.
+bool reapEndedHelper(pid_t pid, int& status, rusage& usage);

@@ -219,27 +219,18 @@ void killAndReap(pid_t pid, KitHelperRun& run, KitHelperRun::End why) {
     run.cpuSeconds = cpuSecondsOf(usage);
 }
 
-// True once the helper has ended, with how in `run`. Its process group is killed (anything it
-// started goes) before it is reaped: until then its number is not given to another process,
-// so the kill cannot reach a group that took the number over. A process that ignores SIGCHLD
-// has its children reaped by the kernel: the helper is then gone without a status.
+// True once the helper has ended, with how in `run` (see reapEndedHelper). A helper reaped
+// elsewhere is gone without a status.
 bool ended(pid_t pid, KitHelperRun& run) {
-    siginfo_t exited{};
-    if (::waitid(P_PID, id_t(pid), &exited, WEXITED | WNOHANG | WNOWAIT) != 0) {
-        if (errno != ECHILD) {
-            return false;
-        }
+    int status = 0;
+    rusage usage{};
+    if (!reapEndedHelper(pid, status, usage)) {
+        return false;
+    }
+    if (status == -1) {
         run.end = KitHelperRun::End::Exited;
         run.status = run.done ? 0 : -1;
         return true;
-    }
-    if (exited.si_pid != pid) {
-        return false;  // still running
-    }
-    ::kill(-pid, SIGKILL);
-    int status = 0;
-    rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     run.end = WIFSIGNALED(status) ? KitHelperRun::End::Signalled : KitHelperRun::End::Exited;
     run.status = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
