@@ -28,6 +28,13 @@ struct AcquireOutcome {
     std::string error;  // the text of the failure that ended the acquisition, or ""
 };
 
+// The devices offered, or why they could not be asked (empty when they were: no devices is
+// then no error).
+struct DeviceListing {
+    std::vector<SaneDevice> devices;
+    std::string error;
+};
+
 class AcquireSource {
   public:
     virtual ~AcquireSource() = default;
@@ -35,6 +42,9 @@ class AcquireSource {
     // The source can be asked at all.
     virtual bool available() const = 0;
     virtual std::vector<SaneDevice> devices() const = 0;
+    // The devices, with the failure to ask them in words; a source that cannot fail that way
+    // gives devices().
+    virtual DeviceListing listing() const { return {devices(), ""}; }
     // Acquires from `device` with `options`, each picture to `onPicture` on the calling
     // thread, until the device has no more or `stop` is set.
     virtual AcquireOutcome acquire(const std::string& device,

@@ -71,9 +71,12 @@ class HelperRun {
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         describeHelperProcess(attributes);
+        // The helper ends with this process: it is told which one that is, so that it can tell
+        // whether this process went before it was started.
         std::string program = helper;
         std::string how = mode;
-        char* argv[] = {program.data(), how.data(), nullptr};
+        std::string parent = std::to_string(::getpid());
+        char* argv[] = {program.data(), how.data(), parent.data(), nullptr};
         const int error =
             ::posix_spawn(&pid_, helper.c_str(), &actions, &attributes, argv, environ);
         posix_spawnattr_destroy(&attributes);
@@ -210,10 +213,16 @@ bool SaneHelperSession::available() const {
 }
 
 std::vector<SaneDevice> SaneHelperSession::devices() const {
-    std::vector<SaneDevice> devices;
+    return listing().devices;
+}
+
+DeviceListing SaneHelperSession::listing() const {
+    DeviceListing listing;
     HelperRun run;
-    if (!run.start(helper_, "devices").empty())
-        return devices;
+    if (const std::string error = run.start(helper_, "devices"); !error.empty()) {
+        listing.error = "Cannot start the scanner's helper " + helper_ + ": " + error;
+        return listing;
+    }
     SaneHelperReplies replies;
     std::vector<SaneHelperEvent> events;
     const Clock::time_point until = Clock::now() + limits_.listing;
@@ -222,14 +231,32 @@ std::vector<SaneDevice> SaneHelperSession::devices() const {
         open = run.read(milliseconds(50), replies, events, got);
         for (SaneHelperEvent& event : events) {
             if (event.kind == SaneHelperEvent::Kind::Device)
-                devices.push_back(std::move(event.device));
+                listing.devices.push_back(std::move(event.device));
             complete = complete || event.kind == SaneHelperEvent::Kind::End;
-            open = open && event.kind != SaneHelperEvent::Kind::Garbled;
+            if (event.kind == SaneHelperEvent::Kind::Garbled && listing.error.empty()) {
+                listing.error = "The scanner's helper wrote " + event.text;
+                open = false;
+            }
         }
         events.clear();
     }
-    run.finish(complete ? limits_.stop : milliseconds(0));
-    return complete ? devices : std::vector<SaneDevice>{};
+    if (complete) {
+        run.finish(limits_.stop);
+        return listing;
+    }
+    listing.devices.clear();
+    if (!listing.error.empty()) {
+        run.kill();
+    } else if (open) {
+        run.kill();
+        listing.error = "The scanner's helper did not list the devices within " +
+                        secondsText(limits_.listing) + "; it was ended";
+    } else {
+        // Its output ended without the end of the list: it died, or ended its output and hangs.
+        run.finish(limits_.stop);
+        listing.error = run.endWords();
+    }
+    return listing;
 }
 
 AcquireOutcome SaneHelperSession::acquire(const std::string& device,

@@ -38,6 +38,9 @@ class SaneHelperSession : public AcquireSource {
     bool available() const override;
     // The local devices; none when the helper fails or does not answer within the limit.
     std::vector<SaneDevice> devices() const override;
+    // The same, with the helper's failure in words (it could not start, crashed, or did not
+    // answer within the limit).
+    DeviceListing listing() const override;
     // As SaneSession::acquire, in the helper; besides SANE's texts, the failure can be the
     // helper's (a stall, a crash).
     AcquireOutcome acquire(const std::string& device, const std::vector<SaneOptionValue>& options,

@@ -3,12 +3,15 @@
 // allocator then stops only this process, which the caller ends; the program that asked goes
 // on. One run lists the devices or makes one acquisition (see SaneHelperWire.h), then ends.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -108,23 +111,37 @@ int acquire() {
     return 0;  // sane_exit as the session goes
 }
 
+// Ends this process with the process that started it (`parent`, the pid it passed, else the
+// present parent): a helper left behind in its own session would keep the scanner for ever
+// while its backend hangs. A parent that went before this was set is seen by the parent pid,
+// which is then another process's (the reaper's that took this one over). The kernel sends the
+// signal when the thread that started this ends; the caller's runs end before their thread.
+void endWithParent(const char* parent) {
+    const pid_t started = parent != nullptr ? pid_t(std::atol(parent)) : ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != started)
+        ::kill(::getpid(), SIGKILL);  // as the parent's death would have
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    endWithParent(argc == 3 ? argv[2] : nullptr);
     caller = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
     const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (caller < 0 || nothing < 0 || ::dup2(nothing, 0) < 0 || ::dup2(2, 1) < 0) {
         std::perror("sane-acquire");
         return 1;
     }
-    const std::string mode = argc == 2 ? argv[1] : "";
+    const std::string mode = argc == 2 || argc == 3 ? argv[1] : "";
     int status = 2;
     if (mode == "devices") {
         status = listDevices();
     } else if (mode == "acquire") {
         status = acquire();
     } else {
-        std::fprintf(stderr, "usage: sane-acquire devices | acquire (a request on standard input)\n");
+        std::fprintf(stderr, "usage: sane-acquire devices | acquire (a request on standard input) "
+                     "[the caller's pid]\n");
     }
     // Ends without the exit handlers: a backend's threads may still hold what they would run.
     std::fflush(stderr);

@@ -50,8 +50,13 @@ void ImageAcquisition::post(const std::shared_ptr<Shared>& shared,
 void ImageAcquisition::OnFileSelectSource() {
     if (!available() || running())
         return;  // SANE is not asked from two threads at once
+    const DeviceListing listing = shared_->source->listing();
+    if (!listing.error.empty()) {
+        showError(window_, QString::fromStdString(listing.error));
+        return;
+    }
     std::vector<std::string> names;
-    for (const SaneDevice& device : shared_->source->devices())
+    for (const SaneDevice& device : listing.devices)
         names.push_back(device.name);
     if (names.empty())
         return;
@@ -65,10 +70,14 @@ void ImageAcquisition::OnFileAcquire() {
         return;
     std::string device = selected_;
     if (device.empty()) {
-        const std::vector<SaneDevice> devices = shared_->source->devices();
-        if (devices.empty())
+        const DeviceListing listing = shared_->source->listing();
+        if (!listing.error.empty()) {
+            showError(window_, QString::fromStdString(listing.error));
             return;
-        device = devices.front().name;
+        }
+        if (listing.devices.empty())
+            return;
+        device = listing.devices.front().name;
     }
     shared_->stop = false;
     {

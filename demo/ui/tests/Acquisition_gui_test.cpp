@@ -258,6 +258,41 @@ TEST_F(AcquisitionTest, AHangingBackendCostsOnlyItsAcquisition) {
     saneSetHelperLimits(limits);
 }
 
+// A listing that hangs is ended and said in words, by Select Source and by Acquire (which lists
+// to find its device), rather than looking like a system without devices.
+TEST_F(AcquisitionTest, AListingThatHangsIsSaidInWords) {
+    using namespace std::chrono_literals;
+    const SaneHelperLimits limits = saneHelperLimits();
+    SaneHelperLimits quick = limits;
+    quick.listing = 500ms;
+    saneSetHelperLimits(quick);
+    {
+        HangingBackend backend(temp_.path() / "hang", "list");
+        DemoTestApp app(temp_.path());
+        const QString words =
+            "The scanner's helper did not list the devices within 0.5 s; it was ended";
+        // The message box as the user sees it.
+        setDialogs(nullptr);
+        QString said;
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            said = box->text();
+            EXPECT_TRUE(saveWithDialog(app.frame(), *box, "demo_acquire_listing_hangs.png"));
+            box->button(QMessageBox::Ok)->click();
+        });
+        runCommand(app, ID_IMAGE_SELECT_SOURCE);
+        EXPECT_TRUE(waitUntil([&] { return !said.isEmpty(); }, 5000));
+        setDialogs(&dialogs_);
+        EXPECT_EQ(said, words);
+        runCommand(app, ID_IMAGE_ACQUIRE);
+        EXPECT_EQ(dialogs_.messageTexts(), QStringList{words});
+        EXPECT_FALSE(app.frame().acquisition()->running());
+        EXPECT_TRUE(app.documents().empty());
+        EXPECT_TRUE(app.frame().acquisition()->selectedSource().empty());
+        EXPECT_TRUE(childProcesses().empty()) << "the hanging helper is gone";
+    }
+    saneSetHelperLimits(limits);
+}
+
 // Without devices Select Source and Acquire do nothing (run in a process of its own, as SANE
 // keeps its configuration for the process).
 TEST_F(AcquisitionTest, NoDevicesNothingHappens) {

@@ -4,7 +4,13 @@
 // a bounded time and leaves no process behind.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +20,8 @@
 
 #include "platform/acquire/SaneHelperSession.h"
 #include "platform/acquire/SaneHelperWire.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -160,14 +168,90 @@ TEST_F(HangBackend, AHangCostsABoundedTimeAndSaysWhy) {
     }
 }
 
+// A listing that fails says why, rather than looking like a system without devices.
+TEST_F(HangBackend, AListingThatFailsSaysWhy) {
+    ::setenv("SANE_HANG_AT", "list", 1);
+    const SaneHelperSession quick(session_.helper(), {1s, 300ms, 500ms});
+    const auto start = std::chrono::steady_clock::now();
+    const DeviceListing hung = quick.listing();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_TRUE(hung.devices.empty());
+    EXPECT_EQ(hung.error,
+              "The scanner's helper did not list the devices within 0.5 s; it was ended");
+    EXPECT_TRUE(quick.devices().empty());
+
+    // A helper that dies before the end of its list.
+    const fs::path crashing = dir_ / "crashing-helper";
+    std::ofstream(crashing) << "#!/bin/sh\nprintf 'device\\thang:0\\tTest\\tHanging\\n'\n"
+                               "kill -SEGV $$\n";
+    fs::permissions(crashing, fs::perms::owner_all);
+    const DeviceListing crashed = SaneHelperSession(crashing, {1s, 300ms, 10s}).listing();
+    EXPECT_TRUE(crashed.devices.empty());
+    EXPECT_EQ(crashed.error, "The scanner's helper ended unexpectedly (signal 11)");
+
+    ::unsetenv("SANE_HANG_AT");
+    const DeviceListing listed = session_.listing();
+    EXPECT_EQ(listed.error, "");
+    EXPECT_EQ(listed.devices.size(), 1u);
+}
+
 TEST(SaneHelperSession, AHelperThatCannotStartIsSaidInWords) {
     const SaneHelperSession session("/nonexistent/sane-acquire", {});
     EXPECT_FALSE(session.available());
     EXPECT_TRUE(session.devices().empty());
+    EXPECT_EQ(session.listing().error,
+              "Cannot start the scanner's helper /nonexistent/sane-acquire: No such file or directory");
     std::atomic<bool> stop{false};
     const AcquireOutcome outcome = session.acquire("x", {}, [](AcquiredFrame&&) {}, stop);
     EXPECT_EQ(outcome.error,
               "Cannot start the scanner's helper /nonexistent/sane-acquire: No such file or directory");
+}
+
+// A helper whose caller dies goes too, even while it waits for its request (as it would in a
+// backend that hangs): a process in between starts it and ends. This process takes the helper
+// over as the reaper of its descendants, and so sees how it ended.
+TEST(SaneHelperSession, TheHelperEndsWithItsCaller) {
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    int ends[2], pids[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    ASSERT_EQ(::pipe2(pids, O_CLOEXEC), 0);
+    std::string helper = SaneHelperSession().helper();
+    const pid_t middle = ::fork();
+    if (middle == 0) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+        std::string how = "acquire", parent = std::to_string(::getpid());
+        char* argv[] = {helper.data(), how.data(), parent.data(), nullptr};
+        pid_t pid = 0;
+        if (::posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv, environ) != 0)
+            ::_exit(1);
+        (void)!::write(pids[1], &pid, sizeof pid);
+        ::usleep(200000);  // the helper is under way, waiting for its request
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    ::close(pids[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(middle, &status, 0), middle);
+    pid_t pid = 0;
+    ASSERT_EQ(::read(pids[0], &pid, sizeof pid), ssize_t(sizeof pid));
+    ::close(pids[0]);
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    pid_t done = 0;
+    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the helper outlived its caller";
+    } else {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    }
+    ::close(ends[0]);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 }  // namespace

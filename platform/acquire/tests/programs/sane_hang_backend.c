@@ -3,7 +3,8 @@
  * 4 x 3 grey picture whose samples are 20 times their index. The environment variable
  * SANE_HANG_AT makes it go wrong as a backend stuck on a lock would:
  *   cancel  every read reports a jammed feeder, and sane_cancel never returns;
- *   read    sane_read never returns.
+ *   read    sane_read never returns;
+ *   list    sane_get_devices never returns.
  * Anything else, or nothing, scans normally. */
 #include <sane/sane.h>
 #include <stdlib.h>
@@ -41,6 +42,8 @@ void sane_hang_exit(void) {}
 
 SANE_Status sane_hang_get_devices(const SANE_Device*** list, SANE_Bool localOnly) {
     (void)localOnly;
+    if (hangsAt("list"))
+        hang();
     *list = devices;
     return SANE_STATUS_GOOD;
 }
