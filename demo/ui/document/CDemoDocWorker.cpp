@@ -323,6 +323,9 @@ void CDemoDoc::finishWorker() {
         return;
     if (workerThread_.joinable())
         workerThread_.join();
+    // The worker may have changed the image's size: a view must not read it with what it took
+    // before, also in the moment before the delayed repaint below takes the result.
+    ++imageRevision_;
     workerRunning_ = false;
     if (workerRun_) {
         workerRun_->owner = nullptr;

@@ -302,4 +302,41 @@ TEST_F(ViewDrawsKitPixelsTest, ALargePictureIsHeldOnceAndDrawnOnlyWhereItShows) 
     grabView(view).save(shot("view_large_zoom4.png"));
 }
 
+// A command that changes the image's size ends on its worker; the window repaints the result a
+// moment later. A paint in that moment (a scroll to a part not drawn yet) and a paint after an
+// edit on the interface thread that has not told the view yet never read the changed image
+// with the size the view took before: they draw what the view has, and the result shows once
+// the view is told.
+TEST_F(ViewDrawsKitPixelsTest, APaintBeforeTheViewTakesAResizedImageDoesNotReadIt) {
+    CDemoDoc* doc = app_.adopt(kindOfPicture("rgb", 3000, 3000));
+    CDemoView* view = viewOf(doc);
+    showAt(doc, 1.0f, false, false, QPoint());
+    ASSERT_TRUE(doc->StartImageCommand(ID_IMAGE_RESAMPLE, {40, 30, 0, 0, 0}));
+    ASSERT_TRUE(waitUntil([doc] { return !doc->WorkerRunning(); }, 20000));
+    ASSERT_EQ(doc->image->GetWidth(), 40u);
+    view->setScrollPosition(QPoint(2500, 2500));
+    view->viewport()->repaint();
+    pumpEvents(300);
+    EXPECT_EQ(view->imageSize(), QSize(40, 30));
+    view->viewport()->repaint();
+    const QImage resampled = grabView(view);
+    EXPECT_TRUE(resampled == wholePictureDrawing(*doc->image, resampled.size(),
+                                                 view->scrollPosition(), 1.0f, false, false));
+
+    // Cut down in place on this thread, with no word to the view yet.
+    showAt(doc, 1.0f, false, false, QPoint());
+    ASSERT_EQ(view->imageSize(), QSize(40, 30));
+    ASSERT_TRUE(doc->image->Crop(0, 0, 40, 2));
+    view->GetParentFrame()->resize(320, 260);
+    view->viewport()->repaint();
+    doc->TouchImage();
+    doc->Refresh(HINT_NEW_IMAGE);
+    pumpEvents();
+    EXPECT_EQ(view->imageSize(),
+              QSize(int(doc->image->GetWidth()), int(doc->image->GetHeight())));
+    grabView(view).save(shot("view_after_resize_in_place.png"));
+    doc->OnCloseDocument();
+    pumpEvents();
+}
+
 }  // namespace
