@@ -241,6 +241,35 @@ TEST_F(ViewDrawsKitPixelsTest, AtOtherZoomsThePicturesMatchClosely) {
     }
 }
 
+// Without smoothing at the zooms where each image pixel covers whole screen pixels or a steady
+// pattern of them, the view shows exactly what Qt drew from the whole picture, scrolled a little
+// and scrolled to the far right and bottom edge.
+TEST_F(ViewDrawsKitPixelsTest, UnsmoothedAtOneAndAHalfTwoAndThreeThePicturesAreTheSame) {
+    for (const char* kind : {"rgb", "indexed8"}) {
+        CDemoDoc* doc = app_.adopt(kindOfPicture(kind, 401, 297));
+        CDemoView* view = viewOf(doc);
+        for (const float zoom : {1.5f, 2.0f, 3.0f})
+            for (const QPoint wanted : {QPoint(29, 17), QPoint(100000, 100000)}) {
+                const QPoint scroll = showAt(doc, zoom, false, false, wanted);
+                const QImage drawn = grabView(view);
+                const QImage whole =
+                    wholePictureDrawing(*doc->image, drawn.size(), scroll, zoom, false, false);
+                const Difference d = differenceOf(drawn, whole);
+                EXPECT_TRUE(drawn == whole)
+                    << kind << " at zoom " << zoom << " scrolled to " << scroll.x() << ","
+                    << scroll.y() << ": mean difference " << d.mean;
+                if (wanted.x() > 1000) {
+                    EXPECT_GT(scroll.x(), 0);
+                    EXPECT_GT(scroll.y(), 0);
+                    if (zoom == 3.0f)
+                        drawn.save(shot(std::string("view_edge_zoom3_") + kind + ".png"));
+                }
+            }
+        doc->OnCloseDocument();
+        pumpEvents();
+    }
+}
+
 // A picture far larger than the window, opened as a user opens it: from the decode helper's
 // end to the first paint the program touches fewer pages than the picture has, and takes less
 // than half as much memory again as the picture itself; the view holds the window's part of it. After a command the same holds
