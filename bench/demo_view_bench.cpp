@@ -34,6 +34,7 @@
 #include "platform/kit/KitImage.h"
 #include "demo/ui/framework/KitQImage.h"
 #include "bench/PageFaults.h"
+#include "tests/support/RunProgram.h"
 
 namespace {
 
@@ -169,8 +170,9 @@ struct Opened {
         const std::filesystem::path helper = folder / "stamping-helper";
         {
             std::ofstream script(helper);
-            script << "#!/bin/sh\n'" << KIT_DECODE_PROGRAM << "' \"$@\"\nstatus=$?\ndate +%s%N > '"
-                   << stamp << "'\nexit $status\n";
+            script << "#!/bin/sh\n" << runprogram::shellWord(KIT_DECODE_PROGRAM)
+                   << " \"$@\"\nstatus=$?\ndate +%s%N > " << runprogram::shellWord(stamp)
+                   << "\nexit $status\n";
         }
         std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
         kitSetDecodeHelper(helper.string());

@@ -77,7 +77,6 @@ bool CDemoDoc::openRawScan(const std::string& path) {
             return;  // refused whole: the visible half is not read
         if (infrared->GetEscape() > 0)
             throw RawScanError(kNbxCancelled);
-        takingIn();
         infrared->SetProgress(100);
         if (visible->GetEscape() > 0)
             throw RawScanError(kNbxCancelled);

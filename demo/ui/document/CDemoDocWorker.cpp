@@ -267,8 +267,10 @@ void CDemoDoc::endWorkerForClose() {
         return;
     // A stopped helper is killed and reaped, and a decode waiting for its turn gives up, within
     // a few of the worker's looks at the escape value: the window waits for that, so that no
-    // helper outlives its window. Taking the decoded picture in does not look: from there on
-    // the open goes on alone, its result unused, rather than keep the window waiting.
+    // helper outlives its window. A picture open's short steps after its decode (noting the
+    // picture, reading a JPEG's camera record) do not stop part way: once the open is there
+    // it goes on alone, its result unused, rather than keep the window waiting. A raw-scan
+    // open looks at the escape value until both its halves are decoded, so it is waited for.
     bool ended = true;
     if (run && opening_) {
         std::unique_lock<std::mutex> lock(run->lock);
@@ -323,6 +325,9 @@ void CDemoDoc::finishWorker() {
         return;
     if (workerThread_.joinable())
         workerThread_.join();
+    // The worker may have changed the image's size: a view must not read it with what it took
+    // before, also in the moment before the delayed repaint below takes the result.
+    ++imageRevision_;
     workerRunning_ = false;
     if (workerRun_) {
         workerRun_->owner = nullptr;

@@ -137,14 +137,20 @@ void CDemoView::takeImage(bool force) {
     picture_.clear();
     shownSize_ = doc->HasImage() ? QSize(int(doc->image->GetWidth()), int(doc->image->GetHeight()))
                                  : QSize();
+    shownBpp_ = doc->HasImage() ? doc->image->GetBpp() : 0;
     pictureRevision_ = doc->ImageRevision();
     pictureSource_ = doc->image.get();
 }
 
 bool CDemoView::imageReadable() const {
+    // An edit on this thread may change the image in place before it tells the views (a crop
+    // followed by a message box): the view reads the image only while it has the layout the
+    // view took.
     const CDemoDoc* doc = GetDocument();
     return doc && !doc->IsBusy() && doc->HasImage() && pictureSource_ == doc->image.get() &&
-           pictureRevision_ == doc->ImageRevision();
+           pictureRevision_ == doc->ImageRevision() &&
+           shownSize_ == QSize(int(doc->image->GetWidth()), int(doc->image->GetHeight())) &&
+           shownBpp_ == doc->image->GetBpp();
 }
 
 ViewScale CDemoView::viewScale() const {

@@ -101,6 +101,7 @@ class CDemoView : public QAbstractScrollArea, public CView {
 
     ViewPicture picture_;
     QSize shownSize_;  // empty without an image
+    uint32_t shownBpp_ = 0;
     unsigned pictureRevision_ = ~0u;
     const KitImage* pictureSource_ = nullptr;
     QSize total_;

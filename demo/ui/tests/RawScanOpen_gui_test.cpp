@@ -191,6 +191,30 @@ TEST_F(RawScanOpenTest, AStoppedOpenLeavesNoReloadCopy) {
     }
 }
 
+// Closing the window while the visible half decodes waits for that decode to stop (it looks at
+// the escape value) rather than let the open go on alone: the close returns only after the
+// held decode went on and ended.
+TEST_F(RawScanOpenTest, ClosingDuringTheVisibleHalfWaitsForItsDecode) {
+    const auto files = writeScan(9, 120, 90);
+    VisibleCopyGate gate;
+    CDemoDoc* doc = startOpen(files.descriptor);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return gate.reached(); }, 60000));
+    std::atomic<bool> released{false};
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        released = true;
+        gate.release();
+    });
+    viewOf(doc)->GetParentFrame()->close();
+    const bool waited = released;
+    releaser.join();
+    EXPECT_TRUE(waited) << "the close let the visible half's decode go on alone";
+    ASSERT_TRUE(waitUntil([&] { return app_.documents().empty(); }, 60000));
+    pumpEvents(50);
+    EXPECT_FALSE(fs::exists(files.folder / "vs.tmp"));
+}
+
 // Escape late in an open, when the worker has decoded both halves but the window has not yet
 // shown them, still stops it: nothing opens, no Defaults, no copy left, "Cancelled". Once the
 // pair is shown Escape has nothing left to stop and is not offered.

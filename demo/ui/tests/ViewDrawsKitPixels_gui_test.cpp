@@ -241,6 +241,35 @@ TEST_F(ViewDrawsKitPixelsTest, AtOtherZoomsThePicturesMatchClosely) {
     }
 }
 
+// Without smoothing at the zooms where each image pixel covers whole screen pixels or a steady
+// pattern of them, the view shows exactly what Qt drew from the whole picture, scrolled a little
+// and scrolled to the far right and bottom edge.
+TEST_F(ViewDrawsKitPixelsTest, UnsmoothedAtOneAndAHalfTwoAndThreeThePicturesAreTheSame) {
+    for (const char* kind : {"rgb", "indexed8"}) {
+        CDemoDoc* doc = app_.adopt(kindOfPicture(kind, 401, 297));
+        CDemoView* view = viewOf(doc);
+        for (const float zoom : {1.5f, 2.0f, 3.0f})
+            for (const QPoint wanted : {QPoint(29, 17), QPoint(100000, 100000)}) {
+                const QPoint scroll = showAt(doc, zoom, false, false, wanted);
+                const QImage drawn = grabView(view);
+                const QImage whole =
+                    wholePictureDrawing(*doc->image, drawn.size(), scroll, zoom, false, false);
+                const Difference d = differenceOf(drawn, whole);
+                EXPECT_TRUE(drawn == whole)
+                    << kind << " at zoom " << zoom << " scrolled to " << scroll.x() << ","
+                    << scroll.y() << ": mean difference " << d.mean;
+                if (wanted.x() > 1000) {
+                    EXPECT_GT(scroll.x(), 0);
+                    EXPECT_GT(scroll.y(), 0);
+                    if (zoom == 3.0f)
+                        drawn.save(shot(std::string("view_edge_zoom3_") + kind + ".png"));
+                }
+            }
+        doc->OnCloseDocument();
+        pumpEvents();
+    }
+}
+
 // A picture far larger than the window, opened as a user opens it: from the decode helper's
 // end to the first paint the program touches fewer pages than the picture has, and takes less
 // than half as much memory again as the picture itself; the view holds the window's part of it. After a command the same holds
@@ -300,6 +329,43 @@ TEST_F(ViewDrawsKitPixelsTest, ALargePictureIsHeldOnceAndDrawnOnlyWhereItShows) 
     showAt(doc, 4.0f, false, false, QPoint(4000, 3000));
     EXPECT_LE(pixelsOf(view->picture().size()), 4 * pixelsOf(view->viewport()->size()));
     grabView(view).save(shot("view_large_zoom4.png"));
+}
+
+// A command that changes the image's size ends on its worker; the window repaints the result a
+// moment later. A paint in that moment (a scroll to a part not drawn yet) and a paint after an
+// edit on the interface thread that has not told the view yet never read the changed image
+// with the size the view took before: they draw what the view has, and the result shows once
+// the view is told.
+TEST_F(ViewDrawsKitPixelsTest, APaintBeforeTheViewTakesAResizedImageDoesNotReadIt) {
+    CDemoDoc* doc = app_.adopt(kindOfPicture("rgb", 3000, 3000));
+    CDemoView* view = viewOf(doc);
+    showAt(doc, 1.0f, false, false, QPoint());
+    ASSERT_TRUE(doc->StartImageCommand(ID_IMAGE_RESAMPLE, {40, 30, 0, 0, 0}));
+    ASSERT_TRUE(waitUntil([doc] { return !doc->WorkerRunning(); }, 20000));
+    ASSERT_EQ(doc->image->GetWidth(), 40u);
+    view->setScrollPosition(QPoint(2500, 2500));
+    view->viewport()->repaint();
+    pumpEvents(300);
+    EXPECT_EQ(view->imageSize(), QSize(40, 30));
+    view->viewport()->repaint();
+    const QImage resampled = grabView(view);
+    EXPECT_TRUE(resampled == wholePictureDrawing(*doc->image, resampled.size(),
+                                                 view->scrollPosition(), 1.0f, false, false));
+
+    // Cut down in place on this thread, with no word to the view yet.
+    showAt(doc, 1.0f, false, false, QPoint());
+    ASSERT_EQ(view->imageSize(), QSize(40, 30));
+    ASSERT_TRUE(doc->image->Crop(0, 0, 40, 2));
+    view->GetParentFrame()->resize(320, 260);
+    view->viewport()->repaint();
+    doc->TouchImage();
+    doc->Refresh(HINT_NEW_IMAGE);
+    pumpEvents();
+    EXPECT_EQ(view->imageSize(),
+              QSize(int(doc->image->GetWidth()), int(doc->image->GetHeight())));
+    grabView(view).save(shot("view_after_resize_in_place.png"));
+    doc->OnCloseDocument();
+    pumpEvents();
 }
 
 }  // namespace
