@@ -16,8 +16,9 @@
 //             secret.txt beside itself, the picture it decodes, /dev/shm) and the calls no
 //             decoder needs, and writes how each try ended, and the capabilities it holds, to
 //             probe.txt beside itself (opened before it is confined);
-//   chatty    writes 1 MB to its standard output, then a line to its standard error that names
-//             it, then decodes;
+//   chatty    writes to its standard error a line that names it and a line of terminal escape
+//             sequences (a clipboard write, a query the terminal answers by typing), then 2 MB
+//             to its standard output, then decodes;
 //   sealed_truncator  seals the shared memory against further seals before it decodes, and
 //             leaves behind a process that truncates the memory;
 //   mapped_writer     leaves behind a process that keeps a writable shared mapping of the
@@ -64,7 +65,7 @@ namespace {
 
 constexpr int kMemoryFd = 4;
 constexpr int kStatusFd = 5;
-constexpr int kProbeReportFd = 20;  // probe.txt, opened before the helper is confined
+constexpr int kProbeReportFd = 20;   // probe.txt, opened before the helper is confined
 constexpr int kSessionKeyring = -3;  // the keyring of the session, shared with the caller
 
 [[noreturn]] void crash() {
@@ -220,10 +221,10 @@ std::string whatATakenOverDecoderTries(pid_t caller) {
     char attributes[128] = {};
     out << "perf_event_open: "
         << opened(int(syscall(SYS_perf_event_open, attributes, 0, -1, -1, 0))) << '\n';
-    out << "keyctl: "
-        << done(syscall(SYS_keyctl, KEYCTL_GET_KEYRING_ID, kSessionKeyring, 0)) << '\n';
-    out << "add_key: "
-        << done(syscall(SYS_add_key, "user", "probe", "x", 1, kSessionKeyring)) << '\n';
+    out << "keyctl: " << done(syscall(SYS_keyctl, KEYCTL_GET_KEYRING_ID, kSessionKeyring, 0))
+        << '\n';
+    out << "add_key: " << done(syscall(SYS_add_key, "user", "probe", "x", 1, kSessionKeyring))
+        << '\n';
     out << "personality: " << done(syscall(SYS_personality, 0xffffffff)) << '\n';
     return out.str();
 }
@@ -414,10 +415,12 @@ int main(int, char** argv) {
         leaveBehind(name);
         kitDecodeServe();
     } else if (name == "chatty") {
-        const std::string flood(std::size_t{1} << 20, '.');
-        const std::string line = "chatty stand-in: a word on standard error\n";
-        if (write(1, flood.data(), flood.size()) != ssize_t(flood.size()) ||
-            write(2, line.data(), line.size()) != ssize_t(line.size())) {
+        const std::string flood(std::size_t{2} << 20, '.');
+        const std::string line =
+            "chatty stand-in: a word on standard error\n"
+            "\x1b]52;c;Y2xpcGJvYXJk\x07\x1b[6n\x1bP$q\x7f\r\n";
+        if (write(2, line.data(), line.size()) != ssize_t(line.size()) ||
+            write(1, flood.data(), flood.size()) != ssize_t(flood.size())) {
             return 1;
         }
         kitDecodeServe();
