@@ -1,5 +1,6 @@
 #include "platform/kit/decode/KitDecodeConfine.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/capability.h>
@@ -428,11 +429,15 @@ std::vector<std::string> readPlaces() {
 // signal a descriptor's owner would get among them); reading only where readPlaces says. A
 // process in a domain can no longer reach into a process outside it (/proc/PID/mem, ptrace and
 // the like), which holds for the caller when both run as the same ordinary user. Without
-// Landlock the helper goes on without it: the filter refuses every write.
-void enterDomainOfItsOwn() {
+// Landlock the helper goes on without it: the filter refuses every write. A kernel that offers
+// Landlock but refuses the domain is not gone on from (reading would be allowed everywhere):
+// false, with errno. A kernel built without IPv4 and IPv6 refuses the network rights: there is
+// no TCP to refuse, and the domain is made without them. A rule that cannot be added only takes
+// reading away.
+bool enterDomainOfItsOwn() {
     const int abi = kitLandlockAbi();
     if (abi < 1) {
-        return;
+        return true;
     }
     LandlockRuleset rules{};
     rules.handledAccessFs = fileSystemRights(abi);
@@ -442,15 +447,36 @@ void enterDomainOfItsOwn() {
     const std::size_t size = abi >= 6   ? sizeof rules
                              : abi >= 4 ? offsetof(LandlockRuleset, scoped)
                                         : offsetof(LandlockRuleset, handledAccessNet);
-    const int ruleset = int(::syscall(SYS_landlock_create_ruleset, &rules, size, 0));
+    int ruleset = int(::syscall(SYS_landlock_create_ruleset, &rules, size, 0));
+    if (ruleset < 0 && errno == EAFNOSUPPORT && rules.handledAccessNet != 0) {
+        rules.handledAccessNet = 0;
+        ruleset = int(::syscall(SYS_landlock_create_ruleset, &rules, size, 0));
+    }
     if (ruleset < 0) {
-        return;
+        return false;
     }
     for (const std::string& place : readPlaces()) {
         grantReading(ruleset, place);
     }
-    ::syscall(SYS_landlock_restrict_self, ruleset, 0);
+    const bool entered = ::syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
+    const int error = errno;
     ::close(ruleset);
+    errno = error;
+    return entered;
+}
+
+// The number of this process's threads, as /proc/self/task lists them; 0 when it cannot be read.
+int threadCount() {
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) {
+        return 0;
+    }
+    int count = 0;
+    while (const dirent* entry = ::readdir(tasks)) {
+        count += entry->d_name[0] != '.';
+    }
+    ::closedir(tasks);
+    return count;
 }
 
 }  // namespace
@@ -462,12 +488,19 @@ int kitLandlockAbi() {
 }
 
 bool kitConfineDecodeHelper() {
-    // Without it an unprivileged process may not install a filter or enter a domain; both hold
-    // for root as well.
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || !dropCapabilities()) {
+    // Capabilities and the Landlock domain belong to the calling thread alone (the threads it
+    // starts later inherit them): a thread started before would keep its capabilities and read
+    // everywhere. Only the filter reaches every thread.
+    if (threadCount() != 1) {
+        errno = EBUSY;
         return false;
     }
-    enterDomainOfItsOwn();
+    // Without it an unprivileged process may not install a filter or enter a domain; both hold
+    // for root as well.
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || !dropCapabilities() ||
+        !enterDomainOfItsOwn()) {
+        return false;
+    }
     std::vector<sock_filter> filter = program(::getpid());
     const sock_fprog fprog{static_cast<unsigned short>(filter.size()), filter.data()};
     // Every thread at once: a thread started before the filter must not stay outside it.

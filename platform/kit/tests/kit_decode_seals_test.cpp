@@ -6,19 +6,25 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -414,6 +420,59 @@ TEST_F(DecodeSeals, TheHelpersWordsCannotHoldUpACallerWhoseStandardErrorIsFull) 
                   return kitDecodeOutside(image, path, KIT_FORMAT_PNG) ? "" : image.GetLastError();
               }),
               "");
+}
+
+// A system-call filter that makes `call` fail with EPERM in this process, as a kernel that
+// refuses it would.
+bool refuseCall(long call) {
+    sock_filter refuse[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(call), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(refuse)), refuse};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+
+// The confinement is whole or refused, never half done: a kernel that offers Landlock but will
+// not let the helper enter its domain, or a thread already started (the domain and the dropped
+// capabilities would not reach it), and the helper does not go on.
+TEST_F(DecodeSeals, ConfinementThatCannotBeWholeIsRefused) {
+    const auto confined = [] {
+        errno = 0;
+        if (kitConfineDecodeHelper()) {
+            return std::string("confined");
+        }
+        return std::string("refused: ") + std::strerror(errno);
+    };
+    if (kitLandlockAbi() >= 1) {
+        EXPECT_EQ(inChild([&] {
+                      if (!refuseCall(SYS_landlock_restrict_self)) {
+                          return std::string("no filter: ") + std::strerror(errno);
+                      }
+                      return confined();
+                  }),
+                  std::string("refused: ") + std::strerror(EPERM))
+            << "Landlock refused";
+    }
+    EXPECT_EQ(inChild([&] {
+                  int wait[2];
+                  if (pipe(wait) != 0) {
+                      return std::string("no pipe");
+                  }
+                  std::thread waiting([&] {
+                      char go;
+                      (void)!read(wait[0], &go, 1);
+                  });
+                  const std::string said = confined();
+                  close(wait[1]);
+                  waiting.join();
+                  return said;
+              }),
+              std::string("refused: ") + std::strerror(EBUSY))
+        << "a thread started before";
 }
 
 // The helper sealed the memory against further seals, so that the caller cannot seal its size,
