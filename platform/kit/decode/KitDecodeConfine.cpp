@@ -135,8 +135,15 @@ constexpr long kAllowed[] = {
 };
 
 // Calls whose first argument names the process they change: this one only (0 or its number).
-constexpr long kOwnProcessOnly[] = {SYS_prlimit64, SYS_sched_setaffinity, SYS_sched_setscheduler,
-                                    SYS_sched_setparam, SYS_sched_setattr};
+// sched_setparam keeps the policy, so it cannot make a process real-time; sched_setscheduler is
+// checked further on, and sched_setattr, whose policy lies in memory the filter cannot read, is
+// refused.
+constexpr long kOwnProcessOnly[] = {SYS_prlimit64, SYS_sched_setaffinity, SYS_sched_setparam};
+
+// The scheduling policies the helper may take: none real-time, which would let a decoder taken
+// over keep a core from every other program (a limit on real-time priority, raised for a user
+// who makes music, would otherwise allow it without privilege).
+constexpr uint32_t kOrdinaryPolicies[] = {SCHED_OTHER, SCHED_BATCH, SCHED_IDLE};
 
 // Calls that send a signal to the process their first argument names: this one only (abort and
 // a thread's own signals among them).
@@ -217,6 +224,20 @@ class Program {
         };
         appendOneOf(b, std::vector<uint32_t>(std::begin(kFcntlCommands), std::end(kFcntlCommands)));
         block(SYS_fcntl, b);
+    }
+
+    // sched_setscheduler(0 or this process, one of `policies`, ...) only; the policy may ask
+    // that the process's children start with the default.
+    void allowOwnPolicy(uint32_t self, const std::vector<uint32_t>& policies) {
+        const uint8_t toRefusal = uint8_t(policies.size() + 2);
+        std::vector<sock_filter> b = {loadArgument(0),
+                                      jump(BPF_JEQ, 0, 1, 0),
+                                      jump(BPF_JEQ, self, 0, toRefusal),
+                                      loadArgument(1),
+                                      statement(BPF_ALU | BPF_AND | BPF_K,
+                                                ~uint32_t(SCHED_RESET_ON_FORK))};
+        appendOneOf(b, policies);
+        block(SYS_sched_setscheduler, b);
     }
 
     // setpriority(PRIO_PROCESS, 0 or this process, ...) only.
@@ -301,6 +322,9 @@ std::vector<sock_filter> program(pid_t self) {
         p.allowWhenIn(call, 0, {0, me});
     }
     p.allowOwnPriority(me);
+    p.allowOwnPolicy(
+        me, std::vector<uint32_t>(std::begin(kOrdinaryPolicies), std::end(kOrdinaryPolicies)));
+    p.always(SYS_sched_setattr, kRefuse);
     p.allowWhenIn(SYS_prctl, 0,
                   std::vector<uint32_t>(std::begin(kPrctlOptions), std::end(kPrctlOptions)));
     return p.finish();

@@ -211,6 +211,23 @@ std::string whatATakenOverDecoderTries(pid_t caller) {
         << done(setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0))) << '\n';
     cpu_set_t cores;
     out << "sched_getaffinity itself: " << done(sched_getaffinity(0, sizeof cores, &cores)) << '\n';
+    // Real time for itself, which its limit on real-time priority (raised before it was
+    // confined) would allow where real time is open to users; an ordinary policy; and
+    // sched_setattr, whose policy lies in memory, even asking for the ordinary one.
+    const sched_param first{1};
+    out << "sched_setscheduler itself to real time: "
+        << done(sched_setscheduler(0, SCHED_FIFO, &first)) << '\n';
+    out << "sched_setscheduler itself to batch: "
+        << done(sched_setscheduler(0, SCHED_BATCH | SCHED_RESET_ON_FORK, &idle)) << '\n';
+    struct {
+        uint32_t size = 48, policy = SCHED_OTHER;
+        uint64_t flags = 1;  // its children still start with the default, as asked above
+        int32_t nice = 0;
+        uint32_t priority = 0;
+        uint64_t runtime = 0, deadline = 0, period = 0;
+    } ordinary;
+    out << "sched_setattr itself: " << done(syscall(SYS_sched_setattr, 0, &ordinary, 0))
+        << '\n';
     // Memory that would outlive it.
     out << "a file in /dev/shm: " << openedPath("/dev/shm/kit-decode-probe", O_RDWR | O_CREAT)
         << '\n';
@@ -406,6 +423,9 @@ int main(int, char** argv) {
             return 1;
         }
         close(report);
+        // Root may raise the limit; for another user it stays as it was.
+        const rlimit realTime{1, 1};
+        setrlimit(RLIMIT_RTPRIO, &realTime);
         probing = true;
         kitDecodeServe();
     } else if (name == "sealed_truncator" || name == "mapped_writer" || name == "pwrite_writer") {
