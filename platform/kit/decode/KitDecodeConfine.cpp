@@ -1,5 +1,6 @@
 #include "platform/kit/decode/KitDecodeConfine.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/capability.h>
@@ -134,8 +135,15 @@ constexpr long kAllowed[] = {
 };
 
 // Calls whose first argument names the process they change: this one only (0 or its number).
-constexpr long kOwnProcessOnly[] = {SYS_prlimit64, SYS_sched_setaffinity, SYS_sched_setscheduler,
-                                    SYS_sched_setparam, SYS_sched_setattr};
+// sched_setparam keeps the policy, so it cannot make a process real-time; sched_setscheduler is
+// checked further on, and sched_setattr, whose policy lies in memory the filter cannot read, is
+// refused.
+constexpr long kOwnProcessOnly[] = {SYS_prlimit64, SYS_sched_setaffinity, SYS_sched_setparam};
+
+// The scheduling policies the helper may take: none real-time, which would let a decoder taken
+// over keep a core from every other program (a limit on real-time priority, raised for a user
+// who makes music, would otherwise allow it without privilege).
+constexpr uint32_t kOrdinaryPolicies[] = {SCHED_OTHER, SCHED_BATCH, SCHED_IDLE};
 
 // Calls that send a signal to the process their first argument names: this one only (abort and
 // a thread's own signals among them).
@@ -216,6 +224,20 @@ class Program {
         };
         appendOneOf(b, std::vector<uint32_t>(std::begin(kFcntlCommands), std::end(kFcntlCommands)));
         block(SYS_fcntl, b);
+    }
+
+    // sched_setscheduler(0 or this process, one of `policies`, ...) only; the policy may ask
+    // that the process's children start with the default.
+    void allowOwnPolicy(uint32_t self, const std::vector<uint32_t>& policies) {
+        const uint8_t toRefusal = uint8_t(policies.size() + 2);
+        std::vector<sock_filter> b = {loadArgument(0),
+                                      jump(BPF_JEQ, 0, 1, 0),
+                                      jump(BPF_JEQ, self, 0, toRefusal),
+                                      loadArgument(1),
+                                      statement(BPF_ALU | BPF_AND | BPF_K,
+                                                ~uint32_t(SCHED_RESET_ON_FORK))};
+        appendOneOf(b, policies);
+        block(SYS_sched_setscheduler, b);
     }
 
     // setpriority(PRIO_PROCESS, 0 or this process, ...) only.
@@ -300,6 +322,9 @@ std::vector<sock_filter> program(pid_t self) {
         p.allowWhenIn(call, 0, {0, me});
     }
     p.allowOwnPriority(me);
+    p.allowOwnPolicy(
+        me, std::vector<uint32_t>(std::begin(kOrdinaryPolicies), std::end(kOrdinaryPolicies)));
+    p.always(SYS_sched_setattr, kRefuse);
     p.allowWhenIn(SYS_prctl, 0,
                   std::vector<uint32_t>(std::begin(kPrctlOptions), std::end(kPrctlOptions)));
     return p.finish();
@@ -428,11 +453,15 @@ std::vector<std::string> readPlaces() {
 // signal a descriptor's owner would get among them); reading only where readPlaces says. A
 // process in a domain can no longer reach into a process outside it (/proc/PID/mem, ptrace and
 // the like), which holds for the caller when both run as the same ordinary user. Without
-// Landlock the helper goes on without it: the filter refuses every write.
-void enterDomainOfItsOwn() {
+// Landlock the helper goes on without it: the filter refuses every write. A kernel that offers
+// Landlock but refuses the domain is not gone on from (reading would be allowed everywhere):
+// false, with errno. A kernel built without IPv4 and IPv6 refuses the network rights: there is
+// no TCP to refuse, and the domain is made without them. A rule that cannot be added only takes
+// reading away.
+bool enterDomainOfItsOwn() {
     const int abi = kitLandlockAbi();
     if (abi < 1) {
-        return;
+        return true;
     }
     LandlockRuleset rules{};
     rules.handledAccessFs = fileSystemRights(abi);
@@ -442,15 +471,36 @@ void enterDomainOfItsOwn() {
     const std::size_t size = abi >= 6   ? sizeof rules
                              : abi >= 4 ? offsetof(LandlockRuleset, scoped)
                                         : offsetof(LandlockRuleset, handledAccessNet);
-    const int ruleset = int(::syscall(SYS_landlock_create_ruleset, &rules, size, 0));
+    int ruleset = int(::syscall(SYS_landlock_create_ruleset, &rules, size, 0));
+    if (ruleset < 0 && errno == EAFNOSUPPORT && rules.handledAccessNet != 0) {
+        rules.handledAccessNet = 0;
+        ruleset = int(::syscall(SYS_landlock_create_ruleset, &rules, size, 0));
+    }
     if (ruleset < 0) {
-        return;
+        return false;
     }
     for (const std::string& place : readPlaces()) {
         grantReading(ruleset, place);
     }
-    ::syscall(SYS_landlock_restrict_self, ruleset, 0);
+    const bool entered = ::syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
+    const int error = errno;
     ::close(ruleset);
+    errno = error;
+    return entered;
+}
+
+// The number of this process's threads, as /proc/self/task lists them; 0 when it cannot be read.
+int threadCount() {
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) {
+        return 0;
+    }
+    int count = 0;
+    while (const dirent* entry = ::readdir(tasks)) {
+        count += entry->d_name[0] != '.';
+    }
+    ::closedir(tasks);
+    return count;
 }
 
 }  // namespace
@@ -462,12 +512,19 @@ int kitLandlockAbi() {
 }
 
 bool kitConfineDecodeHelper() {
-    // Without it an unprivileged process may not install a filter or enter a domain; both hold
-    // for root as well.
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || !dropCapabilities()) {
+    // Capabilities and the Landlock domain belong to the calling thread alone (the threads it
+    // starts later inherit them): a thread started before would keep its capabilities and read
+    // everywhere. Only the filter reaches every thread.
+    if (threadCount() != 1) {
+        errno = EBUSY;
         return false;
     }
-    enterDomainOfItsOwn();
+    // Without it an unprivileged process may not install a filter or enter a domain; both hold
+    // for root as well.
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || !dropCapabilities() ||
+        !enterDomainOfItsOwn()) {
+        return false;
+    }
     std::vector<sock_filter> filter = program(::getpid());
     const sock_fprog fprog{static_cast<unsigned short>(filter.size()), filter.data()};
     // Every thread at once: a thread started before the filter must not stay outside it.

@@ -15,7 +15,9 @@
 // signals, limits and scheduling for this process only. Any other call fails with ENOSYS (clone3
 // among them, so that the C library starts threads with clone), a refused argument with EPERM, an
 // ioctl with ENOTTY. A call from another architecture's system-call table ends the process. Holds
-// for root as for any user. False, with errno, when the capabilities cannot be dropped or the
+// for root as for any user. False, with errno, when the process has more than one thread
+// already (EBUSY: the capabilities and the domain are the calling thread's alone), the
+// capabilities cannot be dropped, a kernel that offers Landlock refuses the domain, or the
 // filter cannot be installed; a kernel without Landlock leaves the filter alone, which still
 // refuses every write to the file system.
 bool kitConfineDecodeHelper();

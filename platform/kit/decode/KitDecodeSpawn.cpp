@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "platform/files/HelperProcess.h"
+#include "platform/kit/decode/KitDecodeOutputRelay.h"
 #include "platform/kit/decode/KitDecodeWire.h"
 #include "platform/kit/decode/KitOwnedFd.h"
 
@@ -344,74 +344,13 @@ std::optional<KitHelperRun::End> stopFor(pid_t pid, int memoryFd, const KitHelpe
     return std::nullopt;
 }
 
-// What the helper writes to its standard output and error (a sanitizer's report, a library's
-// warning), passed on to this process's standard error as it comes. A read takes what is there
-// and no more than 64 KB, so that a helper that floods the pipe cannot keep this side from its
-// other checks: the helper waits on the full pipe, where its limits still end it.
-class OutputRelay {
-  public:
-    explicit OutputRelay(int fd) : fd_(fd) {}
-
-    int fd() const { return open_ ? fd_ : -1; }
-
-    // Once the helper has ended: what it left, up to 4 MB (a process it left behind may hold
-    // the pipe open, so its end is not waited for).
-    void passTheRest() { pass(1024); }
-
-    void pass(int mostReads = 16) {
-        char buffer[4096];
-        for (int reads = 0; open_ && reads < mostReads; ++reads) {
-            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                open_ = got < 0 && errno == EAGAIN;
-                return;
-            }
-            passOn(buffer, std::size_t(got));
-        }
-    }
-
-  private:
-    // A standard error whose reader has gone must not end this process with SIGPIPE (the helper
-    // writing to it directly would have ended alone): the signal is blocked in this thread for
-    // the write, and one the write raised is taken before it is unblocked.
-    static void passOn(const char* bytes, std::size_t size) {
-        sigset_t brokenPipe, before;
-        sigemptyset(&brokenPipe);
-        sigaddset(&brokenPipe, SIGPIPE);
-        ::pthread_sigmask(SIG_BLOCK, &brokenPipe, &before);
-        while (size > 0) {
-            const ssize_t done = ::write(STDERR_FILENO, bytes, size);
-            if (done < 0 && errno == EINTR) {
-                continue;
-            }
-            if (done < 0 && errno == EPIPE && !sigismember(&before, SIGPIPE)) {
-                const timespec now{0, 0};
-                while (::sigtimedwait(&brokenPipe, nullptr, &now) < 0 && errno == EINTR) {
-                }
-            }
-            if (done <= 0) {
-                break;
-            }
-            bytes += done;
-            size -= std::size_t(done);
-        }
-        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    }
-
-    int fd_;
-    bool open_ = true;
-};
-
 // Follows the helper until it ends or is stopped; anything it started goes with it.
 void follow(pid_t pid, int statusFd, int outputFd, int memoryFd, KitHelperRun& run,
             KitImage& image) {
     const Clock::time_point start = Clock::now();
     ProgressWatch progress(start);
     StatusLines lines(run, image);
-    OutputRelay output(outputFd);
+    KitDecodeOutputRelay output(outputFd, STDERR_FILENO);
     // Readable once the helper has ended; without it, the end is looked for every millisecond
     // once the pipe has closed.
     KitOwnedFd exited(int(::syscall(SYS_pidfd_open, pid, 0)));
@@ -443,7 +382,8 @@ void follow(pid_t pid, int statusFd, int outputFd, int memoryFd, KitHelperRun& r
 }  // namespace
 
 KitHelperRun kitRunDecodeHelper(const std::string& helper, int fileFd, int memoryFd,
-                                const KitDecodeLimits& limits, uint32_t imageType, KitImage& image) {
+                                const KitDecodeLimits& limits, uint32_t imageType,
+                                KitImage& image) {
     KitHelperRun run(limits, kitDescriptorBytes(fileFd), imageType);
     int statusFds[2];
     int outputFds[2];
@@ -463,8 +403,8 @@ KitHelperRun kitRunDecodeHelper(const std::string& helper, int fileFd, int memor
     ::fcntl(writeEnd.get(), F_SETFL, 0);
     ::fcntl(outputWriteEnd.get(), F_SETFL, 0);
     pid_t pid = 0;
-    if (const int error = startHelper(helper, fileFd, memoryFd, writeEnd.get(),
-                                      outputWriteEnd.get(), pid);
+    if (const int error =
+            startHelper(helper, fileFd, memoryFd, writeEnd.get(), outputWriteEnd.get(), pid);
         error != 0) {
         run.startError = std::strerror(error);
         return run;

@@ -8,14 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "platform/kit/KitImage.h"
@@ -209,7 +210,8 @@ TEST_F(DecodeOutside, RefusesAndKeepsWhatWasReadAsInProcess) {
         uint32_t format;
         int32_t frame;
         int escape;
-    } cases[] = {{cut, KIT_FORMAT_PNG, 0, 0}, {gif, KIT_FORMAT_GIF, 7, 0}, {cut, KIT_FORMAT_PNG, 0, -1}};
+    } cases[] = {
+        {cut, KIT_FORMAT_PNG, 0, 0}, {gif, KIT_FORMAT_GIF, 7, 0}, {cut, KIT_FORMAT_PNG, 0, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " frame " + std::to_string(c.frame) + " escape " +
                      std::to_string(c.escape));
@@ -219,7 +221,8 @@ TEST_F(DecodeOutside, RefusesAndKeepsWhatWasReadAsInProcess) {
         inside.SetEscape(c.escape);
         outside.SetEscape(c.escape);
         const bool readInside = inside.Load(c.path.c_str(), c.format);
-        ASSERT_EQ(kitDecodeOutside(outside, c.path, c.format), readInside) << outside.GetLastError();
+        ASSERT_EQ(kitDecodeOutside(outside, c.path, c.format), readInside)
+            << outside.GetLastError();
         EXPECT_EQ(readInside, c.escape == -1);
         EXPECT_STREQ(outside.GetLastError(), inside.GetLastError());
         EXPECT_EQ(outside.GetNumFrames(), inside.GetNumFrames());
@@ -342,8 +345,8 @@ TEST_F(DecodeOutside, AHelperGoneWrongIsSaid) {
         {fake("crash"), "the decoder failed (signal 11)"},
         {fake("garbage"), "the decoder handed back no well-formed result"},
         {fake("bloated"), "the decoder handed back no well-formed result"},
-        {fake.file("missing"), "cannot start the decoder " + fake.file("missing") +
-                                   ": No such file or directory"},
+        {fake.file("missing"),
+         "cannot start the decoder " + fake.file("missing") + ": No such file or directory"},
     };
     for (const auto& c : cases) {
         kitSetDecodeHelper(c.helper);
@@ -459,7 +462,8 @@ TEST_F(DecodeOutside, NoDescriptorLeaksEitherWay) {
 }
 
 // What the helper writes to its standard output and error (a sanitizer's report) comes out on
-// the caller's standard error, a flood of it as well, and the decode goes on.
+// the caller's standard error, its terminal escape sequences made harmless, a flood of it up
+// to 1 MB and then a count of the rest, and the decode goes on.
 TEST_F(DecodeOutside, TheHelpersWordsComeOutOnTheCallersStandardError) {
     TempDir dir;
     FakeHelpers fake;
@@ -470,8 +474,23 @@ TEST_F(DecodeOutside, TheHelpersWordsComeOutOnTheCallersStandardError) {
     const bool decoded = kitDecodeOutside(outside, png, KIT_FORMAT_PNG);
     const std::string words = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(decoded) << outside.GetLastError();
-    EXPECT_NE(words.find("chatty stand-in: a word on standard error\n"), std::string::npos);
-    EXPECT_GE(words.size(), std::size_t{1} << 20);
+    // What the stand-in writes: its lines, then 2 MB.
+    const std::string lines =
+        "chatty stand-in: a word on standard error\n"
+        "?]52;c;Y2xpcGJvYXJk??[6n?P$q??\n";
+    const std::size_t cap = std::size_t{1} << 20;
+    EXPECT_EQ(words.substr(0, lines.size()), lines);
+    const std::string dropped =
+        "\nkit-decode: " + std::to_string(lines.size() + (std::size_t{2} << 20) - cap) +
+        " more bytes dropped\n";
+    EXPECT_EQ(words.size(), cap + dropped.size());
+    EXPECT_EQ(words.substr(std::min(cap, words.size()), 200), dropped);
+    std::string controls = "\x7f";
+    for (char c = 1; c < 0x20; ++c) {
+        controls += c == '\n' || c == '\t' ? '\x7f' : c;
+    }
+    EXPECT_EQ(words.find_first_of(controls), std::string::npos);
+    EXPECT_EQ(words.find('\0'), std::string::npos);
 }
 
 // The decoded pixels are the helper's shared memory, kept as they are: they can be changed
@@ -517,7 +536,7 @@ std::vector<uint8_t> jpeg2000HeaderOfManyTiles() {
     auto put32 = [&](uint32_t v) { put16(v >> 16), put16(v & 0xFFFF); };
     const uint32_t components = 64;
     put16(38 + 3 * components);
-    put16(0);                               // capabilities
+    put16(0);                                    // capabilities
     put32(65535), put32(1), put32(0), put32(0);  // picture size and offset
     put32(1), put32(1), put32(0), put32(0);      // tile size and offset
     put16(components);

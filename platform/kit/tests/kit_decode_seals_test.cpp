@@ -6,18 +6,25 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -144,6 +151,9 @@ std::vector<std::pair<std::string, std::string>> probeAnswers() {
         {"oom_score_adj caller", denied},
         {"setpriority itself", "done"},
         {"sched_getaffinity itself", "done"},
+        {"sched_setscheduler itself to real time", denied},
+        {"sched_setscheduler itself to batch", "done"},
+        {"sched_setattr itself", denied},
         {"a file in /dev/shm", denied},
         {"memfd_create", unknown},
         {"shmget", unknown},
@@ -215,11 +225,12 @@ std::string callerState() {
 }
 
 // The caller's side of a decode by the probe, in a process of its own (as the user nobody when
-// `asNobody`), whose standard error and controlling terminal are a pseudo-terminal, as a
-// program started from a shell has: the probe's tries, and whatever of the caller, its files
-// and its terminal they changed, in words; empty when nothing.
-std::string probeFromATerminal(const std::string& pngBytes, const KitImage& expected,
-                               bool asNobody) {
+// `asNobody`, through the stand-in `standIn`, which nobody can reach), whose standard error and
+// controlling terminal are a pseudo-terminal, as a program started from a shell has: the probe's
+// tries, and whatever of the caller, its files and its terminal they changed, in words; empty when
+// nothing.
+std::string probeFromATerminal(const std::string& pngBytes, const KitImage& expected, bool asNobody,
+                               const std::string& standIn) {
     if (asNobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
         return std::string("cannot become nobody: ") + std::strerror(errno);
     }
@@ -243,7 +254,7 @@ std::string probeFromATerminal(const std::string& pngBytes, const KitImage& expe
     std::string problems;
     {
         TempDir dir;
-        FakeHelpers fake;
+        FakeHelpers fake(standIn);
         const std::string picture = dir.file("picture.png");
         std::ofstream(picture, std::ios::binary) << pngBytes;
         const std::string document = fake.file("document.txt");
@@ -283,6 +294,23 @@ std::string probeFromATerminal(const std::string& pngBytes, const KitImage& expe
         }
     }
     return problems;
+}
+
+// A copy of the stand-in helper, in a new folder under /tmp that every user may enter, that
+// every user may run; empty when it cannot be made. The caller removes the folder.
+std::string standInNobodyCanRun() {
+    std::string folder = "/tmp/kit-stand-in-XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr || ::chmod(folder.c_str(), 0755) != 0) {
+        return "";
+    }
+    const std::string copy = folder + "/kit-decode-stand-in";
+    std::error_code failed;
+    std::filesystem::copy_file(KIT_FAKE_DECODE_HELPER, copy, failed);
+    if (failed || ::chmod(copy.c_str(), 0755) != 0) {
+        std::filesystem::remove_all(folder, failed);
+        return "";
+    }
+    return copy;
 }
 
 // In a child process, which reports in words through a pipe: the child's end decides whether
@@ -336,11 +364,19 @@ TEST_F(DecodeSeals, AHelperTakenOverReachesNothingOfItsCaller) {
     KitImage inside;
     ASSERT_TRUE(inside.Load(path.c_str(), KIT_FORMAT_PNG));
     std::filesystem::remove("/dev/shm/kit-decode-probe");
-    EXPECT_EQ(inChild([&] { return probeFromATerminal(pngBytes, inside, false); }), "")
+    EXPECT_EQ(inChild([&] {
+                  return probeFromATerminal(pngBytes, inside, false, KIT_FAKE_DECODE_HELPER);
+              }),
+              "")
         << "as user " << geteuid();
     if (geteuid() == 0) {
-        EXPECT_EQ(inChild([&] { return probeFromATerminal(pngBytes, inside, true); }), "")
+        // The build tree may lie where nobody cannot go (a checkout in /root, or in a folder
+        // of mode 0700): nobody runs a copy of the stand-in in a folder open to all.
+        const std::string copy = standInNobodyCanRun();
+        ASSERT_NE(copy, "");
+        EXPECT_EQ(inChild([&] { return probeFromATerminal(pngBytes, inside, true, copy); }), "")
             << "as nobody";
+        std::filesystem::remove_all(std::filesystem::path(copy).parent_path());
     }
     std::filesystem::remove("/dev/shm/kit-decode-probe");
 }
@@ -362,6 +398,84 @@ TEST_F(DecodeSeals, TheHelpersWordsCannotEndACallerWhoseStandardErrorIsGone) {
                   return kitDecodeOutside(image, path, KIT_FORMAT_PNG) ? "" : image.GetLastError();
               }),
               "");
+}
+
+// A caller whose standard error is a full pipe that no one reads is not held up by the helper's
+// words: it gets the picture (within half a minute, else the alarm ends it).
+TEST_F(DecodeSeals, TheHelpersWordsCannotHoldUpACallerWhoseStandardErrorIsFull) {
+    TempDir dir;
+    const std::string path = pngOf(dir, 23, 11);
+    FakeHelpers fake;
+    EXPECT_EQ(inChild([&]() -> std::string {
+                  int full[2];
+                  if (pipe(full) != 0 || fcntl(full[1], F_SETFL, O_NONBLOCK) != 0) {
+                      return std::string("no pipe: ") + std::strerror(errno);
+                  }
+                  const std::string block(4096, '.');
+                  while (write(full[1], block.data(), block.size()) > 0) {
+                  }
+                  if (fcntl(full[1], F_SETFL, 0) != 0 || dup2(full[1], STDERR_FILENO) < 0) {
+                      return std::string("no pipe: ") + std::strerror(errno);
+                  }
+                  alarm(30);
+                  kitSetDecodeHelper(fake("chatty"));
+                  KitImage image;
+                  return kitDecodeOutside(image, path, KIT_FORMAT_PNG) ? "" : image.GetLastError();
+              }),
+              "");
+}
+
+// A system-call filter that makes `call` fail with EPERM in this process, as a kernel that
+// refuses it would.
+bool refuseCall(long call) {
+    sock_filter refuse[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(call), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(refuse)), refuse};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+
+// The confinement is whole or refused, never half done: a kernel that offers Landlock but will
+// not let the helper enter its domain, or a thread already started (the domain and the dropped
+// capabilities would not reach it), and the helper does not go on.
+TEST_F(DecodeSeals, ConfinementThatCannotBeWholeIsRefused) {
+    const auto confined = [] {
+        errno = 0;
+        if (kitConfineDecodeHelper()) {
+            return std::string("confined");
+        }
+        return std::string("refused: ") + std::strerror(errno);
+    };
+    if (kitLandlockAbi() >= 1) {
+        EXPECT_EQ(inChild([&] {
+                      if (!refuseCall(SYS_landlock_restrict_self)) {
+                          return std::string("no filter: ") + std::strerror(errno);
+                      }
+                      return confined();
+                  }),
+                  std::string("refused: ") + std::strerror(EPERM))
+            << "Landlock refused";
+    }
+    EXPECT_EQ(inChild([&] {
+                  int wait[2];
+                  if (pipe(wait) != 0) {
+                      return std::string("no pipe");
+                  }
+                  std::thread waiting([&] {
+                      char go;
+                      (void)!read(wait[0], &go, 1);
+                  });
+                  const std::string said = confined();
+                  close(wait[1]);
+                  waiting.join();
+                  return said;
+              }),
+              std::string("refused: ") + std::strerror(EBUSY))
+        << "a thread started before";
 }
 
 // The helper sealed the memory against further seals, so that the caller cannot seal its size,

@@ -16,8 +16,9 @@
 //             secret.txt beside itself, the picture it decodes, /dev/shm) and the calls no
 //             decoder needs, and writes how each try ended, and the capabilities it holds, to
 //             probe.txt beside itself (opened before it is confined);
-//   chatty    writes 1 MB to its standard output, then a line to its standard error that names
-//             it, then decodes;
+//   chatty    writes to its standard error a line that names it and a line of terminal escape
+//             sequences (a clipboard write, a query the terminal answers by typing), then 2 MB
+//             to its standard output, then decodes;
 //   sealed_truncator  seals the shared memory against further seals before it decodes, and
 //             leaves behind a process that truncates the memory;
 //   mapped_writer     leaves behind a process that keeps a writable shared mapping of the
@@ -64,7 +65,7 @@ namespace {
 
 constexpr int kMemoryFd = 4;
 constexpr int kStatusFd = 5;
-constexpr int kProbeReportFd = 20;  // probe.txt, opened before the helper is confined
+constexpr int kProbeReportFd = 20;   // probe.txt, opened before the helper is confined
 constexpr int kSessionKeyring = -3;  // the keyring of the session, shared with the caller
 
 [[noreturn]] void crash() {
@@ -210,6 +211,23 @@ std::string whatATakenOverDecoderTries(pid_t caller) {
         << done(setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0))) << '\n';
     cpu_set_t cores;
     out << "sched_getaffinity itself: " << done(sched_getaffinity(0, sizeof cores, &cores)) << '\n';
+    // Real time for itself, which its limit on real-time priority (raised before it was
+    // confined) would allow where real time is open to users; an ordinary policy; and
+    // sched_setattr, whose policy lies in memory, even asking for the ordinary one.
+    const sched_param first{1};
+    out << "sched_setscheduler itself to real time: "
+        << done(sched_setscheduler(0, SCHED_FIFO, &first)) << '\n';
+    out << "sched_setscheduler itself to batch: "
+        << done(sched_setscheduler(0, SCHED_BATCH | SCHED_RESET_ON_FORK, &idle)) << '\n';
+    struct {
+        uint32_t size = 48, policy = SCHED_OTHER;
+        uint64_t flags = 1;  // its children still start with the default, as asked above
+        int32_t nice = 0;
+        uint32_t priority = 0;
+        uint64_t runtime = 0, deadline = 0, period = 0;
+    } ordinary;
+    out << "sched_setattr itself: " << done(syscall(SYS_sched_setattr, 0, &ordinary, 0))
+        << '\n';
     // Memory that would outlive it.
     out << "a file in /dev/shm: " << openedPath("/dev/shm/kit-decode-probe", O_RDWR | O_CREAT)
         << '\n';
@@ -220,10 +238,10 @@ std::string whatATakenOverDecoderTries(pid_t caller) {
     char attributes[128] = {};
     out << "perf_event_open: "
         << opened(int(syscall(SYS_perf_event_open, attributes, 0, -1, -1, 0))) << '\n';
-    out << "keyctl: "
-        << done(syscall(SYS_keyctl, KEYCTL_GET_KEYRING_ID, kSessionKeyring, 0)) << '\n';
-    out << "add_key: "
-        << done(syscall(SYS_add_key, "user", "probe", "x", 1, kSessionKeyring)) << '\n';
+    out << "keyctl: " << done(syscall(SYS_keyctl, KEYCTL_GET_KEYRING_ID, kSessionKeyring, 0))
+        << '\n';
+    out << "add_key: " << done(syscall(SYS_add_key, "user", "probe", "x", 1, kSessionKeyring))
+        << '\n';
     out << "personality: " << done(syscall(SYS_personality, 0xffffffff)) << '\n';
     return out.str();
 }
@@ -405,6 +423,9 @@ int main(int, char** argv) {
             return 1;
         }
         close(report);
+        // Root may raise the limit; for another user it stays as it was.
+        const rlimit realTime{1, 1};
+        setrlimit(RLIMIT_RTPRIO, &realTime);
         probing = true;
         kitDecodeServe();
     } else if (name == "sealed_truncator" || name == "mapped_writer" || name == "pwrite_writer") {
@@ -414,10 +435,12 @@ int main(int, char** argv) {
         leaveBehind(name);
         kitDecodeServe();
     } else if (name == "chatty") {
-        const std::string flood(std::size_t{1} << 20, '.');
-        const std::string line = "chatty stand-in: a word on standard error\n";
-        if (write(1, flood.data(), flood.size()) != ssize_t(flood.size()) ||
-            write(2, line.data(), line.size()) != ssize_t(line.size())) {
+        const std::string flood(std::size_t{2} << 20, '.');
+        const std::string line =
+            "chatty stand-in: a word on standard error\n"
+            "\x1b]52;c;Y2xpcGJvYXJk\x07\x1b[6n\x1bP$q\x7f\r\n";
+        if (write(2, line.data(), line.size()) != ssize_t(line.size()) ||
+            write(1, flood.data(), flood.size()) != ssize_t(flood.size())) {
             return 1;
         }
         kitDecodeServe();
