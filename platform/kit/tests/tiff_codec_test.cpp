@@ -597,6 +597,44 @@ TEST(TiffRead, AJpegStripWhoseFrameNamesAComponentTwiceIsWeighedAsLibjpegDecodes
               "more than 256 passes over the picture's 1125000 blocks");
 }
 
+// The strips' frame headers raise their shared limit each by at most its strip's blocks, as
+// libtiff refuses a frame larger than its strip: an 8000-wide picture of two strips of 8000
+// rows, the first a frame header alone that claims 65535 x 65535 (libtiff would refuse it only
+// when it comes to decode it, after the second in a file of separate planes), the second the
+// 300 scans of the picture from outside. Counted as the 67 million blocks its header claims,
+// the first would admit the second's scans.
+TEST(TiffRead, AJpegStripsFrameRaisesTheSharedLimitByNoMoreThanItsStrip) {
+    const uint32_t side = 8000;
+    const std::vector<uint8_t> claim = {0xFF, 0xD8, 0xFF, 0xC2, 0, 11, 8,    0xFF, 0xFF,
+                                        0xFF, 0xFF, 1,    1,    0x11, 0, 0xFF, 0xD9};
+    const std::vector<uint8_t> heavy = kittest::flatProgressiveJpeg(side, side, 299);
+    const uint32_t start = 8 + 2 + 9 * 12 + 4 + 16;  // after both arrays
+    std::vector<uint8_t> data;
+    for (const uint32_t v : {start, start + uint32_t(claim.size()), uint32_t(claim.size()),
+                             uint32_t(heavy.size())}) {
+        for (int b = 0; b < 4; ++b)
+            data.push_back(uint8_t(v >> (8 * b)));
+    }
+    data.insert(data.end(), claim.begin(), claim.end());
+    data.insert(data.end(), heavy.begin(), heavy.end());
+    const std::vector<uint8_t> tiff = kittest::buildTiff({{256, 4, 1, side},
+                                                          {257, 4, 1, 2 * side},
+                                                          {258, 3, 1, 8},
+                                                          {259, 3, 1, 7},
+                                                          {262, 3, 1, 1},
+                                                          {273, 4, 2, 0},
+                                                          {277, 3, 1, 1},
+                                                          {278, 4, 1, side},
+                                                          {279, 4, 2, start - 8}},
+                                                         data);
+    KitImage image;
+    EXPECT_FALSE(decode(kitDecodeTIF, tiff, image));
+    EXPECT_EQ(std::string(image.GetLastError())
+                  .rfind("TIFF: the JPEG data of strip 2: too much decoding work: ", 0),
+              0u)
+        << image.GetLastError();
+}
+
 // Many JPEG strips that all name one long stretch of the file (a start-of-image marker and
 // 16 MB of bytes libjpeg steps over) are not each walked over it before libtiff decodes the
 // first: the file is refused as libtiff refuses its first strip. The bound on processor time
