@@ -314,13 +314,19 @@ TEST(JpegRead, DamagedMetadataAroundWholePixelsIsRead) {
 namespace {
 
 // `jpeg` with `segments` APP15 segments of 65533 bytes after its start-of-image marker.
+// Made at its full size at once, zeroed, and the markers written in: growing it a segment at a
+// time took most of the time of the tests that use it.
 std::vector<uint8_t> withMetadata(const std::vector<uint8_t>& jpeg, int segments) {
-    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
-    for (int i = 0; i < segments; ++i) {
-        out.insert(out.end(), {0xFF, 0xEF, 0xFF, 0xFF});
-        out.resize(out.size() + 65533, 0);
+    const size_t segment = 2 + 65535;
+    std::vector<uint8_t> out(jpeg.size() + size_t(segments) * segment, 0);
+    std::copy_n(jpeg.begin(), 2, out.begin());
+    for (size_t at = 2; at < 2 + size_t(segments) * segment; at += segment) {
+        out[at] = 0xFF;
+        out[at + 1] = 0xEF;
+        out[at + 2] = 0xFF;
+        out[at + 3] = 0xFF;
     }
-    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    std::copy(jpeg.begin() + 2, jpeg.end(), out.end() - std::ptrdiff_t(jpeg.size() - 2));
     return out;
 }
 

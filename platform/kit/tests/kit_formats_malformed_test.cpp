@@ -444,3 +444,50 @@ TEST(FormatDamage, OtherFormatsAreNotTakenForTgaOrWbmp) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file in memory that notes the largest read asked of it.
+class LargestReadFile : public KitMemFile {
+  public:
+    using KitMemFile::KitMemFile;
+    size_t Read(void* buffer, size_t size, size_t count) override {
+        largest = std::max(largest, size * count);
+        return KitMemFile::Read(buffer, size, count);
+    }
+    size_t largest = 0;
+};
+
+}  // namespace
+
+// A Sun raster's colour map of a million entries a channel: the first 256 of each channel are
+// the palette, and the rest are passed over a block at a time, never read whole.
+TEST(FormatDamage, ARasterColourMapLongerThanItsPaletteIsNotHeldWhole) {
+    const uint32_t entries = 1u << 20;
+    std::vector<uint8_t> bytes;
+    for (const uint32_t v : {0x59A66A95u, 2u, 1u, 8u, 2u, 1u, 1u, 3 * entries}) {
+        for (int b = 3; b >= 0; --b)
+            bytes.push_back(uint8_t(v >> (8 * b)));
+    }
+    for (uint32_t channel = 0; channel < 3; ++channel) {
+        for (uint32_t i = 0; i < entries; ++i)
+            bytes.push_back(i < 256 ? uint8_t(i * (channel + 1)) : 0xEE);
+    }
+    bytes.insert(bytes.end(), {7, 200});
+    LargestReadFile file(bytes.data(), bytes.size());
+    KitImage image;
+    ASSERT_TRUE(kitDecodeRAS(image, file)) << image.GetLastError();
+    EXPECT_LT(file.largest, size_t{1} << 20);
+    ASSERT_EQ(image.GetWidth(), 2u);
+    for (const uint32_t x : {0u, 1u}) {
+        const uint8_t index = x == 0 ? 7 : 200;
+        const KitRGBQuad c = image.GetPixelColor(int32_t(x), 0);
+        EXPECT_EQ(c.red, index) << x;
+        EXPECT_EQ(c.green, uint8_t(index * 2)) << x;
+        EXPECT_EQ(c.blue, uint8_t(index * 3)) << x;
+    }
+    // Cut short inside its blues: truncated.
+    LargestReadFile cutShort(bytes.data(), 32 + 3 * size_t(entries) - 10);
+    EXPECT_FALSE(kitDecodeRAS(image, cutShort));
+    EXPECT_STREQ(image.GetLastError(), "RAS: file is truncated");
+}

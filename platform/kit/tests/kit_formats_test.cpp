@@ -2,7 +2,10 @@
 // pixels, and palette and alpha where the format keeps them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 
 #include "platform/kit/KitImage.h"
 #include "platform/kit/tests/support/codec_support.h"
@@ -199,3 +202,26 @@ TEST(IconCodec, ImagesAboveTwoHundredFiftySixAreNotWritten) {
 }
 
 }  // namespace
+
+// A PCX read from a stream that cannot tell its size, a pipe, is read as from a file: the end
+// palette of an 8-bit picture included.
+TEST(PcxCodec, AFileFromAPipeIsRead) {
+    for (const uint32_t bpp : {8u, 24u}) {
+        KitImage source;
+        fillPattern(source, 37, 23, bpp, false);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(source.Encode(bytes, KIT_FORMAT_PCX)) << source.GetLastError();
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        ASSERT_LT(bytes.size(), size_t{4096});  // fits the pipe's buffer: written before read
+        ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        close(ends[1]);
+        FILE* stream = fdopen(ends[0], "rb");
+        ASSERT_NE(stream, nullptr);
+        KitImage back;
+        EXPECT_TRUE(back.Decode(stream, KIT_FORMAT_PCX)) << bpp << ": " << back.GetLastError();
+        fclose(stream);
+        EXPECT_EQ(back.GetBpp(), bpp);
+        EXPECT_EQ(maxDifference(source, back), 0) << bpp;
+    }
+}

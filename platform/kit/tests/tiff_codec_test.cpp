@@ -1,6 +1,7 @@
 // TIFF codec: round trips per depth and compression, pages, outside readers (tiffinfo, PIL)
 // and writers (PIL, tifffile), the type-0 probe, damaged files.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -595,6 +596,74 @@ TEST(TiffRead, AJpegStripWhoseFrameNamesAComponentTwiceIsWeighedAsLibjpegDecodes
     EXPECT_EQ(std::string(image.GetLastError()),
               "TIFF: the JPEG data of strip 1: too much decoding work: by scan 48 the scans weigh "
               "more than 256 passes over the picture's 1125000 blocks");
+}
+
+// The strips' frame headers raise their shared limit each by at most its strip's blocks, as
+// libtiff refuses a frame larger than its strip: an 8000-wide picture of two strips of 8000
+// rows, the first a frame header alone that claims 65535 x 65535 (libtiff would refuse it only
+// when it comes to decode it, after the second in a file of separate planes), the second the
+// 300 scans of the picture from outside. Counted as the 67 million blocks its header claims,
+// the first would admit the second's scans.
+TEST(TiffRead, AJpegStripsFrameRaisesTheSharedLimitByNoMoreThanItsStrip) {
+    const uint32_t side = 8000;
+    const std::vector<uint8_t> claim = {0xFF, 0xD8, 0xFF, 0xC2, 0, 11, 8,    0xFF, 0xFF,
+                                        0xFF, 0xFF, 1,    1,    0x11, 0, 0xFF, 0xD9};
+    const std::vector<uint8_t> heavy = kittest::flatProgressiveJpeg(side, side, 299);
+    const uint32_t start = 8 + 2 + 9 * 12 + 4 + 16;  // after both arrays
+    std::vector<uint8_t> data;
+    for (const uint32_t v : {start, start + uint32_t(claim.size()), uint32_t(claim.size()),
+                             uint32_t(heavy.size())}) {
+        for (int b = 0; b < 4; ++b)
+            data.push_back(uint8_t(v >> (8 * b)));
+    }
+    data.insert(data.end(), claim.begin(), claim.end());
+    data.insert(data.end(), heavy.begin(), heavy.end());
+    const std::vector<uint8_t> tiff = kittest::buildTiff({{256, 4, 1, side},
+                                                          {257, 4, 1, 2 * side},
+                                                          {258, 3, 1, 8},
+                                                          {259, 3, 1, 7},
+                                                          {262, 3, 1, 1},
+                                                          {273, 4, 2, 0},
+                                                          {277, 3, 1, 1},
+                                                          {278, 4, 1, side},
+                                                          {279, 4, 2, start - 8}},
+                                                         data);
+    KitImage image;
+    EXPECT_FALSE(decode(kitDecodeTIF, tiff, image));
+    EXPECT_EQ(std::string(image.GetLastError())
+                  .rfind("TIFF: the JPEG data of strip 2: too much decoding work: ", 0),
+              0u)
+        << image.GetLastError();
+}
+
+// A CMYK strip (with 28 extra samples) of more than libtiff allocates at once, 8192 x 4100 x 32
+// bytes, is refused in libtiff's words without a raster of the whole strip (134 MB, 32 800
+// pages) being made for it: a band of rows at a time, as for any strip libtiff refuses. Counted
+// in the pages the reading touches, of which the picture and its alpha plane take 32 800.
+TEST(TiffRead, AStripBeyondLibtiffsAllocationLimitIsRefusedWithoutARasterOfIt) {
+    const uint32_t width = 8192, height = 4100;
+    const uint32_t data = 8 + 2 + 10 * 12 + 4;  // the extra samples' kinds, and the strip
+    const std::vector<uint8_t> tiff = kittest::buildTiff({{256, 4, 1, width},
+                                                          {257, 4, 1, height},
+                                                          {258, 3, 1, 8},
+                                                          {259, 3, 1, 32773},
+                                                          {262, 3, 1, 5},
+                                                          {273, 4, 1, 0},
+                                                          {277, 3, 1, 32},
+                                                          {278, 4, 1, height},
+                                                          {279, 4, 1, 56},
+                                                          {338, 3, 28, data}},
+                                                         std::vector<uint8_t>(56, 0));
+    KitImage image;
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    EXPECT_FALSE(decode(kitDecodeTIF, tiff, image));
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, 50'000);
+    EXPECT_EQ(std::string(image.GetLastError()),
+              "TIFF: cannot read the pixels (_TIFFmallocExt: Memory allocation of " +
+                  std::to_string(uint64_t{width} * height * 32) +
+                  " bytes is beyond the 1073741824 byte limit defined in open options)");
 }
 
 // Many JPEG strips that all name one long stretch of the file (a start-of-image marker and

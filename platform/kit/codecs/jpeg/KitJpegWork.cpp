@@ -23,7 +23,9 @@ struct Frame {
 void readFrame(const uint8_t* segment, size_t length, Frame& frame, KitJpegWork& work) {
     if (length < 6 || frame.seen)
         return;
-    const uint32_t height = be16(segment + 1), width = be16(segment + 3), count = segment[5];
+    const uint32_t height = std::min(be16(segment + 1), work.frameHeightCap);
+    const uint32_t width = std::min(be16(segment + 3), work.frameWidthCap);
+    const uint32_t count = segment[5];
     if (length < 6 + 3 * size_t(count))
         return;
     uint32_t maxH = 1, maxV = 1;

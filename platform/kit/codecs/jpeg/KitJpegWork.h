@@ -39,6 +39,10 @@ struct KitJpegWork {
     uint64_t pictureBlocks = 0;  // of every component, as coded with its sampling
     uint64_t work = 0;           // of the scans counted so far, in kJpegFirstScanWork a block pass
     uint64_t scans = 0;
+    // The largest frame a stream may have: a TIFF's strip or tile, which libtiff refuses a
+    // frame to exceed. A frame header is counted within it, so that the header of a strip not
+    // yet decoded cannot raise the limit beyond what that strip could be.
+    uint32_t frameWidthCap = UINT32_MAX, frameHeightCap = UINT32_MAX;
 
     // Counts a scan over `blocks` blocks of `blockWork` each (kitJpegScanBlockWork); false once
     // the scans' work passes the limit.

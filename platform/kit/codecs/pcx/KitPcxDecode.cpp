@@ -2,6 +2,7 @@
 // 4 bits with 1 plane, 8 bits with the end palette (grey without it), 8 bits × 3 planes (RGB)
 // and × 4 (RGB and alpha); the resolution fields become the image's DPI.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -176,22 +177,9 @@ void convertLine(const Header& h, const uint8_t* line, std::vector<uint8_t>& out
     }
 }
 
-}  // namespace
-
-bool kitDecodePCX(KitImage& image, KitFile& file) {
-    uint8_t b[pcx::kHeaderSize];
-    Header h;
-    if (!file.ReadExact(b, sizeof b)) {
-        return kitcodec::fail(image, kFormat, "not a PCX file");
-    }
-    if (!parseHeader(image, b, h)) {
-        return false;
-    }
-    const int64_t remaining = file.Remaining();
-    if (remaining < 0) {
-        return kitcodec::fail(image, kFormat, "cannot read the file");
-    }
-    const uint64_t rest = uint64_t(remaining);
+// The picture after its header, from `file` whose size is known.
+bool decodeRest(KitImage& image, const Header& h, KitFile& file) {
+    const uint64_t rest = uint64_t(std::max<int64_t>(file.Remaining(), 0));
     // A byte of coded data gives at most 63 bytes: refuse sizes the file cannot hold.
     const size_t lineBytes = size_t(h.bytesPerLine) * h.planes;
     if (!KitImage::SizeIsSane(h.width, h.height, 32) ||
@@ -226,4 +214,28 @@ bool kitDecodePCX(KitImage& image, KitFile& file) {
         image.SetProgress(int(uint64_t(y) * 100 / h.height));
     }
     return true;
+}
+
+}  // namespace
+
+bool kitDecodePCX(KitImage& image, KitFile& file) {
+    uint8_t b[pcx::kHeaderSize];
+    Header h;
+    if (!file.ReadExact(b, sizeof b)) {
+        return kitcodec::fail(image, kFormat, "not a PCX file");
+    }
+    if (!parseHeader(image, b, h)) {
+        return false;
+    }
+    // A stream that cannot tell its size (a pipe) is read whole, up to the kit's limit on a
+    // file's bytes, and the picture read from memory: its end palette lies at its end.
+    std::unique_ptr<KitMemFile> whole;
+    if (file.Remaining() < 0) {
+        std::vector<uint8_t> bytes;
+        if (!kitcodec::readRest(file, bytes)) {
+            return kitcodec::fail(image, kFormat, "cannot read the file");
+        }
+        whole = std::make_unique<KitMemFile>(std::move(bytes));
+    }
+    return decodeRest(image, h, whole ? *whole : file);
 }

@@ -73,14 +73,41 @@ bool createFor(KitImage& image, const Header& h, const std::vector<KitRGBQuad>& 
     return image.Create(h.width, h.height, 8, KIT_FORMAT_RAS) != nullptr;
 }
 
-std::vector<KitRGBQuad> readMap(const Header& h, const uint8_t* p) {
-    const uint32_t count = std::min<uint32_t>(h.mapLength / 3, 256);
-    const uint32_t n = h.mapLength / 3;
-    std::vector<KitRGBQuad> map(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        map[i] = KitRGBQuad{p[2 * n + i], p[n + i], p[i], 0};
+// Moves past `count` bytes a block at a time, so that bytes the reader does not use are never
+// held whole (a stream that cannot tell its size is read through as it always was).
+bool pass(FileCursor& in, uint64_t count) {
+    const uint8_t* p = nullptr;
+    while (count > 0) {
+        const size_t n = size_t(std::min<uint64_t>(count, uint64_t{1} << 16));
+        if (!in.take(n, p))
+            return false;
+        count -= n;
     }
-    return map;
+    return true;
+}
+
+// Reads the colour map: its reds, then its greens, then its blues, of which the first 256 of
+// each are used; the rest are passed over. False when the file ends first.
+bool readMap(FileCursor& in, const Header& h, std::vector<KitRGBQuad>& map) {
+    if (h.mapLength > in.left())
+        return false;
+    if (h.mapType != ras::kRgbMap || h.depth > 8)
+        return pass(in, h.mapLength);
+    const uint32_t n = h.mapLength / 3;
+    const uint32_t count = std::min<uint32_t>(n, 256);
+    map.assign(count, KitRGBQuad{});
+    uint8_t KitRGBQuad::*const channels[3] = {&KitRGBQuad::red, &KitRGBQuad::green,
+                                              &KitRGBQuad::blue};
+    for (uint8_t KitRGBQuad::*channel : channels) {
+        const uint8_t* p = nullptr;
+        if (!in.take(count, p))
+            return false;
+        for (uint32_t i = 0; i < count; ++i)
+            map[i].*channel = p[i];
+        if (!pass(in, n - count))
+            return false;
+    }
+    return true;
 }
 
 void storeRow(KitImage& image, const Header& h, const uint8_t* src, uint32_t y, bool mapped,
@@ -128,13 +155,10 @@ bool kitDecodeRAS(KitImage& image, KitFile& file) {
     }
     // The file is read as far as the picture goes: what follows it is never read.
     FileCursor in(file);
-    const uint8_t* mapBytes = nullptr;
-    if (!in.take(h.mapLength, mapBytes)) {
+    std::vector<KitRGBQuad> map;
+    if (!readMap(in, h, map)) {
         return kitcodec::fail(image, kFormat, "file is truncated");
     }
-    const std::vector<KitRGBQuad> map = h.mapType == ras::kRgbMap && h.depth <= 8
-                                            ? readMap(h, mapBytes)
-                                            : std::vector<KitRGBQuad>();
     const size_t dataSize = size_t(h.rowBytes() * h.height);
     std::vector<uint8_t> data;
     if (h.type == ras::kByteEncoded) {

@@ -23,6 +23,20 @@ std::string kitTiffJpegWorkRefusal(TIFF* tif, const KitTiffStream& stream) {
     const size_t size = stream.bytes.size();
     uint64_t budget = uint64_t(size) + kSharedWalkBytes;
     KitJpegWork work;  // of every strile: they share the picture's limit
+    uint32_t width = 0, rows = 0;
+    if (tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &width);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &rows);
+    } else {
+        uint32_t height = 0;
+        rows = UINT32_MAX;
+        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+        rows = std::min(rows, height);
+    }
+    work.frameWidthCap = width;
+    work.frameHeightCap = rows;
     for (uint32_t i = 0; i < striles && budget > 0; ++i) {
         const uint64_t offset = TIFFGetStrileOffset(tif, i);
         const uint64_t count = TIFFGetStrileByteCount(tif, i);

@@ -129,9 +129,11 @@ uint32_t bandRows(TIFF* tif, const KitTiffLayout& l) {
 }
 
 // Tiles and separate planes: TIFFRGBAImageGet for bands of whole rows of tiles or whole strips,
-// in each of which it decodes every tile or strip once.
-bool readBands(RgbaRead& r) {
-    const uint32_t band = bandRows(r.tif, r.l);
+// in each of which it decodes every tile or strip once. With `declined`, strips larger than
+// libtiff may allocate at once, which it refuses whatever rows are asked of them: a band of
+// kBandRows rows, so that no raster of a whole strip is made only for libtiff to refuse it.
+bool readBands(RgbaRead& r, bool declined) {
+    const uint32_t band = declined ? std::min(kBandRows, r.l.height) : bandRows(r.tif, r.l);
     std::vector<uint32_t> raster(size_t{r.l.width} * band);
     for (uint32_t top = 0; top < r.l.height; top += band) {
         if (cancelled(r.image)) {
@@ -218,12 +220,12 @@ bool kitTiffReadRgba(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& l, K
     // The rows as stored, the first on top; turns and mirrors are left to the decoder.
     r.img.orientation = ORIENTATION_TOPLEFT;
     r.img.req_orientation = ORIENTATION_TOPLEFT;
-    bool declined = true;
+    bool declined = false;
     if (!l.tiled && r.img.isContig && r.img.put.contig != nullptr) {
         const bool read = readStrips(r, declined);
         if (!declined) {
             return read;
         }
     }
-    return readBands(r);
+    return readBands(r, declined);
 }
