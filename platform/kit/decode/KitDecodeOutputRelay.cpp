@@ -11,7 +11,7 @@
 
 namespace {
 
-// A pipe takes this much at once, in one piece, once poll says it takes any.
+// A pipe takes this much at once, whole (atomically), once poll says it takes any.
 constexpr std::size_t kMostWrite = 4096;
 
 }  // namespace
