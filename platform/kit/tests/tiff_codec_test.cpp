@@ -287,7 +287,10 @@ expected = np.repeat(g[::-1, :, None], 3, axis=2).tobytes())",
                         8, false},
         OutsideTiffCase{"grey12_tiled", R"(import subprocess
 write12(sys.argv[1] + '.strips.tif', (rgb16[:, :, 1:2] >> 4), 1)
-subprocess.run(['tiffcp', '-t', '-w', '16', '-l', '16', sys.argv[1] + '.strips.tif', sys.argv[1]],
+import os
+folder, name = os.path.split(sys.argv[1])
+# tiffcp takes a comma in a file name for a directory number: it is given names alone.
+subprocess.run(['tiffcp', '-t', '-w', '16', '-l', '16', name + '.strips.tif', name], cwd=folder,
                check=True)
 assert 'Tile Width: 16' in subprocess.run(['tiffinfo', sys.argv[1]], capture_output=True,
                                           text=True).stdout

@@ -49,7 +49,9 @@ def write(name, data, o=1, **options):
 def tiffcp(name, data, o, *arguments):
     source = '%s/%s.source.tif' % (folder, name)
     tifffile.imwrite(source, data, photometric='rgb', **orient(o))
-    subprocess.run(['tiffcp', *arguments, source, '%s/%s.tif' % (folder, name)], check=True)
+    # tiffcp takes a comma in a file name for a directory number: it is given names alone.
+    subprocess.run(['tiffcp', *arguments, name + '.source.tif', name + '.tif'], cwd=folder,
+                   check=True)
     with tifffile.TiffFile('%s/%s.tif' % (folder, name)) as t:
         tags = t.pages[0].tags
         assert tags[262].value == 6 and tags[259].value == 7, 'YCbCr JPEG'
