@@ -2,6 +2,9 @@
 
 # Leaks that Qt and fontconfig keep on purpose until exit; the gui tests name this file.
 set(SUITE_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/lsan-suppressions.txt)
+# The same path as a sanitizer option's value: quoted, since the options are split at blanks and
+# colons, which a checkout's path may hold.
+set(SUITE_LSAN_OPTION_PATH "\"${SUITE_LSAN_SUPPRESSIONS}\"")
 
 # suite_included_headers(<out> <file> ...) lists the headers of the standard library, GoogleTest
 # and Qt that the files include: what a target precompiles. Project headers and C headers are
@@ -306,7 +309,7 @@ function(suite_glob_tests)
     set(env)
     if(label STREQUAL "gui")
       # Windows are driven offscreen; Qt's and fontconfig's own leaks are suppressed.
-      set(env "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${SUITE_LSAN_SUPPRESSIONS}")
+      set(env "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${SUITE_LSAN_OPTION_PATH}")
     endif()
     suite_add_test(${G_PREFIX}${stem} COMMAND ${program} --suite-file=${stem} LABELS ${label}
                    ENV ${env})
