@@ -18,7 +18,7 @@
 #include "platform/kit/decode/KitDecodeSpawn.h"
 #include "platform/kit/decode/KitDecodeTurn.h"
 #include "platform/kit/decode/KitDecodeWire.h"
-#include "platform/kit/decode/KitOwnedFd.h"
+#include "platform/files/OwnedFd.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageTy
     if (image.GetEscape() > 0) {
         return fail(image, "Cancelled");
     }
-    const KitOwnedFd file(openRegularFile(path.c_str(), O_RDONLY));
+    const OwnedFd file(openRegularFile(path.c_str(), O_RDONLY));
     if (file.get() < 0) {
         return fail(image, regularFileErrorText(errno));
     }
@@ -109,7 +109,7 @@ bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageTy
     if (!turn.taken()) {
         return fail(image, "Cancelled");
     }
-    const KitOwnedFd memory(::memfd_create("kit-decode", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    const OwnedFd memory(::memfd_create("kit-decode", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (memory.get() < 0) {
         return fail(image, std::string("cannot make memory for the decoder: ") + std::strerror(errno));
     }

@@ -23,7 +23,7 @@
 #include "platform/files/HelperProcess.h"
 #include "platform/kit/decode/KitDecodeOutputRelay.h"
 #include "platform/kit/decode/KitDecodeWire.h"
-#include "platform/kit/decode/KitOwnedFd.h"
+#include "platform/files/OwnedFd.h"
 
 extern char** environ;
 
@@ -81,10 +81,10 @@ void describeDescriptors(posix_spawn_file_actions_t& actions, int file, int memo
 // above the helper's numbers, so that no dup2 overwrites another's source. 0, or the error.
 int startHelper(const std::string& helper, int fileFd, int memoryFd, int statusFd, int outputFd,
                 pid_t& pid) {
-    const KitOwnedFd file(::fcntl(fileFd, F_DUPFD_CLOEXEC, 10));
-    const KitOwnedFd memory(::fcntl(memoryFd, F_DUPFD_CLOEXEC, 10));
-    const KitOwnedFd status(::fcntl(statusFd, F_DUPFD_CLOEXEC, 10));
-    const KitOwnedFd output(::fcntl(outputFd, F_DUPFD_CLOEXEC, 10));
+    const OwnedFd file(::fcntl(fileFd, F_DUPFD_CLOEXEC, 10));
+    const OwnedFd memory(::fcntl(memoryFd, F_DUPFD_CLOEXEC, 10));
+    const OwnedFd status(::fcntl(statusFd, F_DUPFD_CLOEXEC, 10));
+    const OwnedFd output(::fcntl(outputFd, F_DUPFD_CLOEXEC, 10));
     if (file.get() < 0 || memory.get() < 0 || status.get() < 0 || output.get() < 0) {
         return errno;
     }
@@ -353,7 +353,7 @@ void follow(pid_t pid, int statusFd, int outputFd, int memoryFd, KitHelperRun& r
     KitDecodeOutputRelay output(outputFd, STDERR_FILENO);
     // Readable once the helper has ended; without it, the end is looked for every millisecond
     // once the pipe has closed.
-    KitOwnedFd exited(int(::syscall(SYS_pidfd_open, pid, 0)));
+    OwnedFd exited(int(::syscall(SYS_pidfd_open, pid, 0)));
     bool pipeOpen = true;
     for (;;) {
         pollfd watched[3] = {{pipeOpen ? statusFd : -1, POLLIN, 0},
@@ -391,14 +391,14 @@ KitHelperRun kitRunDecodeHelper(const std::string& helper, int fileFd, int memor
         run.startError = std::strerror(errno);
         return run;
     }
-    KitOwnedFd readEnd(statusFds[0]);
-    KitOwnedFd writeEnd(statusFds[1]);
+    OwnedFd readEnd(statusFds[0]);
+    OwnedFd writeEnd(statusFds[1]);
     if (::pipe2(outputFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         run.startError = std::strerror(errno);
         return run;
     }
-    KitOwnedFd outputReadEnd(outputFds[0]);
-    KitOwnedFd outputWriteEnd(outputFds[1]);
+    OwnedFd outputReadEnd(outputFds[0]);
+    OwnedFd outputWriteEnd(outputFds[1]);
     // The helper's ends block: a helper that writes faster than this side reads waits.
     ::fcntl(writeEnd.get(), F_SETFL, 0);
     ::fcntl(outputWriteEnd.get(), F_SETFL, 0);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/kit/decode/KitDecodeWire.h"
-#include "platform/kit/decode/KitOwnedFd.h"
+#include "platform/files/OwnedFd.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ void replaceContents(int fd, const std::vector<uint8_t>& bytes) {
 }
 
 TEST(KitDecodeRequest, IsReadAsWrittenAndRefusedWhenItsLimitsAreAnotherSize) {
-    const KitOwnedFd memory(::memfd_create("request", MFD_CLOEXEC));
+    const OwnedFd memory(::memfd_create("request", MFD_CLOEXEC));
     ASSERT_GE(memory.get(), 0);
     KitDecodeRequest sent;
     sent.imageType = KIT_FORMAT_WMF;
