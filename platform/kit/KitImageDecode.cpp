@@ -163,15 +163,19 @@ uint32_t formatOfSignature(KitFile& file, int64_t start) {
     if (start < 0 || !file.Seek(start, SEEK_SET)) {
         return KIT_FORMAT_UNKNOWN;
     }
+    return kitSignatureFormat(head, got);
+}
+
+}  // namespace
+
+uint32_t kitSignatureFormat(const uint8_t* head, std::size_t size) {
     for (uint32_t format : kProbeOrder) {
-        if (kitStartsAsFormat(head, got, format)) {
+        if (kitStartsAsFormat(head, size, format)) {
             return format;
         }
     }
     return KIT_FORMAT_UNKNOWN;
 }
-
-}  // namespace
 
 bool KitImage::probeFormats(KitFile& file) {
     int64_t start = file.Tell();

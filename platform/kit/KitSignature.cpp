@@ -76,12 +76,14 @@ bool kitStartsAsFormat(const uint8_t* head, std::size_t size, uint32_t format) {
     }
 }
 
-bool kitFileStartsAsFormat(const std::string& path, uint32_t format) {
+namespace {
+
+// The first bytes of the file at `path` (at most 64), none when it cannot be read.
+std::size_t readHead(const std::string& path, uint8_t (&head)[64]) {
     const int fd = openRegularFile(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return 0;
     }
-    uint8_t head[64];
     std::size_t got = 0;
     while (got < sizeof head) {
         const ssize_t read = ::read(fd, head + got, sizeof head - got);
@@ -91,5 +93,19 @@ bool kitFileStartsAsFormat(const std::string& path, uint32_t format) {
         got += std::size_t(read);
     }
     ::close(fd);
+    return got;
+}
+
+}  // namespace
+
+bool kitFileStartsAsFormat(const std::string& path, uint32_t format) {
+    uint8_t head[64];
+    const std::size_t got = readHead(path, head);
     return kitStartsAsFormat(head, got, format);
+}
+
+uint32_t kitFileSignatureFormat(const std::string& path) {
+    uint8_t head[64];
+    const std::size_t got = readHead(path, head);
+    return kitSignatureFormat(head, got);
 }

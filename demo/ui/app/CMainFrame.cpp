@@ -131,6 +131,7 @@ QString CMainFrame::paneText(int pane) const {
 }
 
 void CMainFrame::setDocumentStatus(const QString& text, CDocument* document) {
+    const bool ofDocumentGone = document == nullptr;
     if (document == nullptr)
         if (CView* view = activeView())
             document = view->GetDocument();
@@ -158,13 +159,22 @@ void CMainFrame::setDocumentStatus(const QString& text, CDocument* document) {
                 connect(closing, &QObject::destroyed, this, [this] { clearDocumentStatus(); }));
     }
     documentStatus_ = text;
+    statusOfDocumentGone_ = ofDocumentGone;
     setPaneText(0, text);
+}
+
+void CMainFrame::giveWayToWorkOf(const CDocument* document) {
+    if (statusOfDocumentGone_ && document != nullptr &&
+        std::find(statusDocuments_.begin(), statusDocuments_.end(), document) !=
+            statusDocuments_.end())
+        clearDocumentStatus();
 }
 
 void CMainFrame::clearDocumentStatus() {
     if (!documentStatus_.isEmpty() && paneText(0) == documentStatus_)
         setPaneText(0, QString());
     documentStatus_.clear();
+    statusOfDocumentGone_ = false;
     for (const QMetaObject::Connection& watch : statusWatches_)
         disconnect(watch);
     statusWatches_.clear();

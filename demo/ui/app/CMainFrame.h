@@ -51,6 +51,9 @@ class CMainFrame : public QMainWindow, public CommandTarget {
     // up. Null: a word about a document gone; the document active then stands in for it.
     // An empty text takes the document's own word away, and no other.
     void setDocumentStatus(const QString& text, CDocument* document);
+    // The work of `document` (an open, a command) speaks again in pane 0: a word about a
+    // document gone that the document stood in for goes, as it spoke of what has ended.
+    void giveWayToWorkOf(const CDocument* document);
 
     QMenu* contextMenu() const;
     // The Window menu of the document menus; the list of open windows is filled each time
@@ -123,9 +126,10 @@ class CMainFrame : public QMainWindow, public CommandTarget {
     bool settingsWritten_ = false;
     std::unique_ptr<ImageAcquisition> acquisition_;
     DlgHistogramBar* histogramBar_ = nullptr;
-    // The word of setDocumentStatus, the documents it is about (compared, never used) and
-    // the watch on their closing.
+    // The word of setDocumentStatus, whether a gone document's, the documents it is about
+    // (compared, never used) and the watch on their closing.
     QString documentStatus_;
+    bool statusOfDocumentGone_ = false;  // the word is about a document gone
     std::vector<const CDocument*> statusDocuments_;
     std::vector<QMetaObject::Connection> statusWatches_;
 };

@@ -123,13 +123,10 @@ void CDemoDoc::Refresh(long hint) {
 
 bool CDemoDoc::OnOpenDocument(const QString& qpath) {
     const std::string path = qpath.toStdString();
-    std::string extension = GetFileExtension(path);
-    if (extension.empty()) {
-        showError(messageParent(),
-                  QString("Cannot open %1: the file name has no extension").arg(qpath));
-        return false;
-    }
-    int type = TypeFromExtension(extension);
+    // A name without an extension names no format: the kit probes them, as for an extension
+    // it does not know.
+    const std::string extension = GetFileExtension(path);
+    const int type = extension.empty() ? 0 : TypeFromExtension(extension);
     StartStopwatch();
     if (type == 16) {
         // A descriptor that cannot be read, or one without its scan folder: said before

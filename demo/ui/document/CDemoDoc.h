@@ -185,6 +185,9 @@ class CDemoDoc : public CDocument {
     // The running job's word in the status bar ("Opening ...", "Stopping..."), and its removal
     // when the job ends: only while the bar still shows it, as what came since stays.
     void showJobNotice(const QString& text);
+    // This document's work in front speaks in pane 0: its notice takes the place of a word
+    // about a document gone.
+    void showWorkInFront();
     void clearJobNotice();
     void imageReplaced();
     void updateModified();

@@ -293,7 +293,20 @@ void CDemoDoc::pollWorker() {
     }
     if (!IsInFront())
         return;  // the progress pane speaks of the active window's work
+    showWorkInFront();
     showProgress();
+}
+
+void CDemoDoc::showWorkInFront() {
+    CDemoApp* app = theApp();
+    CMainFrame* frame = app ? app->mainFrame() : nullptr;
+    if (frame == nullptr)
+        return;
+    // A word about another document's open that ended ("Cancelled opening ...") said while
+    // this work ran on gives way to this work's own word.
+    frame->giveWayToWorkOf(this);
+    if (!jobNotice_.isEmpty() && frame->paneText(0).isEmpty())
+        frame->setPaneText(0, jobNotice_);
 }
 
 void CDemoDoc::showProgress() {
@@ -338,6 +351,8 @@ void CDemoDoc::finishWorker() {
     }
     jobImages_.clear();
     jobWork_ = nullptr;
+    if (IsInFront())
+        showWorkInFront();
     clearJobNotice();
     if (CDemoView* view = firstDemoView(); view && IsInFront())
         view->OnViewProgress(100);

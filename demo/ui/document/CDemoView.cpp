@@ -204,6 +204,7 @@ void CDemoView::OnUpdate(CView*, long hint) {
         setScrollSizes(doc->stretchMode ? QSize() : zoomed);
     }
     viewport()->update();
+    refreshReadout();
 }
 
 void CDemoView::fitFrameToImage() {

@@ -89,6 +89,9 @@ class CDemoView : public QAbstractScrollArea, public CView {
     void onAntsTick();
     void postCommand(int id);
     void setStatusText(const QString& text);
+    // Takes the pointer readout again at the pointer's last place when the picture has
+    // changed under it (undo, a command, a zoom) while pane 0 still shows it.
+    void refreshReadout();
 
     void onLeftDown(QMouseEvent* event);
     void onRightDown(QMouseEvent* event);
@@ -115,4 +118,7 @@ class CDemoView : public QAbstractScrollArea, public CView {
     double centreX_ = 0, centreY_ = 0;
     std::array<double, 10> corners_{};
     QPoint leftDragScroll_, leftDragPoint_;
+    // The last readout this view put in pane 0 and the client point it was taken at.
+    QString readout_;
+    QPoint readoutPoint_;
 };

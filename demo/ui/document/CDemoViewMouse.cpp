@@ -191,8 +191,18 @@ void CDemoView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = clientToImage(client);
     if (QRect(QPoint(), imageSize()).contains(p))
         dragSelection(event, p);
-    setStatusText(readoutAt(client));
+    readoutPoint_ = client;
+    readout_ = readoutAt(client);
+    setStatusText(readout_);
     QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void CDemoView::refreshReadout() {
+    CMainFrame* frame = theApp() ? theApp()->mainFrame() : nullptr;
+    if (readout_.isEmpty() || frame == nullptr || frame->paneText(0) != readout_)
+        return;
+    readout_ = readoutAt(readoutPoint_);
+    setStatusText(readout_);
 }
 
 void CDemoView::dragSelection(QMouseEvent* event, QPoint p) {

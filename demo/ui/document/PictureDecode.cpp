@@ -5,7 +5,7 @@
 #include "demo/rawscan/ScanFolder.h"
 #include "platform/files/ForkSafeMutex.h"
 #include "platform/kit/KitImage.h"
-#include "platform/kit/KitSignature.h"
+#include "platform/kit/decode/KitDecodeNamed.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
 
 namespace {
@@ -33,21 +33,7 @@ int pictureDecodesAtOnce() {
 }
 
 int decodePictureFile(KitImage& image, const std::string& path, int type) {
-    if (decodeOnce(image, path, uint32_t(type)))
-        return int(image.GetType());
-    // A file whose content is the format its name says has had its one decode: its reader's
-    // refusal stands, and no other reader is started on it.
-    if (type == KIT_FORMAT_UNKNOWN || image.GetEscape() > 0 ||
-        kitDecodeEndedAtLimit(image.GetLastError()) || kitFileStartsAsFormat(path, uint32_t(type)))
-        return 0;
-    const std::string refusal = image.GetLastError();
-    if (decodeOnce(image, path, KIT_FORMAT_UNKNOWN))
-        return int(image.GetType());
-    // The content is no other format either: the named format's reason is the one to give;
-    // but a picture of another format that met a limit is refused for that limit.
-    if (image.GetEscape() <= 0 && !kitDecodeEndedAtLimit(image.GetLastError()))
-        image.SetLastError(refusal);
-    return 0;
+    return int(kitDecodeNamedFile(image, path, uint32_t(type), decodeOnce));
 }
 
 void setPictureDecodedObserver(std::function<void(const KitImage&)> observer) {

@@ -10,12 +10,9 @@ class KitImage;
 
 // Decodes frame `image.GetFrame()` of the file at `path` into `image` as format `type` (the one
 // its extension names; 0 probes the formats). A file of a scan folder is read in this process
-// when it is a raw-scan half; everything else is read in the decode helper. When the named
-// format refuses a file that does not begin as that format's files do, the formats are
-// probed, as an extension may lie (a JPEG named ".png"); a file that is the named format, and
-// a decode that the escape value stopped or that met a limit of the helper, are not tried
-// again. Returns the format read, or 0 with the image's last error: the named format's
-// refusal, or the limit the probe met.
+// when it is a raw-scan half; everything else is read in the decode helper. The reader is
+// chosen as kitDecodeNamedFile chooses it: the named format, then the formats probed when the
+// file is not of that kind. Returns the format read, or 0 with the image's last error.
 // A decode in the helper waits first while pictureDecodesAtOnce() others run.
 int decodePictureFile(KitImage& image, const std::string& path, int type);
 

@@ -2,7 +2,7 @@
 // once at every stage, the last one included, where demo takes the decoded picture in: their
 // question comes without waiting for it, and the stopped picture never fills in, not even after
 // Cancel. With several files opening, the status bar speaks of the active window's open, Escape
-// stops that one, "Cancelled" names it and the next open comes in front; File > Open opens every
+// stops that one, "Cancelled" names it when no other open comes in front; File > Open opens every
 // file whose name is typed in quotes.
 #include <gtest/gtest.h>
 
@@ -163,8 +163,8 @@ TEST_F(OpenStopsTest, CloseAllAndExitStopAnOpenWhileItsPictureIsTakenIn) {
 
 // Two files opening (the first decoding, the second waiting for its turn) and a finished
 // picture between them. The panes speak of the window in front; Escape stops its open alone,
-// "Cancelled" names it, and the open still running comes in front rather than hide behind the
-// finished picture.
+// and the open still running comes in front, with its own words, rather than hide behind the
+// finished picture; "Cancelled" names the last one stopped.
 TEST_F(OpenStopsTest, SeveralOpensSayWhichIsWhichAndEscapeStopsTheOneInFront) {
     const fs::path first = picture("first.png");
     const fs::path second = picture("second.png");
@@ -217,9 +217,10 @@ TEST_F(OpenStopsTest, SeveralOpensSayWhichIsWhichAndEscapeStopsTheOneInFront) {
     // Escape stops the open in front, and only that one.
     QTest::keyClick(viewOf(waiting), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return app.findByTitle("second.png") == nullptr; }, 20000));
-    pumpEvents(400);
+    // "Cancelled opening second.png" gives way to the words of the open now in front.
+    EXPECT_TRUE(waitUntil([&] { return app.frame().paneText(0) == firstNotice; }, 20000))
+        << app.frame().paneText(0).toStdString();
     app.frame().grab().save(shot("demo_several_opens_after_escape.png"));
-    EXPECT_EQ(app.frame().paneText(0).toStdString(), "Cancelled opening second.png");
     ASSERT_EQ(app.findByTitle("first.png"), decoding);
     EXPECT_TRUE(decoding->IsOpening()) << "Escape stopped an open that was not in front";
     EXPECT_EQ(activeDocument(app), decoding)
