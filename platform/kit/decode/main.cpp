@@ -3,9 +3,10 @@
 //   kit-decode FILE [FRAME]   decodes frame FRAME (from 0) of FILE under the helper's limits
 //                             and prints "ok WIDTH HEIGHT BITS FRAMES" (exit 0) or
 //                             "refused: REASON" (exit 1); for scripts and tests. The
-//                             format is the one FILE's extension names, as the programs
-//                             that open files take it, so that a decoder's refusal shows
-//                             its reason; probed when the extension names none.
+//                             reader is chosen as the programs that open files choose it
+//                             (kitDecodeNamedFile): the one FILE's extension names, so that
+//                             a decoder's refusal shows its reason, then the formats probed
+//                             when the content is not of that kind.
 //   kit-decode --serve        one decode for a calling program (KitDecodeServe.h).
 //
 // Run on a file, it is its own caller: it starts itself as the helper through the same code
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include "platform/kit/KitImage.h"
+#include "platform/kit/decode/KitDecodeNamed.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
 #include "platform/kit/decode/KitDecodeServe.h"
 
@@ -64,7 +66,8 @@ int main(int argc, char** argv) {
     kitSetDecodeHelper(thisProgram());
     KitImage image;
     image.SetFrame(frame);
-    if (!kitDecodeOutside(image, argv[1], formatOf(argv[1]))) {
+    if (kitDecodeNamedFile(image, argv[1], formatOf(argv[1]), kitDecodeOutside) ==
+        KIT_FORMAT_UNKNOWN) {
         std::printf("refused: %s\n", image.GetLastError());
         return 1;
     }

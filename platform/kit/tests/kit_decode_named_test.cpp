@@ -96,6 +96,10 @@ TEST(KitDecodeNamed, AShortPngNamedTifIsRefusedForWhatItIsThroughTheHelper) {
     EXPECT_EQ(kitDecodeNamedFile(image, path, KIT_FORMAT_TIF, kitDecodeOutside), 0u);
     EXPECT_EQ(std::string(image.GetLastError()), refusalOf(path, KIT_FORMAT_PNG));
     EXPECT_NE(std::string(image.GetLastError()), refusalOf(path, KIT_FORMAT_TIF));
+    // kit-decode, run on the file, chooses the reader the same way.
+    std::string line;
+    EXPECT_EQ(codec_test::runCommand({KIT_DECODE_PROGRAM, path}, line), 1);
+    EXPECT_EQ(line, "refused: " + refusalOf(path, KIT_FORMAT_PNG) + "\n");
 }
 
 }  // namespace
