@@ -232,8 +232,12 @@ TEST_F(UserMessagesTest, ErrorBoxesCarryTheErrorIcon) {
              defaults.findChild<QPushButton*>("1050")->click();
          },
          "cannot write " + (app_.folder() / "mine" / "nbxmydef.txt").string()},
-        {"a file name without extension",
-         [&](ScriptedDialogs&) { app_.open(app_.folder() / "noextension"); }, "Cannot open "},
+        {"a file without extension that holds no picture",
+         [&](ScriptedDialogs&) {
+             synthetic::writeFile(app_.folder() / "noextension", "no picture in here");
+             app_.open(app_.folder() / "noextension");
+         },
+         "Cannot open " + (app_.folder() / "noextension").string() + ": "},
         {"a format that cannot be written",
          [&](ScriptedDialogs& scripted) {
              scripted.queueFile(QString::fromStdString((app_.folder() / "x.nbx").string()));
