@@ -60,7 +60,8 @@ TEST(CancelledOpenWord, GivesWayToTheOpenInFrontAndDoesNotOutliveIt) {
     ASSERT_TRUE(makeTestImage(30, 20)->Save(stopped.c_str(), KIT_FORMAT_PNG));
     TakeInHolds holds;
     DemoTestApp app(temp.path());
-    const QString frontNotice = QString("Opening %1 ...").arg(QString::fromStdString(front.string()));
+    const QString frontNotice =
+        QString("Opening %1 ...").arg(QString::fromStdString(front.string()));
 
     app.app().OpenDocumentFile(QString::fromStdString(front.string()));
     ASSERT_TRUE(waitUntil([&] { return holds.frontHeld(); }, 60000)) << "never decoded";

@@ -42,8 +42,8 @@ TEST(PointerReadout, FollowsThePictureUnderAStillPointer) {
         SCOPED_TRACE(step.name);
         app.run(doc, step.command);
         // The worker's result reaches the view from the event loop: a generous bound only.
-        EXPECT_TRUE(waitUntil(
-            [&] { return app.frame().paneText(0).toStdString() == step.readout; }, 20000))
+        EXPECT_TRUE(
+            waitUntil([&] { return app.frame().paneText(0).toStdString() == step.readout; }, 20000))
             << app.frame().paneText(0).toStdString();
     }
     app.frame().grab().save(
