@@ -1,8 +1,10 @@
 #include "platform/ui/DialogSeam.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -41,6 +43,29 @@ DialogAnswer answerOf(int button) {
     }
 }
 
+// A file dialog whose default suffix, when opening, is added only to a typed name that names
+// no file as it stands: a file without an extension is taken as typed, and a name typed
+// without its extension still finds the file that has it.
+class FileDialog : public QFileDialog {
+  public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QString suffix = defaultSuffix();
+        if (acceptMode() == AcceptOpen && !suffix.isEmpty()) {
+            setDefaultSuffix(QString());
+            const QStringList typed = selectedFiles();
+            const bool asTyped = !typed.isEmpty() &&
+                                 std::all_of(typed.begin(), typed.end(), [](const QString& name) {
+                                     return QFileInfo(name).isFile();
+                                 });
+            if (!asTyped)
+                setDefaultSuffix(suffix);
+        }
+        QFileDialog::accept();
+    }
+};
+
 class QtDialogs : public DialogSeam {
   public:
     DialogAnswer answerMessage(QWidget* parent, const MessageRequest& request) override {
@@ -67,7 +92,7 @@ class QtDialogs : public DialogSeam {
     }
 
     FileDialogResult file(QWidget* parent, const FileDialogRequest& request) override {
-        QFileDialog dialog(parent, request.caption, request.directory);
+        FileDialog dialog(parent, request.caption, request.directory);
         switch (request.mode) {
             case FileDialogMode::Open:
                 dialog.setAcceptMode(QFileDialog::AcceptOpen);

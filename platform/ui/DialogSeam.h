@@ -30,7 +30,8 @@ struct FileDialogRequest {
     QString fileName;      // the initial name (may be empty)
     QStringList filters;   // "Description (*.a *.b)" entries, in order
     int selectedFilter = 0;  // index into filters
-    QString defaultSuffix;   // added to a typed name without extension (may be empty)
+    QString defaultSuffix;   // added to a typed name without extension (may be empty); when
+                             // opening, only to a name that names no file as typed
     bool mustExist = false;  // open: the file must exist
     bool several = false;    // open of existing files: any number may be chosen at once
 };

@@ -33,10 +33,7 @@ FileDialogResult askForFiles(QWidget* parent, const QString& path, bool open, co
     request.fileName = path;
     request.filters = qtFilters(open);
     request.selectedFilter = index < 0 ? 0 : index;
-    // Opening takes a typed name as it stands: a file without an extension is opened as typed,
-    // not looked for under a name with the first entry's extension added.
-    if (!open)
-        request.defaultSuffix = QString::fromStdString(DefaultExtensionForType(start));
+    request.defaultSuffix = QString::fromStdString(DefaultExtensionForType(start));
     request.mustExist = mustExist;
     request.several = several;
     return dialogs().file(parent, request);

@@ -10,8 +10,6 @@ class QWidget;
 // name and receives the chosen path; `type`, when given, is the starting format id (absent:
 // BMP; one that no row has: the first entry) and receives the format id of the filter chosen at the
 // end (-1 for "Supported files"). `mustExist` asks for an existing file (open) or folder (save).
-// Saving adds the starting type's extension to a typed name without one; opening takes the
-// name as typed.
 bool PromptForFileName(QWidget* parent, QString& path, bool open, int* type, bool mustExist);
 // The Open dialog of File > Open, where several files may be chosen at once (names typed in
 // quotes, or picked with Ctrl): `paths` receives every file chosen, in order.

@@ -61,7 +61,7 @@ TEST(ImageFileTypes, PromptStartsAtTheTypeAndReturnsTheChosenOne) {
         int returnedType;
     };
     const Case cases[] = {
-        {true, -1, 0, "", 7, 16},      // Open starts at "Supported files", adds no extension
+        {true, -1, 0, "nbx", 7, 16},   // Open starts at "Supported files"; NBX chosen
         {false, 0, 0, "", 0, -1},      // unknown type: first entry, no extension; Supported → -1
         {false, 9, 10, "wbm", 10, 9},  // WBMP
         {false, 3, 3, "jpg", 6, 6},    // JPEG start, TIF chosen

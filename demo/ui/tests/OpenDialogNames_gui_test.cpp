@@ -1,6 +1,7 @@
-// File > Open takes a typed name as it stands: a file whose name has no extension is opened as
-// typed, not looked for under the name with an extension added, and read as what its content
-// is.
+// File > Open takes a typed name as it stands when a file has that name: a file whose name has
+// no extension is opened as typed, not looked for under the name with the default extension
+// added, and read as what its content is; a name that names no file as typed still gets the
+// default extension.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -48,7 +49,7 @@ class MessageBoxes {
     std::vector<std::string> texts_;
 };
 
-TEST(OpenDialogNames, ATypedNameWithoutExtensionOpensAsTyped) {
+TEST(OpenDialogNames, ATypedNameIsTakenAsItStandsWhenAFileHasIt) {
     DemoTestApp app;
     const fs::path whole = app.folder() / "photo_noext";
     ASSERT_TRUE(makeTestImage(36, 24)->Save(whole.string().c_str(), KIT_FORMAT_PNG));
@@ -61,6 +62,11 @@ TEST(OpenDialogNames, ATypedNameWithoutExtensionOpensAsTyped) {
     KitImage png;
     ASSERT_FALSE(png.Load(cutPng.string().c_str(), KIT_FORMAT_PNG));
 
+    // A scan descriptor, typed without its extension: the Open dialog's default extension finds
+    // it (its scan folder is missing, so it opens no picture).
+    const fs::path roll = app.folder() / "roll";
+    synthetic::writeFile(app.folder() / "roll.nbx", "a descriptor without its scan folder\n");
+
     MessageBoxes boxes;
     struct Case {
         fs::path typed;
@@ -70,6 +76,9 @@ TEST(OpenDialogNames, ATypedNameWithoutExtensionOpensAsTyped) {
     const Case cases[] = {
         {whole, true, {}},
         {cut, false, {"Cannot open " + cut.string() + ": " + png.GetLastError()}},
+        {roll, false,
+         {"Could not load " + (roll / "vs.txt").string() + "\nNo scan folder: " + roll.string() +
+          " does not exist"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.filename().string());
