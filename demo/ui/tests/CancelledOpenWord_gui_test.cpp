@@ -5,47 +5,21 @@
 
 #include <QTest>
 
-#include <atomic>
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "demo/tests/support/SyntheticScan.h"
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/document/CDemoView.h"
-#include "demo/ui/document/PictureDecode.h"
 #include "demo/ui/framework/CView.h"
+#include "demo/ui/tests/support/DecodeScopes.h"
 #include "demo/ui/tests/support/DemoTestApp.h"
 #include "platform/kit/KitImage.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Holds each decoded picture on the worker, where demo takes it in, until the test releases
-// the holds or the picture's open is stopped (at most a minute, so that nothing hangs). The
-// pictures are told apart by their widths.
-class TakeInHolds {
-  public:
-    TakeInHolds() {
-        setPictureDecodedObserver([this](const KitImage& image) {
-            (image.GetWidth() == 60 ? front_ : stopped_) = true;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-            while (!released_ && image.GetEscape() <= 0 && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        });
-    }
-    ~TakeInHolds() { setPictureDecodedObserver({}); }
-    bool frontHeld() const { return front_; }
-    bool stoppedHeld() const { return stopped_; }
-    void release() { released_ = true; }
-
-  private:
-    std::atomic<bool> front_{false};
-    std::atomic<bool> stopped_{false};
-    std::atomic<bool> released_{false};
-};
 
 CDemoDoc* activeDocument(DemoTestApp& app) {
     CView* view = app.frame().activeView();
@@ -58,17 +32,18 @@ TEST(CancelledOpenWord, GivesWayToTheOpenInFrontAndDoesNotOutliveIt) {
     const fs::path stopped = temp.path() / "stopped.png";
     ASSERT_TRUE(makeTestImage(60, 40)->Save(front.c_str(), KIT_FORMAT_PNG));
     ASSERT_TRUE(makeTestImage(30, 20)->Save(stopped.c_str(), KIT_FORMAT_PNG));
-    TakeInHolds holds;
+    // Each decoded picture waits where demo takes it in, until released or its open stopped.
+    TakeInHold holds(std::chrono::minutes(1), true);
     DemoTestApp app(temp.path());
     const QString frontNotice =
         QString("Opening %1 ...").arg(QString::fromStdString(front.string()));
 
     app.app().OpenDocumentFile(QString::fromStdString(front.string()));
-    ASSERT_TRUE(waitUntil([&] { return holds.frontHeld(); }, 60000)) << "never decoded";
+    ASSERT_TRUE(waitUntil([&] { return holds.reached() == 1; }, 60000)) << "never decoded";
     app.app().OpenDocumentFile(QString::fromStdString(stopped.string()));
     CDemoDoc* stopping = app.findByTitle("stopped.png");
     ASSERT_NE(stopping, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return holds.stoppedHeld(); }, 60000)) << "never decoded";
+    ASSERT_TRUE(waitUntil([&] { return holds.reached() == 2; }, 60000)) << "never decoded";
     ASSERT_EQ(activeDocument(app), stopping);
 
     QTest::keyClick(viewOf(stopping), Qt::Key_Escape);

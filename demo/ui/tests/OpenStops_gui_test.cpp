@@ -13,12 +13,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -40,31 +38,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Holds every decoded picture on the worker, where demo takes it in, until released (or for
-// `most` at the longest, so that a program that waits for it still ends).
-class TakeInHold {
-  public:
-    explicit TakeInHold(std::chrono::milliseconds most) {
-        setPictureDecodedObserver([this, most](const KitImage&) {
-            reached_ = true;
-            const auto until = std::chrono::steady_clock::now() + most;
-            while (!released_ && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            endedHeld_ = !released_;
-        });
-    }
-    ~TakeInHold() { setPictureDecodedObserver({}); }
-    bool reached() const { return reached_; }
-    // The hold ended by itself, before it was released: something waited for it.
-    bool endedHeld() const { return endedHeld_; }
-    void release() { released_ = true; }
-
-  private:
-    std::atomic<bool> reached_{false};
-    std::atomic<bool> released_{false};
-    std::atomic<bool> endedHeld_{false};
-};
 
 // A stand-in helper that says it is `percent` % through and then sleeps: its open runs until
 // it is stopped.
@@ -115,7 +88,7 @@ TEST_F(OpenStopsTest, CloseAllAndExitStopAnOpenWhileItsPictureIsTakenIn) {
         app.app().OpenDocumentFile(QString::fromStdString(path.string()));
         CDemoDoc* opening = app.findByTitle("taken.png");
         ASSERT_NE(opening, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return hold.reached(); }, 60000)) << "never decoded";
+        ASSERT_TRUE(waitUntil([&] { return hold.reached() > 0; }, 60000)) << "never decoded";
         ASSERT_TRUE(opening->IsOpening());
 
         struct AtQuestion {

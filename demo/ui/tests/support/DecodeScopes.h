@@ -1,9 +1,15 @@
 // What tests of opens set up around demo's decodes: the decode limits and helper of one test,
-// and message boxes answered after a look at what is behind them.
+// decoded pictures held where demo takes them in, and message boxes answered after a look at
+// what is behind them.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
+#include "demo/ui/document/PictureDecode.h"
+#include "platform/kit/KitImage.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
 #include "platform/ui/ScriptedDialogs.h"
 
@@ -22,6 +28,36 @@ class DecodeLimitsFor {
 
   private:
     KitDecodeLimits before_;
+};
+
+// Holds every decoded picture on the worker, where demo takes it in, until released, or for
+// `most` at the longest so that a program that waits for it still ends; with `untilStopped`,
+// a picture whose open is stopped is let go at once.
+class TakeInHold {
+  public:
+    explicit TakeInHold(std::chrono::milliseconds most, bool untilStopped = false) {
+        setPictureDecodedObserver([this, most, untilStopped](const KitImage& image) {
+            ++reached_;
+            const auto until = std::chrono::steady_clock::now() + most;
+            while (!released_ && !(untilStopped && image.GetEscape() > 0) &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            endedHeld_ = !released_;
+        });
+    }
+    ~TakeInHold() { setPictureDecodedObserver({}); }
+    TakeInHold(const TakeInHold&) = delete;
+    TakeInHold& operator=(const TakeInHold&) = delete;
+    // The pictures held so far.
+    int reached() const { return reached_; }
+    // A hold ended without being released: something waited for it, or its open was stopped.
+    bool endedHeld() const { return endedHeld_; }
+    void release() { released_ = true; }
+
+  private:
+    std::atomic<int> reached_{0};
+    std::atomic<bool> released_{false};
+    std::atomic<bool> endedHeld_{false};
 };
 
 // Answers message boxes as ScriptedDialogs does, after `look` has seen what is behind each one.
