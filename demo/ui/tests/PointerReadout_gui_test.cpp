@@ -48,6 +48,14 @@ TEST(PointerReadout, FollowsThePictureUnderAStillPointer) {
     }
     app.frame().grab().save(
         QString::fromStdString((artefactsFolder() / "demo_readout_after_zoom.png").string()));
+
+    // Another word shown since the readout stays: the readout is taken again only while the
+    // pane still shows it.
+    app.frame().setPaneText(0, "another word");
+    app.run(doc, ID_EDIT_UNDO);
+    ASSERT_TRUE(waitUntil([&] { return doc->UndoLevel() == 0 && !doc->IsBusy(); }, 20000));
+    pumpEvents(50);
+    EXPECT_EQ(app.frame().paneText(0).toStdString(), "another word");
 }
 
 }  // namespace
