@@ -123,8 +123,8 @@ void CDemoDoc::Refresh(long hint) {
 
 bool CDemoDoc::OnOpenDocument(const QString& qpath) {
     const std::string path = qpath.toStdString();
-    // A name without an extension names no format: the kit probes them, as for an extension
-    // it does not know.
+    // A name without an extension names no format: the file is read by probing the formats, as
+    // one whose extension names none ("vs.txt", ".cur").
     const std::string extension = GetFileExtension(path);
     const int type = extension.empty() ? 0 : TypeFromExtension(extension);
     StartStopwatch();
