@@ -76,7 +76,8 @@ TEST(OpenDialogNames, ATypedNameIsTakenAsItStandsWhenAFileHasIt) {
     const Case cases[] = {
         {whole, true, {}},
         {cut, false, {"Cannot open " + cut.string() + ": " + png.GetLastError()}},
-        {roll, false,
+        {roll,
+         false,
          {"Could not load " + (roll / "vs.txt").string() + "\nNo scan folder: " + roll.string() +
           " does not exist"}},
     };
