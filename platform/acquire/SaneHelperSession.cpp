@@ -205,8 +205,7 @@ uint64_t saneMemoryBound() {
     return uint64_t(pages) * uint64_t(size) / 4;
 }
 
-const char* const kSaneMemoryBoundWords =
-    "The acquisition was stopped: more pages would not fit in this machine's memory";
+const char* const kSaneMemoryBoundWords = "More pages would not fit in this machine's memory";
 
 std::string saneStallWords(milliseconds limit) {
     return "The scanner did not respond for " + secondsText(limit) +

@@ -22,6 +22,7 @@
 #include "demo/ui/acquire/CaptureClip.h"
 #include "demo/ui/framework/CommandIds.h"
 #include "demo/ui/tests/support/DemoTestApp.h"
+#include "demo/ui/acquire/DlgAcquireProgress.h"
 #include "demo/ui/acquire/DlgCapture.h"
 #include "demo/ui/acquire/DlgSelectSource.h"
 #include "demo/ui/acquire/ImageAcquisition.h"
@@ -29,6 +30,7 @@
 #include "demo/ui/framework/KitQImage.h"
 #include "demo/ui/tests/support/ModalDialogs.h"
 #include "platform/acquire/SaneHelperSession.h"
+#include "platform/acquire/testing/SaneBackendPace.h"
 #include "platform/acquire/testing/ScanimageOutput.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "demo/tests/support/SyntheticScan.h"
@@ -84,6 +86,13 @@ TEST_F(AcquisitionTest, SelectSourceListsTheDevicesAndKeepsTheChoice) {
         d->accept();
     });
     runCommand(app, ID_IMAGE_SELECT_SOURCE);
+    // The devices are listed off the window's thread, with a word meanwhile.
+    DlgAcquireProgress* window = app.frame().acquisition()->progressWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->deviceText(), "Looking for scanners...");
+    ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
+    EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(shown, (QStringList{"test:0", "test:1"}));
     EXPECT_EQ(current, "test:0");
     EXPECT_EQ(app.frame().acquisition()->selectedSource(), "test:1");
@@ -144,6 +153,8 @@ TEST_F(AcquisitionTest, FeederGivesTenDocumentsAndAJamNone) {
     pumpEvents();
     EXPECT_EQ(app.documents().size(), 10u);
     EXPECT_NE(app.findByTitle("Acquired Image 10"), nullptr);
+    EXPECT_EQ(app.frame().paneText(0), "The document feeder is empty: 10 pages acquired");
+    EXPECT_TRUE(dialogs_.messageTexts().isEmpty());
 
     app.frame().acquisition()->extraOptions = {{"read-return-value", "SANE_STATUS_JAMMED"},
                                                {"resolution", "10"}};
@@ -151,7 +162,8 @@ TEST_F(AcquisitionTest, FeederGivesTenDocumentsAndAJamNone) {
     ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }));
     pumpEvents();
     EXPECT_EQ(app.documents().size(), 10u) << "no half picture";
-    EXPECT_EQ(dialogs_.messageTexts(), QStringList{"Document feeder jammed"});
+    EXPECT_EQ(dialogs_.messageTexts(),
+              QStringList{"Document feeder jammed\nThe acquisition ended with no page kept."});
 }
 
 // SANE's configuration while it lives: only the tests' backend "hang" (see
@@ -161,7 +173,7 @@ class HangingBackend {
     HangingBackend(const fs::path& dir, const char* at) {
         fs::create_directories(dir);
         std::ofstream(dir / "dll.conf") << "hang\n";
-        for (const char* name : {"SANE_CONFIG_DIR", "LD_LIBRARY_PATH", "SANE_HANG_AT"})
+        for (const char* name : kNames)
             if (const char* value = std::getenv(name))
                 saved_.emplace_back(name, value);
         const char* path = std::getenv("LD_LIBRARY_PATH");
@@ -172,14 +184,20 @@ class HangingBackend {
         hangAt(at);
     }
     ~HangingBackend() {
-        for (const char* name : {"SANE_CONFIG_DIR", "LD_LIBRARY_PATH", "SANE_HANG_AT"})
+        for (const char* name : kNames)
             ::unsetenv(name);
         for (const auto& [name, value] : saved_)
             ::setenv(name.c_str(), value.c_str(), 1);
     }
     void hangAt(const char* at) { ::setenv("SANE_HANG_AT", at, 1); }
+    // A document feeder of `pages` pages, or "endless"; "" a flatbed.
+    void feed(const char* pages) { ::setenv("SANE_HANG_FEED", pages, 1); }
+    // The feeder jams in page `page`.
+    void jamAt(int page) { ::setenv("SANE_HANG_JAM", std::to_string(page).c_str(), 1); }
 
   private:
+    static constexpr const char* kNames[] = {"SANE_CONFIG_DIR", "LD_LIBRARY_PATH", "SANE_HANG_AT",
+                                             "SANE_HANG_FEED", "SANE_HANG_JAM"};
     std::vector<std::pair<std::string, std::string>> saved_;
 };
 
@@ -201,7 +219,7 @@ TEST_F(AcquisitionTest, AHangingBackendCostsOnlyItsAcquisition) {
     using namespace std::chrono_literals;
     const SaneHelperLimits limits = saneHelperLimits();
     SaneHelperLimits quick = limits;
-    quick.stall = 1500ms;
+    quick.stall = 1500ms;  // reached only by the backend's hang in a read, which never ends
     quick.stop = 500ms;
     saneSetHelperLimits(quick);
     struct Case {
@@ -223,20 +241,20 @@ TEST_F(AcquisitionTest, AHangingBackendCostsOnlyItsAcquisition) {
                                        std::string("demo_acquire_hang_at_") + c.at + ".png"));
             box->button(QMessageBox::Ok)->click();
         });
-        // The window's thread keeps turning: a 20 ms timer ticks all along.
-        int ticks = 0;
-        QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-        ticker.start(20);
-        const auto start = std::chrono::steady_clock::now();
+        // The window's thread goes on while the backend hangs: the command returns at once,
+        // and a call queued after it runs before the acquisition has ended.
         runCommand(app, ID_IMAGE_ACQUIRE);
-        EXPECT_TRUE(waitUntil([&] { return !said.isEmpty(); }, 15000));
-        const auto waited = std::chrono::steady_clock::now() - start;
-        ticker.stop();
+        bool turned = false, runningThen = false;
+        QTimer::singleShot(0, [&] {
+            turned = true;
+            runningThen = app.frame().acquisition()->running();
+        });
+        EXPECT_TRUE(app.frame().acquisition()->progressWindow()->isVisible());
+        EXPECT_TRUE(waitUntil([&] { return !said.isEmpty(); }, 30000));
         setDialogs(&dialogs_);
-        ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 5000));
-        EXPECT_EQ(said, c.words);
-        EXPECT_GT(ticks, int(waited / 20ms) / 3) << "the window was held up";
+        ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 30000));
+        EXPECT_EQ(said, c.words + "\nThe acquisition ended with no page kept.");
+        EXPECT_TRUE(turned && runningThen) << "the window was held up";
         EXPECT_TRUE(app.documents().empty());
         EXPECT_TRUE(waitUntil([] { return childProcesses().empty(); }, 2000))
             << "the hanging helper is gone";
@@ -280,10 +298,11 @@ TEST_F(AcquisitionTest, AListingThatHangsIsSaidInWords) {
             box->button(QMessageBox::Ok)->click();
         });
         runCommand(app, ID_IMAGE_SELECT_SOURCE);
-        EXPECT_TRUE(waitUntil([&] { return !said.isEmpty(); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return !said.isEmpty(); }, 30000));
         setDialogs(&dialogs_);
         EXPECT_EQ(said, words);
         runCommand(app, ID_IMAGE_ACQUIRE);
+        EXPECT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 30000));
         EXPECT_EQ(dialogs_.messageTexts(), QStringList{words});
         EXPECT_FALSE(app.frame().acquisition()->running());
         EXPECT_TRUE(app.documents().empty());
@@ -304,8 +323,11 @@ TEST_F(AcquisitionTest, NoDevicesNothingHappens) {
             std::ofstream(empty / "dll.conf").flush();
             ::setenv("SANE_CONFIG_DIR", empty.c_str(), 1);
             DemoTestApp app(temp_.path());
+            const auto idle = [&] { return !app.frame().acquisition()->running(); };
             runCommand(app, ID_IMAGE_SELECT_SOURCE);
+            waitUntil(idle, 30000);
             runCommand(app, ID_IMAGE_ACQUIRE);
+            waitUntil(idle, 30000);
             pumpEvents(50);
             const bool nothing = !app.frame().acquisition()->running() && app.documents().empty() &&
                                  dialogs_.messageTexts().isEmpty();
@@ -462,4 +484,222 @@ TEST_F(AcquisitionTest, PasteAfterCopyEqualsTheSourceAndIsDisabledWithoutAnImage
     clipboard->setImage(QImage(4, 4, QImage::Format_RGB32));
     pumpEvents();
     EXPECT_TRUE(app.frame().action(ID_EDIT_PASTE)->isEnabled());
+}
+
+// The scanner's own window, with the tests' backend as an endless feeder paced line by line by
+// the test: it shows the device, the page and how far it has got, and the pages taken; the
+// commands that cannot run meanwhile say so; Escape stops the acquisition and keeps the pages
+// taken.
+TEST_F(AcquisitionTest, TheScannersWindowShowsThePageAndEscapeKeepsThePagesTaken) {
+    HangingBackend backend(temp_.path() / "hang", "");
+    backend.feed("endless");
+    SaneBackendPace pace(temp_.path() / "pace");
+    ASSERT_TRUE(pace.ready());
+    DemoTestApp app(temp_.path());
+    ImageAcquisition& acquisition = *app.frame().acquisition();
+    runCommand(app, ID_IMAGE_ACQUIRE);
+    DlgAcquireProgress* window = acquisition.progressWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->deviceText(), "Looking for scanners...") << "no source chosen yet";
+    ASSERT_TRUE(waitUntil([&] { return window->pageText() == "Page 1: 0%"; }, 30000));
+    EXPECT_EQ(window->deviceText(), "Acquiring from hang:0");
+    ASSERT_TRUE(pace.lines(1));
+    ASSERT_TRUE(waitUntil([&] { return window->pageText() == "Page 1: 33%"; }, 30000));
+    EXPECT_EQ(window->percent(), 33);
+    EXPECT_EQ(window->takenText(), "0 pages taken");
+    // The rest of page 1 and a line of page 2.
+    ASSERT_TRUE(pace.lines(3));
+    ASSERT_TRUE(waitUntil([&] { return window->pageText() == "Page 2: 33%"; }, 30000));
+    EXPECT_EQ(window->takenText(), "1 page taken");
+    EXPECT_NE(app.findByTitle("Acquired Image 1"), nullptr) << "a page opens as it comes";
+    EXPECT_TRUE(saveWithDialog(app.frame(), *window, "demo_acquire_window.png"));
+
+    runCommand(app, ID_IMAGE_ACQUIRE);
+    runCommand(app, ID_IMAGE_SELECT_SOURCE);
+    const QString rest =
+        " cannot run while the scanner works: wait for it to end, or stop it with Cancel in its "
+        "window.";
+    EXPECT_EQ(dialogs_.messageTexts(), (QStringList{"Acquire" + rest, "Select Source" + rest}));
+    EXPECT_TRUE(acquisition.running());
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_EQ(window->pageText(), "Stopping...");
+    EXPECT_TRUE(saveWithDialog(app.frame(), *window, "demo_acquire_window_stopping.png"));
+    ASSERT_TRUE(waitUntil([&] { return !acquisition.running(); }, 30000));
+    pumpEvents();
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_EQ(app.documents().size(), 1u);
+    CDemoDoc* doc = app.findByTitle("Acquired Image 1");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->HasImage());
+    EXPECT_EQ(doc->image->GetPixelColor(3, 0).red, 220) << "page 1's last sample";
+    EXPECT_EQ(dialogs_.messageTexts().size(), 2) << "a cancel is no failure";
+    EXPECT_EQ(app.frame().paneText(0), "Acquisition cancelled, 1 page kept");
+    EXPECT_TRUE(waitUntil([] { return childProcesses().empty(); }, 30000));
+}
+
+// Listing the devices runs off the window's thread, and its Cancel stops it: a listing that
+// hangs (its limit far away) costs nothing more than the click, for Select Source and for
+// Acquire without a chosen source.
+TEST_F(AcquisitionTest, AListingRunsOffTheWindowsThreadAndCancelStopsIt) {
+    using namespace std::chrono_literals;
+    const SaneHelperLimits limits = saneHelperLimits();
+    SaneHelperLimits far = limits;
+    far.listing = 600s;
+    saneSetHelperLimits(far);
+    {
+        HangingBackend backend(temp_.path() / "hang", "list");
+        DemoTestApp app(temp_.path());
+        ImageAcquisition& acquisition = *app.frame().acquisition();
+        bool chosen = false;
+        whenShown<DlgSelectSource>([&](DlgSelectSource* d) {
+            chosen = true;
+            d->reject();
+        });
+        for (const int command : {ID_IMAGE_SELECT_SOURCE, ID_IMAGE_ACQUIRE}) {
+            SCOPED_TRACE(command);
+            runCommand(app, command);
+            ASSERT_TRUE(acquisition.running());
+            DlgAcquireProgress* window = acquisition.progressWindow();
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_EQ(window->deviceText(), "Looking for scanners...");
+            if (command == ID_IMAGE_SELECT_SOURCE) {
+                EXPECT_TRUE(saveWithDialog(app.frame(), *window, "demo_acquire_looking.png"));
+            }
+            window->cancelButton()->click();
+            ASSERT_TRUE(waitUntil([&] { return !acquisition.running(); }, 30000));
+            pumpEvents();
+            EXPECT_FALSE(window->isVisible());
+            EXPECT_TRUE(dialogs_.messageTexts().isEmpty());
+            EXPECT_TRUE(app.documents().empty());
+            EXPECT_TRUE(waitUntil([] { return childProcesses().empty(); }, 30000));
+        }
+        EXPECT_FALSE(chosen);
+    }
+    saneSetHelperLimits(limits);
+}
+
+// How a feeder's acquisition ends, in words: its end on the status bar; a jam, or a feeder
+// that never runs out reaching the bound on bytes (here three pages), in a box that says how
+// many pages were kept, which stay open.
+TEST_F(AcquisitionTest, AFeedersAcquisitionEndsInWordsWithThePagesKept) {
+    const SaneHelperLimits limits = saneHelperLimits();
+    struct Case {
+        const char* feed;
+        int jam;  // the page that jams, 0: none
+        uint64_t bytes;
+        std::size_t pages;
+        QString box;
+        QString status;
+    };
+    const Case cases[] = {
+        {"2", 0, limits.bytes, 2, "", "The document feeder is empty: 2 pages acquired"},
+        {"endless", 3, limits.bytes, 2,
+         "Document feeder jammed\nThe acquisition ended with 2 pages kept.", ""},
+        {"endless", 0, 3 * 12, 3,
+         "More pages would not fit in this machine's memory\nThe acquisition ended with 3 pages "
+         "kept.",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.feed) + " jam " + std::to_string(c.jam));
+        SaneHelperLimits bounded = limits;
+        bounded.bytes = c.bytes;
+        saneSetHelperLimits(bounded);
+        HangingBackend backend(temp_.path() / "hang", "");
+        backend.feed(c.feed);
+        if (c.jam > 0)
+            backend.jamAt(c.jam);
+        DemoTestApp app(temp_.path());
+        dialogs_.clear();
+        if (c.jam > 0) {
+            // The box as the user sees it.
+            setDialogs(nullptr);
+            whenShown<QMessageBox>([&](QMessageBox* box) {
+                EXPECT_EQ(box->text(), c.box);
+                EXPECT_TRUE(saveWithDialog(app.frame(), *box, "demo_acquire_jammed.png"));
+                box->button(QMessageBox::Ok)->click();
+            });
+        }
+        runCommand(app, ID_IMAGE_ACQUIRE);
+        ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 30000));
+        pumpEvents();
+        setDialogs(&dialogs_);
+        EXPECT_EQ(app.documents().size(), c.pages);
+        for (std::size_t page = 1; page <= c.pages; ++page) {
+            CDemoDoc* doc = app.findByTitle(QString("Acquired Image %1").arg(page));
+            ASSERT_NE(doc, nullptr) << page;
+            EXPECT_EQ(doc->image->GetPixelColor(1, 2).red, int(20 + page - 1)) << page;
+        }
+        if (c.jam == 0) {
+            EXPECT_EQ(dialogs_.messageTexts(), c.box.isEmpty() ? QStringList{} : QStringList{c.box});
+        }
+        EXPECT_EQ(app.frame().paneText(0), c.status);
+    }
+    saneSetHelperLimits(limits);
+}
+
+// A picture that exists in no file, scanned, copied from the screen or pasted, is asked about
+// by Close and Exit as an edited one is, until it is saved; a picture opened from a file is
+// not.
+TEST_F(AcquisitionTest, PicturesInNoFileAreAskedAboutOnCloseAndExit) {
+    HangingBackend backend(temp_.path() / "hang", "");
+    DemoTestApp app(temp_.path());
+    runCommand(app, ID_IMAGE_ACQUIRE);
+    ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 30000));
+    pumpEvents();
+    CDemoDoc* scanned = app.findByTitle("Acquired Image 1");
+    ASSERT_NE(scanned, nullptr);
+    EXPECT_TRUE(scanned->IsModified());
+
+    ColourWindow window;
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.isVisible(); }));
+    whenShown<DlgCapture>([&](DlgCapture* d) {
+        for (int i = 0; i < d->list()->count(); ++i)
+            if (d->list()->item(i)->text() == "Colour window")
+                d->list()->setCurrentRow(i);
+        d->accept();
+    });
+    runCommand(app, ID_IMAGE_CAPTURE);
+    ASSERT_NE(app.findByTitle("Captured Image 2"), nullptr);
+
+    // Another program's PNG on the clipboard, read through a temporary copy as a download is.
+    const fs::path png = temp_.path() / "paste.png";
+    QImage(5, 4, QImage::Format_RGB32).save(QString::fromStdString(png.string()));
+    std::ifstream in(png, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto* data = new QMimeData;
+    data->setData("image/png", QByteArray(bytes.data(), qsizetype(bytes.size())));
+    QGuiApplication::clipboard()->setMimeData(data);
+    pumpEvents();
+    runCommand(app, ID_EDIT_PASTE);
+    ASSERT_TRUE(waitUntil([&] {
+        CDemoDoc* pasted = app.findByTitle("Clipboard Image 3");
+        return pasted != nullptr && pasted->HasImage();
+    }));
+    // A picture opened from its file is no unsaved picture.
+    CDemoDoc* opened = app.open(png.string());
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return opened->HasImage(); }));
+    EXPECT_FALSE(opened->IsModified());
+
+    // Saved, the scan is no longer asked about.
+    const fs::path saved = temp_.path() / "scan.bmp";
+    dialogs_.queueFile(QString::fromStdString(saved.string()));
+    scanned->DoSave(QString(), true);
+    EXPECT_TRUE(fs::exists(saved));
+    EXPECT_FALSE(scanned->IsModified());
+    EXPECT_EQ(dialogs_.messageTexts(), QStringList{});
+
+    for (int answer = 0; answer < 2; ++answer)
+        dialogs_.queueAnswer(DialogAnswer::No);
+    app.frame().action(ID_APP_EXIT)->trigger();
+    pumpEvents();
+    QStringList asked = dialogs_.messageTexts();
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList{"Save changes to Captured Image 2?",
+                                  "Save changes to Clipboard Image 3?"}));
+    EXPECT_TRUE(app.documents().empty());
 }

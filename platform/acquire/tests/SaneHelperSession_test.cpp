@@ -9,7 +9,6 @@
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 
 #include "platform/acquire/SaneHelperSession.h"
 #include "platform/acquire/SaneHelperWire.h"
+#include "platform/acquire/testing/SaneBackendPace.h"
 
 extern char** environ;
 
@@ -148,27 +148,33 @@ TEST_F(HangBackend, AHangCostsABoundedTimeAndSaysWhy) {
     struct Case {
         const char* at;
         std::chrono::milliseconds stall;
-        bool stop;  // stopped once the scan has started
+        bool stop;  // stopped once the backend hangs
         std::string words;
         std::chrono::milliseconds most;
     };
     const Case cases[] = {
         {"cancel", 60s, false, "Document feeder jammed", 70s},
         {"read", 1s, false, saneStallWords(1s), 10s},
-        {"read", 1s, true, "The scanner did not stop when asked; its acquisition was ended", 10s},
+        {"read", 60s, true, "The scanner did not stop when asked; its acquisition was ended", 10s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.at) + (c.stop ? " with a stop" : ""));
         ::setenv("SANE_HANG_AT", c.at, 1);
-        std::atomic<bool> stop{false};
-        // Stopped once the scan has started (the backend then hangs in its read).
-        Acquired got;
-        const auto start = std::chrono::steady_clock::now();
+        std::atomic<bool> stop{false}, done{false};
+        // Stopped once the backend hangs in its read (it says so by a file).
+        const fs::path hanging = dir_ / "hanging";
+        fs::remove(hanging);
+        ::setenv("SANE_HANG_SIGNAL", hanging.c_str(), 1);
+        std::thread stopper([&] {
+            while (c.stop && !done && !fs::exists(hanging))
+                std::this_thread::sleep_for(5ms);
+            stop = c.stop;
+        });
         const SaneHelperSession session(session_.helper(), {c.stall, 300ms, 60s});
-        got.outcome = session.acquireWatched(
-            "hang:0", {}, [&](AcquiredFrame&& f) { got.pictures.push_back(std::move(f)); },
-            [&](const AcquireProgress&) { stop = stop || c.stop; }, stop);
-        got.took = std::chrono::steady_clock::now() - start;
+        Acquired got = acquire(session, stop);
+        done = true;
+        stopper.join();
+        ::unsetenv("SANE_HANG_SIGNAL");
         EXPECT_EQ(got.outcome.error, c.words);
         EXPECT_TRUE(got.pictures.empty());
         EXPECT_LT(got.took, c.most);
@@ -179,34 +185,13 @@ TEST_F(HangBackend, AHangCostsABoundedTimeAndSaysWhy) {
     }
 }
 
-// A FIFO through which a test paces the backend (SANE_HANG_PACE): each byte written lets
-// one line of a page be read.
-class Pace {
-  public:
-    explicit Pace(const fs::path& path) : path_(path) {
-        fs::remove(path_);
-        ::mkfifo(path_.c_str(), 0600);
-        fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);  // never at its end for the reader
-        ::setenv("SANE_HANG_PACE", path_.c_str(), 1);
-    }
-    ~Pace() {
-        ::unsetenv("SANE_HANG_PACE");
-        ::close(fd_);
-        fs::remove(path_);
-    }
-    void line() { EXPECT_EQ(::write(fd_, "x", 1), 1); }
-
-  private:
-    fs::path path_;
-    int fd_ = -1;
-};
-
 // A feeder paced line by line: each report of progress lets the next line come, so that the
 // reports are the same however fast the machine is. The reports tell the page and how much
 // of it was read; a stop in the second page ends the acquisition with the first page kept.
 TEST_F(HangBackend, ProgressTellsThePageAndAStopKeepsThePagesTaken) {
     ::setenv("SANE_HANG_FEED", "endless", 1);
-    Pace pace(dir_ / "pace");
+    SaneBackendPace pace(dir_ / "pace");
+    ASSERT_TRUE(pace.ready());
     std::vector<std::string> reports;
     std::atomic<bool> stop{false};
     Acquired got;
@@ -218,7 +203,7 @@ TEST_F(HangBackend, ProgressTellsThePageAndAStopKeepsThePagesTaken) {
             if (p.page == 2 && p.bytes == 4)
                 stop = true;
             else
-                pace.line();
+                EXPECT_TRUE(pace.lines());
         },
         stop);
     ::unsetenv("SANE_HANG_FEED");

@@ -5,10 +5,12 @@
  *   cancel  every read reports a jammed feeder, and sane_cancel never returns;
  *   read    sane_read never returns;
  *   list    sane_get_devices never returns.
- * Anything else, or nothing, scans normally.
+ * Anything else, or nothing, scans normally. Where it hangs, it first makes the file named by
+ * SANE_HANG_SIGNAL, if any, so that a test knows that it is there.
  * SANE_HANG_FEED makes it a document feeder (its option "source" says so) that gives that many
  * pages, or never runs out with "endless"; page p's samples are 20 times their index plus
- * p - 1. SANE_HANG_PACE names a FIFO that paces the scan: each line waits for one byte from
+ * p - 1; SANE_HANG_JAM, a page number, makes the reads of that page report a jammed feeder.
+ * SANE_HANG_PACE names a FIFO that paces the scan: each line waits for one byte from
  * it, so that a test decides how far a scan gets; meanwhile a read gives no data, and a cancel
  * is seen between reads as with a slow scanner. */
 #include <fcntl.h>
@@ -40,6 +42,9 @@ static int hangsAt(const char* where) {
 }
 
 static void hang(void) {
+    const char* signal = getenv("SANE_HANG_SIGNAL");
+    if (signal != NULL && signal[0] != '\0')
+        close(open(signal, O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
     for (;;)
         pause();
 }
@@ -146,6 +151,8 @@ SANE_Status sane_hang_read(SANE_Handle h, SANE_Byte* data, SANE_Int most, SANE_I
     if (hangsAt("read"))
         hang();
     if (hangsAt("cancel"))
+        return SANE_STATUS_JAMMED;
+    if (getenv("SANE_HANG_JAM") != NULL && atoi(getenv("SANE_HANG_JAM")) == page)
         return SANE_STATUS_JAMMED;
     if (position == kWidth * kLines)
         return SANE_STATUS_EOF;
