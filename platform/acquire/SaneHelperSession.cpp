@@ -212,11 +212,14 @@ std::string saneStallWords(milliseconds limit) {
            "; its acquisition was ended";
 }
 
-SaneHelperSession::SaneHelperSession()
-    : SaneHelperSession(helperChoice.path(), saneHelperLimits()) {}
+SaneHelperSession::SaneHelperSession() : helper_(helperChoice.path()) {}
 
 SaneHelperSession::SaneHelperSession(std::string helper, SaneHelperLimits limits)
-    : helper_(std::move(helper)), limits_(limits) {}
+    : helper_(std::move(helper)), fixedLimits_(limits) {}
+
+SaneHelperLimits SaneHelperSession::limits() const {
+    return fixedLimits_ ? *fixedLimits_ : saneHelperLimits();
+}
 
 bool SaneHelperSession::available() const {
     return ::access(helper_.c_str(), X_OK) == 0;
@@ -227,6 +230,7 @@ std::vector<SaneDevice> SaneHelperSession::devices() const {
 }
 
 DeviceListing SaneHelperSession::listing(const std::atomic<bool>& stop) const {
+    const SaneHelperLimits limits = this->limits();
     DeviceListing listing;
     HelperRun run;
     if (const std::string error = run.start(helper_, "devices"); !error.empty()) {
@@ -235,7 +239,7 @@ DeviceListing SaneHelperSession::listing(const std::atomic<bool>& stop) const {
     }
     SaneHelperReplies replies;
     std::vector<SaneHelperEvent> events;
-    const Clock::time_point until = Clock::now() + limits_.listing;
+    const Clock::time_point until = Clock::now() + limits.listing;
     bool complete = false, open = true, got = false;
     while (!complete && open && Clock::now() < until && !stop.load()) {
         open = run.read(milliseconds(50), replies, events, got);
@@ -251,7 +255,7 @@ DeviceListing SaneHelperSession::listing(const std::atomic<bool>& stop) const {
         events.clear();
     }
     if (complete) {
-        run.finish(limits_.stop);
+        run.finish(limits.stop);
         return listing;
     }
     listing.devices.clear();
@@ -262,10 +266,10 @@ DeviceListing SaneHelperSession::listing(const std::atomic<bool>& stop) const {
     } else if (open) {
         run.kill();
         listing.error = "The scanner's helper did not list the devices within " +
-                        secondsText(limits_.listing) + "; it was ended";
+                        secondsText(limits.listing) + "; it was ended";
     } else {
         // Its output ended without the end of the list: it died, or ended its output and hangs.
-        run.finish(limits_.stop);
+        run.finish(limits.stop);
         listing.error = run.endWords();
     }
     return listing;
@@ -283,6 +287,7 @@ AcquireOutcome SaneHelperSession::acquireWatched(
     const std::function<void(AcquiredFrame&&)>& onPicture,
     const std::function<void(const AcquireProgress&)>& onProgress,
     const std::atomic<bool>& stop) const {
+    const SaneHelperLimits limits = this->limits();
     AcquireOutcome outcome;
     uint64_t bytesTaken = 0;  // bytes of the pictures handed over
     bool bounded = false;     // a picture would have passed the bound on bytes
@@ -311,7 +316,7 @@ AcquireOutcome SaneHelperSession::acquireWatched(
                 case SaneHelperEvent::Kind::Picture:
                     if (!said && !stop.load() && !bounded) {
                         const uint64_t bytes = event.picture.pixels.size();
-                        if (bytes > limits_.bytes || bytesTaken > limits_.bytes - bytes) {
+                        if (bytes > limits.bytes || bytesTaken > limits.bytes - bytes) {
                             // The helper is asked to stop as by a cancel; what it sends until
                             // it ends is read and dropped.
                             bounded = true;
@@ -355,23 +360,23 @@ AcquireOutcome SaneHelperSession::acquireWatched(
             run.send(kSaneHelperCancel);
             cancelled = now;
         }
-        if (cancelled && now - *cancelled > limits_.stop) {
+        if (cancelled && now - *cancelled > limits.stop) {
             run.kill();
             outcome.error = bounded ? kSaneMemoryBoundWords
                                     : "The scanner did not stop when asked; its acquisition "
                                       "was ended";
             return outcome;
         }
-        if (now - lastProgress > limits_.stall) {
+        if (now - lastProgress > limits.stall) {
             run.kill();
-            outcome.error = saneStallWords(limits_.stall);
+            outcome.error = saneStallWords(limits.stall);
             return outcome;
         }
     }
     // The outcome is known; the helper closes the device and ends, or is ended (a backend
     // can hang in its cancel or close).
     if (said) {
-        run.finish(limits_.stop);
+        run.finish(limits.stop);
         if (bounded) {
             outcome.error = kSaneMemoryBoundWords;
             outcome.feederEmpty = false;
@@ -379,7 +384,7 @@ AcquireOutcome SaneHelperSession::acquireWatched(
         return outcome;
     }
     // Its output ended without an outcome: it died, or ended its output and hangs.
-    run.finish(limits_.stop);
+    run.finish(limits.stop);
     outcome.error = bounded       ? kSaneMemoryBoundWords
                     : stop.load() ? "Operation was cancelled"
                                   : run.endWords();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,15 +32,18 @@ struct SaneHelperLimits {
     uint64_t bytes = saneMemoryBound();
 };
 
-// The helper and the limits of the sessions made from now on (a program's tests change them);
-// an empty path goes back to the helper this build made, else sane-acquire beside the program.
+// The helper of the sessions made from now on, and the limits of their listings and
+// acquisitions from now on (a program's tests change them); an empty path goes back to the
+// helper this build made, else sane-acquire beside the program.
 void saneSetAcquireHelper(const std::string& path);
 void saneSetHelperLimits(const SaneHelperLimits& limits);
 SaneHelperLimits saneHelperLimits();
 
 class SaneHelperSession : public AcquireSource {
   public:
+    // The helper set now, with the limits set when each listing or acquisition starts.
     SaneHelperSession();
+    // `helper` with `limits`.
     SaneHelperSession(std::string helper, SaneHelperLimits limits);
 
     // The helper program can be run.
@@ -64,10 +68,11 @@ class SaneHelperSession : public AcquireSource {
                                   const std::atomic<bool>& stop) const override;
 
     const std::string& helper() const { return helper_; }
+    SaneHelperLimits limits() const;
 
   private:
     std::string helper_;
-    SaneHelperLimits limits_;
+    std::optional<SaneHelperLimits> fixedLimits_;  // none: the limits set at each run
 };
 
 // The words for an acquisition ended because the scanner gave nothing for `limit`.

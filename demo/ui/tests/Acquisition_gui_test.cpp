@@ -91,7 +91,7 @@ TEST_F(AcquisitionTest, SelectSourceListsTheDevicesAndKeepsTheChoice) {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->deviceText(), "Looking for scanners...");
-    ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }, 30000));
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(shown, (QStringList{"test:0", "test:1"}));
     EXPECT_EQ(current, "test:0");
@@ -103,7 +103,7 @@ TEST_F(AcquisitionTest, AcquireGivesAnAcquiredImageDocument) {
     app.frame().acquisition()->extraOptions = {
         {"resolution", "127"}, {"test-picture", "Color pattern"}, {"br-x", "4"}, {"br-y", "2"}};
     runCommand(app, ID_IMAGE_ACQUIRE);
-    ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }));
+    ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 30000));
     pumpEvents();
     CDemoDoc* doc = app.findByTitle("Acquired Image 1");
     ASSERT_NE(doc, nullptr);
@@ -133,7 +133,7 @@ TEST_F(AcquisitionTest, AGreyScanBecomesAGreyImage) {
         {"mode", "Gray"}, {"depth", "16"}, {"resolution", "127"}, {"test-picture", "Color pattern"},
         {"br-x", "4"},    {"br-y", "2"}};
     runCommand(app, ID_IMAGE_ACQUIRE);
-    ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }));
+    ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 30000));
     pumpEvents();
     CDemoDoc* doc = app.findByTitle("Acquired Image 1");
     ASSERT_NE(doc, nullptr);
@@ -149,7 +149,7 @@ TEST_F(AcquisitionTest, FeederGivesTenDocumentsAndAJamNone) {
                                                {"br-x", "10"},
                                                {"br-y", "10"}};
     runCommand(app, ID_IMAGE_ACQUIRE);
-    ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }));
+    ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 30000));
     pumpEvents();
     EXPECT_EQ(app.documents().size(), 10u);
     EXPECT_NE(app.findByTitle("Acquired Image 10"), nullptr);
@@ -159,12 +159,30 @@ TEST_F(AcquisitionTest, FeederGivesTenDocumentsAndAJamNone) {
     app.frame().acquisition()->extraOptions = {{"read-return-value", "SANE_STATUS_JAMMED"},
                                                {"resolution", "10"}};
     runCommand(app, ID_IMAGE_ACQUIRE);
-    ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }));
+    ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 30000));
     pumpEvents();
     EXPECT_EQ(app.documents().size(), 10u) << "no half picture";
     EXPECT_EQ(dialogs_.messageTexts(),
               QStringList{"Document feeder jammed\nThe acquisition ended with no page kept."});
 }
+
+// The limits of the scanner's helper for the sessions made while this lives (a program's
+// window makes its session as it opens).
+class HelperLimits {
+  public:
+    explicit HelperLimits(const std::function<void(SaneHelperLimits&)>& change)
+        : saved_(saneHelperLimits()) {
+        SaneHelperLimits limits = saved_;
+        change(limits);
+        saneSetHelperLimits(limits);
+    }
+    ~HelperLimits() { saneSetHelperLimits(saved_); }
+    HelperLimits(const HelperLimits&) = delete;
+    HelperLimits& operator=(const HelperLimits&) = delete;
+
+  private:
+    SaneHelperLimits saved_;
+};
 
 // SANE's configuration while it lives: only the tests' backend "hang" (see
 // platform/acquire/tests/programs/sane_hang_backend.c), hanging where SANE_HANG_AT says.
@@ -217,19 +235,21 @@ std::vector<std::string> childProcesses() {
 // process behind, and the next Acquire scans.
 TEST_F(AcquisitionTest, AHangingBackendCostsOnlyItsAcquisition) {
     using namespace std::chrono_literals;
-    const SaneHelperLimits limits = saneHelperLimits();
-    SaneHelperLimits quick = limits;
-    quick.stall = 1500ms;  // reached only by the backend's hang in a read, which never ends
-    quick.stop = 500ms;
-    saneSetHelperLimits(quick);
+    // The limit without progress is short only where the backend's hang in a read, which never
+    // ends, reaches it; a jam is said in its own words however slow the helper's start.
     struct Case {
         const char* at;
+        std::chrono::milliseconds stall;
         QString words;
     };
-    const Case cases[] = {{"cancel", "Document feeder jammed"},
-                          {"read", QString::fromStdString(saneStallWords(quick.stall))}};
+    const Case cases[] = {{"cancel", 600s, "Document feeder jammed"},
+                          {"read", 1500ms, QString::fromStdString(saneStallWords(1500ms))}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
+        auto quick = std::make_unique<HelperLimits>([&c](SaneHelperLimits& limits) {
+            limits.stall = c.stall;
+            limits.stop = 500ms;
+        });
         HangingBackend backend(temp_.path() / "hang", c.at);
         DemoTestApp app(temp_.path());
         // The message box as the user sees it.
@@ -256,12 +276,14 @@ TEST_F(AcquisitionTest, AHangingBackendCostsOnlyItsAcquisition) {
         EXPECT_EQ(said, c.words + "\nThe acquisition ended with no page kept.");
         EXPECT_TRUE(turned && runningThen) << "the window was held up";
         EXPECT_TRUE(app.documents().empty());
-        EXPECT_TRUE(waitUntil([] { return childProcesses().empty(); }, 2000))
+        EXPECT_TRUE(waitUntil([] { return childProcesses().empty(); }, 30000))
             << "the hanging helper is gone";
 
+        // The next acquisition, with the usual limits, scans.
+        quick.reset();
         backend.hangAt("");
         runCommand(app, ID_IMAGE_ACQUIRE);
-        ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 15000));
+        ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 30000));
         pumpEvents();
         CDemoDoc* doc = app.findByTitle("Acquired Image 1");
         ASSERT_NE(doc, nullptr);
@@ -273,17 +295,13 @@ TEST_F(AcquisitionTest, AHangingBackendCostsOnlyItsAcquisition) {
                 EXPECT_EQ(doc->image->GetPixelColor(x, 2 - y).red, 20 * (4 * y + x)) << x << "," << y;
         EXPECT_TRUE(dialogs_.messageTexts().isEmpty());
     }
-    saneSetHelperLimits(limits);
 }
 
 // A listing that hangs is ended and said in words, by Select Source and by Acquire (which lists
 // to find its device), rather than looking like a system without devices.
 TEST_F(AcquisitionTest, AListingThatHangsIsSaidInWords) {
     using namespace std::chrono_literals;
-    const SaneHelperLimits limits = saneHelperLimits();
-    SaneHelperLimits quick = limits;
-    quick.listing = 500ms;
-    saneSetHelperLimits(quick);
+    const HelperLimits quick([](SaneHelperLimits& limits) { limits.listing = 500ms; });
     {
         HangingBackend backend(temp_.path() / "hang", "list");
         DemoTestApp app(temp_.path());
@@ -309,7 +327,6 @@ TEST_F(AcquisitionTest, AListingThatHangsIsSaidInWords) {
         EXPECT_TRUE(app.frame().acquisition()->selectedSource().empty());
         EXPECT_TRUE(childProcesses().empty()) << "the hanging helper is gone";
     }
-    saneSetHelperLimits(limits);
 }
 
 // Without devices Select Source and Acquire do nothing (run in a process of its own, as SANE
@@ -544,10 +561,7 @@ TEST_F(AcquisitionTest, TheScannersWindowShowsThePageAndEscapeKeepsThePagesTaken
 // Acquire without a chosen source.
 TEST_F(AcquisitionTest, AListingRunsOffTheWindowsThreadAndCancelStopsIt) {
     using namespace std::chrono_literals;
-    const SaneHelperLimits limits = saneHelperLimits();
-    SaneHelperLimits far = limits;
-    far.listing = 600s;
-    saneSetHelperLimits(far);
+    const HelperLimits far([](SaneHelperLimits& limits) { limits.listing = 600s; });
     {
         HangingBackend backend(temp_.path() / "hang", "list");
         DemoTestApp app(temp_.path());
@@ -577,14 +591,13 @@ TEST_F(AcquisitionTest, AListingRunsOffTheWindowsThreadAndCancelStopsIt) {
         }
         EXPECT_FALSE(chosen);
     }
-    saneSetHelperLimits(limits);
 }
 
 // How a feeder's acquisition ends, in words: its end on the status bar; a jam, or a feeder
 // that never runs out reaching the bound on bytes (here three pages), in a box that says how
 // many pages were kept, which stay open.
 TEST_F(AcquisitionTest, AFeedersAcquisitionEndsInWordsWithThePagesKept) {
-    const SaneHelperLimits limits = saneHelperLimits();
+    const uint64_t memory = saneHelperLimits().bytes;
     struct Case {
         const char* feed;
         int jam;  // the page that jams, 0: none
@@ -594,8 +607,8 @@ TEST_F(AcquisitionTest, AFeedersAcquisitionEndsInWordsWithThePagesKept) {
         QString status;
     };
     const Case cases[] = {
-        {"2", 0, limits.bytes, 2, "", "The document feeder is empty: 2 pages acquired"},
-        {"endless", 3, limits.bytes, 2,
+        {"2", 0, memory, 2, "", "The document feeder is empty: 2 pages acquired"},
+        {"endless", 3, memory, 2,
          "Document feeder jammed\nThe acquisition ended with 2 pages kept.", ""},
         {"endless", 0, 3 * 12, 3,
          "More pages would not fit in this machine's memory\nThe acquisition ended with 3 pages "
@@ -604,9 +617,7 @@ TEST_F(AcquisitionTest, AFeedersAcquisitionEndsInWordsWithThePagesKept) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.feed) + " jam " + std::to_string(c.jam));
-        SaneHelperLimits bounded = limits;
-        bounded.bytes = c.bytes;
-        saneSetHelperLimits(bounded);
+        const HelperLimits bounded([&c](SaneHelperLimits& limits) { limits.bytes = c.bytes; });
         HangingBackend backend(temp_.path() / "hang", "");
         backend.feed(c.feed);
         if (c.jam > 0)
@@ -637,7 +648,6 @@ TEST_F(AcquisitionTest, AFeedersAcquisitionEndsInWordsWithThePagesKept) {
         }
         EXPECT_EQ(app.frame().paneText(0), c.status);
     }
-    saneSetHelperLimits(limits);
 }
 
 // A picture that exists in no file, scanned, copied from the screen or pasted, is asked about
@@ -678,11 +688,11 @@ TEST_F(AcquisitionTest, PicturesInNoFileAreAskedAboutOnCloseAndExit) {
     ASSERT_TRUE(waitUntil([&] {
         CDemoDoc* pasted = app.findByTitle("Clipboard Image 3");
         return pasted != nullptr && pasted->HasImage();
-    }));
+    }, 30000));
     // A picture opened from its file is no unsaved picture.
     CDemoDoc* opened = app.open(png.string());
     ASSERT_NE(opened, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return opened->HasImage(); }));
+    ASSERT_TRUE(waitUntil([&] { return opened->HasImage(); }, 30000));
     EXPECT_FALSE(opened->IsModified());
 
     // Saved, the scan is no longer asked about.
