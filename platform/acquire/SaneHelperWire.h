@@ -9,8 +9,9 @@
 // and, at any time later, "cancel" (or it closes its end). The helper answers with
 //   device <name> <vendor> <model>   one line for each device listed
 //   progress <read> <total>  the scanner gave something: <read> bytes of the frame under way
-//                            of <total> (0: not known), at most once for each hundredth
-//                            of a frame (or each MB when its size is not known)
+//                            of <total> (0: not known); at the start of each frame, then for
+//                            each hundredth of it (each MB when its size is not known), and
+//                            once a second between those while data come
 //   picture <width> <height> <channels>   followed by width x height x channels bytes
 //   end [empty]              the acquisition or the list is complete; "empty": a document
 //                            feeder ran out of documents

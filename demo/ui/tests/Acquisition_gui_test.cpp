@@ -566,11 +566,17 @@ TEST_F(AcquisitionTest, AListingRunsOffTheWindowsThreadAndCancelStopsIt) {
         HangingBackend backend(temp_.path() / "hang", "list");
         DemoTestApp app(temp_.path());
         ImageAcquisition& acquisition = *app.frame().acquisition();
+        // A choice of source offered after the cancel is taken away and counted.
         bool chosen = false;
-        whenShown<DlgSelectSource>([&](DlgSelectSource* d) {
-            chosen = true;
-            d->reject();
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&chosen] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<DlgSelectSource*>(w); d && d->isVisible()) {
+                    chosen = true;
+                    d->reject();
+                }
         });
+        watch.start(5);
         for (const int command : {ID_IMAGE_SELECT_SOURCE, ID_IMAGE_ACQUIRE}) {
             SCOPED_TRACE(command);
             runCommand(app, command);
