@@ -394,6 +394,17 @@ class ColourWindow : public QWidget {
     }
 };
 
+// Runs Capture on the window titled "Colour window".
+void captureColourWindow(DemoTestApp& app) {
+    whenShown<DlgCapture>([](DlgCapture* d) {
+        for (int i = 0; i < d->list()->count(); ++i)
+            if (d->list()->item(i)->text() == "Colour window")
+                d->list()->setCurrentRow(i);
+        d->accept();
+    });
+    runCommand(app, ID_IMAGE_CAPTURE);
+}
+
 TEST_F(AcquisitionTest, CaptureCopiesTheChosenWindow) {
     DemoTestApp app(temp_.path());
     ColourWindow window;
@@ -444,13 +455,7 @@ TEST_F(AcquisitionTest, CaptureCopiesAWindowOnASecondScreen) {
             window.move(900, 50);
             window.show();
             pumpEvents(20);
-            whenShown<DlgCapture>([&](DlgCapture* d) {
-                for (int i = 0; i < d->list()->count(); ++i)
-                    if (d->list()->item(i)->text() == "Colour window")
-                        d->list()->setCurrentRow(i);
-                d->accept();
-            });
-            runCommand(app, ID_IMAGE_CAPTURE);
+            captureColourWindow(app);
             CDemoDoc* doc = app.findByTitle("Captured Image 1");
             const bool copied = QGuiApplication::screens().size() == 2 &&
                                 window.screen()->name() == "right" && doc != nullptr &&
@@ -672,13 +677,7 @@ TEST_F(AcquisitionTest, PicturesInNoFileAreAskedAboutOnCloseAndExit) {
     ColourWindow window;
     window.show();
     ASSERT_TRUE(waitUntil([&] { return window.isVisible(); }));
-    whenShown<DlgCapture>([&](DlgCapture* d) {
-        for (int i = 0; i < d->list()->count(); ++i)
-            if (d->list()->item(i)->text() == "Colour window")
-                d->list()->setCurrentRow(i);
-        d->accept();
-    });
-    runCommand(app, ID_IMAGE_CAPTURE);
+    captureColourWindow(app);
     ASSERT_NE(app.findByTitle("Captured Image 2"), nullptr);
 
     // Another program's PNG on the clipboard, read through a temporary copy as a download is.
