@@ -1,5 +1,6 @@
 #include "demo/ui/acquire/ImageAcquisition.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QWidget>
 #include <iostream>
@@ -77,6 +78,19 @@ void ImageAcquisition::cancel() {
     shared_->stop = true;
     if (progress_)
         progress_->showStopping();
+}
+
+void ImageAcquisition::stopAndHandOver() {
+    if (!running())
+        return;
+    cancel();
+    {
+        std::unique_lock<std::mutex> lock(shared_->mutex);
+        if (!shared_->ended.wait_for(lock, kStopWait, [this] { return shared_->done; }))
+            return;  // the destructor waits again, then leaves the worker behind
+    }
+    // The worker has posted its pages and its end: they are delivered now, in their order.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void ImageAcquisition::joinWorker() {

@@ -56,6 +56,10 @@ class ImageAcquisition : public QObject {
     void OnFileAcquire();
     // Stops the listing or the acquisition under way, as the window's Cancel does.
     void cancel();
+    // Stops the work under way and waits for it (at most kStopWait), handing over the pages
+    // it took: before the main window's questions on closing, so that every page is asked
+    // about and none comes after them.
+    void stopAndHandOver();
 
     const std::string& selectedSource() const { return selected_; }
     // A worker runs (a listing or an acquisition).

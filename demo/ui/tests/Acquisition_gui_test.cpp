@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/document/CDemoView.h"
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/acquire/CaptureClip.h"
 #include "demo/ui/framework/CommandIds.h"
@@ -559,6 +560,48 @@ TEST_F(AcquisitionTest, TheScannersWindowShowsThePageAndEscapeKeepsThePagesTaken
     EXPECT_EQ(dialogs_.messageTexts().size(), 2) << "a cancel is no failure";
     EXPECT_EQ(app.frame().paneText(0), "Acquisition cancelled, 1 page kept");
     EXPECT_TRUE(waitUntil([] { return childProcesses().empty(); }, 30000));
+}
+
+// Escape in the main window (here in the view of a page already taken, which passes it on)
+// stops an acquisition as its window's Cancel does; Exit stops it before its questions, so
+// that the pages taken are asked about and none comes after them.
+TEST_F(AcquisitionTest, EscapeInTheMainWindowAndExitStopAnAcquisition) {
+    for (const bool exiting : {false, true}) {
+        SCOPED_TRACE(exiting ? "Exit" : "Escape");
+        HangingBackend backend(temp_.path() / "hang", "");
+        backend.feed("endless");
+        SaneBackendPace pace(temp_.path() / "pace");
+        ASSERT_TRUE(pace.ready());
+        DemoTestApp app(temp_.path());
+        dialogs_.clear();
+        ImageAcquisition& acquisition = *app.frame().acquisition();
+        runCommand(app, ID_IMAGE_ACQUIRE);
+        DlgAcquireProgress* window = acquisition.progressWindow();
+        // Page 1 and a line of page 2; the backend then waits for the test for ever.
+        ASSERT_TRUE(waitUntil([&] { return window->pageText() == "Page 1: 0%"; }, 30000));
+        ASSERT_TRUE(pace.lines(4));
+        ASSERT_TRUE(waitUntil([&] { return window->pageText() == "Page 2: 33%"; }, 30000));
+        CDemoDoc* page = app.findByTitle("Acquired Image 1");
+        ASSERT_NE(page, nullptr);
+        if (exiting) {
+            dialogs_.queueAnswer(DialogAnswer::No);
+            app.frame().action(ID_APP_EXIT)->trigger();
+            EXPECT_FALSE(acquisition.running()) << "stopped before the questions";
+            pumpEvents();
+            EXPECT_EQ(dialogs_.messageTexts(), QStringList{"Save changes to Acquired Image 1?"});
+            EXPECT_TRUE(app.documents().empty());
+        } else {
+            QTest::keyClick(viewOf(page), Qt::Key_Escape);
+            EXPECT_EQ(window->pageText(), "Stopping...");
+            ASSERT_TRUE(waitUntil([&] { return !acquisition.running(); }, 30000));
+            pumpEvents();
+            EXPECT_EQ(app.documents().size(), 1u);
+            EXPECT_EQ(app.frame().paneText(0), "Acquisition cancelled, 1 page kept");
+            EXPECT_TRUE(dialogs_.messageTexts().isEmpty());
+        }
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_TRUE(waitUntil([] { return childProcesses().empty(); }, 30000));
+    }
 }
 
 // Listing the devices runs off the window's thread, and its Cancel stops it: a listing that
