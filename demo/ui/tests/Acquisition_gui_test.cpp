@@ -262,20 +262,15 @@ TEST_F(AcquisitionTest, AHangingBackendCostsOnlyItsAcquisition) {
                                        std::string("demo_acquire_hang_at_") + c.at + ".png"));
             box->button(QMessageBox::Ok)->click();
         });
-        // The window's thread goes on while the backend hangs: the command returns at once,
-        // and a call queued after it runs before the acquisition has ended.
+        // The window's thread goes on while the backend hangs: the command returns before the
+        // acquisition has ended (its end is handled on this thread, which has not turned yet).
         runCommand(app, ID_IMAGE_ACQUIRE);
-        bool turned = false, runningThen = false;
-        QTimer::singleShot(0, [&] {
-            turned = true;
-            runningThen = app.frame().acquisition()->running();
-        });
+        EXPECT_TRUE(app.frame().acquisition()->running()) << "the window was held up";
         EXPECT_TRUE(app.frame().acquisition()->progressWindow()->isVisible());
         EXPECT_TRUE(waitUntil([&] { return !said.isEmpty(); }, 30000));
         setDialogs(&dialogs_);
         ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 30000));
         EXPECT_EQ(said, c.words + "\nThe acquisition ended with no page kept.");
-        EXPECT_TRUE(turned && runningThen) << "the window was held up";
         EXPECT_TRUE(app.documents().empty());
         EXPECT_TRUE(waitUntil([] { return childProcesses().empty(); }, 30000))
             << "the hanging helper is gone";

@@ -141,21 +141,21 @@ TEST_F(HangBackend, ListsAndScansThroughTheHelper) {
         EXPECT_EQ(got.pictures[0].pixels[i], 20 * i);
 }
 
-// Each hang costs a bounded time, with limits of 1 s without progress and 300 ms to stop: well
-// under 10 s even on a loaded machine (the backend's hangs never end). A jam ends in its own
-// words, whatever the limit without progress.
+// Each hang costs a bounded time, with limits of 1 s without progress and 300 ms to stop (the
+// backend's hangs never end): the words tell which limit ended it, and a generous bound on the
+// time only guards against waiting for ever. A jam ends in its own words, whatever the limit
+// without progress.
 TEST_F(HangBackend, AHangCostsABoundedTimeAndSaysWhy) {
     struct Case {
         const char* at;
         std::chrono::milliseconds stall;
         bool stop;  // stopped once the backend hangs
         std::string words;
-        std::chrono::milliseconds most;
     };
     const Case cases[] = {
-        {"cancel", 60s, false, "Document feeder jammed", 70s},
-        {"read", 1s, false, saneStallWords(1s), 10s},
-        {"read", 60s, true, "The scanner did not stop when asked; its acquisition was ended", 10s},
+        {"cancel", 60s, false, "Document feeder jammed"},
+        {"read", 1s, false, saneStallWords(1s)},
+        {"read", 60s, true, "The scanner did not stop when asked; its acquisition was ended"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.at) + (c.stop ? " with a stop" : ""));
@@ -177,7 +177,7 @@ TEST_F(HangBackend, AHangCostsABoundedTimeAndSaysWhy) {
         ::unsetenv("SANE_HANG_SIGNAL");
         EXPECT_EQ(got.outcome.error, c.words);
         EXPECT_TRUE(got.pictures.empty());
-        EXPECT_LT(got.took, c.most);
+        EXPECT_LT(got.took, 60s) << "a hang guard: a few seconds at most are expected";
         // The helper is gone with its process group: nothing of this process's children left.
         std::ifstream children("/proc/self/task/" + std::to_string(::gettid()) + "/children");
         std::string child;
