@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +27,15 @@ struct SaneDevice {
 struct AcquireOutcome {
     int pictures = 0;   // pictures handed over
     std::string error;  // the text of the failure that ended the acquisition, or ""
+    bool feederEmpty = false;  // a document feeder ran out of documents after the last picture
+};
+
+// How far an acquisition has got: the page being scanned (the first is 1) and the bytes of
+// its current frame read so far, of `total` (0 when the scanner does not say beforehand).
+struct AcquireProgress {
+    int page = 1;
+    uint64_t bytes = 0;
+    uint64_t total = 0;
 };
 
 // The devices offered, or why they could not be asked (empty when they were: no devices is
@@ -44,11 +54,29 @@ class AcquireSource {
     virtual std::vector<SaneDevice> devices() const = 0;
     // The devices, with the failure to ask them in words; a source that cannot fail that way
     // gives devices().
-    virtual DeviceListing listing() const { return {devices(), ""}; }
+    // `stop` ends a listing under way (its devices are then none).
+    virtual DeviceListing listing(const std::atomic<bool>& stop) const {
+        (void)stop;
+        return {devices(), ""};
+    }
+    DeviceListing listing() const {
+        const std::atomic<bool> never{false};
+        return listing(never);
+    }
     // Acquires from `device` with `options`, each picture to `onPicture` on the calling
     // thread, until the device has no more or `stop` is set.
     virtual AcquireOutcome acquire(const std::string& device,
                                    const std::vector<SaneOptionValue>& options,
                                    const std::function<void(AcquiredFrame&&)>& onPicture,
                                    const std::atomic<bool>& stop) const = 0;
+    // The same, telling `onProgress` (on the calling thread) how far it has got, as often as
+    // the source knows; a source that cannot tell gives acquire().
+    virtual AcquireOutcome acquireWatched(
+        const std::string& device, const std::vector<SaneOptionValue>& options,
+        const std::function<void(AcquiredFrame&&)>& onPicture,
+        const std::function<void(const AcquireProgress&)>& onProgress,
+        const std::atomic<bool>& stop) const {
+        (void)onProgress;
+        return acquire(device, options, onPicture, stop);
+    }
 };

@@ -197,16 +197,29 @@ SaneHelperLimits saneHelperLimits() {
     return limitsSet;
 }
 
+uint64_t saneMemoryBound() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long size = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || size <= 0)
+        return uint64_t(1) << 30;
+    return uint64_t(pages) * uint64_t(size) / 4;
+}
+
+const char* const kSaneMemoryBoundWords = "More pages would not fit in this machine's memory";
+
 std::string saneStallWords(milliseconds limit) {
     return "The scanner did not respond for " + secondsText(limit) +
            "; its acquisition was ended";
 }
 
-SaneHelperSession::SaneHelperSession()
-    : SaneHelperSession(helperChoice.path(), saneHelperLimits()) {}
+SaneHelperSession::SaneHelperSession() : helper_(helperChoice.path()) {}
 
 SaneHelperSession::SaneHelperSession(std::string helper, SaneHelperLimits limits)
-    : helper_(std::move(helper)), limits_(limits) {}
+    : helper_(std::move(helper)), fixedLimits_(limits) {}
+
+SaneHelperLimits SaneHelperSession::limits() const {
+    return fixedLimits_ ? *fixedLimits_ : saneHelperLimits();
+}
 
 bool SaneHelperSession::available() const {
     return ::access(helper_.c_str(), X_OK) == 0;
@@ -216,7 +229,8 @@ std::vector<SaneDevice> SaneHelperSession::devices() const {
     return listing().devices;
 }
 
-DeviceListing SaneHelperSession::listing() const {
+DeviceListing SaneHelperSession::listing(const std::atomic<bool>& stop) const {
+    const SaneHelperLimits limits = this->limits();
     DeviceListing listing;
     HelperRun run;
     if (const std::string error = run.start(helper_, "devices"); !error.empty()) {
@@ -225,9 +239,9 @@ DeviceListing SaneHelperSession::listing() const {
     }
     SaneHelperReplies replies;
     std::vector<SaneHelperEvent> events;
-    const Clock::time_point until = Clock::now() + limits_.listing;
+    const Clock::time_point until = Clock::now() + limits.listing;
     bool complete = false, open = true, got = false;
-    while (!complete && open && Clock::now() < until) {
+    while (!complete && open && Clock::now() < until && !stop.load()) {
         open = run.read(milliseconds(50), replies, events, got);
         for (SaneHelperEvent& event : events) {
             if (event.kind == SaneHelperEvent::Kind::Device)
@@ -241,19 +255,21 @@ DeviceListing SaneHelperSession::listing() const {
         events.clear();
     }
     if (complete) {
-        run.finish(limits_.stop);
+        run.finish(limits.stop);
         return listing;
     }
     listing.devices.clear();
-    if (!listing.error.empty()) {
+    if (stop.load()) {
+        run.kill();
+    } else if (!listing.error.empty()) {
         run.kill();
     } else if (open) {
         run.kill();
         listing.error = "The scanner's helper did not list the devices within " +
-                        secondsText(limits_.listing) + "; it was ended";
+                        secondsText(limits.listing) + "; it was ended";
     } else {
         // Its output ended without the end of the list: it died, or ended its output and hangs.
-        run.finish(limits_.stop);
+        run.finish(limits.stop);
         listing.error = run.endWords();
     }
     return listing;
@@ -263,7 +279,18 @@ AcquireOutcome SaneHelperSession::acquire(const std::string& device,
                                           const std::vector<SaneOptionValue>& options,
                                           const std::function<void(AcquiredFrame&&)>& onPicture,
                                           const std::atomic<bool>& stop) const {
+    return acquireWatched(device, options, onPicture, nullptr, stop);
+}
+
+AcquireOutcome SaneHelperSession::acquireWatched(
+    const std::string& device, const std::vector<SaneOptionValue>& options,
+    const std::function<void(AcquiredFrame&&)>& onPicture,
+    const std::function<void(const AcquireProgress&)>& onProgress,
+    const std::atomic<bool>& stop) const {
+    const SaneHelperLimits limits = this->limits();
     AcquireOutcome outcome;
+    uint64_t bytesTaken = 0;  // bytes of the pictures handed over
+    bool bounded = false;     // a picture would have passed the bound on bytes
     const std::optional<std::string> request = saneHelperRequest(device, options, outcome.error);
     if (!request)
         return outcome;
@@ -287,20 +314,37 @@ AcquireOutcome SaneHelperSession::acquire(const std::string& device,
         for (SaneHelperEvent& event : events) {
             switch (event.kind) {
                 case SaneHelperEvent::Kind::Picture:
-                    if (!said && !stop.load()) {
+                    if (!said && !stop.load() && !bounded) {
+                        const uint64_t bytes = event.picture.pixels.size();
+                        if (bytes > limits.bytes || bytesTaken > limits.bytes - bytes) {
+                            // The helper is asked to stop as by a cancel; what it sends until
+                            // it ends is read and dropped.
+                            bounded = true;
+                            run.send(kSaneHelperCancel);
+                            cancelled = Clock::now();
+                            break;
+                        }
+                        bytesTaken += bytes;
                         onPicture(std::move(event.picture));
                         ++outcome.pictures;
                     }
                     break;
+                case SaneHelperEvent::Kind::Progress:
+                    if (onProgress && !said && !stop.load() && !bounded)
+                        onProgress({outcome.pictures + 1, event.read, event.total});
+                    break;
                 case SaneHelperEvent::Kind::Error:
-                    outcome.error = event.text;
+                    if (!said)
+                        outcome.error = event.text;
                     said = true;
                     break;
                 case SaneHelperEvent::Kind::End:
+                    outcome.feederEmpty = !said && event.feederEmpty;
                     said = true;
                     break;
                 case SaneHelperEvent::Kind::Garbled:
-                    outcome.error = "The scanner's helper wrote " + event.text;
+                    if (!said)
+                        outcome.error = "The scanner's helper wrote " + event.text;
                     said = true;
                     run.kill();
                     break;
@@ -316,25 +360,33 @@ AcquireOutcome SaneHelperSession::acquire(const std::string& device,
             run.send(kSaneHelperCancel);
             cancelled = now;
         }
-        if (cancelled && now - *cancelled > limits_.stop) {
+        if (cancelled && now - *cancelled > limits.stop) {
             run.kill();
-            outcome.error = "The scanner did not stop when asked; its acquisition was ended";
+            outcome.error = bounded ? kSaneMemoryBoundWords
+                                    : "The scanner did not stop when asked; its acquisition "
+                                      "was ended";
             return outcome;
         }
-        if (now - lastProgress > limits_.stall) {
+        if (now - lastProgress > limits.stall) {
             run.kill();
-            outcome.error = saneStallWords(limits_.stall);
+            outcome.error = saneStallWords(limits.stall);
             return outcome;
         }
     }
     // The outcome is known; the helper closes the device and ends, or is ended (a backend
     // can hang in its cancel or close).
     if (said) {
-        run.finish(limits_.stop);
+        run.finish(limits.stop);
+        if (bounded) {
+            outcome.error = kSaneMemoryBoundWords;
+            outcome.feederEmpty = false;
+        }
         return outcome;
     }
     // Its output ended without an outcome: it died, or ended its output and hangs.
-    run.finish(limits_.stop);
-    outcome.error = stop.load() ? "Operation was cancelled" : run.endWords();
+    run.finish(limits.stop);
+    outcome.error = bounded       ? kSaneMemoryBoundWords
+                    : stop.load() ? "Operation was cancelled"
+                                  : run.endWords();
     return outcome;
 }

@@ -34,6 +34,15 @@ std::vector<std::string> fieldsOf(const std::string& line) {
     }
 }
 
+// A count of bytes written in decimal digits alone.
+bool number(const std::string& text, uint64_t& value) {
+    if (text.empty() || text.size() > 19 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    value = std::stoull(text);
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::string> saneHelperRequest(const std::string& device,
@@ -86,7 +95,23 @@ std::string saneHelperPictureHeader(const AcquiredFrame& picture) {
 }
 
 std::string saneHelperEndLine(const AcquireOutcome& outcome) {
-    return outcome.error.empty() ? "end\n" : "error\t" + field(outcome.error) + "\n";
+    if (!outcome.error.empty())
+        return "error\t" + field(outcome.error) + "\n";
+    return outcome.feederEmpty ? "end\tempty\n" : "end\n";
+}
+
+std::string saneHelperProgressLine(uint64_t read, uint64_t total) {
+    return "progress\t" + std::to_string(read) + "\t" + std::to_string(total) + "\n";
+}
+
+bool SaneProgressSteps::worthReporting(uint64_t read, uint64_t total,
+                                       std::chrono::steady_clock::time_point now) {
+    const uint64_t step = total > 0 ? read * 100 / total : read >> 20;
+    if (read > 0 && step == lastStep_ && now - lastReport_ < std::chrono::seconds(1))
+        return false;
+    lastStep_ = step;
+    lastReport_ = now;
+    return true;
 }
 
 void SaneHelperReplies::feed(const char* data, std::size_t size,
@@ -124,10 +149,12 @@ void SaneHelperReplies::feed(const char* data, std::size_t size,
 void SaneHelperReplies::takeLine(std::vector<SaneHelperEvent>& events) {
     SaneHelperEvent event;
     const std::vector<std::string> fields = fieldsOf(line_);
-    if (line_ == "progress") {
+    if (fields.size() == 3 && fields[0] == "progress" && number(fields[1], event.read) &&
+        number(fields[2], event.total)) {
         event.kind = SaneHelperEvent::Kind::Progress;
-    } else if (line_ == "end") {
+    } else if (line_ == "end" || line_ == "end\tempty") {
         event.kind = SaneHelperEvent::Kind::End;
+        event.feederEmpty = line_ != "end";
     } else if (fields.size() == 2 && fields[0] == "error") {
         event.kind = SaneHelperEvent::Kind::Error;
         event.text = fields[1];

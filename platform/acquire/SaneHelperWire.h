@@ -8,14 +8,20 @@
 //   go                       the end of the request: the acquisition starts
 // and, at any time later, "cancel" (or it closes its end). The helper answers with
 //   device <name> <vendor> <model>   one line for each device listed
-//   progress                 the scanner gave something (at most every 100 ms)
+//   progress <read> <total>  the scanner gave something: <read> bytes of the frame under way
+//                            of <total> (0: not known); at the start of each frame, then for
+//                            each hundredth of it (each MB when its size is not known), and
+//                            once a second between those while data come
 //   picture <width> <height> <channels>   followed by width x height x channels bytes
-//   end                      the acquisition or the list is complete
+//   end [empty]              the acquisition or the list is complete; "empty": a document
+//                            feeder ran out of documents
 //   error <text>             the acquisition ended with this failure
 // and then closes the device and ends. No field holds a tab or a line feed.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,7 +43,7 @@ bool saneHelperTakeRequestLine(const std::string& line, std::string& device,
 std::string saneHelperDeviceLine(const SaneDevice& device);
 std::string saneHelperPictureHeader(const AcquiredFrame& picture);
 std::string saneHelperEndLine(const AcquireOutcome& outcome);
-constexpr const char* kSaneHelperProgress = "progress\n";
+std::string saneHelperProgressLine(uint64_t read, uint64_t total);
 constexpr const char* kSaneHelperCancel = "cancel\n";
 
 // One thing the helper said.
@@ -47,6 +53,23 @@ struct SaneHelperEvent {
     SaneDevice device;      // Device
     AcquiredFrame picture;  // Picture
     std::string text;       // Error: the failure; Garbled: what was wrong
+    uint64_t read = 0;      // Progress: bytes of the frame read
+    uint64_t total = 0;     // Progress: bytes of the frame (0: not known)
+    bool feederEmpty = false;  // End
+};
+
+// Which of a frame's progress reports are worth a line: the start of a frame, each hundredth
+// of it (each MB when its size is not known), and, for a scanner slower than that, one a
+// second, which tells the caller that it still works. Counting by the data, the reports that
+// show how far a scan has got are the same however fast the scanner goes.
+class SaneProgressSteps {
+  public:
+    // True when `read` bytes of `total`, read at `now`, should be reported.
+    bool worthReporting(uint64_t read, uint64_t total, std::chrono::steady_clock::time_point now);
+
+  private:
+    uint64_t lastStep_ = ~uint64_t(0);
+    std::chrono::steady_clock::time_point lastReport_{};
 };
 
 // Reads the helper's output as it comes, in chunks of any size.

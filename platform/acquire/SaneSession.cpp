@@ -195,9 +195,9 @@ ScanEnd scanDocuments(SANE_Handle raw, const std::function<void(AcquiredFrame&&)
         end.cancel = true;
         return end;
     };
-    auto progressed = [&watch] {
+    auto progressed = [&watch](uint64_t read, uint64_t total) {
         if (watch.progress)
-            watch.progress();
+            watch.progress(read, total);
     };
     const bool feeder = feedsDocuments(raw);
     std::vector<uint8_t> buffer(65536);
@@ -207,16 +207,21 @@ ScanEnd scanDocuments(SANE_Handle raw, const std::function<void(AcquiredFrame&&)
         bool first = true;
         while (!lastFrame) {
             SANE_Status status = sane_start(raw);
-            if (status == SANE_STATUS_NO_DOCS && first && outcome.pictures > 0)
-                return end;  // the feeder is empty
+            if (status == SANE_STATUS_NO_DOCS && first && outcome.pictures > 0) {
+                outcome.feederEmpty = true;
+                return end;
+            }
             if (status != SANE_STATUS_GOOD)
                 return fail(sane_strstatus(status));
-            progressed();
             first = false;
             SANE_Parameters p{};
             status = sane_get_parameters(raw, &p);
             if (status != SANE_STATUS_GOOD)
                 return fail(sane_strstatus(status));
+            const uint64_t total = p.lines > 0 && p.bytes_per_line > 0
+                                       ? uint64_t(p.lines) * uint64_t(p.bytes_per_line)
+                                       : 0;
+            progressed(0, total);
             std::vector<uint8_t> data;
             if (p.lines > 0 && p.bytes_per_line > 0)
                 data.reserve(std::min(kMaxFrameBytes, size_t(p.lines) * size_t(p.bytes_per_line)));
@@ -231,8 +236,9 @@ ScanEnd scanDocuments(SANE_Handle raw, const std::function<void(AcquiredFrame&&)
                     return fail(sane_strstatus(status));
                 if (got < 0 || data.size() + size_t(got) > kMaxFrameBytes)
                     return fail(sane_strstatus(SANE_STATUS_NO_MEM));
-                progressed();
                 data.insert(data.end(), buffer.begin(), buffer.begin() + got);
+                if (got > 0)
+                    progressed(data.size(), total);
             }
             SaneFrameFormat format{kindOf(p.format), p.bytes_per_line, p.pixels_per_line, p.lines,
                                    p.depth};

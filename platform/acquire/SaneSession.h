@@ -11,8 +11,9 @@
 
 // What an acquisition tells as it goes, for a caller that watches it from outside.
 struct SaneSessionWatch {
-    // Called after each start of a frame and each read that gave data.
-    std::function<void()> progress;
+    // Called after each start of a frame and each read that gave data, with the bytes of the
+    // frame read so far and its size in bytes (0 when the scanner does not say).
+    std::function<void(uint64_t read, uint64_t total)> progress;
     // Called with the outcome as soon as it is known: before the device is cancelled and
     // closed, which a backend may never return from.
     std::function<void(const AcquireOutcome&)> ended;

@@ -91,14 +91,10 @@ int acquire() {
     }).detach();
 
     SaneSession session;
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point lastProgress{};
-    session.watch({[&lastProgress] {
-                       const Clock::time_point now = Clock::now();
-                       if (now - lastProgress >= std::chrono::milliseconds(100)) {
-                           lastProgress = now;
-                           send(kSaneHelperProgress);
-                       }
+    SaneProgressSteps steps;
+    session.watch({[&steps](uint64_t read, uint64_t total) {
+                       if (steps.worthReporting(read, total, std::chrono::steady_clock::now()))
+                           send(saneHelperProgressLine(read, total));
                    },
                    [](const AcquireOutcome& outcome) { send(saneHelperEndLine(outcome)); }});
     session.acquire(

@@ -1,11 +1,13 @@
 #include "demo/ui/acquire/ImageAcquisition.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QWidget>
 #include <iostream>
 
 #include "platform/acquire/SaneHelperSession.h"
 #include "platform/ui/DialogSeam.h"
+#include "demo/ui/acquire/DlgAcquireProgress.h"
 #include "demo/ui/acquire/DlgSelectSource.h"
 
 ImageAcquisition::ImageAcquisition(QWidget* window, std::function<void(AcquiredFrame&&)> accept,
@@ -47,62 +49,178 @@ void ImageAcquisition::post(const std::shared_ptr<Shared>& shared,
             Qt::QueuedConnection);
 }
 
-void ImageAcquisition::OnFileSelectSource() {
-    if (!available() || running())
-        return;  // SANE is not asked from two threads at once
-    const DeviceListing listing = shared_->source->listing();
-    if (!listing.error.empty()) {
-        showError(window_, QString::fromStdString(listing.error));
-        return;
+bool ImageAcquisition::busy(const QString& command) {
+    if (!running())
+        return false;
+    showError(window_, QString("%1 cannot run while the scanner works: wait for it to end, or "
+                               "stop it with Cancel in its window.")
+                           .arg(command));
+    if (progress_) {
+        progress_->raise();
+        progress_->activateWindow();
     }
-    std::vector<std::string> names;
-    for (const SaneDevice& device : listing.devices)
-        names.push_back(device.name);
-    if (names.empty())
-        return;
-    DlgSelectSource dialog(names, selected_.empty() ? names.front() : selected_, window_);
-    if (dialog.exec() == QDialog::Accepted && !dialog.chosen().empty())
-        selected_ = dialog.chosen();
+    return true;
 }
 
-void ImageAcquisition::OnFileAcquire() {
-    if (!available() || running())
-        return;
-    std::string device = selected_;
-    if (device.empty()) {
-        const DeviceListing listing = shared_->source->listing();
-        if (!listing.error.empty()) {
-            showError(window_, QString::fromStdString(listing.error));
-            return;
-        }
-        if (listing.devices.empty())
-            return;
-        device = listing.devices.front().name;
+DlgAcquireProgress* ImageAcquisition::showProgressWindow() {
+    if (progress_ == nullptr) {
+        progress_ = new DlgAcquireProgress(window_);
+        connect(progress_, &DlgAcquireProgress::cancelRequested, this, &ImageAcquisition::cancel);
     }
+    progress_->show();
+    progress_->raise();
+    return progress_;
+}
+
+void ImageAcquisition::cancel() {
+    if (!running())
+        return;
+    shared_->stop = true;
+    if (progress_)
+        progress_->showStopping();
+}
+
+void ImageAcquisition::stopAndHandOver() {
+    if (!running())
+        return;
+    cancel();
+    {
+        std::unique_lock<std::mutex> lock(shared_->mutex);
+        if (!shared_->ended.wait_for(lock, kStopWait, [this] { return shared_->done; }))
+            return;  // the destructor waits again, then leaves the worker behind
+    }
+    // The worker has posted its pages and its end: they are delivered now, in their order.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void ImageAcquisition::joinWorker() {
+    if (worker_.joinable())
+        worker_.join();
+    if (progress_)
+        progress_->hide();
+}
+
+void ImageAcquisition::runWorker(
+    std::function<std::function<void(ImageAcquisition&)>(const std::shared_ptr<Shared>&)> work) {
     shared_->stop = false;
     {
         std::lock_guard<std::mutex> lock(shared_->mutex);
         shared_->done = false;
     }
-    worker_ = std::thread([shared = shared_, device, options = extraOptions] {
-        const AcquireOutcome outcome = shared->source->acquire(
-            device, options,
-            [&shared](AcquiredFrame&& picture) {
-                auto held = std::make_shared<AcquiredFrame>(std::move(picture));
-                post(shared, [held](ImageAcquisition& owner) { owner.accept_(std::move(*held)); });
-            },
-            shared->stop);
-        const QString error = QString::fromStdString(outcome.error);
-        post(shared, [error](ImageAcquisition& owner) { owner.finishWorker(error); });
+    worker_ = std::thread([shared = shared_, work = std::move(work)] {
+        post(shared, work(shared));
         std::lock_guard<std::mutex> lock(shared->mutex);
         shared->done = true;
         shared->ended.notify_all();
     });
 }
 
-void ImageAcquisition::finishWorker(const QString& error) {
-    if (worker_.joinable())
-        worker_.join();
-    if (!error.isEmpty() && !shared_->stop)
-        showError(window_, error);
+void ImageAcquisition::startListing() {
+    showProgressWindow()->showListing();
+    runWorker([](const std::shared_ptr<Shared>& shared) {
+        const DeviceListing listing = shared->source->listing(shared->stop);
+        return [listing](ImageAcquisition& owner) { owner.finishListing(listing, true); };
+    });
+}
+
+void ImageAcquisition::finishListing(const DeviceListing& listing, bool choose) {
+    joinWorker();
+    if (shared_->stop)
+        return;
+    if (!listing.error.empty()) {
+        showError(window_, QString::fromStdString(listing.error));
+        return;
+    }
+    if (choose && !listing.devices.empty())
+        chooseSource(listing.devices);
+}
+
+void ImageAcquisition::OnFileSelectSource() {
+    if (!available() || busy("Select Source"))
+        return;  // SANE is not asked from two threads at once
+    startListing();
+}
+
+void ImageAcquisition::chooseSource(const std::vector<SaneDevice>& devices) {
+    std::vector<std::string> names;
+    for (const SaneDevice& device : devices)
+        names.push_back(device.name);
+    DlgSelectSource dialog(names, selected_.empty() ? names.front() : selected_, window_);
+    if (dialog.exec() == QDialog::Accepted && !dialog.chosen().empty())
+        selected_ = dialog.chosen();
+}
+
+void ImageAcquisition::OnFileAcquire() {
+    if (!available() || busy("Acquire"))
+        return;
+    startAcquisition(selected_);
+}
+
+void ImageAcquisition::startAcquisition(const std::string& chosen) {
+    taken_ = 0;
+    DlgAcquireProgress* window = showProgressWindow();
+    if (chosen.empty())
+        window->showListing();
+    else
+        window->showAcquiring(QString::fromStdString(chosen));
+    runWorker([chosen, options = extraOptions](const std::shared_ptr<Shared>& shared)
+                  -> std::function<void(ImageAcquisition&)> {
+        // Without a chosen source the first device listed is taken.
+        std::string device = chosen;
+        if (device.empty()) {
+            const DeviceListing listing = shared->source->listing(shared->stop);
+            if (shared->stop || !listing.error.empty() || listing.devices.empty())
+                return [listing](ImageAcquisition& owner) { owner.finishListing(listing, false); };
+            device = listing.devices.front().name;
+            post(shared, [device](ImageAcquisition& owner) {
+                if (owner.progress_ && !owner.shared_->stop)
+                    owner.progress_->showAcquiring(QString::fromStdString(device));
+            });
+        }
+        const AcquireOutcome outcome = shared->source->acquireWatched(
+            device, options,
+            [&shared](AcquiredFrame&& picture) {
+                auto held = std::make_shared<AcquiredFrame>(std::move(picture));
+                post(shared, [held](ImageAcquisition& owner) {
+                    owner.accept_(std::move(*held));
+                    if (owner.progress_)
+                        owner.progress_->showTaken(++owner.taken_);
+                });
+            },
+            [&shared](const AcquireProgress& progress) {
+                post(shared, [progress](ImageAcquisition& owner) {
+                    if (owner.progress_)
+                        owner.progress_->showProgress(progress.page, progress.bytes,
+                                                      progress.total);
+                });
+            },
+            shared->stop);
+        return [outcome](ImageAcquisition& owner) { owner.finishAcquisition(outcome); };
+    });
+}
+
+QString acquisitionEndWords(const AcquireOutcome& outcome, bool cancelled) {
+    const int pages = outcome.pictures;
+    const QString kept = pages == 0   ? QString("no page kept")
+                         : pages == 1 ? QString("1 page kept")
+                                      : QString("%1 pages kept").arg(pages);
+    if (cancelled)
+        return QString("Acquisition cancelled, %1").arg(kept);
+    if (!outcome.error.empty())
+        return QString("%1\nThe acquisition ended with %2.")
+            .arg(QString::fromStdString(outcome.error), kept);
+    if (outcome.feederEmpty)
+        return pages == 1 ? QString("The document feeder is empty: 1 page acquired")
+                          : QString("The document feeder is empty: %1 pages acquired").arg(pages);
+    return QString();
+}
+
+void ImageAcquisition::finishAcquisition(const AcquireOutcome& outcome) {
+    joinWorker();
+    const bool cancelled = shared_->stop.load();
+    const QString words = acquisitionEndWords(outcome, cancelled);
+    if (!cancelled && !outcome.error.empty())
+        showError(window_, words);
+    else if (!words.isEmpty() && say)
+        say(words);
 }

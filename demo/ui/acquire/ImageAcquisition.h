@@ -1,6 +1,8 @@
 // Pictures from SANE scanners and cameras for the main window: the source (SANE through its
 // helper process, from the main window's creation to its close), the selected source, and the
-// worker thread that reads the pictures and hands each one to the UI thread.
+// worker thread that lists the devices or reads the pictures, handing each one to the UI
+// thread. While it works the scanner's own window (DlgAcquireProgress) shows what it does,
+// and its Cancel stops it: the pages already taken stay.
 //
 // SANE's backends run in the helper, which is ended when it hangs: the worker then comes back
 // with the failure in words, and the next Acquire starts a fresh helper. A source that still
@@ -24,6 +26,11 @@
 #include "platform/acquire/AcquireSource.h"
 
 class QWidget;
+class DlgAcquireProgress;
+
+// What is said when an acquisition ends: its failure (in a box) with the pages kept, the
+// pages kept after a cancel, or the empty feeder; "" for a scan that simply ended.
+QString acquisitionEndWords(const AcquireOutcome& outcome, bool cancelled);
 
 class ImageAcquisition : public QObject {
     Q_OBJECT
@@ -41,16 +48,28 @@ class ImageAcquisition : public QObject {
     ~ImageAcquisition() override;
 
     bool available() const { return shared_->source && shared_->source->available(); }
-    // "Select Source...": the device list with the current source selected.
+    // "Select Source...": the devices are listed on the worker thread, then chosen from with
+    // the current source selected.
     void OnFileSelectSource();
-    // "Acquire...": the selected (or first) device, on the worker thread.
+    // "Acquire...": the selected device (else the first one listed, on the worker thread), on
+    // the worker thread.
     void OnFileAcquire();
+    // Stops the listing or the acquisition under way, as the window's Cancel does.
+    void cancel();
+    // Stops the work under way and waits for it (at most kStopWait), handing over the pages
+    // it took: before the main window's questions on closing, so that every page is asked
+    // about and none comes after them.
+    void stopAndHandOver();
 
     const std::string& selectedSource() const { return selected_; }
-    // A worker runs.
+    // A worker runs (a listing or an acquisition).
     bool running() const { return worker_.joinable(); }
+    // The scanner's window, shown while a worker runs (made at the first one).
+    DlgAcquireProgress* progressWindow() const { return progress_; }
     // Options set after the program's own (colour at 8 bits) before each acquisition.
     std::vector<SaneOptionValue> extraOptions;
+    // Where a word about an ended acquisition goes (the status bar); nowhere when not set.
+    std::function<void(const QString&)> say;
 
   private:
     // What the worker uses, held by the window and by the worker: whichever ends last
@@ -66,9 +85,28 @@ class ImageAcquisition : public QObject {
     // Runs `deliver` on the UI thread with the owner, unless the owner is gone.
     static void post(const std::shared_ptr<Shared>& shared,
                      std::function<void(ImageAcquisition&)> deliver);
-    void finishWorker(const QString& error);
+    // Refuses a command that cannot run while the worker runs, in words; true when it runs.
+    bool busy(const QString& command);
+    // Runs `work` on the worker thread; what it returns runs on the UI thread once it has
+    // ended, unless the owner is gone.
+    void runWorker(std::function<std::function<void(ImageAcquisition&)>(
+                       const std::shared_ptr<Shared>&)> work);
+    // Lists the devices on the worker thread for Select Source.
+    void startListing();
+    // On the UI thread after a listing: its failure in words, else (with `choose`) the
+    // choice among the devices; nothing after a cancel.
+    void finishListing(const DeviceListing& listing, bool choose);
+    void chooseSource(const std::vector<SaneDevice>& devices);
+    // Acquires from `device` on the worker thread; from the first device listed there when
+    // it is "".
+    void startAcquisition(const std::string& device);
+    void finishAcquisition(const AcquireOutcome& outcome);
+    void joinWorker();
+    DlgAcquireProgress* showProgressWindow();
 
     QWidget* window_;
+    DlgAcquireProgress* progress_ = nullptr;  // a child of window_
+    int taken_ = 0;  // pictures of the acquisition under way handed to `accept`
     std::function<void(AcquiredFrame&&)> accept_;
     std::shared_ptr<Shared> shared_;
     std::string selected_;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -246,9 +247,20 @@ void CMainFrame::openDroppedFiles(const QList<QUrl>& urls) {
             app_.OpenDocumentFile(url.toLocalFile());
 }
 
+void CMainFrame::keyPressEvent(QKeyEvent* event) {
+    // Escape anywhere in the window (a view passes it on after stopping its own open) stops
+    // the acquisition under way, as its window's Cancel does.
+    if (event->key() == Qt::Key_Escape && acquisition_ && acquisition_->running())
+        acquisition_->cancel();
+    QMainWindow::keyPressEvent(event);
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    // Opens stop before the questions, as for Close All.
+    // Opens stop before the questions, as for Close All; so does an acquisition, whose pages
+    // taken so far are then asked about with the others.
     app_.CloseOpeningDocuments();
+    if (acquisition_)
+        acquisition_->stopAndHandOver();
     if (!app_.SaveAllModified()) {
         event->ignore();
         return;

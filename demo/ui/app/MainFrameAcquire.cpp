@@ -134,8 +134,11 @@ CDocument* newPictureDocument(CDemoApp& app, std::unique_ptr<KitImage> image,
         docTemplate ? dynamic_cast<CDemoDoc*>(docTemplate->OpenDocumentFile(QString())) : nullptr;
     if (doc == nullptr)
         return nullptr;
-    if (image)
+    if (image) {
         doc->SetImage(std::move(image));
+        // The picture exists only here until it is saved.
+        doc->MarkInNoFile();
+    }
     doc->SetTitle(CDemoDoc::NextImageTitle(titleFormat));
     doc->Refresh(HINT_NEW_IMAGE);
     doc->UpdateStatusBar();
@@ -147,6 +150,7 @@ CDocument* newPictureDocument(CDemoApp& app, std::unique_ptr<KitImage> image,
 void CMainFrame::addAcquireCommands() {
     acquisition_ = std::make_unique<ImageAcquisition>(
         this, [this](AcquiredFrame&& picture) { AcceptAcquiredImage(kitImageOf(picture)); });
+    acquisition_->say = [this](const QString& words) { setDocumentStatus(words, nullptr); };
     CommandMap& map = commands();
     map.on(ID_IMAGE_SELECT_SOURCE, [this] { OnFileSelectSource(); });
     map.on(ID_IMAGE_ACQUIRE, [this] { OnFileAcquire(); });

@@ -122,6 +122,9 @@ class CDemoDoc : public CDocument {
     void TouchImage();
     // The current image is the one in the document's file.
     void MarkSaved();
+    // The image is in no file (a scan, a screen copy, a pasted or downloaded picture): the
+    // document counts as modified, and Close and Exit ask to save it, until it is saved.
+    void MarkInNoFile();
 
     // Raw-scan commands on a linked pair (NbxCommands.cpp): the dialogs' values go into the
     // images, the pipelines run on the worker. The Run functions throw the step's error text.
@@ -246,6 +249,8 @@ class CDemoDoc : public CDocument {
     unsigned stateCounter_ = 0;
     unsigned currentState_ = 0;
     unsigned savedState_ = 0;
+    // The saved state of a picture in no file: no state of the image is ever saved.
+    static constexpr unsigned kNoSavedState = ~0u;
     std::array<unsigned, kUndoLevels> undoStates_{};
     // The running job (StartJob); empty for an image command.
     std::function<void()> jobWork_;

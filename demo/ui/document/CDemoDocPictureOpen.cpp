@@ -130,6 +130,9 @@ bool CDemoDoc::showOpenedPicture(PictureOpen& open, const std::string& error) {
         return false;
     }
     SetImage(std::move(open.image));
+    // A downloaded or pasted picture exists only here until it is saved.
+    if (open.source.copy)
+        MarkInNoFile();
     // One half of a raw scan opened by its own file ("vs.raw", "ir.txt") wrote a reload copy
     // as a pair does: it goes when the last document holding it closes.
     if (image->GetType() == KIT_FORMAT_NBX)

@@ -57,6 +57,11 @@ void CDemoDoc::MarkSaved() {
     updateModified();
 }
 
+void CDemoDoc::MarkInNoFile() {
+    savedState_ = kNoSavedState;
+    updateModified();
+}
+
 void CDemoDoc::imageReplaced() {
     ++imageRevision_;
     updateModified();

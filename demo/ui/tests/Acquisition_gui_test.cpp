@@ -18,10 +18,12 @@
 #include <fstream>
 
 #include "demo/ui/document/CDemoDoc.h"
+#include "demo/ui/document/CDemoView.h"
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/acquire/CaptureClip.h"
 #include "demo/ui/framework/CommandIds.h"
 #include "demo/ui/tests/support/DemoTestApp.h"
+#include "demo/ui/acquire/DlgAcquireProgress.h"
 #include "demo/ui/acquire/DlgCapture.h"
 #include "demo/ui/acquire/DlgSelectSource.h"
 #include "demo/ui/acquire/ImageAcquisition.h"
@@ -29,6 +31,7 @@
 #include "demo/ui/framework/KitQImage.h"
 #include "demo/ui/tests/support/ModalDialogs.h"
 #include "platform/acquire/SaneHelperSession.h"
+#include "platform/acquire/testing/SaneBackendPace.h"
 #include "platform/acquire/testing/ScanimageOutput.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "demo/tests/support/SyntheticScan.h"
@@ -84,6 +87,13 @@ TEST_F(AcquisitionTest, SelectSourceListsTheDevicesAndKeepsTheChoice) {
         d->accept();
     });
     runCommand(app, ID_IMAGE_SELECT_SOURCE);
+    // The devices are listed off the window's thread, with a word meanwhile.
+    DlgAcquireProgress* window = app.frame().acquisition()->progressWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->deviceText(), "Looking for scanners...");
+    ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }, 30000));
+    EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(shown, (QStringList{"test:0", "test:1"}));
     EXPECT_EQ(current, "test:0");
     EXPECT_EQ(app.frame().acquisition()->selectedSource(), "test:1");
@@ -94,7 +104,7 @@ TEST_F(AcquisitionTest, AcquireGivesAnAcquiredImageDocument) {
     app.frame().acquisition()->extraOptions = {
         {"resolution", "127"}, {"test-picture", "Color pattern"}, {"br-x", "4"}, {"br-y", "2"}};
     runCommand(app, ID_IMAGE_ACQUIRE);
-    ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }));
+    ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 30000));
     pumpEvents();
     CDemoDoc* doc = app.findByTitle("Acquired Image 1");
     ASSERT_NE(doc, nullptr);
@@ -124,7 +134,7 @@ TEST_F(AcquisitionTest, AGreyScanBecomesAGreyImage) {
         {"mode", "Gray"}, {"depth", "16"}, {"resolution", "127"}, {"test-picture", "Color pattern"},
         {"br-x", "4"},    {"br-y", "2"}};
     runCommand(app, ID_IMAGE_ACQUIRE);
-    ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }));
+    ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 30000));
     pumpEvents();
     CDemoDoc* doc = app.findByTitle("Acquired Image 1");
     ASSERT_NE(doc, nullptr);
@@ -140,19 +150,40 @@ TEST_F(AcquisitionTest, FeederGivesTenDocumentsAndAJamNone) {
                                                {"br-x", "10"},
                                                {"br-y", "10"}};
     runCommand(app, ID_IMAGE_ACQUIRE);
-    ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }));
+    ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 30000));
     pumpEvents();
     EXPECT_EQ(app.documents().size(), 10u);
     EXPECT_NE(app.findByTitle("Acquired Image 10"), nullptr);
+    EXPECT_EQ(app.frame().paneText(0), "The document feeder is empty: 10 pages acquired");
+    EXPECT_TRUE(dialogs_.messageTexts().isEmpty());
 
     app.frame().acquisition()->extraOptions = {{"read-return-value", "SANE_STATUS_JAMMED"},
                                                {"resolution", "10"}};
     runCommand(app, ID_IMAGE_ACQUIRE);
-    ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }));
+    ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 30000));
     pumpEvents();
     EXPECT_EQ(app.documents().size(), 10u) << "no half picture";
-    EXPECT_EQ(dialogs_.messageTexts(), QStringList{"Document feeder jammed"});
+    EXPECT_EQ(dialogs_.messageTexts(),
+              QStringList{"Document feeder jammed\nThe acquisition ended with no page kept."});
 }
+
+// The limits of the scanner's helper for the sessions made while this lives (a program's
+// window makes its session as it opens).
+class HelperLimits {
+  public:
+    explicit HelperLimits(const std::function<void(SaneHelperLimits&)>& change)
+        : saved_(saneHelperLimits()) {
+        SaneHelperLimits limits = saved_;
+        change(limits);
+        saneSetHelperLimits(limits);
+    }
+    ~HelperLimits() { saneSetHelperLimits(saved_); }
+    HelperLimits(const HelperLimits&) = delete;
+    HelperLimits& operator=(const HelperLimits&) = delete;
+
+  private:
+    SaneHelperLimits saved_;
+};
 
 // SANE's configuration while it lives: only the tests' backend "hang" (see
 // platform/acquire/tests/programs/sane_hang_backend.c), hanging where SANE_HANG_AT says.
@@ -161,7 +192,7 @@ class HangingBackend {
     HangingBackend(const fs::path& dir, const char* at) {
         fs::create_directories(dir);
         std::ofstream(dir / "dll.conf") << "hang\n";
-        for (const char* name : {"SANE_CONFIG_DIR", "LD_LIBRARY_PATH", "SANE_HANG_AT"})
+        for (const char* name : kNames)
             if (const char* value = std::getenv(name))
                 saved_.emplace_back(name, value);
         const char* path = std::getenv("LD_LIBRARY_PATH");
@@ -172,14 +203,20 @@ class HangingBackend {
         hangAt(at);
     }
     ~HangingBackend() {
-        for (const char* name : {"SANE_CONFIG_DIR", "LD_LIBRARY_PATH", "SANE_HANG_AT"})
+        for (const char* name : kNames)
             ::unsetenv(name);
         for (const auto& [name, value] : saved_)
             ::setenv(name.c_str(), value.c_str(), 1);
     }
     void hangAt(const char* at) { ::setenv("SANE_HANG_AT", at, 1); }
+    // A document feeder of `pages` pages, or "endless"; "" a flatbed.
+    void feed(const char* pages) { ::setenv("SANE_HANG_FEED", pages, 1); }
+    // The feeder jams in page `page`.
+    void jamAt(int page) { ::setenv("SANE_HANG_JAM", std::to_string(page).c_str(), 1); }
 
   private:
+    static constexpr const char* kNames[] = {"SANE_CONFIG_DIR", "LD_LIBRARY_PATH", "SANE_HANG_AT",
+                                             "SANE_HANG_FEED", "SANE_HANG_JAM"};
     std::vector<std::pair<std::string, std::string>> saved_;
 };
 
@@ -199,19 +236,21 @@ std::vector<std::string> childProcesses() {
 // process behind, and the next Acquire scans.
 TEST_F(AcquisitionTest, AHangingBackendCostsOnlyItsAcquisition) {
     using namespace std::chrono_literals;
-    const SaneHelperLimits limits = saneHelperLimits();
-    SaneHelperLimits quick = limits;
-    quick.stall = 1500ms;
-    quick.stop = 500ms;
-    saneSetHelperLimits(quick);
+    // The limit without progress is short only where the backend's hang in a read, which never
+    // ends, reaches it; a jam is said in its own words however slow the helper's start.
     struct Case {
         const char* at;
+        std::chrono::milliseconds stall;
         QString words;
     };
-    const Case cases[] = {{"cancel", "Document feeder jammed"},
-                          {"read", QString::fromStdString(saneStallWords(quick.stall))}};
+    const Case cases[] = {{"cancel", 600s, "Document feeder jammed"},
+                          {"read", 1500ms, QString::fromStdString(saneStallWords(1500ms))}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
+        auto quick = std::make_unique<HelperLimits>([&c](SaneHelperLimits& limits) {
+            limits.stall = c.stall;
+            limits.stop = 500ms;
+        });
         HangingBackend backend(temp_.path() / "hang", c.at);
         DemoTestApp app(temp_.path());
         // The message box as the user sees it.
@@ -223,27 +262,24 @@ TEST_F(AcquisitionTest, AHangingBackendCostsOnlyItsAcquisition) {
                                        std::string("demo_acquire_hang_at_") + c.at + ".png"));
             box->button(QMessageBox::Ok)->click();
         });
-        // The window's thread keeps turning: a 20 ms timer ticks all along.
-        int ticks = 0;
-        QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-        ticker.start(20);
-        const auto start = std::chrono::steady_clock::now();
+        // The window's thread goes on while the backend hangs: the command returns before the
+        // acquisition has ended (its end is handled on this thread, which has not turned yet).
         runCommand(app, ID_IMAGE_ACQUIRE);
-        EXPECT_TRUE(waitUntil([&] { return !said.isEmpty(); }, 15000));
-        const auto waited = std::chrono::steady_clock::now() - start;
-        ticker.stop();
+        EXPECT_TRUE(app.frame().acquisition()->running()) << "the window was held up";
+        EXPECT_TRUE(app.frame().acquisition()->progressWindow()->isVisible());
+        EXPECT_TRUE(waitUntil([&] { return !said.isEmpty(); }, 30000));
         setDialogs(&dialogs_);
-        ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 5000));
-        EXPECT_EQ(said, c.words);
-        EXPECT_GT(ticks, int(waited / 20ms) / 3) << "the window was held up";
+        ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 30000));
+        EXPECT_EQ(said, c.words + "\nThe acquisition ended with no page kept.");
         EXPECT_TRUE(app.documents().empty());
-        EXPECT_TRUE(waitUntil([] { return childProcesses().empty(); }, 2000))
+        EXPECT_TRUE(waitUntil([] { return childProcesses().empty(); }, 30000))
             << "the hanging helper is gone";
 
+        // The next acquisition, with the usual limits, scans.
+        quick.reset();
         backend.hangAt("");
         runCommand(app, ID_IMAGE_ACQUIRE);
-        ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 15000));
+        ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 30000));
         pumpEvents();
         CDemoDoc* doc = app.findByTitle("Acquired Image 1");
         ASSERT_NE(doc, nullptr);
@@ -255,17 +291,13 @@ TEST_F(AcquisitionTest, AHangingBackendCostsOnlyItsAcquisition) {
                 EXPECT_EQ(doc->image->GetPixelColor(x, 2 - y).red, 20 * (4 * y + x)) << x << "," << y;
         EXPECT_TRUE(dialogs_.messageTexts().isEmpty());
     }
-    saneSetHelperLimits(limits);
 }
 
 // A listing that hangs is ended and said in words, by Select Source and by Acquire (which lists
 // to find its device), rather than looking like a system without devices.
 TEST_F(AcquisitionTest, AListingThatHangsIsSaidInWords) {
     using namespace std::chrono_literals;
-    const SaneHelperLimits limits = saneHelperLimits();
-    SaneHelperLimits quick = limits;
-    quick.listing = 500ms;
-    saneSetHelperLimits(quick);
+    const HelperLimits quick([](SaneHelperLimits& limits) { limits.listing = 500ms; });
     {
         HangingBackend backend(temp_.path() / "hang", "list");
         DemoTestApp app(temp_.path());
@@ -280,17 +312,17 @@ TEST_F(AcquisitionTest, AListingThatHangsIsSaidInWords) {
             box->button(QMessageBox::Ok)->click();
         });
         runCommand(app, ID_IMAGE_SELECT_SOURCE);
-        EXPECT_TRUE(waitUntil([&] { return !said.isEmpty(); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return !said.isEmpty(); }, 30000));
         setDialogs(&dialogs_);
         EXPECT_EQ(said, words);
         runCommand(app, ID_IMAGE_ACQUIRE);
+        EXPECT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 30000));
         EXPECT_EQ(dialogs_.messageTexts(), QStringList{words});
         EXPECT_FALSE(app.frame().acquisition()->running());
         EXPECT_TRUE(app.documents().empty());
         EXPECT_TRUE(app.frame().acquisition()->selectedSource().empty());
         EXPECT_TRUE(childProcesses().empty()) << "the hanging helper is gone";
     }
-    saneSetHelperLimits(limits);
 }
 
 // Without devices Select Source and Acquire do nothing (run in a process of its own, as SANE
@@ -304,8 +336,11 @@ TEST_F(AcquisitionTest, NoDevicesNothingHappens) {
             std::ofstream(empty / "dll.conf").flush();
             ::setenv("SANE_CONFIG_DIR", empty.c_str(), 1);
             DemoTestApp app(temp_.path());
+            const auto idle = [&] { return !app.frame().acquisition()->running(); };
             runCommand(app, ID_IMAGE_SELECT_SOURCE);
+            waitUntil(idle, 30000);
             runCommand(app, ID_IMAGE_ACQUIRE);
+            waitUntil(idle, 30000);
             pumpEvents(50);
             const bool nothing = !app.frame().acquisition()->running() && app.documents().empty() &&
                                  dialogs_.messageTexts().isEmpty();
@@ -354,6 +389,17 @@ class ColourWindow : public QWidget {
         QPainter(this).fillRect(rect(), QColor(10, 140, 230));
     }
 };
+
+// Runs Capture on the window titled "Colour window".
+void captureColourWindow(DemoTestApp& app) {
+    whenShown<DlgCapture>([](DlgCapture* d) {
+        for (int i = 0; i < d->list()->count(); ++i)
+            if (d->list()->item(i)->text() == "Colour window")
+                d->list()->setCurrentRow(i);
+        d->accept();
+    });
+    runCommand(app, ID_IMAGE_CAPTURE);
+}
 
 TEST_F(AcquisitionTest, CaptureCopiesTheChosenWindow) {
     DemoTestApp app(temp_.path());
@@ -405,13 +451,7 @@ TEST_F(AcquisitionTest, CaptureCopiesAWindowOnASecondScreen) {
             window.move(900, 50);
             window.show();
             pumpEvents(20);
-            whenShown<DlgCapture>([&](DlgCapture* d) {
-                for (int i = 0; i < d->list()->count(); ++i)
-                    if (d->list()->item(i)->text() == "Colour window")
-                        d->list()->setCurrentRow(i);
-                d->accept();
-            });
-            runCommand(app, ID_IMAGE_CAPTURE);
+            captureColourWindow(app);
             CDemoDoc* doc = app.findByTitle("Captured Image 1");
             const bool copied = QGuiApplication::screens().size() == 2 &&
                                 window.screen()->name() == "right" && doc != nullptr &&
@@ -462,4 +502,257 @@ TEST_F(AcquisitionTest, PasteAfterCopyEqualsTheSourceAndIsDisabledWithoutAnImage
     clipboard->setImage(QImage(4, 4, QImage::Format_RGB32));
     pumpEvents();
     EXPECT_TRUE(app.frame().action(ID_EDIT_PASTE)->isEnabled());
+}
+
+// The scanner's own window, with the tests' backend as an endless feeder paced line by line by
+// the test: it shows the device, the page and how far it has got, and the pages taken; the
+// commands that cannot run meanwhile say so; Escape stops the acquisition and keeps the pages
+// taken.
+TEST_F(AcquisitionTest, TheScannersWindowShowsThePageAndEscapeKeepsThePagesTaken) {
+    HangingBackend backend(temp_.path() / "hang", "");
+    backend.feed("endless");
+    SaneBackendPace pace(temp_.path() / "pace");
+    ASSERT_TRUE(pace.ready());
+    DemoTestApp app(temp_.path());
+    ImageAcquisition& acquisition = *app.frame().acquisition();
+    runCommand(app, ID_IMAGE_ACQUIRE);
+    DlgAcquireProgress* window = acquisition.progressWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->deviceText(), "Looking for scanners...") << "no source chosen yet";
+    ASSERT_TRUE(waitUntil([&] { return window->pageText() == "Page 1: 0%"; }, 30000));
+    EXPECT_EQ(window->deviceText(), "Acquiring from hang:0");
+    ASSERT_TRUE(pace.lines(1));
+    ASSERT_TRUE(waitUntil([&] { return window->pageText() == "Page 1: 33%"; }, 30000));
+    EXPECT_EQ(window->percent(), 33);
+    EXPECT_EQ(window->takenText(), "0 pages taken");
+    // The rest of page 1 and a line of page 2.
+    ASSERT_TRUE(pace.lines(3));
+    ASSERT_TRUE(waitUntil([&] { return window->pageText() == "Page 2: 33%"; }, 30000));
+    EXPECT_EQ(window->takenText(), "1 page taken");
+    EXPECT_NE(app.findByTitle("Acquired Image 1"), nullptr) << "a page opens as it comes";
+    EXPECT_TRUE(saveWithDialog(app.frame(), *window, "demo_acquire_window.png"));
+
+    runCommand(app, ID_IMAGE_ACQUIRE);
+    runCommand(app, ID_IMAGE_SELECT_SOURCE);
+    const QString rest =
+        " cannot run while the scanner works: wait for it to end, or stop it with Cancel in its "
+        "window.";
+    EXPECT_EQ(dialogs_.messageTexts(), (QStringList{"Acquire" + rest, "Select Source" + rest}));
+    EXPECT_TRUE(acquisition.running());
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_EQ(window->pageText(), "Stopping...");
+    EXPECT_TRUE(saveWithDialog(app.frame(), *window, "demo_acquire_window_stopping.png"));
+    ASSERT_TRUE(waitUntil([&] { return !acquisition.running(); }, 30000));
+    pumpEvents();
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_EQ(app.documents().size(), 1u);
+    CDemoDoc* doc = app.findByTitle("Acquired Image 1");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->HasImage());
+    EXPECT_EQ(doc->image->GetPixelColor(3, 0).red, 220) << "page 1's last sample";
+    EXPECT_EQ(dialogs_.messageTexts().size(), 2) << "a cancel is no failure";
+    EXPECT_EQ(app.frame().paneText(0), "Acquisition cancelled, 1 page kept");
+    EXPECT_TRUE(waitUntil([] { return childProcesses().empty(); }, 30000));
+}
+
+// Escape in the main window (here in the view of a page already taken, which passes it on)
+// stops an acquisition as its window's Cancel does; Exit stops it before its questions, so
+// that the pages taken are asked about and none comes after them.
+TEST_F(AcquisitionTest, EscapeInTheMainWindowAndExitStopAnAcquisition) {
+    for (const bool exiting : {false, true}) {
+        SCOPED_TRACE(exiting ? "Exit" : "Escape");
+        HangingBackend backend(temp_.path() / "hang", "");
+        backend.feed("endless");
+        SaneBackendPace pace(temp_.path() / "pace");
+        ASSERT_TRUE(pace.ready());
+        DemoTestApp app(temp_.path());
+        dialogs_.clear();
+        ImageAcquisition& acquisition = *app.frame().acquisition();
+        runCommand(app, ID_IMAGE_ACQUIRE);
+        DlgAcquireProgress* window = acquisition.progressWindow();
+        // Page 1 and a line of page 2; the backend then waits for the test for ever.
+        ASSERT_TRUE(waitUntil([&] { return window->pageText() == "Page 1: 0%"; }, 30000));
+        ASSERT_TRUE(pace.lines(4));
+        ASSERT_TRUE(waitUntil([&] { return window->pageText() == "Page 2: 33%"; }, 30000));
+        CDemoDoc* page = app.findByTitle("Acquired Image 1");
+        ASSERT_NE(page, nullptr);
+        if (exiting) {
+            dialogs_.queueAnswer(DialogAnswer::No);
+            app.frame().action(ID_APP_EXIT)->trigger();
+            EXPECT_FALSE(acquisition.running()) << "stopped before the questions";
+            pumpEvents();
+            EXPECT_EQ(dialogs_.messageTexts(), QStringList{"Save changes to Acquired Image 1?"});
+            EXPECT_TRUE(app.documents().empty());
+        } else {
+            QTest::keyClick(viewOf(page), Qt::Key_Escape);
+            EXPECT_EQ(window->pageText(), "Stopping...");
+            ASSERT_TRUE(waitUntil([&] { return !acquisition.running(); }, 30000));
+            pumpEvents();
+            EXPECT_EQ(app.documents().size(), 1u);
+            EXPECT_EQ(app.frame().paneText(0), "Acquisition cancelled, 1 page kept");
+            EXPECT_TRUE(dialogs_.messageTexts().isEmpty());
+        }
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_TRUE(waitUntil([] { return childProcesses().empty(); }, 30000));
+    }
+}
+
+// Listing the devices runs off the window's thread, and its Cancel stops it: a listing that
+// hangs (its limit far away) costs nothing more than the click, for Select Source and for
+// Acquire without a chosen source.
+TEST_F(AcquisitionTest, AListingRunsOffTheWindowsThreadAndCancelStopsIt) {
+    using namespace std::chrono_literals;
+    const HelperLimits far([](SaneHelperLimits& limits) { limits.listing = 600s; });
+    {
+        HangingBackend backend(temp_.path() / "hang", "list");
+        DemoTestApp app(temp_.path());
+        ImageAcquisition& acquisition = *app.frame().acquisition();
+        // A choice of source offered after the cancel is taken away and counted.
+        bool chosen = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&chosen] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<DlgSelectSource*>(w); d && d->isVisible()) {
+                    chosen = true;
+                    d->reject();
+                }
+        });
+        watch.start(5);
+        for (const int command : {ID_IMAGE_SELECT_SOURCE, ID_IMAGE_ACQUIRE}) {
+            SCOPED_TRACE(command);
+            runCommand(app, command);
+            ASSERT_TRUE(acquisition.running());
+            DlgAcquireProgress* window = acquisition.progressWindow();
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_EQ(window->deviceText(), "Looking for scanners...");
+            if (command == ID_IMAGE_SELECT_SOURCE) {
+                EXPECT_TRUE(saveWithDialog(app.frame(), *window, "demo_acquire_looking.png"));
+            }
+            window->cancelButton()->click();
+            ASSERT_TRUE(waitUntil([&] { return !acquisition.running(); }, 30000));
+            pumpEvents();
+            EXPECT_FALSE(window->isVisible());
+            EXPECT_TRUE(dialogs_.messageTexts().isEmpty());
+            EXPECT_TRUE(app.documents().empty());
+            EXPECT_TRUE(waitUntil([] { return childProcesses().empty(); }, 30000));
+        }
+        EXPECT_FALSE(chosen);
+    }
+}
+
+// How a feeder's acquisition ends, in words: its end on the status bar; a jam, or a feeder
+// that never runs out reaching the bound on bytes (here three pages), in a box that says how
+// many pages were kept, which stay open.
+TEST_F(AcquisitionTest, AFeedersAcquisitionEndsInWordsWithThePagesKept) {
+    const uint64_t memory = saneHelperLimits().bytes;
+    struct Case {
+        const char* feed;
+        int jam;  // the page that jams, 0: none
+        uint64_t bytes;
+        std::size_t pages;
+        QString box;
+        QString status;
+    };
+    const Case cases[] = {
+        {"2", 0, memory, 2, "", "The document feeder is empty: 2 pages acquired"},
+        {"endless", 3, memory, 2,
+         "Document feeder jammed\nThe acquisition ended with 2 pages kept.", ""},
+        {"endless", 0, 3 * 12, 3,
+         "More pages would not fit in this machine's memory\nThe acquisition ended with 3 pages "
+         "kept.",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.feed) + " jam " + std::to_string(c.jam));
+        const HelperLimits bounded([&c](SaneHelperLimits& limits) { limits.bytes = c.bytes; });
+        HangingBackend backend(temp_.path() / "hang", "");
+        backend.feed(c.feed);
+        if (c.jam > 0)
+            backend.jamAt(c.jam);
+        DemoTestApp app(temp_.path());
+        dialogs_.clear();
+        if (c.jam > 0) {
+            // The box as the user sees it.
+            setDialogs(nullptr);
+            whenShown<QMessageBox>([&](QMessageBox* box) {
+                EXPECT_EQ(box->text(), c.box);
+                EXPECT_TRUE(saveWithDialog(app.frame(), *box, "demo_acquire_jammed.png"));
+                box->button(QMessageBox::Ok)->click();
+            });
+        }
+        runCommand(app, ID_IMAGE_ACQUIRE);
+        ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 30000));
+        pumpEvents();
+        setDialogs(&dialogs_);
+        EXPECT_EQ(app.documents().size(), c.pages);
+        for (std::size_t page = 1; page <= c.pages; ++page) {
+            CDemoDoc* doc = app.findByTitle(QString("Acquired Image %1").arg(page));
+            ASSERT_NE(doc, nullptr) << page;
+            EXPECT_EQ(doc->image->GetPixelColor(1, 2).red, int(20 + page - 1)) << page;
+        }
+        if (c.jam == 0) {
+            EXPECT_EQ(dialogs_.messageTexts(), c.box.isEmpty() ? QStringList{} : QStringList{c.box});
+        }
+        EXPECT_EQ(app.frame().paneText(0), c.status);
+    }
+}
+
+// A picture that exists in no file, scanned, copied from the screen or pasted, is asked about
+// by Close and Exit as an edited one is, until it is saved; a picture opened from a file is
+// not.
+TEST_F(AcquisitionTest, PicturesInNoFileAreAskedAboutOnCloseAndExit) {
+    HangingBackend backend(temp_.path() / "hang", "");
+    DemoTestApp app(temp_.path());
+    runCommand(app, ID_IMAGE_ACQUIRE);
+    ASSERT_TRUE(waitUntil([&] { return !app.frame().acquisition()->running(); }, 30000));
+    pumpEvents();
+    CDemoDoc* scanned = app.findByTitle("Acquired Image 1");
+    ASSERT_NE(scanned, nullptr);
+    EXPECT_TRUE(scanned->IsModified());
+
+    ColourWindow window;
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.isVisible(); }));
+    captureColourWindow(app);
+    ASSERT_NE(app.findByTitle("Captured Image 2"), nullptr);
+
+    // Another program's PNG on the clipboard, read through a temporary copy as a download is.
+    const fs::path png = temp_.path() / "paste.png";
+    QImage(5, 4, QImage::Format_RGB32).save(QString::fromStdString(png.string()));
+    std::ifstream in(png, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto* data = new QMimeData;
+    data->setData("image/png", QByteArray(bytes.data(), qsizetype(bytes.size())));
+    QGuiApplication::clipboard()->setMimeData(data);
+    pumpEvents();
+    runCommand(app, ID_EDIT_PASTE);
+    ASSERT_TRUE(waitUntil([&] {
+        CDemoDoc* pasted = app.findByTitle("Clipboard Image 3");
+        return pasted != nullptr && pasted->HasImage();
+    }, 30000));
+    // A picture opened from its file is no unsaved picture.
+    CDemoDoc* opened = app.open(png.string());
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return opened->HasImage(); }, 30000));
+    EXPECT_FALSE(opened->IsModified());
+
+    // Saved, the scan is no longer asked about.
+    const fs::path saved = temp_.path() / "scan.bmp";
+    dialogs_.queueFile(QString::fromStdString(saved.string()));
+    scanned->DoSave(QString(), true);
+    EXPECT_TRUE(fs::exists(saved));
+    EXPECT_FALSE(scanned->IsModified());
+    EXPECT_EQ(dialogs_.messageTexts(), QStringList{});
+
+    for (int answer = 0; answer < 2; ++answer)
+        dialogs_.queueAnswer(DialogAnswer::No);
+    app.frame().action(ID_APP_EXIT)->trigger();
+    pumpEvents();
+    QStringList asked = dialogs_.messageTexts();
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList{"Save changes to Captured Image 2?",
+                                  "Save changes to Clipboard Image 3?"}));
+    EXPECT_TRUE(app.documents().empty());
 }

@@ -20,6 +20,7 @@
 
 #include "platform/acquire/SaneHelperSession.h"
 #include "platform/acquire/SaneHelperWire.h"
+#include "platform/acquire/testing/SaneBackendPace.h"
 
 extern char** environ;
 
@@ -31,20 +32,23 @@ namespace {
 TEST(SaneHelperReplies, ChunksOfAnySizeGiveTheSameEvents) {
     const std::string pixels = {'\0', '\n', '\t', 'e', 'n', 'd'};
     const std::string stream = saneHelperDeviceLine({"hang:0", "Test\tco", "A\nB"}) +
-                               kSaneHelperProgress + "picture 2 1 3\n" + pixels +
-                               saneHelperEndLine({1, "Document feeder jammed"});
+                               saneHelperProgressLine(5, 12) + "picture 2 1 3\n" + pixels +
+                               saneHelperEndLine({1, "Document feeder jammed"}) +
+                               saneHelperEndLine({2, "", true});
     for (std::size_t chunk = 1; chunk <= stream.size(); ++chunk) {
         SCOPED_TRACE(chunk);
         SaneHelperReplies replies;
         std::vector<SaneHelperEvent> events;
         for (std::size_t at = 0; at < stream.size(); at += chunk)
             replies.feed(stream.data() + at, std::min(chunk, stream.size() - at), events);
-        ASSERT_EQ(events.size(), 4u);
+        ASSERT_EQ(events.size(), 5u);
         EXPECT_EQ(events[0].kind, SaneHelperEvent::Kind::Device);
         EXPECT_EQ(events[0].device.name, "hang:0");
         EXPECT_EQ(events[0].device.vendor, "Test co") << "a tab of a backend's text is a blank";
         EXPECT_EQ(events[0].device.model, "A B");
         EXPECT_EQ(events[1].kind, SaneHelperEvent::Kind::Progress);
+        EXPECT_EQ(events[1].read, 5u);
+        EXPECT_EQ(events[1].total, 12u);
         ASSERT_EQ(events[2].kind, SaneHelperEvent::Kind::Picture);
         EXPECT_EQ(events[2].picture.width, 2);
         EXPECT_EQ(events[2].picture.channels, 3);
@@ -52,6 +56,8 @@ TEST(SaneHelperReplies, ChunksOfAnySizeGiveTheSameEvents) {
                   pixels);
         EXPECT_EQ(events[3].kind, SaneHelperEvent::Kind::Error);
         EXPECT_EQ(events[3].text, "Document feeder jammed");
+        EXPECT_EQ(events[4].kind, SaneHelperEvent::Kind::End);
+        EXPECT_TRUE(events[4].feederEmpty);
     }
 }
 
@@ -59,7 +65,8 @@ TEST(SaneHelperReplies, WhatIsNoReplyIsGarbled) {
     for (const std::string& stream :
          {std::string("picture 0 5 1\n"), std::string("picture 4 4 2\n"),
           std::string("picture 1048577 1 1\n"), std::string("picture 2000 2000 3 x\n"),
-          std::string("hello\n"), std::string(5000, 'x')}) {
+          std::string("hello\n"), std::string("progress\t-1\t5\n"),
+          std::string("progress\n"), std::string("end\tfull\n"), std::string(5000, 'x')}) {
         SCOPED_TRACE(stream.substr(0, 30));
         SaneHelperReplies replies;
         std::vector<SaneHelperEvent> events;
@@ -93,10 +100,12 @@ class HangBackend : public ::testing::Test {
     void TearDown() override {
         ::unsetenv("SANE_CONFIG_DIR");
         ::unsetenv("SANE_HANG_AT");
+        ::unsetenv("SANE_HANG_FEED");
         fs::remove_all(dir_);
     }
     fs::path dir_;
-    SaneHelperSession session_{SaneHelperSession().helper(), {1s, 300ms, 10s}};
+    // Limits that only a hang reaches, however loaded the machine.
+    SaneHelperSession session_{SaneHelperSession().helper(), {60s, 10s, 60s}};
 };
 
 struct Acquired {
@@ -132,40 +141,109 @@ TEST_F(HangBackend, ListsAndScansThroughTheHelper) {
         EXPECT_EQ(got.pictures[0].pixels[i], 20 * i);
 }
 
-// Each hang costs a bounded time, with the session's limits of 1 s without progress and 300 ms
-// to stop: well under 10 s even on a loaded machine (the backend's hangs never end).
+// Each hang costs a bounded time, with limits of 1 s without progress and 300 ms to stop (the
+// backend's hangs never end): the words tell which limit ended it, and a generous bound on the
+// time only guards against waiting for ever. A jam ends in its own words, whatever the limit
+// without progress.
 TEST_F(HangBackend, AHangCostsABoundedTimeAndSaysWhy) {
     struct Case {
         const char* at;
-        std::chrono::milliseconds stopAfter;  // 0: not stopped
+        std::chrono::milliseconds stall;
+        bool stop;  // stopped once the backend hangs
         std::string words;
-        std::chrono::milliseconds most;
     };
     const Case cases[] = {
-        {"cancel", 0ms, "Document feeder jammed", 10s},
-        {"read", 0ms, saneStallWords(1s), 10s},
-        {"read", 300ms, "The scanner did not stop when asked; its acquisition was ended", 10s},
+        {"cancel", 60s, false, "Document feeder jammed"},
+        {"read", 1s, false, saneStallWords(1s)},
+        {"read", 60s, true, "The scanner did not stop when asked; its acquisition was ended"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.at) + (c.stopAfter > 0ms ? " with a stop" : ""));
+        SCOPED_TRACE(std::string(c.at) + (c.stop ? " with a stop" : ""));
         ::setenv("SANE_HANG_AT", c.at, 1);
-        std::atomic<bool> stop{false};
+        std::atomic<bool> stop{false}, done{false};
+        // Stopped once the backend hangs in its read (it says so by a file).
+        const fs::path hanging = dir_ / "hanging";
+        fs::remove(hanging);
+        ::setenv("SANE_HANG_SIGNAL", hanging.c_str(), 1);
         std::thread stopper([&] {
-            if (c.stopAfter > 0ms) {
-                std::this_thread::sleep_for(c.stopAfter);
-                stop = true;
-            }
+            while (c.stop && !done && !fs::exists(hanging))
+                std::this_thread::sleep_for(5ms);
+            stop = c.stop;
         });
-        const Acquired got = acquire(session_, stop);
+        const SaneHelperSession session(session_.helper(), {c.stall, 300ms, 60s});
+        Acquired got = acquire(session, stop);
+        done = true;
         stopper.join();
+        ::unsetenv("SANE_HANG_SIGNAL");
         EXPECT_EQ(got.outcome.error, c.words);
         EXPECT_TRUE(got.pictures.empty());
-        EXPECT_LT(got.took, c.most);
+        EXPECT_LT(got.took, 60s) << "a hang guard: a few seconds at most are expected";
         // The helper is gone with its process group: nothing of this process's children left.
         std::ifstream children("/proc/self/task/" + std::to_string(::gettid()) + "/children");
         std::string child;
         EXPECT_FALSE(children >> child) << "helper " << child << " left behind";
     }
+}
+
+// A feeder paced line by line: each report of progress lets the next line come, so that the
+// reports are the same however fast the machine is. The reports tell the page and how much
+// of it was read; a stop in the second page ends the acquisition with the first page kept.
+TEST_F(HangBackend, ProgressTellsThePageAndAStopKeepsThePagesTaken) {
+    ::setenv("SANE_HANG_FEED", "endless", 1);
+    SaneBackendPace pace(dir_ / "pace");
+    ASSERT_TRUE(pace.ready());
+    std::vector<std::string> reports;
+    std::atomic<bool> stop{false};
+    Acquired got;
+    got.outcome = session_.acquireWatched(
+        "hang:0", {}, [&](AcquiredFrame&& f) { got.pictures.push_back(std::move(f)); },
+        [&](const AcquireProgress& p) {
+            reports.push_back(std::to_string(p.page) + ":" + std::to_string(p.bytes) + "/" +
+                              std::to_string(p.total));
+            if (p.page == 2 && p.bytes == 4)
+                stop = true;
+            else
+                EXPECT_TRUE(pace.lines());
+        },
+        stop);
+    ::unsetenv("SANE_HANG_FEED");
+    EXPECT_EQ(reports, (std::vector<std::string>{"1:0/12", "1:4/12", "1:8/12", "1:12/12",
+                                                 "2:0/12", "2:4/12"}));
+    EXPECT_EQ(got.outcome.pictures, 1);
+    ASSERT_EQ(got.pictures.size(), 1u);
+    EXPECT_EQ(got.pictures[0].pixels[11], 220);
+}
+
+// A feeder gives its pages and then says that it is empty; one that never runs out is ended
+// in words before its pictures pass the bound on bytes, with the pages before it kept.
+TEST_F(HangBackend, AFeedersEndIsToldAndAnEndlessOneStopsAtTheBound) {
+    struct Case {
+        const char* feed;
+        uint64_t bytes;  // the bound
+        int pages;
+        std::string words;
+        bool empty;
+    };
+    const Case cases[] = {
+        {"3", 1000, 3, "", true},
+        {"endless", 3 * 12, 3, kSaneMemoryBoundWords, false},
+        {"endless", 11, 0, kSaneMemoryBoundWords, false},
+        {"3", 3 * 12, 3, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.feed) + " bound " + std::to_string(c.bytes));
+        ::setenv("SANE_HANG_FEED", c.feed, 1);
+        const SaneHelperSession bounded(session_.helper(), {60s, 10s, 60s, c.bytes});
+        std::atomic<bool> stop{false};
+        const Acquired got = acquire(bounded, stop);
+        EXPECT_EQ(got.outcome.error, c.words);
+        EXPECT_EQ(got.outcome.pictures, c.pages);
+        EXPECT_EQ(got.outcome.feederEmpty, c.empty);
+        ASSERT_EQ(got.pictures.size(), std::size_t(c.pages));
+        for (int page = 0; page < c.pages; ++page)
+            EXPECT_EQ(got.pictures[std::size_t(page)].pixels[1], 20 + page);
+    }
+    ::unsetenv("SANE_HANG_FEED");
 }
 
 // A listing that fails says why, rather than looking like a system without devices.
