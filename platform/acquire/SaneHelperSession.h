@@ -3,10 +3,15 @@
 // acquisition. The helper is ended (its whole process group killed) when it gives nothing for
 // the stall limit, when it does not stop soon after a cancel, and when it does not end soon
 // after its outcome; a new acquisition starts a new helper. The environment (SANE_CONFIG_DIR,
-// the backends' own settings) passes to the helper unchanged.
+// the backends' own settings) passes to the helper unchanged; nothing else of the caller's
+// does: no descriptor but the helper's socket, no terminal (what the helper writes reaches the
+// caller's standard error through HelperOutputRelay, made harmless), no privilege (the helper
+// drops every capability and can gain none), no more memory than its limit, and nothing a
+// backend starts outlives its helper (see main.cpp).
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,7 +26,14 @@ struct SaneHelperLimits {
     std::chrono::milliseconds stop{std::chrono::seconds(2)};
     // The longest a listing of the devices may take.
     std::chrono::milliseconds listing{std::chrono::seconds(20)};
+    // The most bytes one page (a frame's samples, the picture made of them) may take in the
+    // helper, whose whole memory is limited from it; 0: saneHelperFrameBytes().
+    std::size_t frameBytes = 0;
 };
+
+// The most one page may take when no limit is set: a quarter of the machine's memory, at most
+// the largest frame a session takes (kSaneLargestFrameBytes).
+std::size_t saneHelperFrameBytes();
 
 // The helper and the limits of the sessions made from now on (a program's tests change them);
 // an empty path goes back to the helper this build made, else sane-acquire beside the program.

@@ -1,7 +1,11 @@
 #include "platform/files/HelperProcess.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,7 +48,104 @@ void describeHelperProcess(posix_spawnattr_t& attributes) {
                                               POSIX_SPAWN_SETSID);
 }
 
+namespace {
+
+// The parent of process `pid` and whether it still runs (not a zombie), from /proc/<pid>/stat:
+// "pid (name) state ppid ...", the name may hold blanks and brackets. False when it is gone.
+bool parentOf(const char* pid, pid_t& parent, bool& running) {
+    char path[64] = "/proc/";
+    std::size_t at = 6;
+    for (const char* c = pid; *c != '\0' && at < sizeof path - 6; ++c) {
+        path[at++] = *c;
+    }
+    for (const char* c = "/stat"; *c != '\0'; ++c) {
+        path[at++] = *c;
+    }
+    path[at] = '\0';
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char text[512];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0) {
+        return false;
+    }
+    const char* close = nullptr;
+    for (ssize_t i = 0; i < got; ++i) {
+        if (text[i] == ')') {
+            close = text + i;
+        }
+    }
+    const char* end = text + got;
+    if (close == nullptr || end - close < 5) {
+        return false;
+    }
+    running = close[2] != 'Z' && close[2] != 'X';
+    parent = 0;
+    for (const char* c = close + 4; c < end && *c >= '0' && *c <= '9'; ++c) {
+        parent = parent * 10 + (*c - '0');
+    }
+    return true;
+}
+
+// Kills the running children of `root`; true when there was one.
+bool killChildren(pid_t root) {
+    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0) {
+        return false;
+    }
+    bool found = false;
+    alignas(8) char entries[4096];
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, proc, entries, sizeof entries);
+        if (got <= 0) {
+            break;
+        }
+        for (long at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+            at += entry->d_reclen;
+            if (entry->d_name[0] < '1' || entry->d_name[0] > '9') {
+                continue;
+            }
+            pid_t parent = 0;
+            bool running = false;
+            if (parentOf(entry->d_name, parent, running) && parent == root && running) {
+                pid_t child = 0;
+                for (const char* c = entry->d_name; *c != '\0'; ++c) {
+                    child = child * 10 + (*c - '0');
+                }
+                ::kill(child, SIGKILL);
+                found = true;
+            }
+        }
+    }
+    ::close(proc);
+    return found;
+}
+
+}  // namespace
+
+void killDescendants(pid_t root, bool reap) {
+    // A killed child hands its own children to the root only once it has gone: the next look
+    // finds them.
+    for (int looks = 0; looks < 1000; ++looks) {
+        const bool found = killChildren(root);
+        while (reap && ::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        if (!found) {
+            return;
+        }
+        const timespec pause{0, 1'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
 int killAndReapHelper(pid_t pid, rusage& usage) {
+    // Stopped, the helper starts nothing more while what it started is killed.
+    ::kill(pid, SIGSTOP);
+    killDescendants(pid, false);
     ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
     int status = 0;
