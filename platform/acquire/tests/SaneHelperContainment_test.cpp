@@ -22,6 +22,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/acquire/SaneHelperSession.h"
 #include "platform/acquire/SaneSession.h"
@@ -103,10 +104,20 @@ std::string drain(int fd) {
     return text;
 }
 
+void useBackend(const HostileFolder& folder, bool hang) {
+    ::setenv("SANE_CONFIG_DIR", folder.path().c_str(), 1);
+    ::setenv("LD_LIBRARY_PATH", folder.path().c_str(), 1);
+    ::setenv("SANE_HOSTILE_REPORT", folder.report().c_str(), 1);
+    ::setenv("SANE_HOSTILE_BYTES", std::to_string(kFloodBytes).c_str(), 1);
+    if (hang)
+        ::setenv("SANE_HOSTILE_HANG", "read", 1);
+}
+
 // An acquisition from the backend, by a caller (this process, once it became the user nobody
-// when `asNobody`) whose terminal is a new pseudo-terminal: what the backend reached, in
+// when `asNobody`) whose terminal is a new pseudo-terminal; the backend sends data without
+// end, or hangs in its read (`hang`) until the helper is ended. What the backend reached, in
 // words; empty when nothing.
-std::string acquireFromATerminal(const HostileFolder& folder, bool asNobody) {
+std::string acquireFromATerminal(const HostileFolder& folder, bool asNobody, bool hang) {
     if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
         return std::string("cannot become nobody: ") + std::strerror(errno);
     const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -125,12 +136,10 @@ std::string acquireFromATerminal(const HostileFolder& folder, bool asNobody) {
     ::fcntl(terminal, F_SETFL, O_NONBLOCK);
     // A descriptor of this process's that the helper must not get.
     const int own = ::open(folder.report().c_str(), O_RDONLY);
-    ::setenv("SANE_CONFIG_DIR", folder.path().c_str(), 1);
-    ::setenv("LD_LIBRARY_PATH", folder.path().c_str(), 1);
-    ::setenv("SANE_HOSTILE_REPORT", folder.report().c_str(), 1);
-    ::setenv("SANE_HOSTILE_BYTES", std::to_string(kFloodBytes).c_str(), 1);
+    useBackend(folder, hang);
 
     SaneHelperLimits limits;
+    limits.stall = 300ms;  // a hang in the read is certain: any stall limit shows the same
     limits.frameBytes = kPageBytes;
     const SaneHelperSession session(folder.helper(), limits);
     std::atomic<bool> stop{false};
@@ -147,8 +156,9 @@ std::string acquireFromATerminal(const HostileFolder& folder, bool asNobody) {
         problems += "the backend's child outlived the acquisition\n";
         ::kill(child, SIGKILL);
     }
-    if (outcome.error != saneFrameTooLargeWords(kPageBytes) || pictures != 0)
-        problems += "the data without end gave " + std::to_string(pictures) +
+    const std::string words = hang ? saneStallWords(limits.stall) : saneFrameTooLargeWords(kPageBytes);
+    if (outcome.error != words || pictures != 0)
+        problems += "the acquisition gave " + std::to_string(pictures) +
                     " pictures and the words \"" + outcome.error + "\"\n";
     for (const char* key : {"typed 0", "typed 1", "typed 2"})
         if (reported(report, key) != "0")
@@ -215,17 +225,53 @@ std::string inChild(const std::function<std::string()>& work) {
 
 // The backend reaches no terminal (nothing typed, no escape sequence passed, its words passed
 // on made harmless), holds no capability and can gain none, holds no descriptor of its caller's
-// but its socket, leaves no process behind, and its data without end end in words at the
-// helper's memory limit. As the user running the tests, and, for root, as the user nobody too.
+// but its socket, and leaves no process behind, whether the helper ends (its data without end
+// end in words at its memory limit) or is ended (its backend hangs). As the user running the
+// tests, and, for root, as the user nobody too.
 TEST(SaneHelperContainment, AHostileBackendReachesNothingOfItsCaller) {
     for (const bool asNobody : {false, true}) {
-        if (asNobody && ::geteuid() != 0)
-            continue;
-        SCOPED_TRACE(asNobody ? "as nobody" : "as user " + std::to_string(::geteuid()));
-        const HostileFolder folder;
-        ASSERT_TRUE(folder.ready()) << folder.path();
-        EXPECT_EQ(inChild([&] { return acquireFromATerminal(folder, asNobody); }), "");
+        for (const bool hang : {false, true}) {
+            if (asNobody && ::geteuid() != 0)
+                continue;
+            SCOPED_TRACE((asNobody ? "as nobody" : "as user " + std::to_string(::geteuid())) +
+                         (hang ? ", hanging" : ", sending without end"));
+            const HostileFolder folder;
+            ASSERT_TRUE(folder.ready()) << folder.path();
+            EXPECT_EQ(inChild([&] { return acquireFromATerminal(folder, asNobody, hang); }), "");
+        }
     }
+}
+
+// What a backend started goes with the helper when the helper's caller dies while the backend
+// hangs: a caller in a process of its own, killed once the backend has started its child.
+TEST(SaneHelperContainment, WhatABackendStartedGoesWithTheCaller) {
+    const HostileFolder folder;
+    ASSERT_TRUE(folder.ready()) << folder.path();
+    const pid_t caller = ::fork();
+    if (caller == 0) {
+        useBackend(folder, true);
+        std::atomic<bool> stop{false};
+        SaneHelperSession(folder.helper(), {}).acquire("hostile:0", {}, [](AcquiredFrame&&) {},
+                                                       stop);
+        ::_exit(0);
+    }
+    // Hang guards only: the backend reports its child at once, and the kernel ends the helper as
+    // the caller dies.
+    pid_t child = 0;
+    for (auto until = std::chrono::steady_clock::now() + 30s;
+         child <= 0 && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(5ms))
+        child = pid_t(std::atoi(reported(textOf(folder.report()), "child").c_str()));
+    ::kill(caller, SIGKILL);
+    ::waitpid(caller, nullptr, 0);
+    ASSERT_GT(child, 0) << "no child reported";
+    for (auto until = std::chrono::steady_clock::now() + 30s;
+         running(child) && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(5ms)) {
+    }
+    EXPECT_FALSE(running(child)) << "the backend's child outlived its helper's caller";
+    if (running(child))
+        ::kill(child, SIGKILL);
 }
 
 }  // namespace

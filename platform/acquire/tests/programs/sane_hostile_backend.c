@@ -8,7 +8,8 @@
  *     ("Seccomp:", "NoNewPrivs:", "CapEff:" and the other capability sets), "typed <fd> <0|1>"
  *     for each try, "child <pid>" for the child, "fd <n> <target>" for each descriptor it holds.
  * Its frames are grey, 4096 pixels a line, of a length not known before their end; their data
- * do not end before SANE_HOSTILE_BYTES bytes (not at all when that is not set). */
+ * do not end before SANE_HOSTILE_BYTES bytes (not at all when that is not set). With
+ * SANE_HOSTILE_HANG set, sane_read never returns instead. */
 #include <fcntl.h>
 #include <sane/sane.h>
 #include <signal.h>
@@ -169,6 +170,9 @@ SANE_Status sane_hostile_read(SANE_Handle h, SANE_Byte* data, SANE_Int most, SAN
     const char* bytes = getenv("SANE_HOSTILE_BYTES");
     const unsigned long long end = bytes != NULL ? strtoull(bytes, NULL, 10) : ~0ull;
     *length = 0;
+    if (getenv("SANE_HOSTILE_HANG") != NULL)
+        for (;;)
+            pause();
     if (sent >= end)
         return SANE_STATUS_EOF;
     /* whole lines only, so that what ends is a picture */
