@@ -25,11 +25,13 @@ void endWithDescendants(int) {
     ::kill(::getpid(), SIGKILL);
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // A crash: what the backends started goes, then the signal ends this process as it would have.
 void crashed(int signal) {
     killDescendants(::getpid(), true);
     ::raise(signal);  // its handler is reset, and it is blocked until this returns
 }
+#endif
 
 // The signal the kernel sends when the caller goes: one that neither the C library nor SANE's
 // backends use.
