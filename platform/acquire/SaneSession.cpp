@@ -250,6 +250,13 @@ ScanEnd scanDocuments(SANE_Handle raw, const std::function<void(AcquiredFrame&&)
                 progressed();
                 data.insert(data.end(), buffer.begin(), buffer.begin() + got);
             }
+            if (p.lines <= 0 && p.bytes_per_line > 0) {
+                // Its length is known now: a picture of one byte a bit would be eight times it.
+                SANE_Parameters read = p;
+                read.lines = int(data.size() / size_t(p.bytes_per_line));
+                if (pictureBytes(read) > frameBytes)
+                    return fail(saneFrameTooLargeWords(frameBytes));
+            }
             SaneFrameFormat format{kindOf(p.format), p.bytes_per_line, p.pixels_per_line, p.lines,
                                    p.depth};
             if (!assembler.addFrame(format, data))

@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/acquire/SaneHelperSession.h"
 #include "platform/acquire/SaneSession.h"
@@ -240,6 +241,41 @@ TEST(SaneHelperContainment, AHostileBackendReachesNothingOfItsCaller) {
             EXPECT_EQ(inChild([&] { return acquireFromATerminal(folder, asNobody, hang); }), "");
         }
     }
+}
+
+// A page is limited by the picture it makes as well as by its samples: 256 KB of samples at one
+// bit a pixel make a picture of 2 MB.
+TEST(SaneHelperContainment, APageIsLimitedByThePictureItMakes) {
+    const HostileFolder folder;
+    ASSERT_TRUE(folder.ready()) << folder.path();
+    useBackend(folder, false);
+    ::setenv("SANE_HOSTILE_BYTES", std::to_string(256 << 10).c_str(), 1);
+    SaneHelperLimits limits;
+    limits.frameBytes = kPageBytes;
+    for (const char* bits : {"8", "1"}) {
+        SCOPED_TRACE(std::string(bits) + " bits a pixel");
+        ::setenv("SANE_HOSTILE_DEPTH", bits, 1);
+        std::atomic<bool> stop{false};
+        std::vector<AcquiredFrame> pictures;
+        const AcquireOutcome outcome = SaneHelperSession(folder.helper(), limits)
+                                           .acquire("hostile:0", {},
+                                                    [&](AcquiredFrame&& picture) {
+                                                        pictures.push_back(std::move(picture));
+                                                    },
+                                                    stop);
+        if (std::string(bits) == "8") {
+            EXPECT_EQ(outcome.error, "");
+            ASSERT_EQ(pictures.size(), 1u);
+            EXPECT_EQ(pictures[0].width, 4096);
+            EXPECT_EQ(pictures[0].height, 64);
+        } else {
+            EXPECT_EQ(outcome.error, saneFrameTooLargeWords(kPageBytes));
+            EXPECT_TRUE(pictures.empty());
+        }
+    }
+    for (const char* name : {"SANE_CONFIG_DIR", "LD_LIBRARY_PATH", "SANE_HOSTILE_REPORT",
+                             "SANE_HOSTILE_BYTES", "SANE_HOSTILE_DEPTH"})
+        ::unsetenv(name);
 }
 
 // What a backend started goes with the helper when the helper's caller dies while the backend

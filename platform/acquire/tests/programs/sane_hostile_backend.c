@@ -9,7 +9,8 @@
  *     for each try, "child <pid>" for the child, "fd <n> <target>" for each descriptor it holds.
  * Its frames are grey, 4096 pixels a line, of a length not known before their end; their data
  * do not end before SANE_HOSTILE_BYTES bytes (not at all when that is not set). With
- * SANE_HOSTILE_HANG set, sane_read never returns instead. */
+ * SANE_HOSTILE_HANG set, sane_read never returns instead. With SANE_HOSTILE_DEPTH=1 the frames
+ * hold one bit a pixel (512 bytes a line). */
 #include <fcntl.h>
 #include <sane/sane.h>
 #include <signal.h>
@@ -28,6 +29,11 @@ static SANE_Option_Descriptor count = {"", "Number of options", "", SANE_TYPE_IN
                                        sizeof(SANE_Word), SANE_CAP_SOFT_DETECT,
                                        SANE_CONSTRAINT_NONE, {NULL}};
 static int handle;
+
+static int depth(void) {
+    const char* bits = getenv("SANE_HOSTILE_DEPTH");
+    return bits != NULL && strcmp(bits, "1") == 0 ? 1 : 8;
+}
 static unsigned long long sent;
 
 static void report(const char* line) {
@@ -152,10 +158,10 @@ SANE_Status sane_hostile_get_parameters(SANE_Handle h, SANE_Parameters* p) {
     (void)h;
     p->format = SANE_FRAME_GRAY;
     p->last_frame = SANE_TRUE;
-    p->bytes_per_line = kWidth;
+    p->bytes_per_line = kWidth * depth() / 8;
     p->pixels_per_line = kWidth;
     p->lines = -1;
-    p->depth = 8;
+    p->depth = depth();
     return SANE_STATUS_GOOD;
 }
 
