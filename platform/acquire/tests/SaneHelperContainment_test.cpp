@@ -81,8 +81,10 @@ class HostileFolder {
 std::string reported(const std::string& report, const std::string& key) {
     std::istringstream lines(report);
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind(key, 0) == 0)
-            return line.substr(line.find_first_not_of(" \t", key.size()));
+        if (line.rfind(key, 0) == 0) {
+            const std::size_t value = line.find_first_not_of(" \t", key.size());
+            return value == std::string::npos ? "" : line.substr(value);
+        }
     return "(not reported)";
 }
 
@@ -114,10 +116,21 @@ void useBackend(const HostileFolder& folder, bool hang) {
         ::setenv("SANE_HOSTILE_HANG", "read", 1);
 }
 
+// Waits until the backend's report holds a line that starts with `key` (a hang guard only: the
+// backend writes it at once); false at the guard's end.
+bool awaitReport(const HostileFolder& folder, const std::string& key) {
+    for (auto until = std::chrono::steady_clock::now() + 30s;
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(5ms)) {
+        if (reported(textOf(folder.report()), key) != "(not reported)")
+            return true;
+    }
+    return false;
+}
+
 // An acquisition from the backend, by a caller (this process, once it became the user nobody
 // when `asNobody`) whose terminal is a new pseudo-terminal; the backend sends data without
-// end, or hangs in its read (`hang`) until the helper is ended. What the backend reached, in
-// words; empty when nothing.
+// end, or hangs in its read (`hang`), where the caller cancels and then ends its helper. What
+// the backend reached, in words; empty when nothing.
 std::string acquireFromATerminal(const HostileFolder& folder, bool asNobody, bool hang) {
     if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
         return std::string("cannot become nobody: ") + std::strerror(errno);
@@ -140,13 +153,21 @@ std::string acquireFromATerminal(const HostileFolder& folder, bool asNobody, boo
     useBackend(folder, hang);
 
     SaneHelperLimits limits;
-    limits.stall = 300ms;  // a hang in the read is certain: any stall limit shows the same
+    limits.stall = 60s;   // a hang guard only
+    limits.stop = 300ms;  // a read that hangs does not stop: any limit shows the same
     limits.frameBytes = kPageBytes;
     const SaneHelperSession session(folder.helper(), limits);
     std::atomic<bool> stop{false};
+    std::thread canceller([&] {
+        if (hang) {
+            awaitReport(folder, "reading");
+            stop = true;
+        }
+    });
     int pictures = 0;
     const AcquireOutcome outcome =
         session.acquire("hostile:0", {}, [&](AcquiredFrame&&) { ++pictures; }, stop);
+    canceller.join();
 
     std::string problems;
     const std::string report = textOf(folder.report());
@@ -157,7 +178,9 @@ std::string acquireFromATerminal(const HostileFolder& folder, bool asNobody, boo
         problems += "the backend's child outlived the acquisition\n";
         ::kill(child, SIGKILL);
     }
-    const std::string words = hang ? saneStallWords(limits.stall) : saneFrameTooLargeWords(kPageBytes);
+    const std::string words =
+        hang ? "The scanner did not stop when asked; its acquisition was ended"
+             : saneFrameTooLargeWords(kPageBytes);
     if (outcome.error != words || pictures != 0)
         problems += "the acquisition gave " + std::to_string(pictures) +
                     " pictures and the words \"" + outcome.error + "\"\n";
@@ -291,16 +314,12 @@ TEST(SaneHelperContainment, WhatABackendStartedGoesWithTheCaller) {
                                                        stop);
         ::_exit(0);
     }
-    // Hang guards only: the backend reports its child at once, and the kernel ends the helper as
-    // the caller dies.
-    pid_t child = 0;
-    for (auto until = std::chrono::steady_clock::now() + 30s;
-         child <= 0 && std::chrono::steady_clock::now() < until;
-         std::this_thread::sleep_for(5ms))
-        child = pid_t(std::atoi(reported(textOf(folder.report()), "child").c_str()));
+    awaitReport(folder, "reading");
+    const pid_t child = pid_t(std::atoi(reported(textOf(folder.report()), "child").c_str()));
     ::kill(caller, SIGKILL);
     ::waitpid(caller, nullptr, 0);
     ASSERT_GT(child, 0) << "no child reported";
+    // A hang guard only: the kernel ends the helper as the caller dies.
     for (auto until = std::chrono::steady_clock::now() + 30s;
          running(child) && std::chrono::steady_clock::now() < until;
          std::this_thread::sleep_for(5ms)) {
