@@ -295,6 +295,12 @@ TEST(SaneHelperContainment, APageIsLimitedByThePictureItMakes) {
             EXPECT_EQ(outcome.error, saneFrameTooLargeWords(kPageBytes));
             EXPECT_TRUE(pictures.empty());
         }
+        // Each acquisition's backend leaves a child, gone with its helper.
+        const pid_t child = pid_t(std::atoi(reported(textOf(folder.report()), "child").c_str()));
+        EXPECT_FALSE(child > 0 && running(child)) << "the backend's child outlived the acquisition";
+        if (child > 0 && running(child))
+            ::kill(child, SIGKILL);
+        std::ofstream(folder.report(), std::ios::trunc) << "";
     }
     for (const char* name : {"SANE_CONFIG_DIR", "LD_LIBRARY_PATH", "SANE_HOSTILE_REPORT",
                              "SANE_HOSTILE_BYTES", "SANE_HOSTILE_DEPTH"})
