@@ -307,6 +307,30 @@ TEST(SaneHelperContainment, APageIsLimitedByThePictureItMakes) {
         ::unsetenv(name);
 }
 
+// What a backend started goes with its helper when the backend crashes it. The sanitizers take
+// the crash themselves, and the helper then leaves them alone (SaneHelperConfine.cpp).
+TEST(SaneHelperContainment, WhatABackendStartedGoesWhenItCrashesItsHelper) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers handle the crash";
+#endif
+    const HostileFolder folder;
+    ASSERT_TRUE(folder.ready()) << folder.path();
+    useBackend(folder, false);
+    ::setenv("SANE_HOSTILE_CRASH", "1", 1);
+    std::atomic<bool> stop{false};
+    const AcquireOutcome outcome =
+        SaneHelperSession(folder.helper(), {}).acquire("hostile:0", {}, [](AcquiredFrame&&) {}, stop);
+    EXPECT_EQ(outcome.error, "The scanner's helper ended unexpectedly (signal 11)");
+    const pid_t child = pid_t(std::atoi(reported(textOf(folder.report()), "child").c_str()));
+    ASSERT_GT(child, 0) << "no child reported";
+    EXPECT_FALSE(running(child)) << "the backend's child outlived its helper";
+    if (running(child))
+        ::kill(child, SIGKILL);
+    for (const char* name : {"SANE_CONFIG_DIR", "LD_LIBRARY_PATH", "SANE_HOSTILE_REPORT",
+                             "SANE_HOSTILE_BYTES", "SANE_HOSTILE_CRASH"})
+        ::unsetenv(name);
+}
+
 // What a backend started goes with the helper when the helper's caller dies while the backend
 // hangs: a caller in a process of its own, killed once the backend has started its child.
 TEST(SaneHelperContainment, WhatABackendStartedGoesWithTheCaller) {
