@@ -244,10 +244,7 @@ SaneHelperSession::SaneHelperSession()
     : SaneHelperSession(helperChoice.path(), saneHelperLimits()) {}
 
 SaneHelperSession::SaneHelperSession(std::string helper, SaneHelperLimits limits)
-    : helper_(std::move(helper)), limits_(limits) {
-    if (limits_.frameBytes == 0)
-        limits_.frameBytes = saneHelperFrameBytes();
-}
+    : helper_(std::move(helper)), limits_(limits) {}
 
 bool SaneHelperSession::available() const {
     return ::access(helper_.c_str(), X_OK) == 0;

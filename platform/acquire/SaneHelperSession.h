@@ -17,6 +17,10 @@
 
 #include "platform/acquire/AcquireSource.h"
 
+// The most one page may take: a quarter of the machine's memory, at most the largest frame a
+// session takes (kSaneLargestFrameBytes).
+std::size_t saneHelperFrameBytes();
+
 struct SaneHelperLimits {
     // An acquisition that gives nothing (no frame started, no data read) for this long is
     // ended in words. A scanner may warm its lamp for a minute before its first line.
@@ -27,13 +31,9 @@ struct SaneHelperLimits {
     // The longest a listing of the devices may take.
     std::chrono::milliseconds listing{std::chrono::seconds(20)};
     // The most bytes one page (a frame's samples, the picture made of them) may take in the
-    // helper, whose whole memory is limited from it; 0: saneHelperFrameBytes().
-    std::size_t frameBytes = 0;
+    // helper, whose whole memory is limited from it.
+    std::size_t frameBytes = saneHelperFrameBytes();
 };
-
-// The most one page may take when no limit is set: a quarter of the machine's memory, at most
-// the largest frame a session takes (kSaneLargestFrameBytes).
-std::size_t saneHelperFrameBytes();
 
 // The helper and the limits of the sessions made from now on (a program's tests change them);
 // an empty path goes back to the helper this build made, else sane-acquire beside the program.

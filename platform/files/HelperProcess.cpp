@@ -50,13 +50,34 @@ void describeHelperProcess(posix_spawnattr_t& attributes) {
 
 namespace {
 
+// How long the ends below wait for a process that does not go at once (one killed while it
+// waits on a device, one the stop has not reached yet).
+constexpr long kMostWaitMilliseconds = 1000;
+
+// The milliseconds since `start` on the monotonic clock.
+long millisecondsSince(const timespec& start) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000;
+}
+
+void sleepFor(long nanoseconds) {
+    const timespec span{0, nanoseconds};
+    ::nanosleep(&span, nullptr);
+}
+
 // The parent of process `pid` and whether it still runs (not a zombie), from /proc/<pid>/stat:
 // "pid (name) state ppid ...", the name may hold blanks and brackets. False when it is gone.
-bool parentOf(const char* pid, pid_t& parent, bool& running) {
+bool parentOf(pid_t pid, pid_t& parent, bool& running) {
+    char digits[16];
+    std::size_t count = 0;
+    for (pid_t rest = pid; rest > 0 && count < sizeof digits; rest /= 10) {
+        digits[count++] = char('0' + rest % 10);
+    }
     char path[64] = "/proc/";
     std::size_t at = 6;
-    for (const char* c = pid; *c != '\0' && at < sizeof path - 6; ++c) {
-        path[at++] = *c;
+    while (count > 0) {
+        path[at++] = digits[--count];
     }
     for (const char* c = "/stat"; *c != '\0'; ++c) {
         path[at++] = *c;
@@ -90,6 +111,34 @@ bool parentOf(const char* pid, pid_t& parent, bool& running) {
     return true;
 }
 
+bool runningChildOf(pid_t pid, pid_t root) {
+    pid_t parent = 0;
+    bool running = false;
+    return parentOf(pid, parent, running) && parent == root && running;
+}
+
+// Kills process `pid` when it is a running child of `root`; true when it was one. It is
+// signalled through a descriptor of the process opened before it is looked at again, so that
+// a number that passed to another process since the first look is not signalled (the child
+// that took it is found by the next look).
+bool killChild(pid_t pid, pid_t root) {
+    if (!runningChildOf(pid, root)) {
+        return false;
+    }
+    const int process = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (process < 0) {
+        if (errno == ENOSYS) {
+            ::kill(pid, SIGKILL);  // a kernel before process descriptors (Linux 5.3)
+        }
+        return true;
+    }
+    if (runningChildOf(pid, root)) {
+        ::syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0);
+    }
+    ::close(process);
+    return true;
+}
+
 // Kills the running children of `root`; true when there was one.
 bool killChildren(pid_t root) {
     const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -106,17 +155,11 @@ bool killChildren(pid_t root) {
         for (long at = 0; at < got;) {
             const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
             at += entry->d_reclen;
-            if (entry->d_name[0] < '1' || entry->d_name[0] > '9') {
-                continue;
+            pid_t pid = 0;
+            for (const char* c = entry->d_name; *c >= '0' && *c <= '9'; ++c) {
+                pid = pid * 10 + (*c - '0');
             }
-            pid_t parent = 0;
-            bool running = false;
-            if (parentOf(entry->d_name, parent, running) && parent == root && running) {
-                pid_t child = 0;
-                for (const char* c = entry->d_name; *c != '\0'; ++c) {
-                    child = child * 10 + (*c - '0');
-                }
-                ::kill(child, SIGKILL);
+            if (pid > 0 && killChild(pid, root)) {
                 found = true;
             }
         }
@@ -125,26 +168,44 @@ bool killChildren(pid_t root) {
     return found;
 }
 
+// Waits until the helper `pid`, a child of this process, has stopped or ended, or the wait's
+// limit has passed: a stop is sent, not taken at once, and until it is taken the helper could
+// start a process after the last look for its children.
+void awaitStopped(pid_t pid) {
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_PID, id_t(pid), &info, WSTOPPED | WEXITED | WNOHANG | WNOWAIT) != 0 ||
+            info.si_pid == pid || millisecondsSince(start) >= kMostWaitMilliseconds) {
+            return;
+        }
+        sleepFor(50'000);
+    }
+}
+
 }  // namespace
 
 void killDescendants(pid_t root, bool reap) {
     // A killed child hands its own children to the root only once it has gone: the next look
     // finds them.
-    for (int looks = 0; looks < 1000; ++looks) {
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
         const bool found = killChildren(root);
         while (reap && ::waitpid(-1, nullptr, WNOHANG) > 0) {
         }
-        if (!found) {
+        if (!found || millisecondsSince(start) >= kMostWaitMilliseconds) {
             return;
         }
-        const timespec pause{0, 1'000'000};
-        ::nanosleep(&pause, nullptr);
+        sleepFor(1'000'000);
     }
 }
 
 int killAndReapHelper(pid_t pid, rusage& usage) {
     // Stopped, the helper starts nothing more while what it started is killed.
     ::kill(pid, SIGSTOP);
+    awaitStopped(pid);
     killDescendants(pid, false);
     ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
