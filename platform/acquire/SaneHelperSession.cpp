@@ -126,7 +126,9 @@ class HelperRun {
     }
 
     // Waits up to `wait` for output and reads what is there (up to 4 MB, so that the caller's
-    // checks come round); false at the end of the helper's output.
+    // checks come round); false at the end of the helper's output, and once the helper has
+    // ended and all it wrote is read: a process left behind (the helper was killed before it
+    // could end what its backend started) may hold the socket open.
     bool read(milliseconds wait, SaneHelperReplies& replies, std::vector<SaneHelperEvent>& events,
               bool& got) {
         got = false;
@@ -134,12 +136,14 @@ class HelperRun {
         ::poll(readable, 2, int(wait.count()));
         if (relay_)
             relay_->pass();
+        // Looked at before the reads: what the helper wrote before it ended is then all there.
+        const bool gone = ended();
         for (int reads = 0; reads < 16; ++reads) {
             const ssize_t n = ::read(socket_.get(), buffer_.data(), buffer_.size());
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                return errno == EAGAIN;
+                return errno == EAGAIN && !gone;
             if (n == 0)
                 return false;
             got = true;

@@ -307,25 +307,40 @@ TEST(SaneHelperContainment, APageIsLimitedByThePictureItMakes) {
         ::unsetenv(name);
 }
 
-// What a backend started goes with its helper when the backend crashes it. The sanitizers take
-// the crash themselves, and the helper then leaves them alone (SaneHelperConfine.cpp).
-TEST(SaneHelperContainment, WhatABackendStartedGoesWhenItCrashesItsHelper) {
+// What a backend started goes with its helper when the backend crashes it. A helper killed
+// outright (by the out-of-memory killer, say) cannot end what its backend started: the process
+// left behind holds the helper's socket, and the acquisition still ends as the helper does, not
+// at the stall limit. The sanitizers take a crash themselves, and the helper then leaves it to
+// them (SaneHelperConfine.cpp).
+TEST(SaneHelperContainment, AnAcquisitionEndsWithAHelperItsBackendCrashed) {
+    struct Case {
+        const char* crash;
+        const char* words;
+        bool childGoes;
+    };
+    const std::string words = "The scanner's helper ended unexpectedly ";
+    for (const Case& c : {Case{"segfault", "(signal 11)", true}, Case{"kill", "(signal 9)", false}}) {
+        SCOPED_TRACE(c.crash);
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizers handle the crash";
+        if (c.childGoes)
+            continue;  // the sanitizers handle the crash
 #endif
-    const HostileFolder folder;
-    ASSERT_TRUE(folder.ready()) << folder.path();
-    useBackend(folder, false);
-    ::setenv("SANE_HOSTILE_CRASH", "1", 1);
-    std::atomic<bool> stop{false};
-    const AcquireOutcome outcome =
-        SaneHelperSession(folder.helper(), {}).acquire("hostile:0", {}, [](AcquiredFrame&&) {}, stop);
-    EXPECT_EQ(outcome.error, "The scanner's helper ended unexpectedly (signal 11)");
-    const pid_t child = pid_t(std::atoi(reported(textOf(folder.report()), "child").c_str()));
-    ASSERT_GT(child, 0) << "no child reported";
-    EXPECT_FALSE(running(child)) << "the backend's child outlived its helper";
-    if (running(child))
-        ::kill(child, SIGKILL);
+        const HostileFolder folder;
+        ASSERT_TRUE(folder.ready()) << folder.path();
+        useBackend(folder, false);
+        ::setenv("SANE_HOSTILE_CRASH", c.crash, 1);
+        std::atomic<bool> stop{false};
+        const AcquireOutcome outcome = SaneHelperSession(folder.helper(), {})
+                                           .acquire("hostile:0", {}, [](AcquiredFrame&&) {}, stop);
+        EXPECT_EQ(outcome.error, words + c.words);
+        const pid_t child = pid_t(std::atoi(reported(textOf(folder.report()), "child").c_str()));
+        ASSERT_GT(child, 0) << "no child reported";
+        if (c.childGoes) {
+            EXPECT_FALSE(running(child)) << "the backend's child outlived its helper";
+        }
+        if (running(child))
+            ::kill(child, SIGKILL);
+    }
     for (const char* name : {"SANE_CONFIG_DIR", "LD_LIBRARY_PATH", "SANE_HOSTILE_REPORT",
                              "SANE_HOSTILE_BYTES", "SANE_HOSTILE_CRASH"})
         ::unsetenv(name);

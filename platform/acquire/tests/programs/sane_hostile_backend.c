@@ -10,7 +10,8 @@
  * Its frames are grey, 4096 pixels a line, of a length not known before their end; their data
  * do not end before SANE_HOSTILE_BYTES bytes (not at all when that is not set). With
  * SANE_HOSTILE_HANG set, sane_read reports "reading" and never returns instead; with
- * SANE_HOSTILE_CRASH set, it makes a segmentation fault. With SANE_HOSTILE_DEPTH=1 the frames
+ * SANE_HOSTILE_CRASH set, it makes a segmentation fault, or with "kill" it kills its process
+ * as the kernel's out-of-memory killer would, leaving it no time to end its child. With SANE_HOSTILE_DEPTH=1 the frames
  * hold one bit a pixel (512 bytes a line). */
 #include <fcntl.h>
 #include <sane/sane.h>
@@ -177,6 +178,8 @@ SANE_Status sane_hostile_read(SANE_Handle h, SANE_Byte* data, SANE_Int most, SAN
     const char* bytes = getenv("SANE_HOSTILE_BYTES");
     const unsigned long long end = bytes != NULL ? strtoull(bytes, NULL, 10) : ~0ull;
     *length = 0;
+    if (getenv("SANE_HOSTILE_CRASH") != NULL && strcmp(getenv("SANE_HOSTILE_CRASH"), "kill") == 0)
+        raise(SIGKILL);
     if (getenv("SANE_HOSTILE_CRASH") != NULL)
         *(volatile int*)NULL = 0;
     if (getenv("SANE_HOSTILE_HANG") != NULL) {
