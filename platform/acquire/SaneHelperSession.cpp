@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -17,7 +18,9 @@
 #include <thread>
 
 #include "platform/acquire/SaneHelperWire.h"
+#include "platform/acquire/SaneSession.h"
 #include "platform/files/ForkSafeMutex.h"
+#include "platform/files/HelperOutputRelay.h"
 #include "platform/files/HelperProcess.h"
 #include "platform/files/OwnedFd.h"
 
@@ -47,8 +50,11 @@ std::string secondsText(milliseconds span) {
     return text;
 }
 
-// One run of the helper: started on one end of a socket, which becomes its standard input and
-// output; ended and reaped, with anything it started, at the latest when this goes.
+// One run of the helper: started on one end of a socket, which becomes its standard input (the
+// helper moves it off there before any backend runs, and puts /dev/null in its place), with its
+// standard output and error a pipe whose text this side passes on to its own standard error,
+// made harmless; no other descriptor of this process's reaches it. Ended and reaped, with
+// anything it started, at the latest when this goes.
 class HelperRun {
   public:
     HelperRun() = default;
@@ -56,17 +62,25 @@ class HelperRun {
     HelperRun& operator=(const HelperRun&) = delete;
     ~HelperRun() { kill(); }
 
-    // "" once started, else why it could not be.
-    std::string start(const std::string& helper, const char* mode) {
+    // "" once started, else why it could not be. A page in the helper may take `frameBytes`.
+    std::string start(const std::string& helper, const char* mode, std::size_t frameBytes) {
         int ends[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
             return std::strerror(errno);
         socket_.reset(ends[0]);
         const OwnedFd theirs(ends[1]);
+        int pipe[2];
+        if (::pipe2(pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return std::strerror(errno);
+        output_.reset(pipe[0]);
+        const OwnedFd outputTheirs(pipe[1]);
+        // The helper's end blocks: a helper that writes faster than this side passes it on waits.
+        ::fcntl(outputTheirs.get(), F_SETFL, 0);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, theirs.get(), 0);
-        posix_spawn_file_actions_adddup2(&actions, theirs.get(), 1);
+        posix_spawn_file_actions_adddup2(&actions, outputTheirs.get(), 1);
+        posix_spawn_file_actions_adddup2(&actions, outputTheirs.get(), 2);
         posix_spawn_file_actions_addclosefrom_np(&actions, 3);
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
@@ -76,7 +90,8 @@ class HelperRun {
         std::string program = helper;
         std::string how = mode;
         std::string parent = std::to_string(::getpid());
-        char* argv[] = {program.data(), how.data(), parent.data(), nullptr};
+        std::string page = std::to_string(frameBytes);
+        char* argv[] = {program.data(), how.data(), parent.data(), page.data(), nullptr};
         const int error =
             ::posix_spawn(&pid_, helper.c_str(), &actions, &attributes, argv, environ);
         posix_spawnattr_destroy(&attributes);
@@ -86,6 +101,7 @@ class HelperRun {
             return std::strerror(error);
         }
         ::fcntl(socket_.get(), F_SETFL, O_NONBLOCK);
+        relay_.emplace(output_.get(), STDERR_FILENO, "sane-acquire");
         return "";
     }
 
@@ -110,18 +126,24 @@ class HelperRun {
     }
 
     // Waits up to `wait` for output and reads what is there (up to 4 MB, so that the caller's
-    // checks come round); false at the end of the helper's output.
+    // checks come round); false at the end of the helper's output, and once the helper has
+    // ended and all it wrote is read: a process left behind (the helper was killed before it
+    // could end what its backend started) may hold the socket open.
     bool read(milliseconds wait, SaneHelperReplies& replies, std::vector<SaneHelperEvent>& events,
               bool& got) {
         got = false;
-        pollfd readable{socket_.get(), POLLIN, 0};
-        ::poll(&readable, 1, int(wait.count()));
+        pollfd readable[2] = {{socket_.get(), POLLIN, 0}, {relay_ ? relay_->fd() : -1, POLLIN, 0}};
+        ::poll(readable, 2, int(wait.count()));
+        if (relay_)
+            relay_->pass();
+        // Looked at before the reads: what the helper wrote before it ended is then all there.
+        const bool gone = ended();
         for (int reads = 0; reads < 16; ++reads) {
             const ssize_t n = ::read(socket_.get(), buffer_.data(), buffer_.size());
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                return errno == EAGAIN;
+                return errno == EAGAIN && !gone;
             if (n == 0)
                 return false;
             got = true;
@@ -141,6 +163,7 @@ class HelperRun {
             return false;
         status_ = status == -1 ? 0 : status;
         pid_ = 0;
+        passTheRest();
         return true;
     }
 
@@ -148,6 +171,8 @@ class HelperRun {
     bool finish(milliseconds wait) {
         const Clock::time_point until = Clock::now() + wait;
         while (!ended()) {
+            if (relay_)
+                relay_->pass();  // a helper blocked on a full pipe could not end
             if (Clock::now() >= until) {
                 kill();
                 return false;
@@ -163,6 +188,7 @@ class HelperRun {
         rusage usage{};
         status_ = killAndReapHelper(pid_, usage);
         pid_ = 0;
+        passTheRest();
     }
 
     // How the helper ended, in words, for one that ended without saying so.
@@ -175,9 +201,17 @@ class HelperRun {
     }
 
   private:
+    // What the ended helper left in its output.
+    void passTheRest() {
+        if (relay_)
+            relay_->passTheRest();
+    }
+
     pid_t pid_ = 0;
     int status_ = 0;
     OwnedFd socket_;
+    OwnedFd output_;
+    std::optional<HelperOutputRelay> relay_;  // declared after output_: goes before it
     std::vector<char> buffer_ = std::vector<char>(size_t(1) << 18);
 };
 
@@ -205,11 +239,14 @@ uint64_t saneMemoryBound() {
     return uint64_t(pages) * uint64_t(size) / 4;
 }
 
+std::size_t saneHelperFrameBytes() {
+    return std::size_t(std::min<uint64_t>(kSaneLargestFrameBytes, saneMemoryBound()));
+}
+
 const char* const kSaneMemoryBoundWords = "More pages would not fit in this machine's memory";
 
 std::string saneStallWords(milliseconds limit) {
-    return "The scanner did not respond for " + secondsText(limit) +
-           "; its acquisition was ended";
+    return "The scanner did not respond for " + secondsText(limit) + "; its acquisition was ended";
 }
 
 SaneHelperSession::SaneHelperSession() : helper_(helperChoice.path()) {}
@@ -233,7 +270,8 @@ DeviceListing SaneHelperSession::listing(const std::atomic<bool>& stop) const {
     const SaneHelperLimits limits = this->limits();
     DeviceListing listing;
     HelperRun run;
-    if (const std::string error = run.start(helper_, "devices"); !error.empty()) {
+    if (const std::string error = run.start(helper_, "devices", limits.frameBytes);
+        !error.empty()) {
         listing.error = "Cannot start the scanner's helper " + helper_ + ": " + error;
         return listing;
     }
@@ -295,7 +333,8 @@ AcquireOutcome SaneHelperSession::acquireWatched(
     if (!request)
         return outcome;
     HelperRun run;
-    if (const std::string error = run.start(helper_, "acquire"); !error.empty()) {
+    if (const std::string error = run.start(helper_, "acquire", limits.frameBytes);
+        !error.empty()) {
         outcome.error = "Cannot start the scanner's helper " + helper_ + ": " + error;
         return outcome;
     }

@@ -3,10 +3,16 @@
 // acquisition. The helper is ended (its whole process group killed) when it gives nothing for
 // the stall limit, when it does not stop soon after a cancel, and when it does not end soon
 // after its outcome; a new acquisition starts a new helper. The environment (SANE_CONFIG_DIR,
-// the backends' own settings) passes to the helper unchanged.
+// the backends' own settings) passes to the helper unchanged; nothing else of the caller's
+// does: no descriptor but the helper's socket, no terminal (what the helper writes reaches the
+// caller's standard error through HelperOutputRelay, made harmless), no privilege (the helper
+// drops every capability and can gain none), no more memory than its limit, and nothing a
+// backend starts outlives its helper (see main.cpp).
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +21,9 @@
 
 // A quarter of this machine's memory, in bytes.
 uint64_t saneMemoryBound();
+// The most one page may take: a quarter of the machine's memory, at most the largest frame a
+// session takes (kSaneLargestFrameBytes).
+std::size_t saneHelperFrameBytes();
 
 struct SaneHelperLimits {
     // An acquisition that gives nothing (no frame started, no data read) for this long is
@@ -30,6 +39,9 @@ struct SaneHelperLimits {
     // acquisition in words, with the pictures before it kept. A quarter of the machine's
     // memory, as the program holds each picture more than once.
     uint64_t bytes = saneMemoryBound();
+    // The most bytes one page (a frame's samples, the picture made of them) may take in the
+    // helper, whose whole memory is limited from it.
+    std::size_t frameBytes = saneHelperFrameBytes();
 };
 
 // The helper of the sessions made from now on, and the limits of their listings and

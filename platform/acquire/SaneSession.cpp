@@ -149,10 +149,13 @@ SaneFrameKind kindOf(SANE_Frame frame) {
     }
 }
 
-// Frames larger than this are refused (about 1.5 GB of samples).
-constexpr size_t kMaxFrameBytes = size_t(1) << 30 | size_t(1) << 29;
-
 }  // namespace
+
+std::string saneFrameTooLargeWords(std::size_t limit) {
+    return "A page from the scanner needs more than " +
+           std::to_string((limit + (std::size_t(1) << 20) - 1) >> 20) +
+           " MB of memory, the most one page may take here";
+}
 
 SaneSession::SaneSession() {
     SANE_Int version = 0;
@@ -186,8 +189,16 @@ struct ScanEnd {
     bool cancel = false;
 };
 
+// The bytes of the picture a frame of `p` makes: one byte a sample, three for colour.
+size_t pictureBytes(const SANE_Parameters& p) {
+    if (p.lines <= 0 || p.pixels_per_line <= 0)
+        return 0;
+    return size_t(p.lines) * size_t(p.pixels_per_line) * (p.format == SANE_FRAME_GRAY ? 1 : 3);
+}
+
 ScanEnd scanDocuments(SANE_Handle raw, const std::function<void(AcquiredFrame&&)>& onPicture,
-                      const std::atomic<bool>& stop, const SaneSessionWatch& watch) {
+                      const std::atomic<bool>& stop, const SaneSessionWatch& watch,
+                      size_t frameBytes) {
     ScanEnd end;
     AcquireOutcome& outcome = end.outcome;
     auto fail = [&end](std::string text) {
@@ -218,13 +229,14 @@ ScanEnd scanDocuments(SANE_Handle raw, const std::function<void(AcquiredFrame&&)
             status = sane_get_parameters(raw, &p);
             if (status != SANE_STATUS_GOOD)
                 return fail(sane_strstatus(status));
-            const uint64_t total = p.lines > 0 && p.bytes_per_line > 0
-                                       ? uint64_t(p.lines) * uint64_t(p.bytes_per_line)
-                                       : 0;
+            const size_t announced =
+                p.lines > 0 && p.bytes_per_line > 0 ? size_t(p.lines) * size_t(p.bytes_per_line) : 0;
+            if (announced > frameBytes || pictureBytes(p) > frameBytes)
+                return fail(saneFrameTooLargeWords(frameBytes));
+            const uint64_t total = announced;
             progressed(0, total);
             std::vector<uint8_t> data;
-            if (p.lines > 0 && p.bytes_per_line > 0)
-                data.reserve(std::min(kMaxFrameBytes, size_t(p.lines) * size_t(p.bytes_per_line)));
+            data.reserve(announced);
             for (;;) {
                 if (stop.load())
                     return fail(sane_strstatus(SANE_STATUS_CANCELLED));
@@ -234,11 +246,20 @@ ScanEnd scanDocuments(SANE_Handle raw, const std::function<void(AcquiredFrame&&)
                     break;
                 if (status != SANE_STATUS_GOOD)
                     return fail(sane_strstatus(status));
-                if (got < 0 || data.size() + size_t(got) > kMaxFrameBytes)
-                    return fail(sane_strstatus(SANE_STATUS_NO_MEM));
+                if (got < 0 || got > SANE_Int(buffer.size()))
+                    return fail(sane_strstatus(SANE_STATUS_IO_ERROR));
+                if (data.size() + size_t(got) > frameBytes)
+                    return fail(saneFrameTooLargeWords(frameBytes));
                 data.insert(data.end(), buffer.begin(), buffer.begin() + got);
                 if (got > 0)
                     progressed(data.size(), total);
+            }
+            if (p.lines <= 0 && p.bytes_per_line > 0) {
+                // Its length is known now: a picture of one byte a bit would be eight times it.
+                SANE_Parameters read = p;
+                read.lines = int(data.size() / size_t(p.bytes_per_line));
+                if (pictureBytes(read) > frameBytes)
+                    return fail(saneFrameTooLargeWords(frameBytes));
             }
             SaneFrameFormat format{kindOf(p.format), p.bytes_per_line, p.pixels_per_line, p.lines,
                                    p.depth};
@@ -284,7 +305,7 @@ AcquireOutcome SaneSession::acquire(const std::string& device,
             outcome.error = "cannot set option " + option.name;
             return ended(outcome);
         }
-    const ScanEnd end = scanDocuments(raw, onPicture, stop, watch_);
+    const ScanEnd end = scanDocuments(raw, onPicture, stop, watch_, frameBytes_);
     // The outcome is known before the device is cancelled and closed, which a backend may
     // never return from.
     ended(end.outcome);

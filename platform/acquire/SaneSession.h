@@ -3,6 +3,7 @@
 // device has no more documents. Only one session lives at a time.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,14 @@ struct SaneSessionWatch {
     // closed, which a backend may never return from.
     std::function<void(const AcquireOutcome&)> ended;
 };
+
+// The most bytes one frame's samples, or the picture made of them, may take unless a session
+// is given less: 1.5 GB.
+constexpr std::size_t kSaneLargestFrameBytes = std::size_t(1) << 30 | std::size_t(1) << 29;
+
+// "A page from the scanner needs more than 1536 MB of memory, the most one page may take
+// here": the words for a frame or picture beyond `limit` bytes.
+std::string saneFrameTooLargeWords(std::size_t limit);
 
 class SaneSession : public AcquireSource {
   public:
@@ -41,8 +50,12 @@ class SaneSession : public AcquireSource {
                            const std::atomic<bool>& stop) const override;
 
     void watch(SaneSessionWatch watch) { watch_ = std::move(watch); }
+    // A frame whose samples, or a picture whose pixels, would take more than `bytes` ends the
+    // acquisition in words (saneFrameTooLargeWords) before it is held.
+    void limitFrameBytes(std::size_t bytes) { frameBytes_ = bytes; }
 
   private:
     bool available_ = false;
+    std::size_t frameBytes_ = kSaneLargestFrameBytes;
     SaneSessionWatch watch_;
 };

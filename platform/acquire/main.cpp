@@ -2,9 +2,9 @@
 // say, waiting for a reader thread stuck on a lock that will never be let go) or corrupts its
 // allocator then stops only this process, which the caller ends; the program that asked goes
 // on. One run lists the devices or makes one acquisition (see SaneHelperWire.h), then ends.
+// Before any backend is loaded the process is contained (SaneHelperConfine.h): no terminal,
+// no capability, a memory limit, and nothing its backends start outlives it.
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,9 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 
+#include "platform/acquire/SaneHelperConfine.h"
+#include "platform/acquire/SaneHelperSession.h"
 #include "platform/acquire/SaneHelperWire.h"
 #include "platform/acquire/SaneSession.h"
 
@@ -32,7 +35,7 @@ void send(const void* data, std::size_t size) {
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0)
-            ::_exit(3);  // the caller is gone
+            saneHelperEnd(3);  // the caller is gone
         bytes += wrote;
         size -= std::size_t(wrote);
     }
@@ -68,7 +71,7 @@ int listDevices() {
     return 0;
 }
 
-int acquire() {
+int acquire(std::size_t frameBytes) {
     std::string device;
     std::vector<SaneOptionValue> options;
     std::string line, error;
@@ -91,55 +94,68 @@ int acquire() {
     }).detach();
 
     SaneSession session;
+    session.limitFrameBytes(frameBytes);
     SaneProgressSteps steps;
+    int pictures = 0;
+    bool said = false;  // the outcome was sent
     session.watch({[&steps](uint64_t read, uint64_t total) {
                        if (steps.worthReporting(read, total, std::chrono::steady_clock::now()))
                            send(saneHelperProgressLine(read, total));
                    },
-                   [](const AcquireOutcome& outcome) { send(saneHelperEndLine(outcome)); }});
-    session.acquire(
-        device, options,
-        [](AcquiredFrame&& picture) {
-            send(saneHelperPictureHeader(picture));
-            send(picture.pixels.data(), picture.pixels.size());
-        },
-        stop);
+                   [&said](const AcquireOutcome& outcome) {
+                       said = true;
+                       send(saneHelperEndLine(outcome));
+                   }});
+    try {
+        session.acquire(
+            device, options,
+            [&pictures](AcquiredFrame&& picture) {
+                send(saneHelperPictureHeader(picture));
+                send(picture.pixels.data(), picture.pixels.size());
+                ++pictures;
+            },
+            stop);
+    } catch (const std::bad_alloc&) {
+        // The memory limit, reached before a page's own limit (by a picture being made, say).
+        if (!said)
+            send(saneHelperEndLine({pictures, saneFrameTooLargeWords(frameBytes)}));
+        return 2;
+    }
     return 0;  // sane_exit as the session goes
-}
-
-// Ends this process with the process that started it (`parent`, the pid it passed, else the
-// present parent): a helper left behind in its own session would keep the scanner for ever
-// while its backend hangs. A parent that went before this was set is seen by the parent pid,
-// which is then another process's (the reaper's that took this one over). The kernel sends the
-// signal when the thread that started this ends; the caller's runs end before their thread.
-void endWithParent(const char* parent) {
-    const pid_t started = parent != nullptr ? pid_t(std::atol(parent)) : ::getppid();
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != started)
-        ::kill(::getpid(), SIGKILL);  // as the parent's death would have
 }
 
 }  // namespace
 
+// The caller's socket comes as standard input, standard output and error as the pipe whose
+// text the caller passes on; arguments: the mode, the caller's pid, and the most bytes one page
+// may take.
 int main(int argc, char** argv) {
-    endWithParent(argc == 3 ? argv[2] : nullptr);
+    saneHelperEndWithCaller(argc >= 3 ? argv[2] : nullptr);
+    // The socket goes where no backend takes it for its standard input, and no program a
+    // backend starts inherits it.
     caller = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
     const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (caller < 0 || nothing < 0 || ::dup2(nothing, 0) < 0 || ::dup2(2, 1) < 0) {
         std::perror("sane-acquire");
-        return 1;
+        saneHelperEnd(1);
     }
-    const std::string mode = argc == 2 || argc == 3 ? argv[1] : "";
+    ::close(nothing);
+    if (!saneHelperDropPrivileges()) {
+        std::perror("sane-acquire: cannot drop its privileges");
+        saneHelperEnd(1);
+    }
+    const std::size_t frameBytes =
+        argc == 4 ? std::size_t(std::strtoull(argv[3], nullptr, 10)) : saneHelperFrameBytes();
+    saneHelperLimitMemory(frameBytes);
+    const std::string mode = argc >= 2 && argc <= 4 ? argv[1] : "";
     int status = 2;
     if (mode == "devices") {
         status = listDevices();
     } else if (mode == "acquire") {
-        status = acquire();
+        status = acquire(frameBytes);
     } else {
         std::fprintf(stderr, "usage: sane-acquire devices | acquire (a request on standard input) "
-                     "[the caller's pid]\n");
+                     "[the caller's pid [the most bytes of a page]]\n");
     }
-    // Ends without the exit handlers: a backend's threads may still hold what they would run.
-    std::fflush(stderr);
-    ::_exit(status);
+    saneHelperEnd(status);
 }

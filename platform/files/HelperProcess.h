@@ -38,10 +38,22 @@ class HelperProgramChoice {
 // takes anything the helper started).
 void describeHelperProcess(posix_spawnattr_t& attributes);
 
+// Kills every process below `root` that is still running: its children, and theirs as they
+// come to it. Meant for a root that reaps its descendants (PR_SET_CHILD_SUBREAPER): a process
+// that left its session and group (setsid) is still found there, as is one whose parent died,
+// which the kernel hands to the root. Repeats until a look through /proc finds no child of
+// `root` still running, or a second has passed (a process killed while it waits on a device
+// may take that long to go). A process is signalled through a descriptor of its own, so that
+// a number that passed to another process meanwhile is never signalled. With `reap` (`root` is
+// the calling process), the children that ended are reaped. Makes only system calls, with no
+// memory taken: a signal handler may call it.
+void killDescendants(pid_t root, bool reap);
+
 // Kills the helper's process group, and the helper itself, which may have left the group: a
-// helper that joined another group would otherwise live on while the caller waits for it. Until
-// it is reaped its number is not given to another process. The helper's wait status, and in
-// `usage` what it used.
+// helper that joined another group would otherwise live on while the caller waits for it. The
+// helper is stopped first (waited for, at most a second) and everything below it killed
+// (killDescendants), so that nothing it started outlives it in a session of its own. Until it is reaped its number is not given
+// to another process. The helper's wait status, and in `usage` what it used.
 int killAndReapHelper(pid_t pid, rusage& usage);
 
 // True once the helper has ended. Its process group is then killed (anything it started goes)

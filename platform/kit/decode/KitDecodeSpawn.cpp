@@ -20,8 +20,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/files/HelperOutputRelay.h"
 #include "platform/files/HelperProcess.h"
-#include "platform/kit/decode/KitDecodeOutputRelay.h"
 #include "platform/kit/decode/KitDecodeWire.h"
 #include "platform/files/OwnedFd.h"
 
@@ -350,7 +350,7 @@ void follow(pid_t pid, int statusFd, int outputFd, int memoryFd, KitHelperRun& r
     const Clock::time_point start = Clock::now();
     ProgressWatch progress(start);
     StatusLines lines(run, image);
-    KitDecodeOutputRelay output(outputFd, STDERR_FILENO);
+    HelperOutputRelay output(outputFd, STDERR_FILENO, "kit-decode");
     // Readable once the helper has ended; without it, the end is looked for every millisecond
     // once the pipe has closed.
     OwnedFd exited(int(::syscall(SYS_pidfd_open, pid, 0)));

@@ -1,4 +1,4 @@
-#include "platform/kit/decode/KitDecodeOutputRelay.h"
+#include "platform/files/HelperOutputRelay.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -16,17 +16,15 @@ constexpr std::size_t kMostWrite = 4096;
 
 }  // namespace
 
-KitDecodeOutputRelay::KitDecodeOutputRelay(int fd, int out) : fd_(fd), out_(out) {}
-
-KitDecodeOutputRelay::~KitDecodeOutputRelay() {
+HelperOutputRelay::~HelperOutputRelay() {
     if (dropped_ > 0) {
         const std::string line =
-            "\nkit-decode: " + std::to_string(dropped_) + " more bytes dropped\n";
+            "\n" + words_ + ": " + std::to_string(dropped_) + " more bytes dropped\n";
         writeWithoutWaiting(line.data(), line.size());
     }
 }
 
-void KitDecodeOutputRelay::pass(int mostReads) {
+void HelperOutputRelay::pass(int mostReads) {
     char buffer[4096];
     for (int reads = 0; open_ && reads < mostReads; ++reads) {
         const ssize_t got = ::read(fd_, buffer, sizeof buffer);
@@ -41,7 +39,7 @@ void KitDecodeOutputRelay::pass(int mostReads) {
     }
 }
 
-std::string KitDecodeOutputRelay::harmless(const char* bytes, std::size_t size) {
+std::string HelperOutputRelay::harmless(const char* bytes, std::size_t size) {
     std::string text(bytes, size);
     for (char& c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -52,7 +50,7 @@ std::string KitDecodeOutputRelay::harmless(const char* bytes, std::size_t size) 
     return text;
 }
 
-void KitDecodeOutputRelay::passOn(const char* bytes, std::size_t size) {
+void HelperOutputRelay::passOn(const char* bytes, std::size_t size) {
     const std::size_t allowed = std::min(size, kMostBytes - passed_);
     std::size_t written = 0;
     if (allowed > 0) {
@@ -68,7 +66,7 @@ void KitDecodeOutputRelay::passOn(const char* bytes, std::size_t size) {
 // write, and one the write raised is taken before it is unblocked. A standard error that takes
 // nothing now (a full pipe no one reads, a stopped terminal) is not waited for: the caller's
 // escape and the helper's limits are looked at in the same loop.
-std::size_t KitDecodeOutputRelay::writeWithoutWaiting(const char* bytes, std::size_t size) {
+std::size_t HelperOutputRelay::writeWithoutWaiting(const char* bytes, std::size_t size) {
     sigset_t brokenPipe, before;
     sigemptyset(&brokenPipe);
     sigaddset(&brokenPipe, SIGPIPE);

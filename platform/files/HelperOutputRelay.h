@@ -1,27 +1,30 @@
-// What the decode helper writes to its standard output and error (a sanitizer's report, a
+// What a helper program writes to its standard output and error (a sanitizer's report, a
 // library's warning), passed on to this process's standard error.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
-// Reads the helper's end of its output pipe (non-blocking) and passes the text on, made safe
-// for a terminal and limited in size: a helper taken over by its file could otherwise fill the
+// Reads the caller's end of a helper's output pipe (non-blocking) and passes the text on, made
+// safe for a terminal and limited in size: a helper taken over by its file could otherwise fill the
 // caller's log with gigabytes or send the caller's terminal escape sequences (a clipboard
 // write, a query whose answer the terminal types back). Never waits on the caller's standard
 // error: what does not fit at once is dropped and counted.
-class KitDecodeOutputRelay {
+class HelperOutputRelay {
   public:
     // At most this much of one helper's text is passed on; the rest is counted.
     static constexpr std::size_t kMostBytes = std::size_t{1} << 20;
 
-    // `out` is where the text goes (the caller's standard error).
-    KitDecodeOutputRelay(int fd, int out);
+    // `out` is where the text goes (the caller's standard error); `words` name the helper in
+    // what the relay says itself (the program's name).
+    HelperOutputRelay(int fd, int out, std::string words)
+        : fd_(fd), out_(out), words_(std::move(words)) {}
     // Says how many bytes were dropped, in one line, if any were.
-    ~KitDecodeOutputRelay();
-    KitDecodeOutputRelay(const KitDecodeOutputRelay&) = delete;
-    KitDecodeOutputRelay& operator=(const KitDecodeOutputRelay&) = delete;
+    ~HelperOutputRelay();
+    HelperOutputRelay(const HelperOutputRelay&) = delete;
+    HelperOutputRelay& operator=(const HelperOutputRelay&) = delete;
 
     // The pipe while it is open, else -1 (poll leaves a negative descriptor out).
     int fd() const { return open_ ? fd_ : -1; }
@@ -46,6 +49,7 @@ class KitDecodeOutputRelay {
 
     int fd_;
     int out_;
+    std::string words_;
     bool open_ = true;
     std::size_t passed_ = 0;
     uint64_t dropped_ = 0;
