@@ -370,12 +370,12 @@ TEST(JpegRead, ScansOfTooMuchWorkAreRefused) {
         {800, 63 * 14, ""},
         // The shape of the 300-scan picture from outside, which took libjpeg 6 s to read.
         {8000, 299,
-         "by scan 115 the scans weigh more than 256 passes over the picture's 1000000 "
-         "blocks"},
+         "by scan 80 the scans weigh more than 256 passes over the 1000000 blocks of component 1 "
+         "(of the picture's 1000000) and more than a second of decoding"},
         // Below 468 750 blocks the second of decoding is the limit.
         {4000, 299,
-         "by scan 215 the scans weigh more than 480 passes over the picture's 250000 "
-         "blocks"},
+         "by scan 149 the scans weigh more than 256 passes over the 250000 blocks of component 1 "
+         "(of the picture's 250000) and more than a second of decoding"},
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> bytes = kittest::flatProgressiveJpeg(c.side, c.side, c.acScans);
@@ -388,7 +388,7 @@ TEST(JpegRead, ScansOfTooMuchWorkAreRefused) {
 }
 
 // libjpeg's encoder with a script of one scan per coefficient and a refinement of each: 127
-// scans over a grey picture (225 weighed passes over its blocks), 379 over a colour one. Read as
+// scans over a grey picture (304 weighed passes over its blocks), 379 over a colour one. Read as
 // djpeg reads them.
 TEST(JpegRead, ProgressiveFilesOfHundredsOfScansAreRead) {
     TempDir dir;
@@ -417,7 +417,7 @@ open(sys.argv[3], 'wb').write(Image.open(sys.argv[2]).convert('RGB').tobytes())
 }
 
 // Progressive files as ordinary encoders write them (libjpeg's script through cjpeg and
-// jpegtran, PIL's) read to the bytes djpeg gives.
+// jpegtran, Huffman and arithmetic-coded, PIL's) read to the bytes djpeg gives.
 TEST(JpegRead, OrdinaryProgressiveFilesReadLikeDjpeg) {
     TempDir dir;
     std::string out;
@@ -439,7 +439,11 @@ run(['cjpeg', '-progressive', '-quality', '85', d + '/in.ppm'], d + '/cjpeg.jpg'
 run(['cjpeg', '-progressive', '-grayscale', d + '/in.ppm'], d + '/cjpeggrey.jpg')
 run(['cjpeg', '-progressive', '-optimize', '-sample', '1x1', d + '/in.ppm'], d + '/cjpeg444.jpg')
 run(['jpegtran', '-progressive', d + '/baseline.jpg'], d + '/jpegtran.jpg')
-for name in ['pil', 'pil444', 'pilgrey', 'cjpeg', 'cjpeggrey', 'cjpeg444', 'jpegtran']:
+run(['cjpeg', '-progressive', '-arithmetic', d + '/in.ppm'], d + '/arith.jpg')
+run(['cjpeg', '-progressive', '-arithmetic', '-grayscale', d + '/in.ppm'], d + '/arithgrey.jpg')
+run(['cjpeg', '-progressive', '-arithmetic', '-sample', '1x1', d + '/in.ppm'], d + '/arith444.jpg')
+for name in ['pil', 'pil444', 'pilgrey', 'cjpeg', 'cjpeggrey', 'cjpeg444', 'jpegtran', 'arith',
+             'arithgrey', 'arith444']:
     run(['djpeg', '-pnm', d + '/' + name + '.jpg'], d + '/' + name + '.pnm')
     rgb = Image.open(d + '/' + name + '.pnm').convert('RGB').tobytes()
     open(d + '/' + name + '.rgb', 'wb').write(rgb)
@@ -447,8 +451,8 @@ for name in ['pil', 'pil444', 'pilgrey', 'cjpeg', 'cjpeggrey', 'cjpeg444', 'jpeg
                         {dir.path().string()}, out),
               0)
         << out;
-    for (const char* name :
-         {"pil", "pil444", "pilgrey", "cjpeg", "cjpeggrey", "cjpeg444", "jpegtran"}) {
+    for (const char* name : {"pil", "pil444", "pilgrey", "cjpeg", "cjpeggrey", "cjpeg444",
+                             "jpegtran", "arith", "arithgrey", "arith444"}) {
         KitImage image;
         ASSERT_TRUE(decode(kitDecodeJPG, readBytes(dir.file(std::string(name) + ".jpg")), image))
             << name << ": " << image.GetLastError();
@@ -457,9 +461,11 @@ for name in ['pil', 'pil444', 'pilgrey', 'cjpeg', 'cjpeggrey', 'cjpeg444', 'jpeg
 }
 
 // cjpeg's scripts of one AC coefficient a scan in a 4:2:0 colour picture (luma 4 of every 6
-// blocks) are read to the bytes djpeg gives, walked first and counted as libjpeg reads them:
-// over both chroma components (84 scans, 15.3 passes over the picture's blocks) and over the
-// luma (66 scans, 43.3 passes: the script of a 4000 x 4000 photo djpeg reads in about a second).
+// blocks), Huffman and arithmetic-coded, are read to the bytes djpeg gives, walked first and
+// counted as libjpeg reads them:
+// over both chroma components (84 scans, 42 passes over each chroma component's blocks) and
+// over the luma (66 scans, 64 passes over its blocks: the script of a 4000 x 4000 photo djpeg
+// reads in about a second); arithmetic-coded, each weighs twice that.
 TEST(JpegRead, ScriptsOfOneCoefficientAScanAreReadLikeDjpeg) {
     TempDir dir;
     std::string out;
@@ -475,10 +481,12 @@ rest = lambda c, n: '%d: %d-63, 0, 0;\n' % (c, n + 1)
 scripts = {'chroma': '0,1,2: 0-0, 0, 0;\n0: 1-63, 0, 0;\n' + one(1, 40) + rest(1, 40) +
                      one(2, 40) + rest(2, 40),
            'luma': '0,1,2: 0-0, 0, 0;\n' + one(0, 63) + '1: 1-63, 0, 0;\n2: 1-63, 0, 0;\n'}
+scripts.update({name + 'arith': script for name, script in scripts.items()})
 for name, script in scripts.items():
     open(d + '/' + name + '.txt', 'w').write(script)
+    coding = ['-arithmetic'] if name.endswith('arith') else []
     with open(d + '/' + name + '.jpg', 'wb') as f:
-        subprocess.run(['cjpeg', '-sample', '2x2', '-scans', d + '/' + name + '.txt',
+        subprocess.run(['cjpeg', '-sample', '2x2'] + coding + ['-scans', d + '/' + name + '.txt',
                         d + '/in.ppm'], stdout=f, check=True)
     with open(d + '/' + name + '.pnm', 'wb') as f:
         subprocess.run(['djpeg', '-pnm', d + '/' + name + '.jpg'], stdout=f, check=True)
@@ -488,7 +496,7 @@ for name, script in scripts.items():
                         {dir.path().string()}, out),
               0)
         << out;
-    for (const char* name : {"chroma", "luma"}) {
+    for (const char* name : {"chroma", "luma", "chromaarith", "lumaarith"}) {
         const std::vector<uint8_t> jpeg = readBytes(dir.file(std::string(name) + ".jpg"));
         for (int metadata : {0, 1030}) {
             const std::string shape = std::string(name) + (metadata == 0 ? "" : " after 64 MB");
@@ -514,8 +522,8 @@ TEST(JpegRead, AFrameNamingAComponentTwiceIsWeighedAsLibjpegDecodesIt) {
     const std::vector<uint8_t> heavy =
         kittest::flatProgressiveJpeg(8000, 8000, {{1, 0x44}, {1, 0x11}, {3, 0x11}}, scans);
     const char* text =
-        "too much decoding work: by scan 120 the scans weigh more than 256 passes "
-        "over the picture's 1125000 blocks";
+        "too much decoding work: by scan 74 the scans weigh more than 256 passes over the 1000000 "
+        "blocks of component 1 (of the picture's 1125000) and more than a second of decoding";
     EXPECT_EQ(kitJpegStreamWorkRefusal(heavy.data(), heavy.size()), text);
     KitImage image;
     EXPECT_FALSE(decode(kitDecodeJPG, heavy, image));
@@ -523,6 +531,82 @@ TEST(JpegRead, AFrameNamingAComponentTwiceIsWeighedAsLibjpegDecodesIt) {
     const std::vector<uint8_t> light =
         kittest::flatProgressiveJpeg(8000, 8000, {{1, 0x11}, {1, 0x44}, {3, 0x11}}, scans);
     EXPECT_EQ(kitJpegStreamWorkRefusal(light.data(), light.size()), "");
+}
+
+
+// Every pass the limit allows may be spent on one component's blocks, so each component's scans
+// are weighed against its own blocks; an arithmetic-coded scan weighs twice a Huffman-coded one.
+// 320 scans over the luma alone of an 8000 x 8000 colour or CMYK picture (libjpeg: 13 s and
+// 17 s arithmetic-coded), which weigh less than 256 passes over the whole picture's blocks, are
+// refused from the markers before a scan is decoded, Huffman-coded too. The same script over a
+// 512 x 512 picture (the second of decoding is its limit) is read as libjpeg reads it.
+TEST(JpegRead, ScansAreWeighedByTheComponentsTheyCoverAndTheirCoding) {
+    struct Case {
+        const char* name;
+        uint32_t side;
+        uint8_t components;
+        bool arithmetic;
+        const char* text;  // "" when read
+    };
+    const Case cases[] = {
+        {"colour", 8000, 3, true,
+         "by scan 40 the scans weigh more than 256 passes over the 1000000 blocks of component 1 "
+         "(of the picture's 3000000) and more than a second of decoding"},
+        {"CMYK", 8000, 4, true,
+         "by scan 41 the scans weigh more than 256 passes over the 1000000 blocks of component 1 "
+         "(of the picture's 4000000) and more than a second of decoding"},
+        {"Huffman colour", 8000, 3, false,
+         "by scan 76 the scans weigh more than 256 passes over the 1000000 blocks of component 1 "
+         "(of the picture's 3000000) and more than a second of decoding"},
+        {"small colour", 512, 3, true, ""},
+        {"small CMYK", 512, 4, true, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> ids;
+        std::vector<kittest::JpegComponent> components;
+        for (uint8_t id = 1; id <= c.components; ++id) {
+            ids.push_back(id);
+            components.push_back({id, 0x11});
+        }
+        const std::vector<kittest::JpegScan> scans = kittest::refinedCoefficientScans(ids, 1, 320);
+        const std::vector<uint8_t> bytes =
+            c.arithmetic ? kittest::arithmeticProgressiveJpeg(c.side, c.side, components, scans,
+                                                              c.side / 8)
+                         : kittest::flatProgressiveJpeg(c.side, c.side, components, scans);
+        KitImage image;
+        const bool read = decode(kitDecodeJPG, bytes, image);
+        if (*c.text == '\0') {
+            ASSERT_TRUE(read) << c.name << ": " << image.GetLastError();
+            const std::vector<uint8_t> rgb = topDownRgb(image);
+            for (size_t i = 3; i < rgb.size(); ++i)
+                ASSERT_EQ(rgb[i], rgb[i % 3]) << c.name << " at " << i;
+        } else {
+            EXPECT_FALSE(read) << c.name;
+            EXPECT_EQ(std::string(image.GetLastError()),
+                      std::string("JPEG: too much decoding work: ") + c.text)
+                << c.name;
+        }
+    }
+}
+
+// Arithmetic coding alone weighs a script over the limit: a DC scan, then each AC coefficient
+// alone and a refinement of the first 40 over an 8000 x 8000 grey picture weigh 216 passes
+// Huffman-coded (read) and twice that arithmetic-coded (refused).
+TEST(JpegRead, ArithmeticCodedScansWeighTwiceHuffmanCodedOnes) {
+    std::vector<kittest::JpegScan> scans = {{1, 0, 0, 0, 0}};
+    for (uint8_t k = 1; k <= 63; ++k) {
+        scans.push_back({1, k, k, 0, 1});
+        if (k <= 40)
+            scans.push_back({1, k, k, 1, 0});
+    }
+    const std::vector<uint8_t> huffman = kittest::flatProgressiveJpeg(8000, 8000, {{1, 0x11}}, scans);
+    EXPECT_EQ(kitJpegStreamWorkRefusal(huffman.data(), huffman.size()), "");
+    const std::vector<uint8_t> arithmetic =
+        kittest::arithmeticProgressiveJpeg(8000, 8000, {{1, 0x11}}, scans, 1000);
+    EXPECT_EQ(kitJpegStreamWorkRefusal(arithmetic.data(), arithmetic.size()),
+              "too much decoding work: by scan 55 the scans weigh more than 256 passes over the "
+              "1000000 blocks of component 1 (of the picture's 1000000) and more than a second of "
+              "decoding");
 }
 
 TEST(JpegRead, FlippedBytesNeverCrash) {
