@@ -536,9 +536,9 @@ TEST(JpegRead, AFrameNamingAComponentTwiceIsWeighedAsLibjpegDecodesIt) {
 
 // Every pass the limit allows may be spent on one component's blocks, so each component's scans
 // are weighed against its own blocks; an arithmetic-coded scan weighs twice a Huffman-coded one.
-// 320 scans over the luma alone of an 8000 x 8000 colour or CMYK picture (libjpeg: 13 s and
-// 17 s arithmetic-coded), which weigh less than 256 passes over the whole picture's blocks, are
-// refused from the markers before a scan is decoded, Huffman-coded too. The same script over a
+// 319 scans over the luma alone of an 8000 x 8000 colour or CMYK picture (libjpeg: 13 s and
+// 17 s arithmetic-coded), which weigh less than 256 passes over the whole picture's blocks
+// Huffman-coded, are refused from the markers before a scan is decoded, Huffman-coded too. The same script over a
 // 512 x 512 picture (the second of decoding is its limit) is read as libjpeg reads it.
 TEST(JpegRead, ScansAreWeighedByTheComponentsTheyCoverAndTheirCoding) {
     struct Case {
@@ -568,7 +568,7 @@ TEST(JpegRead, ScansAreWeighedByTheComponentsTheyCoverAndTheirCoding) {
             ids.push_back(id);
             components.push_back({id, 0x11});
         }
-        const std::vector<kittest::JpegScan> scans = kittest::refinedCoefficientScans(ids, 1, 320);
+        const std::vector<kittest::JpegScan> scans = kittest::refinedCoefficientScans(ids, 1, 319);
         const std::vector<uint8_t> bytes =
             c.arithmetic ? kittest::arithmeticProgressiveJpeg(c.side, c.side, components, scans,
                                                               c.side / 8)
