@@ -352,8 +352,8 @@ void expectScanWork(const std::vector<uint8_t>& bytes, uint32_t side, uint32_t a
 }  // namespace
 
 // A progressive picture's scans are weighed by the blocks they pass over, a refinement of AC
-// coefficients by its band too: they are read until their work passes both 256 passes over the
-// picture's blocks and about a second of decoding; the scan that passes both is refused before it
+// coefficients by its band too: they are read until their work passes both 256 passes over a
+// component's blocks and about a second of decoding; the scan that passes both is refused before it
 // is decoded, however few bytes the scans take (a flat picture, each AC scan a few end-of-band
 // runs): from the file's markers before libjpeg reads it, or, in a file too large to walk first,
 // as libjpeg reads the scans.
