@@ -591,7 +591,8 @@ TEST(JpegRead, ScansAreWeighedByTheComponentsTheyCoverAndTheirCoding) {
 
 // Arithmetic coding alone weighs a script over the limit: a DC scan, then each AC coefficient
 // alone and a refinement of the first 40 over an 8000 x 8000 grey picture weigh 216 passes
-// Huffman-coded (read) and twice that arithmetic-coded (refused).
+// Huffman-coded (read) and twice that arithmetic-coded (refused), from the markers or, in a file
+// too large to walk first, as libjpeg reads the scans.
 TEST(JpegRead, ArithmeticCodedScansWeighTwiceHuffmanCodedOnes) {
     std::vector<kittest::JpegScan> scans = {{1, 0, 0, 0, 0}};
     for (uint8_t k = 1; k <= 63; ++k) {
@@ -603,10 +604,14 @@ TEST(JpegRead, ArithmeticCodedScansWeighTwiceHuffmanCodedOnes) {
     EXPECT_EQ(kitJpegStreamWorkRefusal(huffman.data(), huffman.size()), "");
     const std::vector<uint8_t> arithmetic =
         kittest::arithmeticProgressiveJpeg(8000, 8000, {{1, 0x11}}, scans, 1000);
-    EXPECT_EQ(kitJpegStreamWorkRefusal(arithmetic.data(), arithmetic.size()),
-              "too much decoding work: by scan 55 the scans weigh more than 256 passes over the "
-              "1000000 blocks of component 1 (of the picture's 1000000) and more than a second of "
-              "decoding");
+    const char* text =
+        "too much decoding work: by scan 55 the scans weigh more than 256 passes over the 1000000 "
+        "blocks of component 1 (of the picture's 1000000) and more than a second of decoding";
+    EXPECT_EQ(kitJpegStreamWorkRefusal(arithmetic.data(), arithmetic.size()), text);
+    // After 64 MB of metadata the scans are counted as libjpeg reads them, in the same words.
+    KitImage image;
+    EXPECT_FALSE(decode(kitDecodeJPG, withMetadata(arithmetic, 1030), image));
+    EXPECT_EQ(std::string(image.GetLastError()), std::string("JPEG: ") + text);
 }
 
 TEST(JpegRead, FlippedBytesNeverCrash) {
