@@ -330,6 +330,26 @@ std::vector<uint8_t> withMetadata(const std::vector<uint8_t>& jpeg, int segments
     return out;
 }
 
+// `jpeg` whose frame header says `width` x `height`: the same scans, as the markers weigh
+// them, over a picture of that size.
+std::vector<uint8_t> withFrameSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height) {
+    size_t at = 2;
+    while (at + 9 < jpeg.size() && jpeg[at] == 0xFF) {
+        const uint8_t marker = jpeg[at + 1];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+            marker != 0xCC) {
+            jpeg[at + 5] = uint8_t(height >> 8);
+            jpeg[at + 6] = uint8_t(height);
+            jpeg[at + 7] = uint8_t(width >> 8);
+            jpeg[at + 8] = uint8_t(width);
+            return jpeg;
+        }
+        at += 2 + ((size_t(jpeg[at + 2]) << 8) | jpeg[at + 3]);
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
 // The flat progressive picture `bytes` is read as flat 128, or refused with `text`.
 void expectScanWork(const std::vector<uint8_t>& bytes, uint32_t side, uint32_t acScans,
                     const char* text, const std::string& shape) {
@@ -457,6 +477,11 @@ for name in ['pil', 'pil444', 'pilgrey', 'cjpeg', 'cjpeggrey', 'cjpeg444', 'jpeg
         ASSERT_TRUE(decode(kitDecodeJPG, readBytes(dir.file(std::string(name) + ".jpg")), image))
             << name << ": " << image.GetLastError();
         EXPECT_TRUE(topDownRgb(image) == readBytes(dir.file(std::string(name) + ".rgb"))) << name;
+        // The same scans over an 8000 x 8000 picture, where 256 passes over a component's
+        // blocks are the limit, weigh far less than it.
+        const std::vector<uint8_t> large =
+            withFrameSize(readBytes(dir.file(std::string(name) + ".jpg")), 8000, 8000);
+        EXPECT_EQ(kitJpegStreamWorkRefusal(large.data(), large.size()), "") << name;
     }
 }
 
@@ -465,7 +490,8 @@ for name in ['pil', 'pil444', 'pilgrey', 'cjpeg', 'cjpeggrey', 'cjpeg444', 'jpeg
 // counted as libjpeg reads them:
 // over both chroma components (84 scans, 42 passes over each chroma component's blocks) and
 // over the luma (66 scans, 64 passes over its blocks: the script of a 4000 x 4000 photo djpeg
-// reads in about a second); arithmetic-coded, each weighs twice that.
+// reads in about a second); arithmetic-coded, each weighs twice that. Their markers weigh them
+// under the limit over an 8000 x 8000 picture too.
 TEST(JpegRead, ScriptsOfOneCoefficientAScanAreReadLikeDjpeg) {
     TempDir dir;
     std::string out;
@@ -498,7 +524,14 @@ for name, script in scripts.items():
         << out;
     for (const char* name : {"chroma", "luma", "chromaarith", "lumaarith"}) {
         const std::vector<uint8_t> jpeg = readBytes(dir.file(std::string(name) + ".jpg"));
+        const std::vector<uint8_t> large = withFrameSize(jpeg, 8000, 8000);
+        EXPECT_EQ(kitJpegStreamWorkRefusal(large.data(), large.size()), "") << name << " 8000";
+        // The arithmetic-coded ones are counted as libjpeg reads them in the test of their
+        // weight below; the picture here is too small for any script to be refused.
+        const bool arithmetic = std::strstr(name, "arith") != nullptr;
         for (int metadata : {0, 1030}) {
+            if (metadata != 0 && arithmetic)
+                continue;
             const std::string shape = std::string(name) + (metadata == 0 ? "" : " after 64 MB");
             KitImage read;
             ASSERT_TRUE(decode(kitDecodeJPG, withMetadata(jpeg, metadata), read))
@@ -590,9 +623,10 @@ TEST(JpegRead, ScansAreWeighedByTheComponentsTheyCoverAndTheirCoding) {
 }
 
 // Arithmetic coding alone weighs a script over the limit: a DC scan, then each AC coefficient
-// alone and a refinement of the first 40 over an 8000 x 8000 grey picture weigh 216 passes
-// Huffman-coded (read) and twice that arithmetic-coded (refused), from the markers or, in a file
-// too large to walk first, as libjpeg reads the scans.
+// alone and a refinement of the first 40 over a 5600 x 5600 grey picture (just over the blocks
+// where 256 passes are a second of decoding, so that libjpeg's scans before the refused one
+// are few) weigh 216 passes Huffman-coded (read) and twice that arithmetic-coded (refused),
+// from the markers or, in a file too large to walk first, as libjpeg reads the scans.
 TEST(JpegRead, ArithmeticCodedScansWeighTwiceHuffmanCodedOnes) {
     std::vector<kittest::JpegScan> scans = {{1, 0, 0, 0, 0}};
     for (uint8_t k = 1; k <= 63; ++k) {
@@ -600,13 +634,14 @@ TEST(JpegRead, ArithmeticCodedScansWeighTwiceHuffmanCodedOnes) {
         if (k <= 40)
             scans.push_back({1, k, k, 1, 0});
     }
-    const std::vector<uint8_t> huffman = kittest::flatProgressiveJpeg(8000, 8000, {{1, 0x11}}, scans);
+    const std::vector<uint8_t> huffman =
+        kittest::flatProgressiveJpeg(5600, 5600, {{1, 0x11}}, scans);
     EXPECT_EQ(kitJpegStreamWorkRefusal(huffman.data(), huffman.size()), "");
     const std::vector<uint8_t> arithmetic =
-        kittest::arithmeticProgressiveJpeg(8000, 8000, {{1, 0x11}}, scans, 1000);
+        kittest::arithmeticProgressiveJpeg(5600, 5600, {{1, 0x11}}, scans, 700);
     const char* text =
-        "too much decoding work: by scan 55 the scans weigh more than 256 passes over the 1000000 "
-        "blocks of component 1 (of the picture's 1000000) and more than a second of decoding";
+        "too much decoding work: by scan 55 the scans weigh more than 256 passes over the 490000 "
+        "blocks of component 1 (of the picture's 490000) and more than a second of decoding";
     EXPECT_EQ(kitJpegStreamWorkRefusal(arithmetic.data(), arithmetic.size()), text);
     // After 64 MB of metadata the scans are counted as libjpeg reads them, in the same words.
     KitImage image;
