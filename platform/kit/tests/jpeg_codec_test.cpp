@@ -566,13 +566,13 @@ TEST(JpegRead, AFrameNamingAComponentTwiceIsWeighedAsLibjpegDecodesIt) {
     EXPECT_EQ(kitJpegStreamWorkRefusal(light.data(), light.size()), "");
 }
 
-
 // Every pass the limit allows may be spent on one component's blocks, so each component's scans
 // are weighed against its own blocks; an arithmetic-coded scan weighs twice a Huffman-coded one.
-// 319 scans over the luma alone of an 8000 x 8000 colour or CMYK picture (libjpeg: 13 s and
-// 17 s arithmetic-coded), which weigh less than 256 passes over the whole picture's blocks
-// Huffman-coded, are refused from the markers before a scan is decoded, Huffman-coded too. The same script over a
-// 512 x 512 picture (the second of decoding is its limit) is read as libjpeg reads it.
+// 319 scans over the luma alone of an 8000 x 8000 colour or CMYK picture, arithmetic-coded
+// (libjpeg: 13 s and 17 s), which a limit of 256 passes over the whole picture's blocks, every
+// scan weighed as Huffman-coded, let through, are refused from the markers before a scan is
+// decoded, and so are they Huffman-coded. The same script over a 512 x 512 picture (the second
+// of decoding is its limit) is read as libjpeg reads it.
 TEST(JpegRead, ScansAreWeighedByTheComponentsTheyCoverAndTheirCoding) {
     struct Case {
         const char* name;
@@ -603,9 +603,9 @@ TEST(JpegRead, ScansAreWeighedByTheComponentsTheyCoverAndTheirCoding) {
         }
         const std::vector<kittest::JpegScan> scans = kittest::refinedCoefficientScans(ids, 1, 319);
         const std::vector<uint8_t> bytes =
-            c.arithmetic ? kittest::arithmeticProgressiveJpeg(c.side, c.side, components, scans,
-                                                              c.side / 8)
-                         : kittest::flatProgressiveJpeg(c.side, c.side, components, scans);
+            c.arithmetic
+                ? kittest::arithmeticProgressiveJpeg(c.side, c.side, components, scans, c.side / 8)
+                : kittest::flatProgressiveJpeg(c.side, c.side, components, scans);
         KitImage image;
         const bool read = decode(kitDecodeJPG, bytes, image);
         if (*c.text == '\0') {

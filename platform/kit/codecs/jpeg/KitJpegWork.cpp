@@ -67,10 +67,10 @@ bool countScan(const uint8_t* segment, size_t length, const Frame& frame, KitJpe
         blocks[coded++] = frame.blocks[id];
     }
     const size_t at = 1 + 2 * size_t(count);  // Ss, Se, Ah and Al follow the components
-    const uint64_t blockWork =
-        length >= at + 3 ? kitJpegScanBlockWork(segment[at], segment[at + 1], segment[at + 2] >> 4,
-                                                frame.arithmetic)
-                         : kitJpegScanBlockWork(0, 0, 0, frame.arithmetic);
+    const uint64_t blockWork = length >= at + 3
+                                   ? kitJpegScanBlockWork(segment[at], segment[at + 1],
+                                                          segment[at + 2] >> 4, frame.arithmetic)
+                                   : kitJpegScanBlockWork(0, 0, 0, frame.arithmetic);
     return work.addScan(coded, components, blocks, blockWork);
 }
 

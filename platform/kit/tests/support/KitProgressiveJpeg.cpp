@@ -223,22 +223,19 @@ std::vector<uint8_t> arithmeticProgressiveJpeg(uint32_t width, uint32_t height,
         const uint8_t id = small[at + 5];
         tables[id] = small[at + 6];
         const size_t dataEnd = codedEnd(small, end);
-        intervals[id][scanKind(script[scan].Ss, script[scan].Ah)].assign(small.begin() + std::ptrdiff_t(end),
-                                           small.begin() + std::ptrdiff_t(dataEnd));
+        intervals[id][scanKind(script[scan].Ss, script[scan].Ah)].assign(
+            small.begin() + std::ptrdiff_t(end), small.begin() + std::ptrdiff_t(dataEnd));
         ++scan;
         at = dataEnd;
         while (at + 1 < small.size() && small[at + 1] >= 0xD0 && small[at + 1] <= 0xD7)
             at = codedEnd(small, at + 2);  // the later intervals, the same
     }
     for (const JpegScan& s : scans) {
-        const auto component =
-            std::find_if(components.begin(), components.end(),
-                         [&](const JpegComponent& c) { return c.id == s.id; });
+        const auto component = std::find_if(components.begin(), components.end(),
+                                            [&](const JpegComponent& c) { return c.id == s.id; });
         const uint64_t blocks = componentBlocks(width, height, component->sampling, maxH, maxV);
-        segment(out, 0xDA,
-                {1, s.id, tables[s.id], s.ss, s.se, uint8_t((s.ah << 4) | s.al)});
-        const std::vector<uint8_t>& data =
-            intervals[s.id][scanKind(s.ss, s.ah)];
+        segment(out, 0xDA, {1, s.id, tables[s.id], s.ss, s.se, uint8_t((s.ah << 4) | s.al)});
+        const std::vector<uint8_t>& data = intervals[s.id][scanKind(s.ss, s.ah)];
         for (uint64_t i = 0; i < blocks / restartBlocks; ++i) {
             if (i > 0) {
                 out.push_back(0xFF);
