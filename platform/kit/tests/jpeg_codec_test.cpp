@@ -409,7 +409,9 @@ TEST(JpegRead, ScansOfTooMuchWorkAreRefused) {
 
 // libjpeg's encoder with a script of one scan per coefficient and a refinement of each: 127
 // scans over a grey picture (304 weighed passes over its blocks), 379 over a colour one. Read as
-// djpeg reads them.
+// djpeg reads them. (Over more than about 5000 x 5000 grey or 4000 x 4000 colour pixels, 3500
+// and 2900 arithmetic-coded, such a script weighs more than a second of decoding and is
+// refused.)
 TEST(JpegRead, ProgressiveFilesOfHundredsOfScansAreRead) {
     TempDir dir;
     for (int components : {1, 3}) {
