@@ -330,6 +330,26 @@ std::vector<uint8_t> withMetadata(const std::vector<uint8_t>& jpeg, int segments
     return out;
 }
 
+// `jpeg` whose frame header says `width` x `height`: the same scans, as the markers weigh
+// them, over a picture of that size.
+std::vector<uint8_t> withFrameSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height) {
+    size_t at = 2;
+    while (at + 9 < jpeg.size() && jpeg[at] == 0xFF) {
+        const uint8_t marker = jpeg[at + 1];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+            marker != 0xCC) {
+            jpeg[at + 5] = uint8_t(height >> 8);
+            jpeg[at + 6] = uint8_t(height);
+            jpeg[at + 7] = uint8_t(width >> 8);
+            jpeg[at + 8] = uint8_t(width);
+            return jpeg;
+        }
+        at += 2 + ((size_t(jpeg[at + 2]) << 8) | jpeg[at + 3]);
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
 // The flat progressive picture `bytes` is read as flat 128, or refused with `text`.
 void expectScanWork(const std::vector<uint8_t>& bytes, uint32_t side, uint32_t acScans,
                     const char* text, const std::string& shape) {
@@ -352,8 +372,8 @@ void expectScanWork(const std::vector<uint8_t>& bytes, uint32_t side, uint32_t a
 }  // namespace
 
 // A progressive picture's scans are weighed by the blocks they pass over, a refinement of AC
-// coefficients by its band too: they are read until their work passes both 256 passes over the
-// picture's blocks and about a second of decoding; the scan that passes both is refused before it
+// coefficients by its band too: they are read until their work passes both 256 passes over a
+// component's blocks and about a second of decoding; the scan that passes both is refused before it
 // is decoded, however few bytes the scans take (a flat picture, each AC scan a few end-of-band
 // runs): from the file's markers before libjpeg reads it, or, in a file too large to walk first,
 // as libjpeg reads the scans.
@@ -370,12 +390,12 @@ TEST(JpegRead, ScansOfTooMuchWorkAreRefused) {
         {800, 63 * 14, ""},
         // The shape of the 300-scan picture from outside, which took libjpeg 6 s to read.
         {8000, 299,
-         "by scan 115 the scans weigh more than 256 passes over the picture's 1000000 "
-         "blocks"},
+         "by scan 80 the scans weigh more than 256 passes over the 1000000 blocks of component 1 "
+         "(of the picture's 1000000) and more than a second of decoding"},
         // Below 468 750 blocks the second of decoding is the limit.
         {4000, 299,
-         "by scan 215 the scans weigh more than 480 passes over the picture's 250000 "
-         "blocks"},
+         "by scan 149 the scans weigh more than 256 passes over the 250000 blocks of component 1 "
+         "(of the picture's 250000) and more than a second of decoding"},
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> bytes = kittest::flatProgressiveJpeg(c.side, c.side, c.acScans);
@@ -388,8 +408,10 @@ TEST(JpegRead, ScansOfTooMuchWorkAreRefused) {
 }
 
 // libjpeg's encoder with a script of one scan per coefficient and a refinement of each: 127
-// scans over a grey picture (225 weighed passes over its blocks), 379 over a colour one. Read as
-// djpeg reads them.
+// scans over a grey picture (304 weighed passes over its blocks), 379 over a colour one. Read as
+// djpeg reads them. (Over more than about 5000 x 5000 grey or 4000 x 4000 colour pixels, 3500
+// and 2900 arithmetic-coded, such a script weighs more than a second of decoding and is
+// refused.)
 TEST(JpegRead, ProgressiveFilesOfHundredsOfScansAreRead) {
     TempDir dir;
     for (int components : {1, 3}) {
@@ -417,7 +439,7 @@ open(sys.argv[3], 'wb').write(Image.open(sys.argv[2]).convert('RGB').tobytes())
 }
 
 // Progressive files as ordinary encoders write them (libjpeg's script through cjpeg and
-// jpegtran, PIL's) read to the bytes djpeg gives.
+// jpegtran, Huffman and arithmetic-coded, PIL's) read to the bytes djpeg gives.
 TEST(JpegRead, OrdinaryProgressiveFilesReadLikeDjpeg) {
     TempDir dir;
     std::string out;
@@ -439,7 +461,11 @@ run(['cjpeg', '-progressive', '-quality', '85', d + '/in.ppm'], d + '/cjpeg.jpg'
 run(['cjpeg', '-progressive', '-grayscale', d + '/in.ppm'], d + '/cjpeggrey.jpg')
 run(['cjpeg', '-progressive', '-optimize', '-sample', '1x1', d + '/in.ppm'], d + '/cjpeg444.jpg')
 run(['jpegtran', '-progressive', d + '/baseline.jpg'], d + '/jpegtran.jpg')
-for name in ['pil', 'pil444', 'pilgrey', 'cjpeg', 'cjpeggrey', 'cjpeg444', 'jpegtran']:
+run(['cjpeg', '-progressive', '-arithmetic', d + '/in.ppm'], d + '/arith.jpg')
+run(['cjpeg', '-progressive', '-arithmetic', '-grayscale', d + '/in.ppm'], d + '/arithgrey.jpg')
+run(['cjpeg', '-progressive', '-arithmetic', '-sample', '1x1', d + '/in.ppm'], d + '/arith444.jpg')
+for name in ['pil', 'pil444', 'pilgrey', 'cjpeg', 'cjpeggrey', 'cjpeg444', 'jpegtran', 'arith',
+             'arithgrey', 'arith444']:
     run(['djpeg', '-pnm', d + '/' + name + '.jpg'], d + '/' + name + '.pnm')
     rgb = Image.open(d + '/' + name + '.pnm').convert('RGB').tobytes()
     open(d + '/' + name + '.rgb', 'wb').write(rgb)
@@ -447,19 +473,27 @@ for name in ['pil', 'pil444', 'pilgrey', 'cjpeg', 'cjpeggrey', 'cjpeg444', 'jpeg
                         {dir.path().string()}, out),
               0)
         << out;
-    for (const char* name :
-         {"pil", "pil444", "pilgrey", "cjpeg", "cjpeggrey", "cjpeg444", "jpegtran"}) {
+    for (const char* name : {"pil", "pil444", "pilgrey", "cjpeg", "cjpeggrey", "cjpeg444",
+                             "jpegtran", "arith", "arithgrey", "arith444"}) {
         KitImage image;
         ASSERT_TRUE(decode(kitDecodeJPG, readBytes(dir.file(std::string(name) + ".jpg")), image))
             << name << ": " << image.GetLastError();
         EXPECT_TRUE(topDownRgb(image) == readBytes(dir.file(std::string(name) + ".rgb"))) << name;
+        // The same scans over an 8000 x 8000 picture, where 256 passes over a component's
+        // blocks are the limit, weigh far less than it.
+        const std::vector<uint8_t> large =
+            withFrameSize(readBytes(dir.file(std::string(name) + ".jpg")), 8000, 8000);
+        EXPECT_EQ(kitJpegStreamWorkRefusal(large.data(), large.size()), "") << name;
     }
 }
 
 // cjpeg's scripts of one AC coefficient a scan in a 4:2:0 colour picture (luma 4 of every 6
-// blocks) are read to the bytes djpeg gives, walked first and counted as libjpeg reads them:
-// over both chroma components (84 scans, 15.3 passes over the picture's blocks) and over the
-// luma (66 scans, 43.3 passes: the script of a 4000 x 4000 photo djpeg reads in about a second).
+// blocks), Huffman and arithmetic-coded, are read to the bytes djpeg gives, walked first and
+// counted as libjpeg reads them:
+// over both chroma components (84 scans, 42 passes over each chroma component's blocks) and
+// over the luma (66 scans, 64 passes over its blocks: the script of a 4000 x 4000 photo djpeg
+// reads in about a second); arithmetic-coded, each weighs twice that. Their markers weigh them
+// under the limit over an 8000 x 8000 picture too.
 TEST(JpegRead, ScriptsOfOneCoefficientAScanAreReadLikeDjpeg) {
     TempDir dir;
     std::string out;
@@ -475,10 +509,12 @@ rest = lambda c, n: '%d: %d-63, 0, 0;\n' % (c, n + 1)
 scripts = {'chroma': '0,1,2: 0-0, 0, 0;\n0: 1-63, 0, 0;\n' + one(1, 40) + rest(1, 40) +
                      one(2, 40) + rest(2, 40),
            'luma': '0,1,2: 0-0, 0, 0;\n' + one(0, 63) + '1: 1-63, 0, 0;\n2: 1-63, 0, 0;\n'}
+scripts.update({name + 'arith': script for name, script in scripts.items()})
 for name, script in scripts.items():
     open(d + '/' + name + '.txt', 'w').write(script)
+    coding = ['-arithmetic'] if name.endswith('arith') else []
     with open(d + '/' + name + '.jpg', 'wb') as f:
-        subprocess.run(['cjpeg', '-sample', '2x2', '-scans', d + '/' + name + '.txt',
+        subprocess.run(['cjpeg', '-sample', '2x2'] + coding + ['-scans', d + '/' + name + '.txt',
                         d + '/in.ppm'], stdout=f, check=True)
     with open(d + '/' + name + '.pnm', 'wb') as f:
         subprocess.run(['djpeg', '-pnm', d + '/' + name + '.jpg'], stdout=f, check=True)
@@ -488,9 +524,16 @@ for name, script in scripts.items():
                         {dir.path().string()}, out),
               0)
         << out;
-    for (const char* name : {"chroma", "luma"}) {
+    for (const char* name : {"chroma", "luma", "chromaarith", "lumaarith"}) {
         const std::vector<uint8_t> jpeg = readBytes(dir.file(std::string(name) + ".jpg"));
+        const std::vector<uint8_t> large = withFrameSize(jpeg, 8000, 8000);
+        EXPECT_EQ(kitJpegStreamWorkRefusal(large.data(), large.size()), "") << name << " 8000";
+        // The arithmetic-coded ones are counted as libjpeg reads them in the test of their
+        // weight below; the picture here is too small for any script to be refused.
+        const bool arithmetic = std::strstr(name, "arith") != nullptr;
         for (int metadata : {0, 1030}) {
+            if (metadata != 0 && arithmetic)
+                continue;
             const std::string shape = std::string(name) + (metadata == 0 ? "" : " after 64 MB");
             KitImage read;
             ASSERT_TRUE(decode(kitDecodeJPG, withMetadata(jpeg, metadata), read))
@@ -514,8 +557,8 @@ TEST(JpegRead, AFrameNamingAComponentTwiceIsWeighedAsLibjpegDecodesIt) {
     const std::vector<uint8_t> heavy =
         kittest::flatProgressiveJpeg(8000, 8000, {{1, 0x44}, {1, 0x11}, {3, 0x11}}, scans);
     const char* text =
-        "too much decoding work: by scan 120 the scans weigh more than 256 passes "
-        "over the picture's 1125000 blocks";
+        "too much decoding work: by scan 74 the scans weigh more than 256 passes over the 1000000 "
+        "blocks of component 1 (of the picture's 1125000) and more than a second of decoding";
     EXPECT_EQ(kitJpegStreamWorkRefusal(heavy.data(), heavy.size()), text);
     KitImage image;
     EXPECT_FALSE(decode(kitDecodeJPG, heavy, image));
@@ -523,6 +566,89 @@ TEST(JpegRead, AFrameNamingAComponentTwiceIsWeighedAsLibjpegDecodesIt) {
     const std::vector<uint8_t> light =
         kittest::flatProgressiveJpeg(8000, 8000, {{1, 0x11}, {1, 0x44}, {3, 0x11}}, scans);
     EXPECT_EQ(kitJpegStreamWorkRefusal(light.data(), light.size()), "");
+}
+
+// Every pass the limit allows may be spent on one component's blocks, so each component's scans
+// are weighed against its own blocks; an arithmetic-coded scan weighs twice a Huffman-coded one.
+// 319 scans over the luma alone of an 8000 x 8000 colour or CMYK picture, arithmetic-coded
+// (libjpeg: 13 s and 17 s), which a limit of 256 passes over the whole picture's blocks, every
+// scan weighed as Huffman-coded, let through, are refused from the markers before a scan is
+// decoded, and so are they Huffman-coded. The same script over a 512 x 512 picture (the second
+// of decoding is its limit) is read as libjpeg reads it.
+TEST(JpegRead, ScansAreWeighedByTheComponentsTheyCoverAndTheirCoding) {
+    struct Case {
+        const char* name;
+        uint32_t side;
+        uint8_t components;
+        bool arithmetic;
+        const char* text;  // "" when read
+    };
+    const Case cases[] = {
+        {"colour", 8000, 3, true,
+         "by scan 40 the scans weigh more than 256 passes over the 1000000 blocks of component 1 "
+         "(of the picture's 3000000) and more than a second of decoding"},
+        {"CMYK", 8000, 4, true,
+         "by scan 41 the scans weigh more than 256 passes over the 1000000 blocks of component 1 "
+         "(of the picture's 4000000) and more than a second of decoding"},
+        {"Huffman colour", 8000, 3, false,
+         "by scan 76 the scans weigh more than 256 passes over the 1000000 blocks of component 1 "
+         "(of the picture's 3000000) and more than a second of decoding"},
+        {"small colour", 512, 3, true, ""},
+        {"small CMYK", 512, 4, true, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> ids;
+        std::vector<kittest::JpegComponent> components;
+        for (uint8_t id = 1; id <= c.components; ++id) {
+            ids.push_back(id);
+            components.push_back({id, 0x11});
+        }
+        const std::vector<kittest::JpegScan> scans = kittest::refinedCoefficientScans(ids, 1, 319);
+        const std::vector<uint8_t> bytes =
+            c.arithmetic
+                ? kittest::arithmeticProgressiveJpeg(c.side, c.side, components, scans, c.side / 8)
+                : kittest::flatProgressiveJpeg(c.side, c.side, components, scans);
+        KitImage image;
+        const bool read = decode(kitDecodeJPG, bytes, image);
+        if (*c.text == '\0') {
+            ASSERT_TRUE(read) << c.name << ": " << image.GetLastError();
+            const std::vector<uint8_t> rgb = topDownRgb(image);
+            for (size_t i = 3; i < rgb.size(); ++i)
+                ASSERT_EQ(rgb[i], rgb[i % 3]) << c.name << " at " << i;
+        } else {
+            EXPECT_FALSE(read) << c.name;
+            EXPECT_EQ(std::string(image.GetLastError()),
+                      std::string("JPEG: too much decoding work: ") + c.text)
+                << c.name;
+        }
+    }
+}
+
+// Arithmetic coding alone weighs a script over the limit: a DC scan, then each AC coefficient
+// alone and a refinement of the first 40 over a 5600 x 5600 grey picture (just over the blocks
+// where 256 passes are a second of decoding, so that libjpeg's scans before the refused one
+// are few) weigh 216 passes Huffman-coded (read) and twice that arithmetic-coded (refused),
+// from the markers or, in a file too large to walk first, as libjpeg reads the scans.
+TEST(JpegRead, ArithmeticCodedScansWeighTwiceHuffmanCodedOnes) {
+    std::vector<kittest::JpegScan> scans = {{1, 0, 0, 0, 0}};
+    for (uint8_t k = 1; k <= 63; ++k) {
+        scans.push_back({1, k, k, 0, 1});
+        if (k <= 40)
+            scans.push_back({1, k, k, 1, 0});
+    }
+    const std::vector<uint8_t> huffman =
+        kittest::flatProgressiveJpeg(5600, 5600, {{1, 0x11}}, scans);
+    EXPECT_EQ(kitJpegStreamWorkRefusal(huffman.data(), huffman.size()), "");
+    const std::vector<uint8_t> arithmetic =
+        kittest::arithmeticProgressiveJpeg(5600, 5600, {{1, 0x11}}, scans, 700);
+    const char* text =
+        "too much decoding work: by scan 55 the scans weigh more than 256 passes over the 490000 "
+        "blocks of component 1 (of the picture's 490000) and more than a second of decoding";
+    EXPECT_EQ(kitJpegStreamWorkRefusal(arithmetic.data(), arithmetic.size()), text);
+    // After 64 MB of metadata the scans are counted as libjpeg reads them, in the same words.
+    KitImage image;
+    EXPECT_FALSE(decode(kitDecodeJPG, withMetadata(arithmetic, 1030), image));
+    EXPECT_EQ(std::string(image.GetLastError()), std::string("JPEG: ") + text);
 }
 
 TEST(JpegRead, FlippedBytesNeverCrash) {

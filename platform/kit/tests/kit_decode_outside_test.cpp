@@ -305,7 +305,7 @@ TEST_F(DecodeOutside, TheCpuLimitReachedIsSaid) {
 }
 
 // A progressive picture of 300 scans, each an empty pass over 8000 x 8000 pixels, alone and in
-// a TIFF strip: the helper refuses it for its scans' work, in the reader's words, at the 115th
+// a TIFF strip: the helper refuses it for its scans' work, in the reader's words, at the 80th
 // scan, long before any limit of the helper's.
 TEST_F(DecodeOutside, ScansOfTooMuchWorkAreRefusedInTheReadersWords) {
     TempDir dir;
@@ -316,9 +316,9 @@ TEST_F(DecodeOutside, ScansOfTooMuchWorkAreRefusedInTheReadersWords) {
         std::vector<uint8_t> bytes;
         const char* text;
     } cases[] = {
-        {"scans.jpg", KIT_FORMAT_JPG, jpeg, "JPEG: too much decoding work: by scan 115 "},
+        {"scans.jpg", KIT_FORMAT_JPG, jpeg, "JPEG: too much decoding work: by scan 80 "},
         {"scans.tif", KIT_FORMAT_TIF, kittest::tiffOfJpegStrip(jpeg, 8000, 8000),
-         "TIFF: the JPEG data of strip 1: too much decoding work: by scan 115 "},
+         "TIFF: the JPEG data of strip 1: too much decoding work: by scan 80 "},
     };
     for (const auto& c : cases) {
         codec_test::writeBytes(dir.file(c.name), c.bytes);

@@ -543,8 +543,8 @@ TEST(TiffRead, JpegStripsWhoseScansAskTooMuchWorkAreRefused) {
         {1024, 98, false, ""},
         {1024, 98, true, ""},
         // The shape of the 300-scan picture from outside, in a strip and in a tile.
-        {8000, 299, false, "TIFF: the JPEG data of strip 1: too much decoding work: by scan 115 "},
-        {8000, 299, true, "TIFF: the JPEG data of tile 1: too much decoding work: by scan 115 "},
+        {8000, 299, false, "TIFF: the JPEG data of strip 1: too much decoding work: by scan 80 "},
+        {8000, 299, true, "TIFF: the JPEG data of tile 1: too much decoding work: by scan 80 "},
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> bytes = kittest::tiffOfJpegStrip(
@@ -597,8 +597,44 @@ TEST(TiffRead, AJpegStripWhoseFrameNamesAComponentTwiceIsWeighedAsLibjpegDecodes
     escape.join();
     EXPECT_FALSE(read);
     EXPECT_EQ(std::string(image.GetLastError()),
-              "TIFF: the JPEG data of strip 1: too much decoding work: by scan 48 the scans weigh "
-              "more than 256 passes over the picture's 1125000 blocks");
+              "TIFF: the JPEG data of strip 1: too much decoding work: by scan 37 the scans weigh "
+              "more than 256 passes over the 1000000 blocks of component 1 (of the picture's "
+              "1125000) and more than a second of decoding");
+}
+
+// A JPEG strip is weighed as the JPEG reader weighs its scans, by the blocks of the components
+// they cover and by their coding: 99 scans of single coefficients of the luma alone, each
+// refined bit by bit, arithmetic-coded in a grey strip (libjpeg: 4 s) and Huffman-coded in a
+// YCbCr strip whose frame names the luma's identifier twice, sampled 4 x 4 and 1 x 1 (3 s read in
+// process), are refused from the markers before libtiff decodes a scan.
+TEST(TiffRead, JpegStripsAreWeighedByTheirComponentsAndCoding) {
+    const std::vector<uint8_t> grey = kittest::tiffOfJpegStrip(
+        kittest::arithmeticProgressiveJpeg(8000, 8000, {{1, 0x11}},
+                                           kittest::refinedCoefficientScans({1}, 1, 99), 1000),
+        8000, 8000);
+    const std::vector<uint8_t> ycbcr = kittest::ycbcrTiffOfJpegStrip(
+        kittest::flatProgressiveJpeg(8000, 8000, {{1, 0x44}, {2, 0x11}, {1, 0x11}},
+                                     kittest::refinedCoefficientScans({1, 2}, 1, 99)),
+        8000, 8000, 4);
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+        const char* text;
+    } cases[] = {
+        {"grey, arithmetic", grey,
+         "by scan 38 the scans weigh more than 256 passes over the 1000000 blocks of component 1 "
+         "(of the picture's 1000000) and more than a second of decoding"},
+        {"YCbCr, luma named twice", ycbcr,
+         "by scan 75 the scans weigh more than 256 passes over the 1000000 blocks of component 1 "
+         "(of the picture's 1125000) and more than a second of decoding"},
+    };
+    for (const auto& c : cases) {
+        KitImage image;
+        EXPECT_FALSE(decode(kitDecodeTIF, c.bytes, image)) << c.name;
+        EXPECT_EQ(std::string(image.GetLastError()),
+                  std::string("TIFF: the JPEG data of strip 1: too much decoding work: ") + c.text)
+            << c.name;
+    }
 }
 
 // The strips' frame headers raise their shared limit each by at most its strip's blocks, as

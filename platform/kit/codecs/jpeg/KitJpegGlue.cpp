@@ -56,21 +56,26 @@ void progressMonitor(j_common_ptr cinfo) {
     if (work.pictureBlocks == 0) {
         for (int c = 0; c < dinfo->num_components; ++c) {
             const jpeg_component_info& component = dinfo->comp_info[c];
-            work.pictureBlocks += uint64_t{component.width_in_blocks} * component.height_in_blocks;
+            work.addBlocks(size_t(c),
+                           uint64_t{component.width_in_blocks} * component.height_in_blocks);
         }
     }
-    uint64_t blocks = 0;
-    for (int c = 0; c < dinfo->comps_in_scan; ++c) {
+    size_t components[MAX_COMPS_IN_SCAN] = {};
+    uint64_t blocks[MAX_COMPS_IN_SCAN] = {};
+    const size_t count = size_t(std::clamp(dinfo->comps_in_scan, 0, MAX_COMPS_IN_SCAN));
+    for (size_t c = 0; c < count; ++c) {
         const jpeg_component_info* component = dinfo->cur_comp_info[c];
-        blocks += uint64_t{component->width_in_blocks} * component->height_in_blocks;
+        components[c] = size_t(component->component_index);
+        blocks[c] = uint64_t{component->width_in_blocks} * component->height_in_blocks;
     }
-    const uint64_t blockWork = dinfo->progressive_mode
-                                   ? kitJpegScanBlockWork(uint32_t(std::max(dinfo->Ss, 0)),
-                                                          uint32_t(std::max(dinfo->Se, 0)),
-                                                          uint32_t(std::max(dinfo->Ah, 0)))
-                                   : kJpegFirstScanWork;
+    const uint64_t blockWork =
+        dinfo->progressive_mode
+            ? kitJpegScanBlockWork(uint32_t(std::max(dinfo->Ss, 0)),
+                                   uint32_t(std::max(dinfo->Se, 0)),
+                                   uint32_t(std::max(dinfo->Ah, 0)), dinfo->arith_code != 0)
+            : kitJpegScanBlockWork(0, 63, 0, dinfo->arith_code != 0);
     while (work.scans < uint64_t(std::max(dinfo->input_scan_number, 0))) {
-        if (!work.addScan(blocks, blockWork)) {
+        if (!work.addScan(count, components, blocks, blockWork)) {
             std::snprintf(error->message, sizeof error->message, "%s", work.refusal().c_str());
             std::longjmp(error->jump, 1);
         }

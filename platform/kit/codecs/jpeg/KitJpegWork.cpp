@@ -11,23 +11,26 @@ uint32_t be16(const uint8_t* p) {
 }
 
 // What the frame header says of the components, by their identifiers. A frame may name an
-// identifier twice; libjpeg's scans then code the first component of that identifier, so that
-// is the one a scan's blocks are counted from.
+// identifier twice; libjpeg's scans of one component then code the first component of that
+// identifier, so that is the one a scan's blocks are counted from.
 struct Frame {
     bool seen = false;
+    bool arithmetic = false;
     bool named[256] = {};
+    uint8_t place[256] = {};  // in the frame, of the first component of each identifier
     uint64_t blocks[256] = {};
 };
 
 // The frame header's segment (after its length): precision, height, width, components.
-void readFrame(const uint8_t* segment, size_t length, Frame& frame, KitJpegWork& work) {
+void readFrame(uint8_t marker, const uint8_t* segment, size_t length, Frame& frame,
+               KitJpegWork& work) {
     if (length < 6 || frame.seen)
         return;
     const uint32_t height = std::min(be16(segment + 1), work.frameHeightCap);
     const uint32_t width = std::min(be16(segment + 3), work.frameWidthCap);
     const uint32_t count = segment[5];
-    if (length < 6 + 3 * size_t(count))
-        return;
+    if (length < 6 + 3 * size_t(count) || count > kJpegMaxComponents)
+        return;  // libjpeg refuses more components than it decodes
     uint32_t maxH = 1, maxV = 1;
     for (uint32_t c = 0; c < count; ++c) {
         maxH = std::max<uint32_t>(maxH, segment[7 + 3 * c] >> 4);
@@ -39,25 +42,36 @@ void readFrame(const uint8_t* segment, size_t length, Frame& frame, KitJpegWork&
             kitJpegComponentBlocks(width, height, component[1] >> 4, component[1] & 15, maxH, maxV);
         if (!frame.named[component[0]]) {
             frame.named[component[0]] = true;
+            frame.place[component[0]] = uint8_t(c);
             frame.blocks[component[0]] = blocks;
         }
-        work.pictureBlocks += blocks;
+        work.addBlocks(c, blocks);
     }
+    frame.arithmetic = marker >= 0xC9;
     frame.seen = true;
 }
 
-// The scan header's segment (after its length): the blocks of the components the scan codes,
-// and the work of each of them.
-void countScan(const uint8_t* segment, size_t length, const Frame& frame, uint64_t& blocks,
-               uint64_t& blockWork) {
+// Counts the scan whose header's segment (after its length) is `segment`: the components it
+// codes, their blocks, and the work of each block. False once the scans pass the limit.
+bool countScan(const uint8_t* segment, size_t length, const Frame& frame, KitJpegWork& work) {
     const uint32_t count = length > 0 ? segment[0] : 0;
-    blocks = 0;
-    for (uint32_t c = 0; c < count && 1 + 2 * size_t(c) < length; ++c)
-        blocks += frame.blocks[segment[1 + 2 * c]];
+    size_t components[kJpegMaxComponents] = {};
+    uint64_t blocks[kJpegMaxComponents] = {};
+    size_t coded = 0;
+    for (uint32_t c = 0; c < count && 1 + 2 * size_t(c) < length && coded < kJpegMaxComponents;
+         ++c) {
+        const uint8_t id = segment[1 + 2 * c];
+        if (!frame.named[id])
+            continue;  // libjpeg refuses an identifier the frame does not name
+        components[coded] = frame.place[id];
+        blocks[coded++] = frame.blocks[id];
+    }
     const size_t at = 1 + 2 * size_t(count);  // Ss, Se, Ah and Al follow the components
-    blockWork = length >= at + 3
-                    ? kitJpegScanBlockWork(segment[at], segment[at + 1], segment[at + 2] >> 4)
-                    : kJpegFirstScanWork;
+    const uint64_t blockWork = length >= at + 3
+                                   ? kitJpegScanBlockWork(segment[at], segment[at + 1],
+                                                          segment[at + 2] >> 4, frame.arithmetic)
+                                   : kitJpegScanBlockWork(0, 0, 0, frame.arithmetic);
+    return work.addScan(coded, components, blocks, blockWork);
 }
 
 // The position of the marker that ends the coded data starting at `at`: an FF followed by
@@ -82,27 +96,47 @@ bool isFrameMarker(uint8_t marker) {
 
 }  // namespace
 
-uint64_t kitJpegScanBlockWork(uint32_t ss, uint32_t se, uint32_t ah) {
-    if (ah == 0 || ss == 0 || se < ss)
-        return kJpegFirstScanWork;
-    return kJpegRefineScanWork + (std::min<uint32_t>(se, 63) - ss + 1);
+uint64_t kitJpegScanBlockWork(uint32_t ss, uint32_t se, uint32_t ah, bool arithmetic) {
+    uint64_t work = kJpegFirstScanWork;
+    if (ah != 0 && ss == 0)
+        work = kJpegRefineDcWork;
+    else if (ah != 0 && se >= ss)
+        work = kJpegRefineAcWork + (std::min<uint32_t>(se, 63) - ss + 1);
+    return arithmetic ? kJpegArithmeticFactor * work : work;
 }
 
-bool KitJpegWork::addScan(uint64_t blocks, uint64_t blockWork) {
+void KitJpegWork::addBlocks(size_t component, uint64_t count) {
+    if (component < kJpegMaxComponents)
+        blocks[component] += count;
+    pictureBlocks += count;
+}
+
+bool KitJpegWork::addScan(size_t count, const size_t* components, const uint64_t* scanBlocks,
+                          uint64_t blockWork) {
     ++scans;
-    work += blocks * blockWork;
-    return work <= kJpegFirstScanWork * limitPasses();
-}
-
-uint64_t KitJpegWork::limitPasses() const {
-    return std::max(kJpegWorkFloor, kJpegMaxPassesPerBlock * pictureBlocks);
+    for (size_t i = 0; i < count; ++i) {
+        if (components[i] < kJpegMaxComponents) {
+            work += scanBlocks[i] * blockWork;
+            componentWork[components[i]] += scanBlocks[i] * blockWork;
+        }
+    }
+    if (work <= kJpegFirstScanWork * kJpegWorkFloor)
+        return true;
+    for (size_t c = 0; c < kJpegMaxComponents; ++c) {
+        if (componentWork[c] > kJpegFirstScanWork * kJpegMaxPassesPerBlock * blocks[c]) {
+            heaviest = c;
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string KitJpegWork::refusal() const {
     return "too much decoding work: by scan " + std::to_string(scans) +
-           " the scans weigh more than " +
-           std::to_string(limitPasses() / std::max<uint64_t>(pictureBlocks, 1)) +
-           " passes over the picture's " + std::to_string(pictureBlocks) + " blocks";
+           " the scans weigh more than " + std::to_string(kJpegMaxPassesPerBlock) +
+           " passes over the " + std::to_string(blocks[heaviest]) + " blocks of component " +
+           std::to_string(heaviest + 1) + " (of the picture's " + std::to_string(pictureBlocks) +
+           ") and more than a second of decoding";
 }
 
 uint64_t kitJpegComponentBlocks(uint32_t width, uint32_t height, uint32_t h, uint32_t v,
@@ -145,13 +179,10 @@ std::string kitJpegStreamWorkRefusal(const uint8_t* data, size_t size, KitJpegWo
             break;
         const uint8_t* segment = data + at + 2;
         if (isFrameMarker(marker))
-            readFrame(segment, length - 2, frame, work);
+            readFrame(marker, segment, length - 2, frame, work);
         at += length;
         if (marker == 0xDA) {
-            uint64_t blocks = 0, blockWork = 0;
-            if (frame.seen)
-                countScan(segment, length - 2, frame, blocks, blockWork);
-            if (frame.seen && !work.addScan(blocks, blockWork)) {
+            if (frame.seen && !countScan(segment, length - 2, frame, work)) {
                 if (walked != nullptr)
                     *walked = at;
                 return work.refusal();

@@ -499,10 +499,10 @@ std::vector<HostileFile> hostileFiles() {
     // 300 valid scans, each an empty pass over every block of a flat picture.
     const std::vector<uint8_t> scans = flatProgressiveJpeg(4000, 4000, 299);
     files.push_back({"jpeg_progressive_300_empty_scans_over_4000_x_4000", KIT_FORMAT_JPG, scans,
-                     true, "too much decoding work: by scan 215"});
+                     true, "too much decoding work: by scan 149"});
     files.push_back({"tiff_jpeg_strip_of_300_empty_scans_over_4000_x_4000", KIT_FORMAT_TIF,
                      tiffOfJpegStrip(scans, 4000, 4000), true,
-                     "too much decoding work: by scan 215"});
+                     "too much decoding work: by scan 149"});
     files.push_back({"tiff_grey_tile_far_wider_than_the_picture", KIT_FORMAT_TIF,
                      tiffGreyTileFarWiderThanPicture(), true,
                      "tiles of 1048576 x 1024 pixels are far larger than the picture"});

@@ -1,7 +1,13 @@
 #include "platform/kit/tests/support/KitProgressiveJpeg.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string>
+
+#include <jpeglib.h>
 
 #include "platform/kit/tests/support/KitDamagedFiles.h"
 
@@ -93,7 +99,155 @@ void endOfBandRuns(std::vector<uint8_t>& out, uint64_t blocks) {
     bits.finish();
 }
 
+// The blocks of the component sampled `sampling` of a `width` x `height` frame whose largest
+// sampling factors are `maxH` x `maxV`.
+uint64_t componentBlocks(uint32_t width, uint32_t height, uint8_t sampling, uint32_t maxH,
+                         uint32_t maxV) {
+    const uint64_t across = ((uint64_t(width) * (sampling >> 4) + maxH - 1) / maxH + 7) / 8;
+    const uint64_t down = ((uint64_t(height) * (sampling & 15) + maxV - 1) / maxV + 7) / 8;
+    return across * down;
+}
+
+// The kinds of scan whose coded data differ over flat blocks: a first or a refining scan, of
+// DC or of AC coefficients.
+size_t scanKind(int ss, int ah) {
+    return (ss == 0 ? 0 : 2) + (ah == 0 ? 0 : 1);
+}
+
+size_t segmentEnd(const std::vector<uint8_t>& jpeg, size_t at) {
+    return at + 2 + ((size_t(jpeg[at + 2]) << 8) | jpeg[at + 3]);
+}
+
+// The end of the coded data from `at`: the first marker that is not a stuffed 00.
+size_t codedEnd(const std::vector<uint8_t>& jpeg, size_t at) {
+    while (at + 1 < jpeg.size() && !(jpeg[at] == 0xFF && jpeg[at + 1] != 0x00))
+        ++at;
+    return at;
+}
+
+[[noreturn]] void encoderFailed(j_common_ptr cinfo) {
+    char text[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, text);
+    std::fprintf(stderr, "arithmeticProgressiveJpeg: %s\n", text);
+    std::abort();
+}
+
 }  // namespace
+
+std::vector<JpegScan> refinedCoefficientScans(const std::vector<uint8_t>& dcIds, uint8_t id,
+                                              size_t total) {
+    std::vector<JpegScan> scans;
+    for (const uint8_t dc : dcIds)
+        scans.push_back({dc, 0, 0, 0, 0});
+    for (uint8_t k = 63; k > 0 && scans.size() < total; --k)
+        for (int al = 10; al >= 0 && scans.size() < total; --al)
+            scans.push_back({id, k, k, uint8_t(al == 10 ? 0 : al + 1), uint8_t(al)});
+    return scans;
+}
+
+std::vector<uint8_t> arithmeticProgressiveJpeg(uint32_t width, uint32_t height,
+                                               const std::vector<JpegComponent>& components,
+                                               const std::vector<JpegScan>& scans,
+                                               uint32_t restartBlocks) {
+    uint32_t maxH = 1, maxV = 1;
+    for (const JpegComponent& c : components) {
+        maxH = std::max<uint32_t>(maxH, c.sampling >> 4);
+        maxV = std::max<uint32_t>(maxV, c.sampling & 15);
+    }
+    // One interval of every kind of scan of each component: a picture one interval across.
+    const int count = int(components.size());
+    std::vector<jpeg_scan_info> script;
+    for (int c = 0; c < count; ++c) {
+        script.push_back({1, {c}, 0, 0, 0, 1});
+        script.push_back({1, {c}, 1, 1, 0, 1});
+        script.push_back({1, {c}, 1, 1, 1, 0});
+        script.push_back({1, {c}, 0, 0, 1, 0});
+    }
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr error;
+    cinfo.err = jpeg_std_error(&error);
+    error.error_exit = encoderFailed;
+    jpeg_create_compress(&cinfo);
+    unsigned char* encoded = nullptr;
+    unsigned long encodedSize = 0;
+    jpeg_mem_dest(&cinfo, &encoded, &encodedSize);
+    cinfo.image_width = 8 * maxH * restartBlocks;
+    cinfo.image_height = 8 * maxV;
+    cinfo.input_components = count;
+    cinfo.in_color_space = count == 1 ? JCS_GRAYSCALE : count == 4 ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    for (int c = 0; c < count; ++c) {
+        cinfo.comp_info[c].component_id = components[size_t(c)].id;
+        cinfo.comp_info[c].h_samp_factor = components[size_t(c)].sampling >> 4;
+        cinfo.comp_info[c].v_samp_factor = components[size_t(c)].sampling & 15;
+    }
+    cinfo.arith_code = TRUE;
+    cinfo.restart_interval = restartBlocks;
+    cinfo.scan_info = script.data();
+    cinfo.num_scans = int(script.size());
+    jpeg_start_compress(&cinfo, TRUE);
+    const std::vector<JSAMPLE> row(size_t(cinfo.image_width) * size_t(count), 128);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW rows[1] = {const_cast<JSAMPLE*>(row.data())};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    const std::vector<uint8_t> small(encoded, encoded + encodedSize);
+    std::free(encoded);
+
+    // The small picture's markers up to its first scan, its frame given the picture's size;
+    // then the data of one interval of each kind of scan, and the table selectors, by identifier.
+    std::vector<uint8_t> out = {0xFF, 0xD8};
+    std::map<uint8_t, std::array<std::vector<uint8_t>, 4>> intervals;
+    std::map<uint8_t, uint8_t> tables;
+    size_t at = 2;
+    size_t scan = 0;
+    while (at + 4 <= small.size() && small[at + 1] != 0xD9) {
+        const uint8_t marker = small[at + 1];
+        const size_t end = segmentEnd(small, at);
+        if (marker != 0xDA) {
+            if (scan == 0)
+                out.insert(out.end(), small.begin() + std::ptrdiff_t(at),
+                           small.begin() + std::ptrdiff_t(end));
+            if (marker == 0xCA) {
+                const size_t size = out.size() - (end - at);
+                out[size + 5] = uint8_t(height >> 8);
+                out[size + 6] = uint8_t(height);
+                out[size + 7] = uint8_t(width >> 8);
+                out[size + 8] = uint8_t(width);
+            }
+            at = end;
+            continue;
+        }
+        const uint8_t id = small[at + 5];
+        tables[id] = small[at + 6];
+        const size_t dataEnd = codedEnd(small, end);
+        intervals[id][scanKind(script[scan].Ss, script[scan].Ah)].assign(
+            small.begin() + std::ptrdiff_t(end), small.begin() + std::ptrdiff_t(dataEnd));
+        ++scan;
+        at = dataEnd;
+        while (at + 1 < small.size() && small[at + 1] >= 0xD0 && small[at + 1] <= 0xD7)
+            at = codedEnd(small, at + 2);  // the later intervals, the same
+    }
+    for (const JpegScan& s : scans) {
+        const auto component = std::find_if(components.begin(), components.end(),
+                                            [&](const JpegComponent& c) { return c.id == s.id; });
+        const uint64_t blocks = componentBlocks(width, height, component->sampling, maxH, maxV);
+        segment(out, 0xDA, {1, s.id, tables[s.id], s.ss, s.se, uint8_t((s.ah << 4) | s.al)});
+        const std::vector<uint8_t>& data = intervals[s.id][scanKind(s.ss, s.ah)];
+        for (uint64_t i = 0; i < blocks / restartBlocks; ++i) {
+            if (i > 0) {
+                out.push_back(0xFF);
+                out.push_back(uint8_t(0xD0 + (i - 1) % 8));
+            }
+            out.insert(out.end(), data.begin(), data.end());
+        }
+    }
+    out.push_back(0xFF);
+    out.push_back(0xD9);
+    return out;
+}
 
 std::vector<uint8_t> flatProgressiveJpeg(uint32_t width, uint32_t height, uint32_t acScans) {
     std::vector<uint8_t> out = {0xFF, 0xD8};
@@ -147,15 +301,12 @@ std::vector<uint8_t> flatProgressiveJpeg(uint32_t width, uint32_t height,
         const auto component =
             std::find_if(components.begin(), components.end(),
                          [&](const JpegComponent& c) { return c.id == scan.id; });
-        const uint64_t across =
-            ((uint64_t(width) * (component->sampling >> 4) + maxH - 1) / maxH + 7) / 8;
-        const uint64_t down =
-            ((uint64_t(height) * (component->sampling & 15) + maxV - 1) / maxV + 7) / 8;
+        const uint64_t blocks = componentBlocks(width, height, component->sampling, maxH, maxV);
         scanHeader(out, scan.ss, scan.se, scan.ah, scan.al, scan.id);
         if (scan.ss == 0)
-            zeroDifferences(out, across * down);
+            zeroDifferences(out, blocks);
         else
-            endOfBandRuns(out, across * down);
+            endOfBandRuns(out, blocks);
     }
     out.push_back(0xFF);
     out.push_back(0xD9);

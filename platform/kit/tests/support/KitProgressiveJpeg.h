@@ -4,6 +4,7 @@
 // encoder would itself make a pass over the picture for every scan.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,24 @@ struct JpegScan {
 std::vector<uint8_t> flatProgressiveJpeg(uint32_t width, uint32_t height,
                                          const std::vector<JpegComponent>& components,
                                          const std::vector<JpegScan>& scans);
+
+// A DC scan of each component named in `dcIds`, then scans of single AC coefficients of the
+// component `id` alone, from the 63rd down, each refined bit by bit from bit 10, up to `total`
+// scans: a script that passes over one component's blocks hundreds of times.
+std::vector<JpegScan> refinedCoefficientScans(const std::vector<uint8_t>& dcIds, uint8_t id,
+                                              size_t total);
+
+// The same picture arithmetic-coded, written from libjpeg's own encoder: a frame of
+// `components` (identifiers 1, 2 ...; one or three make grey and YCbCr, four CMYK), restart
+// intervals of `restartBlocks` blocks, which must divide the blocks of every component. Each
+// interval of a scan over flat blocks codes the same decisions from fresh statistics, so libjpeg
+// encodes one interval of each kind of scan (a first or a refining scan, of DC or of AC) of each
+// component over a picture one interval long, and the picture's scans repeat it: an 8000 x 8000
+// picture of hundreds of scans is made in milliseconds.
+std::vector<uint8_t> arithmeticProgressiveJpeg(uint32_t width, uint32_t height,
+                                               const std::vector<JpegComponent>& components,
+                                               const std::vector<JpegScan>& scans,
+                                               uint32_t restartBlocks);
 
 // A little-endian TIFF of one 8-bit grey strip (or, with `tiled`, one tile, the picture's sides
 // then multiples of 16) compressed as JPEG (Compression 7), whose data are `jpeg`.
