@@ -166,8 +166,9 @@ TEST(TiffStripCost, ADamagedTallStripIsReadOnceInAboutThePicturesMemory) {
 
     KitImage refused;
     EXPECT_FALSE(decode(kitDecodeTIF, bytes, refused));
-    EXPECT_EQ(std::string(refused.GetLastError()).rfind("TIFF: cannot read the pixels (ZIPDecode: ", 0),
-              0u)
+    EXPECT_EQ(
+        std::string(refused.GetLastError()).rfind("TIFF: cannot read the pixels (ZIPDecode: ", 0),
+        0u)
         << refused.GetLastError();
     KitImage kept;
     kept.SetEscape(-1);
@@ -227,22 +228,20 @@ bool writeWideSampleTiff(const std::string& path) {
     }
     std::vector<uint16_t> extras(kWideSamples - 3, EXTRASAMPLE_UNSPECIFIED);
     extras[0] = EXTRASAMPLE_UNASSALPHA;
-    return writeDeflateStripTiff(
-        path, {kWideSide, kWideSide, kWideSamples, 16, PHOTOMETRIC_RGB, extras},
-        deflateRepeated(period, kWideSide / kWidePeriod));
+    return writeDeflateStripTiff(path,
+                                 {kWideSide, kWideSide, kWideSamples, 16, PHOTOMETRIC_RGB, extras},
+                                 deflateRepeated(period, kWideSide / kWidePeriod));
 }
 
 // The picture is the one written, rows 0, 55, 56, 700 and the last checked whole.
 bool isWidePicture(const KitImage& image) {
-    if (image.GetWidth() != kWideSide || image.GetHeight() != kWideSide ||
-        !image.AlphaIsValid()) {
+    if (image.GetWidth() != kWideSide || image.GetHeight() != kWideSide || !image.AlphaIsValid()) {
         return false;
     }
     for (const uint32_t y : {0u, 55u, 56u, 700u, kWideSide - 1}) {
         for (uint32_t x = 0; x < kWideSide; ++x) {
             const KitRGBQuad c = colourAt(image, x, y);
-            if (c.red != wideRed(x, y) || c.green != wideGreen(x, y) ||
-                c.blue != wideBlue(x, y) ||
+            if (c.red != wideRed(x, y) || c.green != wideGreen(x, y) || c.blue != wideBlue(x, y) ||
                 image.AlphaGet(int32_t(x), int32_t(kWideSide - 1 - y)) != 255) {
                 return false;
             }
@@ -319,8 +318,8 @@ bool writeJpegStripTiff(const std::string& path, bool grey) {
         for (uint32_t x = 0; x < side; ++x) {
             for (uint16_t c = 0; c < samples; ++c) {
                 noise = noise * 1103515245u + 12345u;
-                const double wave = 128 + 90 * std::sin((x + 40.0 * c) / 31.0) *
-                                              std::cos((y + 25.0 * c) / 27.0);
+                const double wave =
+                    128 + 90 * std::sin((x + 40.0 * c) / 31.0) * std::cos((y + 25.0 * c) / 27.0);
                 pixels[(size_t{y} * side + x) * samples + c] =
                     uint8_t(std::fmin(255.0, std::fmax(0.0, wave + double(noise >> 28))));
             }
@@ -392,8 +391,9 @@ TEST(TiffStripCost, AJpegStripWithCorruptDataIsRefusedInTheJpegReadersWords) {
         EXPECT_FALSE(decode(kitDecodeTIF, bytes, refused));
         // libjpeg reads ahead of its decoding by what its source hands it at once (the kit's
         // JPEG reader 4 KB, libtiff the whole strip): the count of bytes it steps over may differ.
-        EXPECT_EQ(withoutNumbers(refused.GetLastError()),
-                  withoutNumbers("TIFF: cannot read the pixels (JPEGLib: " + words.substr(6) + ")"));
+        EXPECT_EQ(
+            withoutNumbers(refused.GetLastError()),
+            withoutNumbers("TIFF: cannot read the pixels (JPEGLib: " + words.substr(6) + ")"));
         KitImage kept;
         kept.SetEscape(-1);
         ASSERT_TRUE(kept.Decode(bytes.data(), bytes.size(), KIT_FORMAT_TIF));
