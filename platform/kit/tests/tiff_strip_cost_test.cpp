@@ -286,26 +286,39 @@ TEST(TiffStripCost, AStripOfManyWideSamplesIsReadABandAtATime) {
 
 namespace {
 
-// A 512 x 512 photo-like picture (smooth waves and grain) as the one JPEG strip of a TIFF,
-// quality 90: YCbCr with 2 x 2 chroma, or grey. The strip holds its tables, so that it is a
-// JPEG file of its own.
-bool writeJpegStripTiff(const std::string& path, bool grey) {
-    const uint32_t side = 512;
+struct JpegCase {
+    const char* name;
+    bool grey;
+    bool tiled;  // in tiles of 128 x 128, else in one strip
+};
+
+constexpr uint32_t kJpegSide = 512, kJpegTile = 128;
+
+// A 512 x 512 photo-like picture (smooth waves and grain) as JPEG in a TIFF, quality 90: YCbCr
+// with 2 x 2 chroma, or grey. Each strip or tile holds its tables, so that it is a JPEG file of
+// its own.
+bool writeJpegTiff(const std::string& path, const JpegCase& c) {
+    const uint32_t side = kJpegSide;
     TiffPtr tif(TIFFOpen(path.c_str(), "w"), TIFFClose);
     if (!tif) {
         return false;
     }
-    const uint16_t samples = grey ? 1 : 3;
+    const uint16_t samples = c.grey ? 1 : 3;
     TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, side);
     TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, side);
     TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, samples);
     TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, side);
+    if (c.tiled) {
+        TIFFSetField(tif.get(), TIFFTAG_TILEWIDTH, kJpegTile);
+        TIFFSetField(tif.get(), TIFFTAG_TILELENGTH, kJpegTile);
+    } else {
+        TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, side);
+    }
     TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
     TIFFSetField(tif.get(), TIFFTAG_JPEGTABLESMODE, 0);
     TIFFSetField(tif.get(), TIFFTAG_JPEGQUALITY, 90);
-    if (grey) {
+    if (c.grey) {
         TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     } else {
         TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
@@ -316,28 +329,47 @@ bool writeJpegStripTiff(const std::string& path, bool grey) {
     uint32_t noise = 12345;
     for (uint32_t y = 0; y < side; ++y) {
         for (uint32_t x = 0; x < side; ++x) {
-            for (uint16_t c = 0; c < samples; ++c) {
+            for (uint16_t s = 0; s < samples; ++s) {
                 noise = noise * 1103515245u + 12345u;
                 const double wave =
-                    128 + 90 * std::sin((x + 40.0 * c) / 31.0) * std::cos((y + 25.0 * c) / 27.0);
-                pixels[(size_t{y} * side + x) * samples + c] =
+                    128 + 90 * std::sin((x + 40.0 * s) / 31.0) * std::cos((y + 25.0 * s) / 27.0);
+                pixels[(size_t{y} * side + x) * samples + s] =
                     uint8_t(std::fmin(255.0, std::fmax(0.0, wave + double(noise >> 28))));
             }
         }
     }
-    return TIFFWriteEncodedStrip(tif.get(), 0, pixels.data(), tmsize_t(pixels.size())) >= 0 &&
-           TIFFFlush(tif.get()) != 0;
+    if (!c.tiled) {
+        return TIFFWriteEncodedStrip(tif.get(), 0, pixels.data(), tmsize_t(pixels.size())) >= 0 &&
+               TIFFFlush(tif.get()) != 0;
+    }
+    const size_t tileRow = size_t{kJpegTile} * samples;
+    std::vector<uint8_t> tile(tileRow * kJpegTile);
+    for (uint32_t top = 0; top < side; top += kJpegTile) {
+        for (uint32_t left = 0; left < side; left += kJpegTile) {
+            for (uint32_t r = 0; r < kJpegTile; ++r) {
+                std::copy_n(pixels.begin() + ptrdiff_t((size_t{top + r} * side + left) * samples),
+                            tileRow, tile.begin() + ptrdiff_t(r * tileRow));
+            }
+            if (TIFFWriteEncodedTile(tif.get(), TIFFComputeTile(tif.get(), left, top, 0, 0),
+                                     tile.data(), tmsize_t(tile.size())) < 0) {
+                return false;
+            }
+        }
+    }
+    return TIFFFlush(tif.get()) != 0;
 }
 
-// The start and length of the file's one strip.
-bool stripOf(const std::string& path, uint64_t& offset, uint64_t& bytes) {
+// The start and length of the file's last strip or tile.
+bool lastStrileOf(const std::string& path, uint64_t& offset, uint64_t& bytes) {
     TiffPtr tif(TIFFOpen(path.c_str(), "r"), TIFFClose);
     if (!tif) {
         return false;
     }
-    offset = TIFFGetStrileOffset(tif.get(), 0);
-    bytes = TIFFGetStrileByteCount(tif.get(), 0);
-    return bytes > 0;
+    const uint32_t last =
+        (TIFFIsTiled(tif.get()) ? TIFFNumberOfTiles(tif.get()) : TIFFNumberOfStrips(tif.get())) - 1;
+    offset = TIFFGetStrileOffset(tif.get(), last);
+    bytes = TIFFGetStrileByteCount(tif.get(), last);
+    return bytes > 400;
 }
 
 // `text` with each run of decimal digits in it as "N".
@@ -356,23 +388,27 @@ std::string withoutNumbers(const std::string& text) {
 
 }  // namespace
 
-// Bytes changed near the end of the JPEG strip: djpeg warns of corrupt data in the stream, the
-// kit's JPEG reader refuses the stream alone in libjpeg's words, and the TIFF reader refuses the
-// file in the same words, whichever reader takes the layout (grey by rows, YCbCr through
-// libtiff's RGBA interface). With escape -1 the YCbCr picture keeps the bands of 64 rows before
-// the damage, as the intact file reads them, the rest black.
+// Bytes changed near the end of a JPEG strip or tile (the last): djpeg warns of corrupt data in
+// its stream, the kit's JPEG reader refuses the stream alone in libjpeg's words, and the TIFF
+// reader refuses the file in the same words, whichever reader takes the layout (grey strips
+// and tiles by rows, YCbCr through libtiff's RGBA interface). With escape -1 the YCbCr picture
+// keeps the bands of 64 rows before the damage, as the intact file reads them, the rest black.
 TEST(TiffStripCost, AJpegStripWithCorruptDataIsRefusedInTheJpegReadersWords) {
     TempDir dir;
-    for (const bool grey : {false, true}) {
-        SCOPED_TRACE(grey ? "grey" : "YCbCr");
-        const std::string path = dir.file(grey ? "grey.tif" : "ycbcr.tif");
-        ASSERT_TRUE(writeJpegStripTiff(path, grey));
+    const JpegCase cases[] = {{"ycbcr_strip", false, false},
+                              {"grey_strip", true, false},
+                              {"ycbcr_tiles", false, true},
+                              {"grey_tiles", true, true}};
+    for (const JpegCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(std::string(c.name) + ".tif");
+        ASSERT_TRUE(writeJpegTiff(path, c));
         KitImage intact;
         ASSERT_TRUE(intact.Load(path.c_str(), KIT_FORMAT_TIF)) << intact.GetLastError();
         uint64_t offset = 0, count = 0;
-        ASSERT_TRUE(stripOf(path, offset, count));
+        ASSERT_TRUE(lastStrileOf(path, offset, count));
         std::vector<uint8_t> bytes = readBytes(path);
-        for (uint64_t i = 0; i < 4; ++i) {
+        for (uint64_t i = 0; i < 16; ++i) {
             bytes[offset + count - 400 + i] ^= 0x5A;
         }
         const std::vector<uint8_t> stream(bytes.begin() + ptrdiff_t(offset),
@@ -398,7 +434,7 @@ TEST(TiffStripCost, AJpegStripWithCorruptDataIsRefusedInTheJpegReadersWords) {
         kept.SetEscape(-1);
         ASSERT_TRUE(kept.Decode(bytes.data(), bytes.size(), KIT_FORMAT_TIF));
         EXPECT_STREQ(kept.GetLastError(), refused.GetLastError());
-        if (!grey) {
+        if (!c.grey) {
             const std::vector<uint8_t> got = topDownRgb(kept), whole = topDownRgb(intact);
             const size_t row = 512 * 3;
             uint32_t keptRows = 0;
@@ -407,7 +443,6 @@ TEST(TiffStripCost, AJpegStripWithCorruptDataIsRefusedInTheJpegReadersWords) {
                                                 whole.begin() + ptrdiff_t(keptRows * row))) {
                 ++keptRows;
             }
-            std::fprintf(stderr, "%u rows kept\n", keptRows);
             EXPECT_EQ(keptRows % 64, 0u);
             EXPECT_GE(keptRows, 256u);
             EXPECT_LT(keptRows, 512u);
