@@ -30,6 +30,7 @@ struct StripLayout {
     uint32_t width = 0, height = 0;
     uint16_t samples = 1, bits = 8, photometric = PHOTOMETRIC_MINISBLACK;
     std::vector<uint16_t> extras;  // the kinds of the samples beyond the colour's
+    uint16_t block = 1;            // YCbCr: the side of the blocks of pixels sharing their chroma
 };
 
 // A TIFF of one strip of deflate data `raw` (as stored, written by libtiff unchanged).
@@ -49,6 +50,9 @@ bool writeDeflateStripTiff(const std::string& path, const StripLayout& l,
     TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, l.height);
     if (!l.extras.empty()) {
         TIFFSetField(tif.get(), TIFFTAG_EXTRASAMPLES, uint16_t(l.extras.size()), l.extras.data());
+    }
+    if (l.block > 1) {
+        TIFFSetField(tif.get(), TIFFTAG_YCBCRSUBSAMPLING, l.block, l.block);
     }
     return TIFFWriteRawStrip(tif.get(), 0, const_cast<uint8_t*>(raw.data()),
                              tmsize_t(raw.size())) >= 0 &&
@@ -449,5 +453,52 @@ TEST(TiffStripCost, AJpegStripWithCorruptDataIsRefusedInTheJpegReadersWords) {
             EXPECT_TRUE(std::all_of(got.begin() + ptrdiff_t(keptRows * row), got.end(),
                                     [](uint8_t v) { return v == 0; }));
         }
+    }
+}
+
+// YCbCr in blocks of 4 x 4 pixels, one deflate strip of 64 rows, 1 or 37 blocks across: a
+// block row of 18 or 666 bytes, of which libtiff's row is the quarter rounded down, so that 64
+// of its rows hold 32 bytes less than the 16 block rows the conversion to RGBA reads. Such a
+// picture is read as libtiff's own read of the whole picture gives it, never from beyond the
+// rows decoded (which gave another picture from one run to the next).
+TEST(TiffStripCost, YcbcrBlockRowsThatLibtiffsRowsDoNotDivideReadAsLibtiffReadsThem) {
+    constexpr uint32_t kRows = 64, kBlock = 4;
+    TempDir dir;
+    for (const uint32_t width : {4u, 148u}) {
+        SCOPED_TRACE(width);
+        std::vector<uint8_t> blocks;  // each block its 16 luma samples, then Cb and Cr
+        for (uint32_t by = 0; by < kRows; by += kBlock) {
+            for (uint32_t bx = 0; bx < width; bx += kBlock) {
+                for (uint32_t i = 0; i < kBlock * kBlock; ++i) {
+                    blocks.push_back(
+                        uint8_t(16 + ((bx + i % kBlock) * 3 + (by + i / kBlock) * 2) % 220));
+                }
+                blocks.insert(blocks.end(), {uint8_t(100 + bx % 50), uint8_t(150 - by)});
+            }
+        }
+        std::vector<uint8_t> raw(compressBound(uLong(blocks.size())));
+        uLongf size = uLongf(raw.size());
+        ASSERT_EQ(compress(raw.data(), &size, blocks.data(), uLong(blocks.size())), Z_OK);
+        raw.resize(size);
+        const std::string path = dir.file("ycbcr44_" + std::to_string(width) + ".tif");
+        ASSERT_TRUE(writeDeflateStripTiff(
+            path, {width, kRows, 3, 8, PHOTOMETRIC_YCBCR, {}, uint16_t(kBlock)}, raw));
+
+        std::vector<uint32_t> abgr(size_t{width} * kRows);
+        {
+            TiffPtr tif(TIFFOpen(path.c_str(), "r"), TIFFClose);
+            ASSERT_TRUE(tif);
+            ASSERT_TRUE(TIFFReadRGBAImageOriented(tif.get(), width, kRows, abgr.data(),
+                                                  ORIENTATION_TOPLEFT, 1));
+        }
+        std::vector<uint8_t> expected;
+        for (const uint32_t v : abgr) {
+            expected.insert(expected.end(),
+                            {uint8_t(TIFFGetR(v)), uint8_t(TIFFGetG(v)), uint8_t(TIFFGetB(v))});
+        }
+        KitImage image;
+        ASSERT_TRUE(decode(kitDecodeTIF, readBytes(path), image)) << image.GetLastError();
+        ASSERT_EQ(image.GetWidth(), width);
+        EXPECT_EQ(maxDifference(topDownRgb(image), expected), 0);
     }
 }

@@ -152,10 +152,12 @@ bool readBands(RgbaRead& r, bool declined) {
 }
 
 // True when the strips are read row after row (readStrips): interleaved samples that
-// TIFFRGBAImageBegin turns into RGBA in one piece, except old-style JPEG, whose decoder reads
+// TIFFRGBAImageBegin turns into RGBA in one step, except old-style JPEG, whose decoder reads
 // its subsampled rows a block row at a time, and subsampled YCbCr whose strips hold a block
 // row of which only some rows lie in the picture (a strip of an odd number of rows), whose
-// chroma a row's reading does not give.
+// chroma a row's reading does not give, or whose block row's bytes do not divide into its
+// rows: libtiff's row of them is the share rounded down (4 x 4 blocks, an odd number across),
+// so a band of rows would hold less than the block rows that the conversion reads from it.
 bool readsRowByRow(const RgbaRead& r, uint32_t rowsPerStrip) {
     if (r.l.tiled || !r.img.isContig || r.img.put.contig == nullptr ||
         r.l.compression == COMPRESSION_OJPEG) {
@@ -166,7 +168,8 @@ bool readsRowByRow(const RgbaRead& r, uint32_t rowsPerStrip) {
     }
     uint16_t across = 1, down = 1;
     TIFFGetFieldDefaulted(r.tif, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
-    return down <= 1 || (rowsPerStrip % down == 0 && r.l.height % down == 0);
+    return down <= 1 || (rowsPerStrip % down == 0 && r.l.height % down == 0 &&
+                         TIFFVStripSize64(r.tif, down) == TIFFScanlineSize64(r.tif) * down);
 }
 
 // Strips of interleaved samples, read a band of kBandRows rows at a time by libtiff's scanline
