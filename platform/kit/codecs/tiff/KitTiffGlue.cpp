@@ -85,7 +85,26 @@ int errorHandler(TIFF*, void* user, const char* module, const char* format, va_l
     return 1;  // handled: libtiff's global handler prints nothing
 }
 
-int warningHandler(TIFF*, void*, const char*, const char*, va_list) {
+// libjpeg's warnings that its data are damaged, as libtiff passes them on (module "JPEGLib").
+bool isCorruptJpegData(const char* module, const char* text) {
+    const auto startsWith = [text](const char* words) {
+        return std::strncmp(text, words, std::strlen(words)) == 0;
+    };
+    return module != nullptr && std::strcmp(module, "JPEGLib") == 0 &&
+           (startsWith("Corrupt JPEG data") || startsWith("Premature end of JPEG file"));
+}
+
+// Warnings print nothing; one of damaged JPEG data marks the stream (KitTiffStream::corruptData).
+int warningHandler(TIFF*, void* user, const char* module, const char* format, va_list args) {
+    auto& s = *static_cast<KitTiffStream*>(user);
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    if (isCorruptJpegData(module, text)) {
+        s.corruptData = true;
+        if (s.error.empty()) {
+            s.error = std::string(module) + ": " + text;
+        }
+    }
     return 1;
 }
 

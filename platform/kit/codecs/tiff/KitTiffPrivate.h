@@ -24,6 +24,12 @@ struct KitTiffStream {
     std::vector<uint8_t> bytes;  // the whole TIFF
     size_t position = 0;         // libtiff's offset in `bytes`
     KitImage* progress = nullptr;  // shows the reading of the file, when set
+    // Set when libjpeg found the data of a JPEG strip or tile damaged ("Corrupt JPEG data: ...",
+    // "Premature end of JPEG file"): libtiff passes that on as a warning and decodes on, filling
+    // in what it could not read, so the readers refuse the pixels of the read that raised it,
+    // as the kit's JPEG reader refuses such a file. The warning's text becomes `error` unless
+    // libtiff had spoken before.
+    bool corruptData = false;
 };
 
 // Share of a TIFF's reading, in percent, that copying the file into memory takes: about as

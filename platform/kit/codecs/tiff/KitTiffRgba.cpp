@@ -1,7 +1,7 @@
 // Every other TIFF layout (colour tiles, separate planes, YCbCr, CMYK, JPEG, odd depths) through
 // libtiff's RGBA interface, into 24 bits with an alpha plane when the file has extra samples.
 // libtiff decodes a strip or tile from its start for every call that needs its rows, so each
-// is decoded once: strips of interleaved samples one at a time into a buffer of their own,
+// is decoded once: strips of interleaved samples row after row by libtiff's scanline reading,
 // turned into RGBA a band of rows at a time; tiles and separate planes in bands of whole rows
 // of tiles or whole strips.
 #include <algorithm>
@@ -66,12 +66,14 @@ bool cancelled(KitImage& image) {
 }
 
 // Reads rows [top, end) through TIFFRGBAImageGet into `raster`, grown to hold them; false
-// when libtiff cannot.
+// when libtiff cannot, or finds the JPEG data it decoded for them damaged.
 bool getRows(RgbaRead& r, std::vector<uint32_t>& raster, uint32_t top, uint32_t end) {
     raster.resize(std::max(raster.size(), size_t{r.l.width} * (end - top)));
     r.img.row_offset = static_cast<int>(top);
     r.img.col_offset = 0;
-    return TIFFRGBAImageGet(&r.img, raster.data(), r.l.width, end - top) != 0;
+    r.stream.corruptData = false;
+    return TIFFRGBAImageGet(&r.img, raster.data(), r.l.width, end - top) != 0 &&
+           !r.stream.corruptData;
 }
 
 // The rows [top, end) could not be read, those before `top` were: returns false with the words
@@ -149,48 +151,70 @@ bool readBands(RgbaRead& r, bool declined) {
     return true;
 }
 
-// Strips of interleaved samples: each strip is decoded into a buffer of its own, which the
-// conversion TIFFRGBAImageBegin chose for the layout turns into RGBA kBandRows rows at a time,
-// as TIFFRGBAImageGet would. A strip that cannot be decoded is read again through
-// TIFFRGBAImageGet to find what of it can be kept. False when the strip is larger than libtiff
-// may allocate at once (`declined`, for readBands to refuse in libtiff's words), or when
-// the pixels cannot be read.
+// True when the strips are read row after row (readStrips): interleaved samples that
+// TIFFRGBAImageBegin turns into RGBA in one step, except old-style JPEG, whose decoder reads
+// its subsampled rows a block row at a time, and subsampled YCbCr whose strips hold a block
+// row of which only some rows lie in the picture (a strip of an odd number of rows), whose
+// chroma a row's reading does not give, or whose block row's bytes do not divide into its
+// rows: libtiff's row of them is the share rounded down (4 x 4 blocks, an odd number across),
+// so a band of rows would hold less than the block rows that the conversion reads from it.
+bool readsRowByRow(const RgbaRead& r, uint32_t rowsPerStrip) {
+    if (r.l.tiled || !r.img.isContig || r.img.put.contig == nullptr ||
+        r.l.compression == COMPRESSION_OJPEG) {
+        return false;
+    }
+    if (r.img.photometric != PHOTOMETRIC_YCBCR) {
+        return true;
+    }
+    uint16_t across = 1, down = 1;
+    TIFFGetFieldDefaulted(r.tif, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
+    return down <= 1 || (rowsPerStrip % down == 0 && r.l.height % down == 0 &&
+                         TIFFVStripSize64(r.tif, down) == TIFFScanlineSize64(r.tif) * down);
+}
+
+// Strips of interleaved samples, read a band of kBandRows rows at a time by libtiff's scanline
+// reading, which goes through each strip once from its start, whatever the bands: the band's
+// samples are turned into RGBA by the conversion TIFFRGBAImageBegin chose for the layout, as
+// TIFFRGBAImageGet would. Beside the picture, one band's samples and its RGBA, however tall
+// the strips. A row that cannot be read, or whose JPEG data libjpeg finds damaged, ends the
+// reading in libtiff's (or libjpeg's) words: the bands before the one it lies in are kept, and
+// that band stays as the bitmap was made (black, opaque). False, with `declined` set, for a
+// strip larger than libtiff may allocate at once (for readBands to refuse in libtiff's words),
+// or when the pixels cannot be read.
 bool readStrips(RgbaRead& r, bool& declined) {
-    uint32_t rowsPerStrip = 0;
-    TIFFGetFieldDefaulted(r.tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, r.l.height);
     const tmsize_t scanline = TIFFScanlineSize(r.tif);
     const tmsize_t stripBytes = TIFFStripSize(r.tif);
-    declined = scanline <= 0 || stripBytes <= 0 || stripBytes > kTiffMaxSingleAlloc;
+    const uint32_t bandRows = std::min(kBandRows, r.l.height);
+    declined = scanline <= 0 || stripBytes <= 0 || stripBytes > kTiffMaxSingleAlloc ||
+               uint64_t(scanline) * bandRows > uint64_t(kTiffMaxSingleAlloc);
     if (declined) {
         return false;
     }
-    // Not zeroed: libtiff fills what it decodes, and a strip it cannot decode is not used.
-    const std::unique_ptr<uint8_t[]> strip(new (std::nothrow) uint8_t[size_t(stripBytes)]);
-    if (!strip) {
-        r.image.SetLastError("TIFF: cannot allocate a strip of " + std::to_string(stripBytes) +
+    // Not zeroed: libtiff fills every row before the band is used.
+    const size_t bandBytes = size_t(scanline) * bandRows;
+    const std::unique_ptr<uint8_t[]> band(new (std::nothrow) uint8_t[bandBytes]);
+    if (!band) {
+        r.image.SetLastError("TIFF: cannot allocate a band of " + std::to_string(bandBytes) +
                              " bytes");
         return false;
     }
-    std::vector<uint32_t> raster(size_t{r.l.width} * std::min(kBandRows, r.l.height));
-    for (uint32_t top = 0; top < r.l.height; top += rowsPerStrip) {
+    std::vector<uint32_t> raster(size_t{r.l.width} * bandRows);
+    r.stream.corruptData = false;
+    for (uint32_t top = 0; top < r.l.height; top += kBandRows) {
         if (cancelled(r.image)) {
             return false;
         }
-        const uint32_t end = top + std::min(rowsPerStrip, r.l.height - top);
-        if (TIFFReadEncodedStrip(r.tif, TIFFComputeStrip(r.tif, top, 0), strip.get(), -1) < 0) {
-            return fail(r, raster, top, end);
-        }
-        for (uint32_t row = top; row < end; row += kBandRows) {
-            const uint32_t rows = std::min(kBandRows, end - row);
-            r.img.put.contig(&r.img, raster.data(), 0, 0, r.l.width, rows, 0, 0,
-                             strip.get() + (row - top) * scanline);
-            copyRows(raster.data(), row, rows, r.image);
-            kitTiffRowsProgress(r.image, row + rows, r.l.height);
-            if (row + rows < end && cancelled(r.image)) {
+        const uint32_t rows = std::min(kBandRows, r.l.height - top);
+        for (uint32_t i = 0; i < rows; ++i) {
+            uint8_t* const line = band.get() + size_t{i} * size_t(scanline);
+            if (TIFFReadScanline(r.tif, line, top + i, 0) < 0 || r.stream.corruptData) {
+                r.image.SetLastError(kitTiffReadFailure(r.tif, r.stream, top + i + 1));
                 return false;
             }
         }
+        r.img.put.contig(&r.img, raster.data(), 0, 0, r.l.width, rows, 0, 0, band.get());
+        copyRows(raster.data(), top, rows, r.image);
+        kitTiffRowsProgress(r.image, top + rows, r.l.height);
     }
     return true;
 }
@@ -221,7 +245,9 @@ bool kitTiffReadRgba(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& l, K
     r.img.orientation = ORIENTATION_TOPLEFT;
     r.img.req_orientation = ORIENTATION_TOPLEFT;
     bool declined = false;
-    if (!l.tiled && r.img.isContig && r.img.put.contig != nullptr) {
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (readsRowByRow(r, std::clamp<uint32_t>(rowsPerStrip, 1, l.height))) {
         const bool read = readStrips(r, declined);
         if (!declined) {
             return read;

@@ -165,7 +165,7 @@ bool readStrips(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& l, KitIma
             image.SetLastError("Cancelled");
             return false;
         }
-        if (TIFFReadScanline(tif, line.data(), y, 0) < 0) {
+        if (TIFFReadScanline(tif, line.data(), y, 0) < 0 || stream.corruptData) {
             image.SetLastError(kitTiffReadFailure(tif, stream, y + 1));
             return false;
         }
@@ -209,7 +209,8 @@ bool readGreyTiles(TIFF* tif, KitTiffStream& stream, const KitTiffLayout& l, Kit
         const auto rows = static_cast<uint32_t>(std::min<uint64_t>(l.tileLength, l.height - top));
         for (uint64_t left = 0; left < l.width; left += l.tileWidth) {
             const ttile_t index = TIFFComputeTile(tif, uint32_t(left), uint32_t(top), 0, 0);
-            if (TIFFReadEncodedTile(tif, index, tile.data(), rowBytes * rows) < 0) {
+            if (TIFFReadEncodedTile(tif, index, tile.data(), rowBytes * rows) < 0 ||
+                stream.corruptData) {
                 image.SetLastError(kitTiffReadFailure(tif, stream, uint32_t(top) + rows));
                 return false;
             }
