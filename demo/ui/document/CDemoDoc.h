@@ -207,7 +207,7 @@ class CDemoDoc : public CDocument {
     // the thread's until `done`. An open stopped by closing its document is let go: its
     // thread ends by itself and touches nothing of the document.
     struct WorkerRun;
-    static void runWorker(const std::shared_ptr<WorkerRun>& run, CDemoDoc* doc);
+    static void RunImageCommandThread(const std::shared_ptr<WorkerRun>& run, CDemoDoc* doc);
     // Called by a job's work on its worker once its decode has ended and it takes the picture
     // in, which does not look at the escape value: a closing document no longer waits for it.
     static void takingIn();
