@@ -77,6 +77,11 @@ class CDemoDoc : public CDocument {
     void StartStopwatch();
     void StopStopwatch();
     float ElapsedSeconds() const { return elapsedSeconds.load(); }
+    // The clock the stopwatch, and the seconds the progress pane shows, read: steady_clock's,
+    // or one a test moves by hand (null gives steady_clock's back).
+    using StopwatchClock = std::chrono::steady_clock::time_point (*)();
+    static void SetStopwatchClock(StopwatchClock clock);
+    static std::chrono::steady_clock::time_point StopwatchNow();
 
     // Runs the worker command `id` (registered in WorkerCommands) on the worker thread.
     // False, doing nothing, when there is no image, the command is unknown or the pair is busy.

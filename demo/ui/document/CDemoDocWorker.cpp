@@ -224,7 +224,7 @@ void CDemoDoc::RunImageCommandThread(const std::shared_ptr<WorkerRun>& run, CDem
         run->error = text;
     }
     currentRun_ = nullptr;
-    run->ended = std::chrono::steady_clock::now();
+    run->ended = StopwatchNow();
     for (KitImage* picture : run->images)
         picture->SetProgress(100);
     {
@@ -312,9 +312,8 @@ void CDemoDoc::showProgress() {
     if (view == nullptr)
         return;
     if (unknown)
-        view->OnViewSeconds(int(std::chrono::duration<float>(std::chrono::steady_clock::now() -
-                                                             stopwatchStart_)
-                                    .count()));
+        view->OnViewSeconds(
+            int(std::chrono::duration<float>(StopwatchNow() - stopwatchStart_).count()));
     else
         view->OnViewProgress(percent);
 }
