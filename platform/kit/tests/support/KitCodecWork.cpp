@@ -21,6 +21,15 @@ Call next(const char* name) {
     return reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
 }
 
+// libjpeg's call `name` that decodes rows into `Samples` (rows or planes), counting the rows.
+template <typename Samples>
+JDIMENSION countedRows(const char* name, j_decompress_ptr info, Samples samples, JDIMENSION count) {
+    static const auto real = next<JDIMENSION (*)(j_decompress_ptr, Samples, JDIMENSION)>(name);
+    const JDIMENSION read = real(info, samples, count);
+    jpegRows += read;
+    return read;
+}
+
 }  // namespace
 
 namespace kittest {
@@ -60,19 +69,11 @@ int libdeflate_zlib_decompress(void* decompressor, const void* in, size_t inByte
 }
 
 JDIMENSION jpeg_read_scanlines(j_decompress_ptr info, JSAMPARRAY rows, JDIMENSION count) {
-    static const auto real =
-        next<JDIMENSION (*)(j_decompress_ptr, JSAMPARRAY, JDIMENSION)>("jpeg_read_scanlines");
-    const JDIMENSION read = real(info, rows, count);
-    jpegRows += read;
-    return read;
+    return countedRows("jpeg_read_scanlines", info, rows, count);
 }
 
 JDIMENSION jpeg_read_raw_data(j_decompress_ptr info, JSAMPIMAGE planes, JDIMENSION count) {
-    static const auto real =
-        next<JDIMENSION (*)(j_decompress_ptr, JSAMPIMAGE, JDIMENSION)>("jpeg_read_raw_data");
-    const JDIMENSION read = real(info, planes, count);
-    jpegRows += read;
-    return read;
+    return countedRows("jpeg_read_raw_data", info, planes, count);
 }
 
 }  // extern "C"
