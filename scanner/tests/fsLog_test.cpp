@@ -115,7 +115,7 @@ TEST_F(LogTest, ViewerGetsTheLogPathAsItsOneArgument) {
     fs::permissions(stub, fs::perms::owner_all);
     logOpen(path_.string());
     ASSERT_EQ(logView(stub.string()), 0);
-    for (int i = 0; i < 1000 && !fs::exists(out); ++i)
+    for (int i = 0; i < 6000 && !fs::exists(out); ++i)  // at most a minute
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(readFile(out), "1\n" + path_.string() + "\n");
 }

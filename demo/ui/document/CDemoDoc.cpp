@@ -314,12 +314,25 @@ void CDemoDoc::UpdateStatusBar() {
     frame->setPaneText(2, QString::asprintf("Time (s): %.3f", double(ElapsedSeconds())));
 }
 
+namespace {
+std::atomic<CDemoDoc::StopwatchClock> stopwatchClock{nullptr};
+}  // namespace
+
+void CDemoDoc::SetStopwatchClock(StopwatchClock clock) {
+    stopwatchClock.store(clock);
+}
+
+std::chrono::steady_clock::time_point CDemoDoc::StopwatchNow() {
+    const StopwatchClock clock = stopwatchClock.load();
+    return clock != nullptr ? clock() : std::chrono::steady_clock::now();
+}
+
 void CDemoDoc::StartStopwatch() {
-    stopwatchStart_ = std::chrono::steady_clock::now();
+    stopwatchStart_ = StopwatchNow();
 }
 
 void CDemoDoc::StopStopwatch() {
-    std::chrono::duration<float> elapsed = std::chrono::steady_clock::now() - stopwatchStart_;
+    std::chrono::duration<float> elapsed = StopwatchNow() - stopwatchStart_;
     elapsedSeconds.store(elapsed.count());
 }
 

@@ -77,6 +77,11 @@ class CDemoDoc : public CDocument {
     void StartStopwatch();
     void StopStopwatch();
     float ElapsedSeconds() const { return elapsedSeconds.load(); }
+    // The clock the stopwatch, and the seconds the progress pane shows, read: steady_clock's,
+    // or one a test moves by hand (null gives steady_clock's back).
+    using StopwatchClock = std::chrono::steady_clock::time_point (*)();
+    static void SetStopwatchClock(StopwatchClock clock);
+    static std::chrono::steady_clock::time_point StopwatchNow();
 
     // Runs the worker command `id` (registered in WorkerCommands) on the worker thread.
     // False, doing nothing, when there is no image, the command is unknown or the pair is busy.
@@ -213,7 +218,7 @@ class CDemoDoc : public CDocument {
     // the thread's until `done`. An open stopped by closing its document is let go: its
     // thread ends by itself and touches nothing of the document.
     struct WorkerRun;
-    static void runWorker(const std::shared_ptr<WorkerRun>& run, CDemoDoc* doc);
+    static void RunImageCommandThread(const std::shared_ptr<WorkerRun>& run, CDemoDoc* doc);
     // Called by a job's work on its worker once its decode has ended and it takes the picture
     // in, which does not look at the escape value: a closing document no longer waits for it.
     static void takingIn();

@@ -109,7 +109,7 @@ bool CDemoDoc::StartJob(std::function<void()> work, std::function<void(const std
     workerRun_ = run;
     workerRunning_ = true;
     StartStopwatch();
-    workerThread_ = std::thread([run, this] { runWorker(run, this); });
+    workerThread_ = std::thread([run, this] { RunImageCommandThread(run, this); });
     progressTimer_.start();
     emit busyChanged();
     if (linkedDoc)
@@ -209,7 +209,7 @@ void CDemoDoc::closeCancelledOpen(const QString& name) {
     app->mainFrame()->setDocumentStatus(QString("Cancelled opening %1").arg(name), nullptr);
 }
 
-void CDemoDoc::runWorker(const std::shared_ptr<WorkerRun>& run, CDemoDoc* doc) {
+void CDemoDoc::RunImageCommandThread(const std::shared_ptr<WorkerRun>& run, CDemoDoc* doc) {
     currentRun_ = run.get();
     try {
         // A job holds what it fills; an image command changes the document's image, and its
@@ -224,7 +224,7 @@ void CDemoDoc::runWorker(const std::shared_ptr<WorkerRun>& run, CDemoDoc* doc) {
         run->error = text;
     }
     currentRun_ = nullptr;
-    run->ended = std::chrono::steady_clock::now();
+    run->ended = StopwatchNow();
     for (KitImage* picture : run->images)
         picture->SetProgress(100);
     {
@@ -325,9 +325,8 @@ void CDemoDoc::showProgress() {
     if (view == nullptr)
         return;
     if (unknown)
-        view->OnViewSeconds(int(std::chrono::duration<float>(std::chrono::steady_clock::now() -
-                                                             stopwatchStart_)
-                                    .count()));
+        view->OnViewSeconds(
+            int(std::chrono::duration<float>(StopwatchNow() - stopwatchStart_).count()));
     else
         view->OnViewProgress(percent);
 }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QScrollBar>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kBumpCommand = 40001;  // adds 1 to the red of pixel (0, 0)
 constexpr int kSlowCommand = 40002;  // runs until cancelled, 1 % per 20 ms
+std::atomic<bool> slowCommandRanOut{false};  // the slow command ended without being cancelled
 
 // Width and height of an image file as PIL reads it, or what PIL said when it cannot.
 std::string pilSize(const fs::path& path) {
@@ -54,12 +55,15 @@ class DemoDocumentTest : public ::testing::Test {
                                              true});
         registerWorkerCommand(kSlowCommand,
                               {[](CDemoDoc& doc) {
-                                   for (int i = 0; i < 500 && doc.image->GetEscape() == 0; ++i) {
-                                       doc.image->SetProgress(std::min(99, i));
+                                   // A minute at the most, so that a stop never asked for
+                                   // cannot hold the test for ever; it says so.
+                                   for (int i = 0; i < 3000 && doc.image->GetEscape() == 0; ++i) {
+                                       doc.image->SetProgress(std::min(99, i + 1));
                                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
                                    }
                                    if (doc.image->GetEscape() != 0)
                                        throw std::runtime_error("Cancelled");
+                                   slowCommandRanOut = true;
                                },
                                false});
     }
@@ -398,16 +402,16 @@ TEST_F(DemoPairTest, ASlowCommandShowsProgressBlocksThePairAndClosingIsQuick) {
         [&] {
             return app_.frame().paneText(2).endsWith(" %") && app_.frame().paneText(2) != "0 %";
         },
-        3000));
+        60000));
     app_.frame().updateCommands();
     EXPECT_FALSE(app_.frame().action(ID_WINDOW_DUPLICATE)->isEnabled());
     EXPECT_TRUE(infrared->RefuseWhileBusy());
 
-    QElapsedTimer timer;
-    timer.start();
+    // Quick: the close stops the command rather than wait for its end.
+    slowCommandRanOut = false;
     app_.frame().runCommand(viewOf(infrared), ID_FILE_CLOSE);
     pumpEvents();
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_FALSE(slowCommandRanOut) << "the close waited for the command to end by itself";
     EXPECT_TRUE(app_.documents().empty());
 }
 

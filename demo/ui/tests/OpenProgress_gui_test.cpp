@@ -1,16 +1,20 @@
 // The progress pane moves while a picture from outside is decoded: by tile for a JPEG-2000 of
 // several tiles, by strip and row for a TIFF; a JPEG-2000 of one tile, whose decoder gives no
-// fraction, shows the seconds that have passed instead. The real decode helper decodes; a
-// stand-in before it passes each of its status lines on a little later, so that the pane, which
-// demo looks at three times a second, shows each one whatever the machine's speed.
+// fraction, shows the seconds that have passed instead. The paced stand-in for the decode
+// helper decodes through the helper's own serve code and stops once on its way (past the first
+// tile, halfway through the rows, before a whole JPEG-2000) until the pane shows what the test
+// looks for, so that the pane, which demo looks at three times a second, shows it whatever the
+// machine's speed. A pane that never shows it leaves the helper waiting until the wall clock's
+// stall limit ends the open.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -25,39 +29,28 @@
 #include "demo/ui/tests/support/DemoTestApp.h"
 #include "platform/kit/KitImage.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
+#include "platform/kit/tests/support/KitPacedHelper.h"
 #include "platform/ui/ScriptedDialogs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A noisy picture, so that decoding takes a while: as JPEG-2000 (lossless) in 2 x 2 tiles and
-// in one, and as a 16-bit RGB TIFF in zlib strips of 16 rows.
+// A noisy picture as JPEG-2000 (lossless) in 2 x 2 tiles and in one, and as a 16-bit RGB TIFF
+// in zlib strips of 16 rows.
 constexpr const char* kWritePictures = R"(
 import sys
 import numpy as np
 import tifffile
 from PIL import Image
 folder = sys.argv[1]
-noise = np.random.default_rng(7).integers(0, 256, (1600, 1600, 3), dtype=np.uint8)
-Image.fromarray(noise).save(folder + '/tiles.j2k', tile_size=(800, 800))
-Image.fromarray(noise[:1000, :1000]).save(folder + '/one_tile.j2k')
-wide = np.random.default_rng(8).integers(0, 65536, (1500, 2000, 3), dtype=np.uint16)
+noise = np.random.default_rng(7).integers(0, 256, (160, 160, 3), dtype=np.uint8)
+Image.fromarray(noise).save(folder + '/tiles.j2k', tile_size=(80, 80))
+Image.fromarray(noise[:100, :100]).save(folder + '/one_tile.j2k')
+wide = np.random.default_rng(8).integers(0, 65536, (150, 200, 3), dtype=np.uint16)
 tifffile.imwrite(folder + '/strips.tif', wide, photometric='rgb', rowsperstrip=16,
                  compression='zlib')
 )";
-
-// The stand-in helper: runs the real one and passes each status line on 0.4 s later.
-void writeRelayingHelper(const fs::path& script) {
-    {
-        std::ofstream out(script);
-        out << "#!/bin/sh\nexec 6>&5\n"
-            << runprogram::shellWord(KIT_DECODE_PROGRAM)
-            << " --serve 5>&1 6>&- >/dev/null | while IFS= read -r line; do\n"
-               "  printf '%s\\n' \"$line\" >&6\n  sleep 0.4\ndone\n";
-    }
-    fs::permissions(script, fs::perms::owner_all);
-}
 
 class OpenProgressTest : public ::testing::Test {
   protected:
@@ -67,10 +60,11 @@ class OpenProgressTest : public ::testing::Test {
         ASSERT_EQ(QProcess::execute(python, {"-c", kWritePictures,
                                              QString::fromStdString(temp_.path().string())}),
                   0);
-        writeRelayingHelper(temp_.path() / "relay.sh");
-        kitSetDecodeHelper((temp_.path() / "relay.sh").string());
     }
-    void TearDown() override { kitSetDecodeHelper(""); }
+    void TearDown() override {
+        kitSetDecodeHelper("");
+        CDemoDoc::SetStopwatchClock(nullptr);
+    }
 
     // Opens `name`, noting every text of the progress pane while it opens; the document, or
     // null when it did not open. `whileOpening` is called at each new text.
@@ -113,7 +107,12 @@ TEST_F(OpenProgressTest, TheProgressMovesByTileAndByStrip) {
         const char* file;
         uint32_t width, height;
     };
-    for (const Case& c : {Case{"tiles.j2k", 1600, 1600}, Case{"strips.tif", 2000, 1500}}) {
+    for (const Case& c : {Case{"tiles.j2k", 160, 160}, Case{"strips.tif", 200, 150}}) {
+        const fs::path folder = temp_.path() / (std::string(c.file) + ".helper");
+        fs::create_directory(folder);
+        kittest::PacedHelper paced(folder.string());
+        ASSERT_TRUE(paced.ready());
+        kitSetDecodeHelper(paced.program());
         ScriptedDialogs dialogs;
         DemoTestApp app;
         QStringList texts;
@@ -125,6 +124,8 @@ TEST_F(OpenProgressTest, TheProgressMovesByTileAndByStrip) {
                 shot = app.frame().grab().save(
                     QString::fromStdString((artefactsFolder() / "progress_j2k.png").string()));
             }
+            if (isPartway(pane))
+                paced.release();
         });
         ASSERT_NE(doc, nullptr) << c.file << ": " << dialogs.messageTexts().join("; ").toStdString();
         EXPECT_EQ(doc->image->GetWidth(), c.width) << c.file;
@@ -136,18 +137,23 @@ TEST_F(OpenProgressTest, TheProgressMovesByTileAndByStrip) {
 }
 
 TEST_F(OpenProgressTest, ADecodeWithoutAFractionShowsTheSecondsThatPassed) {
+    kittest::PacedHelper paced(temp_.path().string());
+    ASSERT_TRUE(paced.ready());
+    kitSetDecodeHelper(paced.program());
     ScriptedDialogs dialogs;
     DemoTestApp app;
     QStringList texts;
+    const QRegularExpression seconds("^\\d+ s$");
     CDemoDoc* doc = openWatching(app, "one_tile.j2k", texts, [&](const QString& pane) {
-        if (pane.endsWith(" s"))
-            app.frame().grab().save(QString::fromStdString(
-                (artefactsFolder() / "progress_j2k_seconds.png").string()));
+        if (!seconds.match(pane).hasMatch())
+            return;
+        app.frame().grab().save(
+            QString::fromStdString((artefactsFolder() / "progress_j2k_seconds.png").string()));
+        paced.release();
     });
     ASSERT_NE(doc, nullptr) << dialogs.messageTexts().join("; ").toStdString();
-    EXPECT_EQ(doc->image->GetWidth(), 1000u);
+    EXPECT_EQ(doc->image->GetWidth(), 100u);
     std::cout << "one tile: the pane showed " << texts.join(", ").toStdString() << "\n";
-    const QRegularExpression seconds("^\\d+ s$");
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
                             [&](const QString& text) { return seconds.match(text).hasMatch(); }))
         << "the pane showed only " << texts.join(", ").toStdString();
@@ -155,7 +161,15 @@ TEST_F(OpenProgressTest, ADecodeWithoutAFractionShowsTheSecondsThatPassed) {
         EXPECT_FALSE(isPartway(text)) << "a picture of one tile gives no fraction";
 }
 
-// A stand-in that says it cannot tell how far it is and takes its time: the seconds count up.
+// The stopwatch's clock in the next test, moved by hand.
+std::atomic<int64_t> handClockMilliseconds{0};
+std::chrono::steady_clock::time_point handClock() {
+    return std::chrono::steady_clock::time_point(
+        std::chrono::milliseconds(handClockMilliseconds.load()));
+}
+
+// A stand-in that says it cannot tell how far it is and never ends: the seconds count up as
+// the stopwatch's clock, moved by hand a second at a time, passes them.
 TEST_F(OpenProgressTest, TheSecondsCountUp) {
     const fs::path slow = temp_.path() / "slow.sh";
     {
@@ -164,6 +178,8 @@ TEST_F(OpenProgressTest, TheSecondsCountUp) {
     }
     fs::permissions(slow, fs::perms::owner_all);
     kitSetDecodeHelper(slow.string());
+    handClockMilliseconds = 0;
+    CDemoDoc::SetStopwatchClock(handClock);
     ScriptedDialogs dialogs;
     DemoTestApp app;
     QStringList texts;
@@ -179,10 +195,13 @@ TEST_F(OpenProgressTest, TheSecondsCountUp) {
     doc = static_cast<CDemoDoc*>(app.app().OpenDocumentFile(
         QString::fromStdString((temp_.path() / "one_tile.j2k").string())));
     ASSERT_NE(doc, nullptr);
-    EXPECT_TRUE(waitUntil([&] { return texts.contains("2 s"); }, 20000))
-        << "the pane showed " << texts.join(", ").toStdString();
+    for (int second = 0; second <= 2; ++second) {
+        handClockMilliseconds = second * 1000;
+        const QString shown = QString("%1 s").arg(second);
+        EXPECT_TRUE(waitUntil([&] { return texts.contains(shown); }, 20000))
+            << "after " << second << " s the pane showed " << texts.join(", ").toStdString();
+    }
     ticker.stop();
-    EXPECT_TRUE(texts.contains("1 s")) << texts.join(", ").toStdString();
     doc->CancelWork();
     EXPECT_TRUE(app.waitForOpens(20000));
 }

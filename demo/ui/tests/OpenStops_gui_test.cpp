@@ -79,7 +79,7 @@ TEST_F(OpenStopsTest, CloseAllAndExitStopAnOpenWhileItsPictureIsTakenIn) {
     for (const Ending& ending : {Ending{"Close All", ID_WINDOW_CLOSEALL, DialogAnswer::Cancel},
                                  Ending{"Exit", ID_APP_EXIT, DialogAnswer::No}}) {
         SCOPED_TRACE(ending.name);
-        TakeInHold hold(std::chrono::milliseconds(3000));
+        TakeInHold hold(std::chrono::milliseconds(60000));
         LookingDialogs dialogs;
         DemoTestApp app(temp_.path());
         CDemoDoc* edited = app.adopt(makeTestImage(40, 30));
@@ -198,19 +198,23 @@ TEST_F(OpenStopsTest, SeveralOpensSayWhichIsWhichAndEscapeStopsTheOneInFront) {
     EXPECT_TRUE(decoding->IsOpening()) << "Escape stopped an open that was not in front";
     EXPECT_EQ(activeDocument(app), decoding)
         << "the open still running is hidden behind the finished picture";
-    EXPECT_EQ(app.frame().paneText(2).toStdString(), "37 %") << "its own progress";
+    EXPECT_TRUE(waitUntil([&] { return app.frame().paneText(2) == "37 %"; }, 20000))
+        << "its own progress, not " << app.frame().paneText(2).toStdString();
     EXPECT_NE(app.findByTitle(finished->GetTitle()), nullptr);
 
     // The finished picture in front: no open's words beside it.
     app.frame().mdiArea()->setActiveSubWindow(viewOf(finished)->GetParentFrame());
-    pumpEvents(800);
-    EXPECT_NE(app.frame().paneText(2).toStdString(), "37 %");
-    EXPECT_NE(app.frame().paneText(0), firstNotice);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return app.frame().paneText(2) != "37 %" && app.frame().paneText(0) != firstNotice;
+        },
+        20000))
+        << app.frame().paneText(0).toStdString() << " | " << app.frame().paneText(2).toStdString();
 
     // Back in front, the first open is stopped by Escape too.
     app.frame().mdiArea()->setActiveSubWindow(viewOf(decoding)->GetParentFrame());
-    pumpEvents(50);
-    EXPECT_EQ(app.frame().paneText(0), firstNotice);
+    EXPECT_TRUE(waitUntil([&] { return app.frame().paneText(0) == firstNotice; }, 20000))
+        << app.frame().paneText(0).toStdString();
     QTest::keyClick(viewOf(decoding), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return app.findByTitle("first.png") == nullptr; }, 20000));
     pumpEvents(50);

@@ -34,6 +34,8 @@
 #include "demo/ui/tests/support/DemoTestApp.h"
 #include "demo/ui/tests/support/PaintCounter.h"
 #include "platform/kit/KitImage.h"
+#include "platform/kit/decode/KitDecodeOutside.h"
+#include "platform/kit/tests/support/KitPacedHelper.h"
 #include "platform/ui/ScriptedDialogs.h"
 
 namespace fs = std::filesystem;
@@ -174,11 +176,22 @@ TEST_F(PictureOpenTest, EveryWayOfOpeningReadsOnTheWorkerAndShowsTheSamePicture)
     }
 }
 
-// While a large picture is read the event loop turns and the status bar paints "Opening ..."
-// and the progress; then the picture is shown.
+// While a picture is read the event loop turns and the status bar paints "Opening ..." and the
+// progress; then the picture is shown. The paced stand-in for the decode helper stops halfway
+// through the rows until the loop has turned, the notice painted and the progress shown, so
+// that the read lasts as long as the test needs whatever the machine's speed; a window that
+// waited for the read would leave it stopped until the wall clock's stall limit ended it.
 TEST_F(PictureOpenTest, TheWindowRepaintsWhileALargePictureOpens) {
     const fs::path large = folder_ / "larger.tif";
-    ASSERT_TRUE(patternImage(4000, 3000)->Save(large.c_str(), KIT_FORMAT_TIF));
+    ASSERT_TRUE(patternImage(400, 300)->Save(large.c_str(), KIT_FORMAT_TIF));
+    const fs::path helperFolder = folder_ / "helper";
+    fs::create_directory(helperFolder);
+    kittest::PacedHelper paced(helperFolder.string());
+    ASSERT_TRUE(paced.ready());
+    kitSetDecodeHelper(paced.program());
+    struct HelperBack {
+        ~HelperBack() { kitSetDecodeHelper(""); }
+    } helperBack;
     DemoTestApp app(folder_);
     app.frame().resize(900, 600);
     pumpEvents(50);
@@ -218,9 +231,11 @@ TEST_F(PictureOpenTest, TheWindowRepaintsWhileALargePictureOpens) {
             app.frame().grab().save(shot("demo_picture_opening_status_bar.png"));
             shotTaken = true;
         }
+        if (shotTaken && turnsWhileOpening > 1)
+            paced.release();
         ASSERT_LT(clock.elapsed(), 300000) << "the open never ended";
     }
-    std::cout << "4000 x 3000 TIFF: the open returned after " << returned << " ms, shown after "
+    std::cout << "400 x 300 TIFF: the open returned after " << returned << " ms, shown after "
               << clock.elapsed() << " ms; " << turnsWhileOpening << " turns of the loop and "
               << paintsWhileOpening << " paints of the notice meanwhile\n";
     EXPECT_GT(turnsWhileOpening, 1) << "the loop turned while the picture was read";

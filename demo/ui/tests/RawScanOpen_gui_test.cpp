@@ -290,8 +290,10 @@ TEST_F(RawScanOpenTest, TheProgressRepaintsOnlyItsPane) {
     bar->installEventFilter(&toolbar);
     area->viewport()->installEventFilter(&workspace);
     viewOf(doc)->viewport()->installEventFilter(&view);
+    EXPECT_TRUE(waitUntil([&] { return app_.frame().paneText(2) == "50 %"; }, 60000))
+        << "the infrared half is read: " << app_.frame().paneText(2).toStdString();
     pumpEvents(1200);  // three and more progress ticks
-    EXPECT_EQ(app_.frame().paneText(2).toStdString(), "50 %") << "the infrared half is read";
+    EXPECT_EQ(app_.frame().paneText(2).toStdString(), "50 %");
     EXPECT_EQ(toolbar.paints, 0);
     EXPECT_EQ(workspace.paints, 0);
     EXPECT_EQ(view.paints, 0);

@@ -25,6 +25,7 @@
 #include "platform/kit/tests/support/KitDecodeRuns.h"
 #include "platform/kit/tests/support/KitHostileFiles.h"
 #include "platform/kit/tests/support/KitOrdinaryPages.h"
+#include "platform/kit/tests/support/KitPacedHelper.h"
 #include "platform/kit/tests/support/codec_support.h"
 #include "tests/support/ForkedChild.h"
 
@@ -160,18 +161,23 @@ TEST_F(DecodeLimits, AHelperWhoseCpuTimeStandsStillIsEndedInTheWallClocksWords) 
     EXPECT_TRUE(kitDecodeEndedAtLimit(image.GetLastError()));
 }
 
-// A helper that works but runs past the backstop (here set far below its CPU time) is ended
-// in the wall clock's words.
+// A helper that runs past the backstop (here 0.3 s, far below its CPU time and its stall
+// limit) is ended in the wall clock's words. The paced stand-in decodes and stops before the
+// picture's decode until it is ended: it runs past the backstop however fast the machine.
 TEST_F(DecodeLimits, TheWallClocksBackstopIsSaidAsSuch) {
     TempDir dir;
     const std::string path = dir.file("flat.j2k");
-    codec_test::writeBytes(path, kittest::flatCodestream({8000, 8000, 3, 1, 6}));
+    codec_test::writeBytes(path, kittest::flatCodestream({64, 64, 3, 1, 6}));
+    kittest::PacedHelper paced(dir.path().string());
+    ASSERT_TRUE(paced.ready());
+    kitSetDecodeHelper(paced.program());
     KitDecodeLimits limits;
     limits.cpuBaseSeconds = 1000;
     limits.cpuNanosPerPixel = 0;
     limits.cpuNanosPerFileByte = 0;
     limits.wallFactor = 0.0003;
     limits.wallFloorSeconds = 0;
+    limits.stallSeconds = 1000;
     kitSetDecodeLimits(limits);
     KitImage image;
     EXPECT_FALSE(kitDecodeOutside(image, path, KIT_FORMAT_JPC));

@@ -24,6 +24,7 @@
 #include "platform/kit/decode/KitDecodeOutside.h"
 #include "platform/kit/tests/support/KitFakeHelpers.h"
 #include "platform/kit/tests/support/KitHostileFiles.h"
+#include "platform/kit/tests/support/KitPacedHelper.h"
 #include "platform/kit/tests/support/KitProgressiveJpeg.h"
 #include "platform/kit/tests/support/KitWideTiff.h"
 #include "platform/kit/tests/support/codec_support.h"
@@ -385,27 +386,38 @@ TEST_F(DecodeOutside, AnEscapeSetBeforehandStartsNothing) {
     EXPECT_STREQ(image.GetLastError(), "Cancelled");
 }
 
-// The progress of the decode shows on the caller's image while the helper runs.
+// The progress of the decode shows on the caller's image while the helper runs. The paced
+// stand-in decodes through the helper's own serve code and stops halfway through the rows
+// until the caller's image shows a share between the start and the end: a share that never
+// reaches the caller leaves it waiting until the wall clock's stall limit ends it.
 TEST_F(DecodeOutside, TheHelpersProgressShows) {
     TempDir dir;
-    const std::string path = dir.file("progress.png");
-    ASSERT_TRUE(savePattern(path, KIT_FORMAT_PNG, 3000, 3000, 24));
+    const std::string path = dir.file("progress.tif");
+    ASSERT_TRUE(kittest::writeWideRgbTiff(path, 40, 64));
+    kittest::PacedHelper paced(dir.path().string());
+    ASSERT_TRUE(paced.ready());
+    kitSetDecodeHelper(paced.program());
     KitImage image;
     std::atomic<bool> running{true};
     std::set<int> seen;
     std::thread watcher([&] {
         while (running) {
-            seen.insert(image.GetProgress());
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const int percent = image.GetProgress();
+            seen.insert(percent);
+            if (percent > 0 && percent < 100) {
+                paced.release();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    const bool read = kitDecodeOutside(image, path, KIT_FORMAT_PNG);
+    const bool read = kitDecodeOutside(image, path, KIT_FORMAT_TIF);
     running = false;
     watcher.join();
     ASSERT_TRUE(read) << image.GetLastError();
     EXPECT_EQ(image.GetProgress(), 100);
+    EXPECT_EQ(image.GetHeight(), 64u);
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int p) { return p > 0 && p < 100; }))
-        << "no progress between the start and the end";
+        << "no progress between the start and the end: " << testing::PrintToString(seen);
 }
 
 // Each open descriptor and what it is.

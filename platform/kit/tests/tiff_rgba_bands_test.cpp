@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/kit/KitCodecs.h"
-#include "platform/kit/decode/KitDecodeOutside.h"
+#include "platform/kit/tests/support/KitCodecWork.h"
 #include "platform/kit/tests/support/KitOneStripTiff.h"
 #include "platform/kit/tests/support/codec_support.h"
 
@@ -364,29 +364,39 @@ TEST(TiffRgbaBands, RowsBeforeDamageInATallStripAreKeptByBandsOf64) {
     EXPECT_EQ(count, 2);
 }
 
-// Pictures of 4000 x 4000 in one strip: flat CMYK in 62 KB of deflate data, and a photo as
-// baseline JPEG in YCbCr. Each is read through the helper within its CPU limit (8 s for this
-// size), which a reader that decodes the strip again for each band of 64 rows, 63 times in
-// all, does not come near.
+// Pictures of 10 bands of 64 rows in one strip, flat CMYK in deflate and a photo as baseline
+// JPEG in YCbCr, are decoded once: the compression libraries inflate the strip's bytes once and
+// decode its rows once, where a reader that decodes the strip again for each band does it ten
+// times (or, stopping at its band, five and a half on the average).
 TEST(TiffRgbaBands, APictureInOneStripIsDecodedOnce) {
+    constexpr uint32_t kWidth = 96, kHeight = 640;
     TempDir dir;
     const std::string cmyk = dir.file("cmyk.tif"), photo = dir.file("photo.tif");
-    ASSERT_TRUE(kittest::writeFlatCmykStripTiff(cmyk, 4000, 4000));
-    ASSERT_TRUE(kittest::writeJpegPhotoStripTiff(photo, 4000, 4000));
+    ASSERT_TRUE(kittest::writeFlatCmykStripTiff(cmyk, kWidth, kHeight));
+    ASSERT_TRUE(kittest::writeJpegPhotoStripTiff(photo, kWidth, kHeight));
     for (const std::string& path : {cmyk, photo}) {
         SCOPED_TRACE(path);
+        const std::vector<uint8_t> bytes = readBytes(path);
         KitImage image;
-        ASSERT_TRUE(kitDecodeOutside(image, path, KIT_FORMAT_TIF)) << image.GetLastError();
-        EXPECT_EQ(image.GetWidth(), 4000u);
-        EXPECT_EQ(image.GetHeight(), 4000u);
+        kittest::resetCodecWork();
+        ASSERT_TRUE(image.Decode(bytes.data(), bytes.size(), KIT_FORMAT_TIF)) << image.GetLastError();
+        const kittest::CodecWork work = kittest::codecWork();
+        EXPECT_EQ(image.GetWidth(), kWidth);
+        EXPECT_EQ(image.GetHeight(), kHeight);
         if (path == cmyk) {
+            EXPECT_EQ(work.inflatedBytes, uint64_t{kWidth} * kHeight * 4);
+            EXPECT_EQ(work.jpegRows, 0u);
             // Cyan 40 and black 20: red 235 x 215 / 255, green and blue 235, in every corner.
-            for (const int32_t at : {0, 3999}) {
-                const KitRGBQuad c = image.GetPixelColor(at, at, false);
+            for (const bool last : {false, true}) {
+                const KitRGBQuad c = image.GetPixelColor(last ? int32_t(kWidth) - 1 : 0,
+                                                         last ? int32_t(kHeight) - 1 : 0, false);
                 EXPECT_EQ(c.red, 198);
                 EXPECT_EQ(c.green, 235);
                 EXPECT_EQ(c.blue, 235);
             }
+        } else {
+            EXPECT_EQ(work.jpegRows, kHeight);
+            EXPECT_EQ(work.inflatedBytes, 0u);
         }
     }
 }

@@ -23,12 +23,18 @@
 //             leaves behind a process that truncates the memory;
 //   mapped_writer     leaves behind a process that keeps a writable shared mapping of the
 //             memory and writes over all of it through that mapping;
-//   pwrite_writer     leaves behind a process that writes over all of the memory with pwrite.
+//   pwrite_writer     leaves behind a process that writes over all of the memory with pwrite;
+//   paced     decodes as kit-decode does but stops once on its way until a byte comes through
+//             paced.go, a FIFO beside it that the test made (KitPacedHelper.h): before the
+//             middle row, strip or tile of a TIFF, before the second tile of a JPEG-2000 read tile by tile,
+//             before a JPEG-2000 decoded whole. While it waits, its reporting thread sends the
+//             progress of that point, however fast the machine decodes.
 // A process left behind runs in a process group of its own, so that the caller's kill of the
 // helper's group does not reach it. It acts once NAME.go exists beside the helper (or after
 // 60 s), writes what it did to NAME.done ("truncated", "wrote N bytes", or why it could not),
 // and ends.
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/keyctl.h>
 #include <sched.h>
@@ -56,6 +62,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include <openjpeg.h>
+#include <tiffio.h>
 
 #include "platform/kit/decode/KitDecodeServe.h"
 
@@ -323,6 +332,79 @@ extern "C" ssize_t write(int fd, const void* bytes, size_t size) {
 
 namespace {
 
+// The paced stand-in's stop: the FIFO it waits on (opened before it is confined), and each
+// library call it stops before, found before it is confined too.
+int pacedGo = -1;
+decltype(&TIFFReadEncodedStrip) realReadStrip = nullptr;
+decltype(&TIFFReadEncodedTile) realReadTile = nullptr;
+decltype(&TIFFReadScanline) realReadRow = nullptr;
+decltype(&opj_decode_tile_data) realDecodeTile = nullptr;
+decltype(&opj_decode) realDecode = nullptr;
+
+// Once in a decode, and only in the paced stand-in.
+void waitForTheTest() {
+    static bool stopped = false;
+    char byte = 0;
+    while (pacedGo >= 0 && !stopped && read(pacedGo, &byte, 1) < 0 && errno == EINTR) {
+    }
+    stopped = true;
+}
+
+// Every stand-in that decodes passes these calls on; found before it is confined.
+bool findTheLibraryCalls() {
+    realReadStrip =
+        reinterpret_cast<decltype(realReadStrip)>(dlsym(RTLD_NEXT, "TIFFReadEncodedStrip"));
+    realReadTile =
+        reinterpret_cast<decltype(realReadTile)>(dlsym(RTLD_NEXT, "TIFFReadEncodedTile"));
+    realReadRow = reinterpret_cast<decltype(realReadRow)>(dlsym(RTLD_NEXT, "TIFFReadScanline"));
+    realDecodeTile =
+        reinterpret_cast<decltype(realDecodeTile)>(dlsym(RTLD_NEXT, "opj_decode_tile_data"));
+    realDecode = reinterpret_cast<decltype(realDecode)>(dlsym(RTLD_NEXT, "opj_decode"));
+    return realReadStrip != nullptr && realReadTile != nullptr && realReadRow != nullptr &&
+           realDecodeTile != nullptr && realDecode != nullptr;
+}
+
+}  // namespace
+
+// The decoders' calls the paced stand-in stops before, passed on to the libraries.
+extern "C" tmsize_t TIFFReadEncodedStrip(TIFF* tif, uint32_t strip, void* buffer, tmsize_t size) {
+    if (strip == TIFFNumberOfStrips(tif) / 2) {
+        waitForTheTest();
+    }
+    return realReadStrip(tif, strip, buffer, size);
+}
+
+extern "C" tmsize_t TIFFReadEncodedTile(TIFF* tif, uint32_t tile, void* buffer, tmsize_t size) {
+    if (tile == TIFFNumberOfTiles(tif) / 2) {
+        waitForTheTest();
+    }
+    return realReadTile(tif, tile, buffer, size);
+}
+
+extern "C" int TIFFReadScanline(TIFF* tif, void* buffer, uint32_t row, uint16_t sample) {
+    uint32_t height = 0;
+    if (TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) == 1 && row == height / 2) {
+        waitForTheTest();
+    }
+    return realReadRow(tif, buffer, row, sample);
+}
+
+extern "C" OPJ_BOOL opj_decode_tile_data(opj_codec_t* codec, OPJ_UINT32 tile, OPJ_BYTE* data,
+                                         OPJ_UINT32 size, opj_stream_t* stream) {
+    static int calls = 0;
+    if (++calls == 2) {
+        waitForTheTest();
+    }
+    return realDecodeTile(codec, tile, data, size, stream);
+}
+
+extern "C" OPJ_BOOL opj_decode(opj_codec_t* codec, opj_stream_t* stream, opj_image_t* image) {
+    waitForTheTest();
+    return realDecode(codec, stream, image);
+}
+
+namespace {
+
 // The memory's bytes, all of them overwritten through `write(offset, bytes)`.
 template <typename Write>
 std::string overwriteAll(Write write) {
@@ -416,6 +498,9 @@ int main(int, char** argv) {
     const std::string folder = self.substr(0, self.rfind('/'));
     const std::string name = self.substr(self.rfind('/') + 1);
     folderOfProgram = folder;
+    if (!findTheLibraryCalls()) {
+        return 1;
+    }
     if (name == "probe") {
         const int report =
             open((folder + "/probe.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -441,6 +526,12 @@ int main(int, char** argv) {
             "\x1b]52;c;Y2xpcGJvYXJk\x07\x1b[6n\x1bP$q\x7f\r\n";
         if (write(2, line.data(), line.size()) != ssize_t(line.size()) ||
             write(1, flood.data(), flood.size()) != ssize_t(flood.size())) {
+            return 1;
+        }
+        kitDecodeServe();
+    } else if (name == "paced") {
+        pacedGo = open((folder + "/paced.go").c_str(), O_RDWR | O_CLOEXEC);
+        if (pacedGo < 0) {
             return 1;
         }
         kitDecodeServe();
