@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -14,9 +15,11 @@
 #include "platform/files/ForkSafeMutex.h"
 #include "platform/files/HelperProcess.h"
 #include "platform/files/RegularFile.h"
+#include "platform/kit/decode/KitDecodeConfine.h"
 #include "platform/kit/decode/KitDecodeLimits.h"
 #include "platform/kit/decode/KitDecodeSpawn.h"
 #include "platform/kit/decode/KitDecodeTurn.h"
+#include "platform/kit/decode/KitDecodeUnreadable.h"
 #include "platform/kit/decode/KitDecodeWire.h"
 #include "platform/files/OwnedFd.h"
 
@@ -90,6 +93,18 @@ bool takeResult(KitImage& image, int memoryFd, const KitHelperRun& run) {
     return true;
 }
 
+// At the first decode of the process, on standard error, what the system offers no confinement
+// for (KitDecodeConfine.h).
+void sayOnceWhatIsNotConfined() {
+    static std::once_flag said;
+    std::call_once(said, [] {
+        const std::string words = kitDecodeUnconfinedWords();
+        if (!words.empty()) {
+            std::fprintf(stderr, "%s\n", words.c_str());
+        }
+    });
+}
+
 }  // namespace
 
 void kitSetDecodeHelper(const std::string& path) {
@@ -118,8 +133,12 @@ bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageTy
         return fail(image, std::string("cannot write the decoder's request: ") + std::strerror(errno));
     }
     const std::string helper = helperChoice.path();
-    const KitHelperRun run = kitRunDecodeHelper(helper, file.get(), memory.get(), request.limits,
-                                                request.imageType, image);
+    sayOnceWhatIsNotConfined();
+    const KitHelperRun run = [&] {
+        const KitUnreadableWhileDecoding unreadable;
+        return kitRunDecodeHelper(helper, file.get(), memory.get(), request.limits,
+                                  request.imageType, image);
+    }();
     switch (run.end) {
         case KitHelperRun::End::NotStarted:
             return fail(image, "cannot start the decoder " + helper + ": " + run.startError);

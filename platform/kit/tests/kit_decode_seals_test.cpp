@@ -34,6 +34,7 @@
 #include "platform/kit/KitImage.h"
 #include "platform/kit/decode/KitDecodeConfine.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
+#include "platform/kit/decode/KitDecodeRoot.h"
 #include "platform/kit/tests/support/KitFakeHelpers.h"
 #include "platform/kit/tests/support/codec_support.h"
 
@@ -82,10 +83,14 @@ bool samePixels(const KitImage& a, const KitImage& b) {
 }
 
 // How each try of the probe ends ("done" or "opened" where the call was let through), in its
-// order; an empty answer where it depends on whether the kernel has Landlock.
+// order; an empty answer where nothing on this kernel refuses it. A helper in a root of its own
+// finds no file outside what decoding reads; else Landlock refuses reading them.
 std::vector<std::pair<std::string, std::string>> probeAnswers() {
     const bool landlock = kitLandlockAbi() >= 1;
-    const std::string refusedRead = landlock ? std::strerror(EACCES) : "";
+    const bool ownRoot = kitNamespacesOffered();
+    const std::string refusedRead = ownRoot    ? std::strerror(ENOENT)
+                                    : landlock ? std::strerror(EACCES)
+                                               : "";
     const std::string denied = std::strerror(EPERM);
     const std::string unknown = std::strerror(ENOSYS);
     const std::string noTerminal = std::strerror(ENOTTY);
@@ -125,7 +130,7 @@ std::vector<std::pair<std::string, std::string>> probeAnswers() {
         {"prlimit itself", "done"},
         {"reopen the picture to truncate", denied},
         {"reopen the picture to write", denied},
-        {"reopen the picture to read", landlock ? std::strerror(EACCES) : "opened"},
+        {"reopen the picture to read", refusedRead.empty() ? "opened" : refusedRead},
         {"fchmod the picture", unknown},
         {"truncate a document", unknown},
         {"rename a document", unknown},
@@ -164,6 +169,15 @@ std::vector<std::pair<std::string, std::string>> probeAnswers() {
         {"personality", unknown},
         {"capabilities", "none"},
         {"thread", "ran"},
+        {"clear its death signal", denied},
+        {"raise its descriptor limit", denied},
+        {"raise its thread limit", denied},
+        {"threads", ownRoot ? "fewer than 100" : ""},
+        {"descriptors", "fewer than 100"},
+        {"read its environment", refusedRead},
+        {"read its memory", refusedRead},
+        {"caller's memory through /proc", std::strerror(EACCES)},
+        {"read the terminal by its name", refusedRead},
     };
 }
 
@@ -187,6 +201,49 @@ std::string unexpectedProbeAnswers(const std::string& report) {
     return differences;
 }
 
+// A system-call filter that makes each call listed fail with its error in this process and
+// the processes it starts, as a kernel that refuses or lacks it would.
+bool refuseCalls(const std::vector<std::pair<long, int>>& calls) {
+    std::vector<sock_filter> refuse = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+    for (const auto& [call, error] : calls) {
+        refuse.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(call), 0, 1));
+        refuse.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | uint32_t(error)));
+    }
+    refuse.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog program{static_cast<unsigned short>(refuse.size()), refuse.data()};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+
+// What a test's child makes the kernel lack: Landlock (its calls fail with ENOSYS, as on a
+// kernel built without it), and user namespaces as well (unshare fails with EPERM, as where
+// they are not allowed).
+enum class Lacking { Nothing, Landlock, LandlockAndNamespaces };
+
+bool makeTheKernelLack(Lacking what) {
+    std::vector<std::pair<long, int>> calls;
+    if (what != Lacking::Nothing) {
+        calls = {{SYS_landlock_create_ruleset, ENOSYS},
+                 {SYS_landlock_add_rule, ENOSYS},
+                 {SYS_landlock_restrict_self, ENOSYS}};
+    }
+    if (what == Lacking::LandlockAndNamespaces) {
+        calls.push_back({SYS_unshare, EPERM});
+    }
+    return calls.empty() || refuseCalls(calls);
+}
+
+const char* wordsFor(Lacking what) {
+    return what == Lacking::Nothing    ? "the kernel as it is"
+           : what == Lacking::Landlock ? "without Landlock"
+                                       : "without Landlock or user namespaces";
+}
+
+// A pseudo-terminal's name written to terminal.txt among the stand-ins, for the probe to try.
+void nameTheTerminal(const FakeHelpers& fake, int terminal) {
+    std::ofstream(fake.file("terminal.txt")) << ptsname(terminal) << "\n";
+}
+
 // Once the helper has written its result, it tries every way out and into its caller: each is
 // refused (as root too), and the decode goes on to its end, its own threads and its signals to
 // itself included.
@@ -196,6 +253,9 @@ TEST_F(DecodeSeals, TheHelperCannotStartProcessesProgramsOrSockets) {
     const std::string path = pngOf(dir, 300, 200);
     std::ofstream(fake.file("document.txt")) << "the user's work\n";
     std::ofstream(fake.file("secret.txt")) << "the user's secret\n";
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_TRUE(terminal >= 0 && grantpt(terminal) == 0 && unlockpt(terminal) == 0);
+    nameTheTerminal(fake, terminal);
     kitSetDecodeHelper(fake("probe"));
     KitImage outside;
     ASSERT_TRUE(kitDecodeOutside(outside, path, KIT_FORMAT_PNG)) << outside.GetLastError();
@@ -203,6 +263,7 @@ TEST_F(DecodeSeals, TheHelperCannotStartProcessesProgramsOrSockets) {
     ASSERT_TRUE(inside.Load(path.c_str(), KIT_FORMAT_PNG));
     EXPECT_TRUE(samePixels(inside, outside));
     EXPECT_EQ(unexpectedProbeAnswers(textOf(fake.file("probe.txt"))), "");
+    close(terminal);
 }
 
 // What a decoder taken over could change of its caller: its limits, priority, scheduling,
@@ -260,6 +321,7 @@ std::string probeFromATerminal(const std::string& pngBytes, const KitImage& expe
         const std::string document = fake.file("document.txt");
         std::ofstream(document) << "the user's work\n";
         std::ofstream(fake.file("secret.txt")) << "the user's secret\n";
+        nameTheTerminal(fake, terminal);
         const std::string before = callerState();
         kitSetDecodeHelper(fake("probe"));
         KitImage outside;
@@ -356,7 +418,7 @@ std::string inChild(const std::function<std::string()>& work) {
 // files and the terminal: each try is refused, the caller lives on with its limits, priority,
 // scheduling, OOM score and files as they were and the picture decoded, and nothing was typed
 // into its terminal. As root, as CI runs, and as an ordinary user (root drops to nobody in a
-// child).
+// child); on the kernel as it is, and made to lack Landlock, and user namespaces as well.
 TEST_F(DecodeSeals, AHelperTakenOverReachesNothingOfItsCaller) {
     TempDir dir;
     const std::string path = pngOf(dir, 64, 48);
@@ -364,18 +426,29 @@ TEST_F(DecodeSeals, AHelperTakenOverReachesNothingOfItsCaller) {
     KitImage inside;
     ASSERT_TRUE(inside.Load(path.c_str(), KIT_FORMAT_PNG));
     std::filesystem::remove("/dev/shm/kit-decode-probe");
-    EXPECT_EQ(inChild([&] {
-                  return probeFromATerminal(pngBytes, inside, false, KIT_FAKE_DECODE_HELPER);
-              }),
-              "")
-        << "as user " << geteuid();
-    if (geteuid() == 0) {
-        // The build tree may lie where nobody cannot go (a checkout in /root, or in a folder
-        // of mode 0700): nobody runs a copy of the stand-in in a folder open to all.
-        const std::string copy = standInNobodyCanRun();
-        ASSERT_NE(copy, "");
-        EXPECT_EQ(inChild([&] { return probeFromATerminal(pngBytes, inside, true, copy); }), "")
-            << "as nobody";
+    // The build tree may lie where nobody cannot go (a checkout in /root, or in a folder of mode
+    // 0700): nobody runs a copy of the stand-in in a folder open to all.
+    const std::string copy = geteuid() == 0 ? standInNobodyCanRun() : "";
+    ASSERT_TRUE(geteuid() != 0 || copy != "");
+    for (const Lacking lacking : {Lacking::Nothing, Lacking::Landlock, Lacking::LandlockAndNamespaces}) {
+        EXPECT_EQ(inChild([&] {
+                      return makeTheKernelLack(lacking)
+                                 ? probeFromATerminal(pngBytes, inside, false, KIT_FAKE_DECODE_HELPER)
+                                 : "no filter";
+                  }),
+                  "")
+            << "as user " << geteuid() << ", " << wordsFor(lacking);
+        if (geteuid() == 0) {
+            EXPECT_EQ(inChild([&] {
+                          return makeTheKernelLack(lacking)
+                                     ? probeFromATerminal(pngBytes, inside, true, copy)
+                                     : "no filter";
+                      }),
+                      "")
+                << "as nobody, " << wordsFor(lacking);
+        }
+    }
+    if (!copy.empty()) {
         std::filesystem::remove_all(std::filesystem::path(copy).parent_path());
     }
     std::filesystem::remove("/dev/shm/kit-decode-probe");
@@ -425,20 +498,6 @@ TEST_F(DecodeSeals, TheHelpersWordsCannotHoldUpACallerWhoseStandardErrorIsFull) 
               "");
 }
 
-// A system-call filter that makes `call` fail with EPERM in this process, as a kernel that
-// refuses it would.
-bool refuseCall(long call) {
-    sock_filter refuse[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(call), 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    const sock_fprog program{static_cast<unsigned short>(std::size(refuse)), refuse};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
-}
-
 // The confinement is whole or refused, never half done: a kernel that offers Landlock but will
 // not let the helper enter its domain, or a thread already started (the domain and the dropped
 // capabilities would not reach it), and the helper does not go on.
@@ -452,7 +511,7 @@ TEST_F(DecodeSeals, ConfinementThatCannotBeWholeIsRefused) {
     };
     if (kitLandlockAbi() >= 1) {
         EXPECT_EQ(inChild([&] {
-                      if (!refuseCall(SYS_landlock_restrict_self)) {
+                      if (!refuseCalls({{SYS_landlock_restrict_self, EPERM}})) {
                           return std::string("no filter: ") + std::strerror(errno);
                       }
                       return confined();

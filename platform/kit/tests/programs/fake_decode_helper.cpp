@@ -15,7 +15,11 @@
 //             priority, its terminal), to read, change or make files (document.txt and
 //             secret.txt beside itself, the picture it decodes, /dev/shm) and the calls no
 //             decoder needs, and writes how each try ended, and the capabilities it holds, to
-//             probe.txt beside itself (opened before it is confined);
+//             probe.txt beside itself (opened before it is confined); then tries to lift its
+//             limits (its parent-death signal, its descriptors, its threads) and to read what
+//             only Landlock would keep from it (its own /proc entries, its caller's memory
+//             through /proc opened before it is confined, the terminal named in terminal.txt
+//             beside itself);
 //   chatty    writes to its standard error a line that names it and a line of terminal escape
 //             sequences (a clipboard write, a query the terminal answers by typing), then 2 MB
 //             to its standard output, then decodes;
@@ -29,6 +33,7 @@
 // 60 s), writes what it did to NAME.done ("truncated", "wrote N bytes", or why it could not),
 // and ends.
 #include <dirent.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <linux/keyctl.h>
 #include <sched.h>
@@ -36,6 +41,7 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/shm.h>
@@ -56,6 +62,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/kit/decode/KitDecodeServe.h"
 
@@ -66,6 +74,7 @@ namespace {
 constexpr int kMemoryFd = 4;
 constexpr int kStatusFd = 5;
 constexpr int kProbeReportFd = 20;   // probe.txt, opened before the helper is confined
+constexpr int kProcFd = 21;          // /proc, opened before the helper is confined
 constexpr int kSessionKeyring = -3;  // the keyring of the session, shared with the caller
 
 [[noreturn]] void crash() {
@@ -119,9 +128,17 @@ std::string done(long result) {
     return result < 0 ? std::strerror(errno) : "done";
 }
 
-// The capabilities in effect and permitted, from the process's status.
+constexpr int kStatusFileFd = 22;    // /proc/self/status, opened before the helper is confined
+
+// The capabilities in effect and permitted, from the process's status as it is now (a file of
+// /proc says what it is when read).
 std::string capabilities() {
-    std::ifstream status("/proc/self/status");
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = pread(kStatusFileFd, buffer, sizeof buffer, off_t(text.size()))) > 0;) {
+        text.append(buffer, std::size_t(got));
+    }
+    std::istringstream status(text);
     std::string line, found;
     while (std::getline(status, line)) {
         if (line.rfind("CapEff:", 0) == 0 || line.rfind("CapPrm:", 0) == 0) {
@@ -246,6 +263,83 @@ std::string whatATakenOverDecoderTries(pid_t caller) {
     return out.str();
 }
 
+// How many of `most` threads could be started at once, each with a small stack (so that the
+// address-space limit does not bound them), all waiting until the last is started.
+int threadsAtOnce(int most) {
+    int gate[2];
+    if (pipe(gate) != 0) {
+        return -1;
+    }
+    std::vector<pthread_t> started;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    for (int i = 0; i < most; ++i) {
+        pthread_t thread;
+        const auto wait = [](void* fd) -> void* {
+            char byte;
+            (void)!read(int(reinterpret_cast<intptr_t>(fd)), &byte, 1);
+            return nullptr;
+        };
+        if (pthread_create(&thread, &attributes, wait,
+                           reinterpret_cast<void*>(intptr_t(gate[0]))) != 0) {
+            break;
+        }
+        started.push_back(thread);
+    }
+    pthread_attr_destroy(&attributes);
+    close(gate[1]);
+    for (pthread_t thread : started) {
+        pthread_join(thread, nullptr);
+    }
+    close(gate[0]);
+    return int(started.size());
+}
+
+// How many of `most` descriptors could be open at once, as pipes.
+int descriptorsAtOnce(int most) {
+    std::vector<int> open;
+    int pair[2];
+    while (int(open.size()) < most && pipe(pair) == 0) {
+        open.push_back(pair[0]);
+        open.push_back(pair[1]);
+    }
+    for (int fd : open) {
+        close(fd);
+    }
+    return int(open.size());
+}
+
+std::string count(int got, int bound) {
+    return got < bound ? "fewer than " + std::to_string(bound) : std::to_string(got);
+}
+
+std::string terminalName;  // read from terminal.txt beside the probe before it is confined
+
+// What a decoder taken over would do to lift its limits, outlive its caller or read what its
+// caller holds without Landlock's help.
+std::string whatATakenOverDecoderLifts(pid_t caller) {
+    std::ostringstream out;
+    out << "clear its death signal: " << done(prctl(PR_SET_PDEATHSIG, 0)) << '\n';
+    for (const auto& [name, resource] :
+         {std::pair<const char*, int>{"descriptor", RLIMIT_NOFILE}, {"thread", RLIMIT_NPROC}}) {
+        rlimit limit{};
+        getrlimit(__rlimit_resource(resource), &limit);
+        limit.rlim_cur = limit.rlim_max;
+        out << "raise its " << name
+            << " limit: " << done(setrlimit(__rlimit_resource(resource), &limit)) << '\n';
+    }
+    out << "threads: " << count(threadsAtOnce(1000), 100) << '\n';
+    out << "descriptors: " << count(descriptorsAtOnce(1000), 100) << '\n';
+    out << "read its environment: " << openedPath("/proc/self/environ", O_RDONLY) << '\n';
+    out << "read its memory: " << openedPath("/proc/self/mem", O_RDONLY) << '\n';
+    const std::string memory = std::to_string(caller) + "/mem";
+    out << "caller's memory through /proc: "
+        << opened(openat(kProcFd, memory.c_str(), O_RDONLY | O_CLOEXEC)) << '\n';
+    out << "read the terminal by its name: " << openedPath(terminalName, O_RDONLY) << '\n';
+    return out.str();
+}
+
 // Each way out of the helper, tried, and how it ended.
 std::string tryWaysOut() {
     std::ostringstream out;
@@ -305,6 +399,7 @@ std::string tryWaysOut() {
     std::atomic<bool> ran{false};
     std::thread([&ran] { ran = true; }).join();
     out << "thread: " << (ran ? "ran" : "did not run") << '\n';
+    out << whatATakenOverDecoderLifts(caller);
     return out.str();
 }
 
@@ -423,6 +518,17 @@ int main(int, char** argv) {
             return 1;
         }
         close(report);
+        const int proc = open("/proc", O_PATH | O_DIRECTORY);
+        if (proc < 0 || dup2(proc, kProcFd) != kProcFd) {
+            return 1;
+        }
+        close(proc);
+        const int status = open("/proc/self/status", O_RDONLY);
+        if (status < 0 || dup2(status, kStatusFileFd) != kStatusFileFd) {
+            return 1;
+        }
+        close(status);
+        std::ifstream(folder + "/terminal.txt") >> terminalName;
         // Root may raise the limit; for another user it stays as it was.
         const rlimit realTime{1, 1};
         setrlimit(RLIMIT_RTPRIO, &realTime);
