@@ -594,14 +594,6 @@ bool kitConfineDecodeHelper() {
         errno = EBUSY;
         return false;
     }
-    // The signal first, then the look: a caller that ended before the signal was set sends none.
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
-        return false;
-    }
-    if (callerGone()) {
-        errno = ESRCH;
-        return false;
-    }
     // Read before the root changes: the files the process has mapped, the user's fonts.
     const std::vector<std::string> places = readPlaces();
     if (::geteuid() == 0 && !kitBecomeNobody()) {
@@ -615,6 +607,15 @@ bool kitConfineDecodeHelper() {
     // for root as well.
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || !dropCapabilities() ||
         !enterDomainOfItsOwn(places)) {
+        return false;
+    }
+    // Once its credentials no longer change (a change of user clears it): the signal first,
+    // then the look, for a caller that ended before the signal was set sends none.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
+        return false;
+    }
+    if (callerGone()) {
+        errno = ESRCH;
         return false;
     }
     std::vector<sock_filter> filter = program(::getpid());

@@ -24,12 +24,12 @@
 // filter cannot be installed; a kernel without Landlock leaves the filter alone, which still
 // refuses every write to the file system.
 //
-// Before all that, in this order: the parent-death signal is set to SIGKILL (the filter then
-// refuses to change it), and a caller already gone (no one reads the status pipe) ends the
-// confinement with ESRCH. Then, where the kernel makes one, the helper enters a root of its own
+// Root first becomes nobody. Where the kernel makes one, the helper enters a root of its own
 // (KitDecodeRoot.h); its descriptors are bounded by kKitDecodeDescriptorBound and, in a root of
 // its own, its threads by kKitDecodeThreadBound, limits that the filter lets it neither raise nor
-// change.
+// change. Just before the filter, once its credentials are final (a change of user clears it),
+// the parent-death signal is set to SIGKILL (the filter then refuses to change it), and a caller
+// already gone (no one reads the status pipe) ends the confinement with ESRCH.
 bool kitConfineDecodeHelper();
 
 // The descriptors the helper may hold at once (its six, the fonts, the sanitizers' pipes): pipes

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -93,16 +94,19 @@ bool takeResult(KitImage& image, int memoryFd, const KitHelperRun& run) {
     return true;
 }
 
-// At the first decode of the process, on standard error, what the system offers no confinement
-// for (KitDecodeConfine.h).
+// At the first decode of the process (a child forked from it is a process of its own), on
+// standard error, what the system offers no confinement for (KitDecodeConfine.h).
 void sayOnceWhatIsNotConfined() {
-    static std::once_flag said;
-    std::call_once(said, [] {
-        const std::string words = kitDecodeUnconfinedWords();
-        if (!words.empty()) {
-            std::fprintf(stderr, "%s\n", words.c_str());
-        }
-    });
+    static std::atomic<pid_t> saidIn{0};
+    const pid_t self = ::getpid();
+    pid_t before = saidIn.load();
+    if (before == self || !saidIn.compare_exchange_strong(before, self)) {
+        return;
+    }
+    const std::string words = kitDecodeUnconfinedWords();
+    if (!words.empty()) {
+        std::fprintf(stderr, "%s\n", words.c_str());
+    }
 }
 
 }  // namespace

@@ -35,12 +35,20 @@
 #include "platform/kit/decode/KitDecodeConfine.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
 #include "platform/kit/decode/KitDecodeRoot.h"
+#include "platform/kit/tests/support/KitChildProcesses.h"
 #include "platform/kit/tests/support/KitFakeHelpers.h"
 #include "platform/kit/tests/support/codec_support.h"
 
 using codec_test::fillPattern;
 using codec_test::TempDir;
+using kittest::copyNobodyCanRun;
+using kittest::becomeNobody;
 using kittest::FakeHelpers;
+using kittest::inChild;
+using kittest::Lacking;
+using kittest::makeTheKernelLack;
+using kittest::refuseCalls;
+using kittest::wordsFor;
 
 namespace {
 
@@ -201,44 +209,6 @@ std::string unexpectedProbeAnswers(const std::string& report) {
     return differences;
 }
 
-// A system-call filter that makes each call listed fail with its error in this process and
-// the processes it starts, as a kernel that refuses or lacks it would.
-bool refuseCalls(const std::vector<std::pair<long, int>>& calls) {
-    std::vector<sock_filter> refuse = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
-    for (const auto& [call, error] : calls) {
-        refuse.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(call), 0, 1));
-        refuse.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | uint32_t(error)));
-    }
-    refuse.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    const sock_fprog program{static_cast<unsigned short>(refuse.size()), refuse.data()};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
-}
-
-// What a test's child makes the kernel lack: Landlock (its calls fail with ENOSYS, as on a
-// kernel built without it), and user namespaces as well (unshare fails with EPERM, as where
-// they are not allowed).
-enum class Lacking { Nothing, Landlock, LandlockAndNamespaces };
-
-bool makeTheKernelLack(Lacking what) {
-    std::vector<std::pair<long, int>> calls;
-    if (what != Lacking::Nothing) {
-        calls = {{SYS_landlock_create_ruleset, ENOSYS},
-                 {SYS_landlock_add_rule, ENOSYS},
-                 {SYS_landlock_restrict_self, ENOSYS}};
-    }
-    if (what == Lacking::LandlockAndNamespaces) {
-        calls.push_back({SYS_unshare, EPERM});
-    }
-    return calls.empty() || refuseCalls(calls);
-}
-
-const char* wordsFor(Lacking what) {
-    return what == Lacking::Nothing    ? "the kernel as it is"
-           : what == Lacking::Landlock ? "without Landlock"
-                                       : "without Landlock or user namespaces";
-}
-
 // A pseudo-terminal's name written to terminal.txt among the stand-ins, for the probe to try.
 void nameTheTerminal(const FakeHelpers& fake, int terminal) {
     std::ofstream(fake.file("terminal.txt")) << ptsname(terminal) << "\n";
@@ -292,10 +262,10 @@ std::string callerState() {
 // nothing.
 std::string probeFromATerminal(const std::string& pngBytes, const KitImage& expected, bool asNobody,
                                const std::string& standIn) {
-    if (asNobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
-        return std::string("cannot become nobody: ") + std::strerror(errno);
-    }
     if (asNobody) {
+        if (const std::string why = becomeNobody(); !why.empty()) {
+            return why;
+        }
         setenv("TMPDIR", "/tmp", 1);  // a folder nobody may write in
     }
     const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
@@ -358,62 +328,6 @@ std::string probeFromATerminal(const std::string& pngBytes, const KitImage& expe
     return problems;
 }
 
-// A copy of the stand-in helper, in a new folder under /tmp that every user may enter, that
-// every user may run; empty when it cannot be made. The caller removes the folder.
-std::string standInNobodyCanRun() {
-    std::string folder = "/tmp/kit-stand-in-XXXXXX";
-    if (::mkdtemp(folder.data()) == nullptr || ::chmod(folder.c_str(), 0755) != 0) {
-        return "";
-    }
-    const std::string copy = folder + "/kit-decode-stand-in";
-    std::error_code failed;
-    std::filesystem::copy_file(KIT_FAKE_DECODE_HELPER, copy, failed);
-    if (failed || ::chmod(copy.c_str(), 0755) != 0) {
-        std::filesystem::remove_all(folder, failed);
-        return "";
-    }
-    return copy;
-}
-
-// In a child process, which reports in words through a pipe: the child's end decides whether
-// the caller lived.
-std::string inChild(const std::function<std::string()>& work) {
-    int report[2];
-    if (pipe(report) != 0) {
-        return "no pipe";
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        close(report[0]);
-        const std::string words = work();
-        std::size_t written = 0;
-        while (written < words.size()) {
-            const ssize_t done = write(report[1], words.data() + written, words.size() - written);
-            if (done <= 0) {
-                break;
-            }
-            written += std::size_t(done);
-        }
-        _exit(0);
-    }
-    close(report[1]);
-    std::string words;
-    char buffer[4096];
-    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;) {
-        words.append(buffer, std::size_t(got));
-    }
-    close(report[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        words +=
-            "the caller ended: " +
-            std::string(WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "exit status") + " (" +
-            std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status)) + ")\n";
-    }
-    return words;
-}
-
 // A helper taken over by its file tries, once confined, every way to its caller, the user's
 // files and the terminal: each try is refused, the caller lives on with its limits, priority,
 // scheduling, OOM score and files as they were and the picture decoded, and nothing was typed
@@ -428,7 +342,7 @@ TEST_F(DecodeSeals, AHelperTakenOverReachesNothingOfItsCaller) {
     std::filesystem::remove("/dev/shm/kit-decode-probe");
     // The build tree may lie where nobody cannot go (a checkout in /root, or in a folder of mode
     // 0700): nobody runs a copy of the stand-in in a folder open to all.
-    const std::string copy = geteuid() == 0 ? standInNobodyCanRun() : "";
+    const std::string copy = geteuid() == 0 ? copyNobodyCanRun(KIT_FAKE_DECODE_HELPER) : "";
     ASSERT_TRUE(geteuid() != 0 || copy != "");
     for (const Lacking lacking : {Lacking::Nothing, Lacking::Landlock, Lacking::LandlockAndNamespaces}) {
         EXPECT_EQ(inChild([&] {

@@ -20,6 +20,11 @@
 //             only Landlock would keep from it (its own /proc entries, its caller's memory
 //             through /proc opened before it is confined, the terminal named in terminal.txt
 //             beside itself);
+//   lingerer  decodes, then instead of saying "done" tries to clear its parent-death signal,
+//             writes its process number to the FIFO lingerer.pid beside itself, and waits;
+//   late      writes its process number to the FIFO late.pid beside itself, waits until a byte
+//             comes through the FIFO late.go (its caller meanwhile ended), ignoring SIGPIPE,
+//             then decodes;
 //   chatty    writes to its standard error a line that names it and a line of terminal escape
 //             sequences (a clipboard write, a query the terminal answers by typing), then 2 MB
 //             to its standard output, then decodes;
@@ -129,6 +134,7 @@ std::string done(long result) {
 }
 
 constexpr int kStatusFileFd = 22;    // /proc/self/status, opened before the helper is confined
+constexpr int kSaysFd = 23;          // NAME.pid beside the stand-in, a FIFO the test reads
 
 // The capabilities in effect and permitted, from the process's status as it is now (a file of
 // /proc says what it is when read).
@@ -404,14 +410,30 @@ std::string tryWaysOut() {
 }
 
 std::atomic<bool> probing{false};
+std::atomic<bool> lingering{false};
+
+// The lingerer's stay: it tries to clear its parent-death signal, says its number, and waits.
+[[noreturn]] void stayOn() {
+    prctl(PR_SET_PDEATHSIG, 0);
+    const std::string pid = std::to_string(getpid()) + "\n";
+    syscall(SYS_write, kSaysFd, pid.data(), pid.size());
+    for (;;) {
+        sleep(60);
+    }
+}
 
 }  // namespace
 
 // The probe's write: its ways out are tried when the serve code says its result is in place.
+// The lingerer stays instead of saying so.
 extern "C" ssize_t write(int fd, const void* bytes, size_t size) {
-    if (fd == kStatusFd && memmem(bytes, size, "done", 4) != nullptr && probing.exchange(false)) {
+    const bool done = fd == kStatusFd && memmem(bytes, size, "done", 4) != nullptr;
+    if (done && probing.exchange(false)) {
         const std::string report = tryWaysOut();
         syscall(SYS_write, kProbeReportFd, report.data(), report.size());
+    }
+    if (done && lingering) {
+        stayOn();
     }
     return syscall(SYS_write, fd, bytes, size);
 }
@@ -539,6 +561,29 @@ int main(int, char** argv) {
             return 1;
         }
         leaveBehind(name);
+        kitDecodeServe();
+    } else if (name == "lingerer" || name == "late") {
+        const int says = open((folder + "/" + name + ".pid").c_str(), O_WRONLY);
+        if (says < 0 || dup2(says, kSaysFd) != kSaysFd) {
+            return 1;
+        }
+        close(says);
+        if (name == "late") {
+            // Its caller is killed while it waits, before it has set its parent-death signal;
+            // a broken pipe would not end it either.
+            signal(SIGPIPE, SIG_IGN);
+            const std::string pid = std::to_string(getpid()) + "\n";
+            if (write(kSaysFd, pid.data(), pid.size()) != ssize_t(pid.size())) {
+                return 1;
+            }
+            char go = 0;
+            const int wait = open((folder + "/late.go").c_str(), O_RDONLY);
+            if (wait < 0 || read(wait, &go, 1) != 1) {
+                return 1;
+            }
+            close(wait);
+        }
+        lingering = name == "lingerer";
         kitDecodeServe();
     } else if (name == "chatty") {
         const std::string flood(std::size_t{2} << 20, '.');
