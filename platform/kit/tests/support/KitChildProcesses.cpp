@@ -102,7 +102,8 @@ std::string inChild(const std::function<std::string()>& work) {
 }
 
 std::string becomeNobody() {
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 ||
+        prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) != 0) {
         return std::string("cannot become nobody: ") + std::strerror(errno);
     }
     return "";

@@ -29,7 +29,8 @@ const char* wordsFor(Lacking what);
 // may run; empty when it cannot be made. The caller removes the folder.
 std::string copyNobodyCanRun(const std::string& program);
 
-// Gives up root for the user nobody; words saying why not, else empty.
+// Gives up root for the user nobody, dumpable as a program the user started would be (a change of
+// user leaves a process not dumpable); words saying why not, else empty.
 std::string becomeNobody();
 
 }  // namespace kittest
