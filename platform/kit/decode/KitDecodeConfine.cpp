@@ -596,11 +596,17 @@ bool kitConfineDecodeHelper() {
     }
     // Read before the root changes: the files the process has mapped, the user's fonts.
     const std::vector<std::string> places = readPlaces();
-    if (::geteuid() == 0 && !kitBecomeNobody()) {
+    const bool wasRoot = ::geteuid() == 0;
+    if (wasRoot && !kitBecomeNobody()) {
         return false;
     }
     const KitRootOutcome root = kitEnterRootOfItsOwn(places);
     if (root == KitRootOutcome::Failed || !lowerLimits(root == KitRootOutcome::Entered)) {
+        return false;
+    }
+    // Once its namespace's maps are written, the helper that was root is not dumpable again:
+    // the other processes of nobody cannot read the picture of root's file in its memory.
+    if (wasRoot && ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) {
         return false;
     }
     // Without it an unprivileged process may not install a filter or enter a domain; both hold
@@ -635,8 +641,8 @@ std::string kitDecodeUnconfinedWords() {
         return "";
     }
     return landlock ? "kit-decode: this system makes no user namespace for the decoder: its "
-                      "threads are bounded only by what its caller counts"
+                      "threads are bounded only as the user's processes are"
                     : "kit-decode: this system offers neither Landlock nor a user namespace for "
                       "the decoder: a decoder taken over by its file can read whatever this user "
-                      "can read, and its threads are bounded only by what its caller counts";
+                      "can read, and its threads are bounded only as the user's processes are";
 }

@@ -201,7 +201,7 @@ TEST(DecodeOutlive, WhatIsNotConfinedIsSaidOnce) {
     EXPECT_EQ(standardErrorOfTwoDecodes(Lacking::LandlockAndNamespaces, standIns.picture),
               "kit-decode: this system offers neither Landlock nor a user namespace for the "
               "decoder: a decoder taken over by its file can read whatever this user can read, "
-              "and its threads are bounded only by what its caller counts\n")
+              "and its threads are bounded only as the user's processes are\n")
         << wordsFor(Lacking::LandlockAndNamespaces);
 }
 
