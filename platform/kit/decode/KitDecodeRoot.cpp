@@ -20,9 +20,18 @@
 
 namespace {
 
-// Where the new root is put together before it becomes the root: a folder every system has.
-// What the folder held stays reachable through the descriptors opened before it is covered.
-constexpr const char* kBuildPoint = "/tmp";
+// Where the new root is put together before it becomes the root: the first of these folders
+// the system has. What the folder held stays reachable through the descriptors opened before it
+// is covered.
+std::string buildPoint() {
+    for (const char* folder : {"/tmp", "/var/tmp", "/mnt", "/dev"}) {
+        struct stat info {};
+        if (::lstat(folder, &info) == 0 && S_ISDIR(info.st_mode)) {
+            return folder;
+        }
+    }
+    return "/tmp";
+}
 
 bool writeText(const char* path, const std::string& text) {
     const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
@@ -152,12 +161,11 @@ bool bindReadOnly(int from, const std::string& to) {
 // The tmpfs under the build point, with every place's mount point, then the links, then the
 // places bound; read-only once done. Everything is made before anything is bound, so that
 // nothing is ever made inside a place bound from the real file system.
-bool buildRoot(std::vector<Bound>& bound, const std::vector<Link>& links) {
-    if (::mount("tmpfs", kBuildPoint, "tmpfs", MS_NOSUID | MS_NODEV,
+bool buildRoot(const std::string& base, std::vector<Bound>& bound, const std::vector<Link>& links) {
+    if (::mount("tmpfs", base.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
                 "mode=0755,size=1m,nr_inodes=8192") != 0) {
         return false;
     }
-    const std::string base = kBuildPoint;
     for (const Bound& place : bound) {
         const std::string point = base + place.path;
         if (!makeFolders(point)) {
@@ -183,13 +191,13 @@ bool buildRoot(std::vector<Bound>& bound, const std::vector<Link>& links) {
     for (const Bound& place : bound) {
         bindReadOnly(place.fd, base + place.path);
     }
-    return ::mount(nullptr, kBuildPoint, nullptr,
+    return ::mount(nullptr, base.c_str(), nullptr,
                    MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
 }
 
 // The build point becomes the root; the old root is let go of.
-bool becomeRoot() {
-    if (::chdir(kBuildPoint) != 0 || ::syscall(SYS_pivot_root, ".", ".") != 0 ||
+bool becomeRoot(const std::string& base) {
+    if (::chdir(base.c_str()) != 0 || ::syscall(SYS_pivot_root, ".", ".") != 0 ||
         ::umount2(".", MNT_DETACH) != 0) {
         return false;
     }
@@ -221,7 +229,8 @@ KitRootOutcome kitEnterRootOfItsOwn(const std::vector<std::string>& places) {
     bound.erase(std::remove_if(bound.begin(), bound.end(),
                                [](const Bound& place) { return place.fd < 0; }),
                 bound.end());
-    const bool built = buildRoot(bound, links) && becomeRoot();
+    const std::string base = buildPoint();
+    const bool built = buildRoot(base, bound, links) && becomeRoot(base);
     const int error = errno;
     for (const Bound& place : bound) {
         ::close(place.fd);
