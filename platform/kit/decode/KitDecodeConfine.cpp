@@ -600,7 +600,7 @@ bool kitConfineDecodeHelper() {
     if (wasRoot && !kitBecomeNobody()) {
         return false;
     }
-    const KitRootOutcome root = kitEnterRootOfItsOwn(places);
+    const KitRootOutcome root = kitEnterNamespaceOfItsOwn(places, kitLandlockAbi() < 1);
     if (root == KitRootOutcome::Failed || !lowerLimits(root == KitRootOutcome::Entered)) {
         return false;
     }

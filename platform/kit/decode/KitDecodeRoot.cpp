@@ -206,21 +206,28 @@ bool becomeRoot(const std::string& base) {
 
 }  // namespace
 
-KitRootOutcome kitEnterRootOfItsOwn(const std::vector<std::string>& places) {
+KitRootOutcome kitEnterNamespaceOfItsOwn(const std::vector<std::string>& places, bool ownRoot) {
     std::vector<Bound> bound;
     std::vector<Link> links;
-    sortOut(places, bound, links);
+    if (ownRoot) {
+        sortOut(places, bound, links);
+    }
     const uid_t user = ::geteuid();
     const gid_t group = ::getegid();
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+    if (::unshare(CLONE_NEWUSER | (ownRoot ? CLONE_NEWNS : 0)) != 0) {
         return KitRootOutcome::NotOffered;
     }
     // Its user and group are the same inside; it cannot take on another.
     if (!writeText("/proc/self/setgroups", "deny") ||
         !writeText("/proc/self/uid_map", std::to_string(user) + " " + std::to_string(user) + " 1") ||
         !writeText("/proc/self/gid_map",
-                   std::to_string(group) + " " + std::to_string(group) + " 1") ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+                   std::to_string(group) + " " + std::to_string(group) + " 1")) {
+        return KitRootOutcome::Failed;
+    }
+    if (!ownRoot) {
+        return KitRootOutcome::Entered;
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         return KitRootOutcome::Failed;
     }
     for (Bound& place : bound) {

@@ -1,26 +1,28 @@
-// A root of the helper's own: a new user namespace and mount namespace whose file system holds
-// only the places decoding reads, each bound read-only from the real one. What is not there
-// cannot be opened, whether or not the kernel offers Landlock: the user's files, /dev (the
-// terminals), /proc of every other process. The user namespace also gives the helper a count of
-// its own processes and threads, which RLIMIT_NPROC then bounds (root first becomes nobody:
-// the kernel never holds root's own user to that bound).
+// A namespace of the helper's own: a new user namespace gives the helper a count of its own
+// processes and threads, which RLIMIT_NPROC then bounds (root first becomes nobody: the kernel
+// never holds root's own user to that bound). With it, where Landlock does not confine reading,
+// a mount namespace whose file system holds only the places decoding reads, each bound read-only
+// from the real one: what is not there cannot be opened, the user's files, /dev (the terminals),
+// /proc of every other process. (Where Landlock confines reading, the helper goes without: a
+// mount namespace costs milliseconds at every start.)
 #pragma once
 
 #include <string>
 #include <vector>
 
 enum class KitRootOutcome {
-    Entered,     // the helper now runs in the root of its own
+    Entered,     // the helper now runs in the namespace of its own
     NotOffered,  // the kernel makes no user namespace for this process: nothing changed
     Failed,      // made but not finished (errno): the helper must not go on
 };
 
 // Moves the calling process, which must have one thread, into a new user namespace (its user
-// and group mapped to themselves) and mount namespace whose root is a small read-only tmpfs
-// holding `places` (folders and files, by their real paths; symbolic links among them are made
-// again as links) bound read-only, and nothing else. A place that does not exist, or cannot be
-// bound, is left out.
-KitRootOutcome kitEnterRootOfItsOwn(const std::vector<std::string>& places);
+// and group mapped to themselves) and, when `ownRoot`, a mount namespace whose root is a small
+// read-only tmpfs holding `places` (folders and files, by their real paths, the process's own
+// entries under /proc/self where it looks for them; symbolic links among them are made again as
+// links) bound read-only, and nothing else. A place that does not exist, or cannot be bound, is
+// left out.
+KitRootOutcome kitEnterNamespaceOfItsOwn(const std::vector<std::string>& places, bool ownRoot);
 
 // Root gives up its user and groups for nobody's (65534), and every capability with them: what
 // is root's alone (its files, its processes) is then out of reach, and the kernel's bound on a

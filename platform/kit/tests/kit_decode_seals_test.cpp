@@ -91,11 +91,12 @@ bool samePixels(const KitImage& a, const KitImage& b) {
 }
 
 // How each try of the probe ends ("done" or "opened" where the call was let through), in its
-// order; an empty answer where nothing on this kernel refuses it. A helper in a root of its own
-// finds no file outside what decoding reads; else Landlock refuses reading them.
+// order; an empty answer where nothing on this kernel refuses it. Landlock refuses reading
+// outside what decoding reads; without it, a helper in a root of its own finds no such file.
 std::vector<std::pair<std::string, std::string>> probeAnswers() {
     const bool landlock = kitLandlockAbi() >= 1;
-    const bool ownRoot = kitNamespacesOffered();
+    const bool namespaces = kitNamespacesOffered();
+    const bool ownRoot = namespaces && !landlock;
     const std::string refusedRead = ownRoot    ? std::strerror(ENOENT)
                                     : landlock ? std::strerror(EACCES)
                                                : "";
@@ -180,7 +181,7 @@ std::vector<std::pair<std::string, std::string>> probeAnswers() {
         {"clear its death signal", denied},
         {"raise its descriptor limit", denied},
         {"raise its thread limit", denied},
-        {"threads", ownRoot ? "fewer than 100" : ""},
+        {"threads", namespaces ? "fewer than 100" : ""},
         {"descriptors", "fewer than 100"},
         {"read its environment", refusedRead},
         {"read its memory", refusedRead},
