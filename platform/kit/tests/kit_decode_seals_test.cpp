@@ -37,6 +37,7 @@
 #include "platform/kit/decode/KitDecodeRoot.h"
 #include "platform/kit/tests/support/KitChildProcesses.h"
 #include "platform/kit/tests/support/KitFakeHelpers.h"
+#include "platform/kit/tests/support/KitOrdinaryPages.h"
 #include "platform/kit/tests/support/codec_support.h"
 
 using codec_test::fillPattern;
@@ -367,6 +368,28 @@ TEST_F(DecodeSeals, AHelperTakenOverReachesNothingOfItsCaller) {
         std::filesystem::remove_all(std::filesystem::path(copy).parent_path());
     }
     std::filesystem::remove("/dev/shm/kit-decode-probe");
+}
+
+// Without Landlock the helper reads in a root of its own that holds only what decoding reads: a
+// letter drawn in the system's fonts is still read as in this process (as root, the helper reads
+// as nobody).
+TEST_F(DecodeSeals, WithoutLandlockALetterIsStillReadAsInProcess) {
+    TempDir dir;
+    const std::string letter = dir.file("letter.wmf");
+    codec_test::writeBytes(letter, kittest::wmfA4Letter(20));
+    KitImage inside;
+    ASSERT_TRUE(inside.Load(letter.c_str(), KIT_FORMAT_WMF)) << inside.GetLastError();
+    EXPECT_EQ(inChild([&]() -> std::string {
+                  if (!makeTheKernelLack(Lacking::Landlock)) {
+                      return "no filter";
+                  }
+                  KitImage outside;
+                  if (!kitDecodeOutside(outside, letter, KIT_FORMAT_WMF)) {
+                      return std::string("not read: ") + outside.GetLastError();
+                  }
+                  return samePixels(inside, outside) ? "" : "not the picture read in process";
+              }),
+              "");
 }
 
 // The helper's words come out on its caller's standard error: a caller whose standard error is a
