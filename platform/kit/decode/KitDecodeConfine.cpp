@@ -635,14 +635,14 @@ bool kitConfineDecodeHelper() {
     return result == 0;
 }
 
-std::string kitDecodeUnconfinedWords() {
-    const bool landlock = kitLandlockAbi() >= 1;
-    if (kitNamespacesOffered()) {
+std::string kitDecodeUnconfinedWords(const std::string& helper) {
+    if (kitNamespacesOffered(helper).value_or(true)) {
         return "";
     }
-    return landlock ? "kit-decode: this system makes no user namespace for the decoder: its "
-                      "threads are bounded only as the user's processes are"
-                    : "kit-decode: this system offers neither Landlock nor a user namespace for "
-                      "the decoder: a decoder taken over by its file can read whatever this user "
-                      "can read, and its threads are bounded only as the user's processes are";
+    return kitLandlockAbi() >= 1
+               ? "kit-decode: this system makes no user namespace for the decoder: its threads "
+                 "are bounded only as the user's processes are"
+               : "kit-decode: this system offers neither Landlock nor a user namespace for the "
+                 "decoder: a decoder taken over by its file can read whatever this user can "
+                 "read, and its threads are bounded only as the user's processes are";
 }

@@ -42,8 +42,8 @@ inline constexpr unsigned kKitDecodeDescriptorBound = 64;
 inline constexpr unsigned kKitDecodeThreadBound = 64;
 
 // What the decoder's confinement lacks on this system, in one line for the user; empty when
-// nothing. Tried once in a child process (KitDecodeRoot.h).
-std::string kitDecodeUnconfinedWords();
+// nothing, or when `helper` cannot tell (it is run to try, KitDecodeRoot.h).
+std::string kitDecodeUnconfinedWords(const std::string& helper);
 
 // The Landlock ABI version of the running kernel, 0 where it has none (or it is turned off).
 int kitLandlockAbi();

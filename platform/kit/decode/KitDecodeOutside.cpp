@@ -96,14 +96,14 @@ bool takeResult(KitImage& image, int memoryFd, const KitHelperRun& run) {
 
 // At the first decode of the process (a child forked from it is a process of its own), on
 // standard error, what the system offers no confinement for (KitDecodeConfine.h).
-void sayOnceWhatIsNotConfined() {
+void sayOnceWhatIsNotConfined(const std::string& helper) {
     static std::atomic<pid_t> saidIn{0};
     const pid_t self = ::getpid();
     pid_t before = saidIn.load();
     if (before == self || !saidIn.compare_exchange_strong(before, self)) {
         return;
     }
-    const std::string words = kitDecodeUnconfinedWords();
+    const std::string words = kitDecodeUnconfinedWords(helper);
     if (!words.empty()) {
         std::fprintf(stderr, "%s\n", words.c_str());
     }
@@ -137,7 +137,7 @@ bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageTy
         return fail(image, std::string("cannot write the decoder's request: ") + std::strerror(errno));
     }
     const std::string helper = helperChoice.path();
-    sayOnceWhatIsNotConfined();
+    sayOnceWhatIsNotConfined(helper);
     const KitHelperRun run = [&] {
         const KitUnreadableWhileDecoding unreadable;
         return kitRunDecodeHelper(helper, file.get(), memory.get(), request.limits,

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -15,8 +16,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/files/HelperProcess.h"
+
+extern char** environ;
 
 namespace {
 
@@ -253,14 +259,34 @@ bool kitBecomeNobody() {
            ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) == 0;
 }
 
-bool kitNamespacesOffered() {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const bool ordinary = ::geteuid() != 0 || kitBecomeNobody();
-        ::_exit(ordinary && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 ? 0 : 1);
+void kitTryNamespaces() {
+    const bool ordinary = ::geteuid() != 0 || kitBecomeNobody();
+    ::_exit(ordinary && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 ? 0 : 1);
+}
+
+std::optional<bool> kitNamespacesOffered(const std::string& helper) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd < 3; ++fd) {
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
     }
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    describeHelperProcess(attributes);
+    std::string program = helper;
+    std::string probe = kKitTryNamespacesArgument;
+    char* argv[] = {program.data(), probe.data(), nullptr};
+    pid_t child = 0;
+    const bool started =
+        ::posix_spawn(&child, helper.c_str(), &actions, &attributes, argv, environ) == 0;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (started && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!started || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+        return std::nullopt;
+    }
+    return WEXITSTATUS(status) == 0;
 }

@@ -7,6 +7,7 @@
 // mount namespace costs milliseconds at every start.)
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,14 @@ KitRootOutcome kitEnterNamespaceOfItsOwn(const std::vector<std::string>& places,
 // cannot.
 bool kitBecomeNobody();
 
-// Whether the kernel makes a user namespace and a mount namespace for the helper, tried in a
-// child process that ends at once (as nobody when this process is root, as the helper would).
-bool kitNamespacesOffered();
+// The helper's argument that has it try, and only try, whether the kernel makes it a user
+// namespace and a mount namespace (as nobody when it runs as root, as a helper would): exit
+// status 0 when it does, 1 when not.
+inline constexpr const char* kKitTryNamespacesArgument = "--try-namespaces";
+[[noreturn]] void kitTryNamespaces();
+
+// Whether the kernel makes a user namespace and a mount namespace for a helper: `helper` started
+// with kKitTryNamespacesArgument, the same way as for a decode, so that the caller itself, which
+// may have many threads, never forks (only what is safe between fork and exec runs there).
+// Nothing where the helper cannot be run or ends otherwise.
+std::optional<bool> kitNamespacesOffered(const std::string& helper);

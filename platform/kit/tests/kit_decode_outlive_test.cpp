@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -165,12 +166,17 @@ TEST(DecodeOutlive, AHelperWhoseCallerEndedFirstDoesNotGoOn) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << "wait status " << status;
 }
 
+int forksOfTheCaller = 0;
+
 // What a decode wrote on standard error: two decodes in a child process on a kernel made to lack
-// `lacking`, through kit-decode.
+// `lacking`, through kit-decode. The caller, which may have many threads, never forks to find out
+// what the kernel offers (only what is safe between fork and exec could run in such a child): a
+// fork is said.
 std::string standardErrorOfTwoDecodes(Lacking lacking, const std::string& picture) {
     return inChild([&]() -> std::string {
         int words[2];
-        if (!makeTheKernelLack(lacking) || pipe(words) != 0 ||
+        if (pthread_atfork([] { ++forksOfTheCaller; }, nullptr, nullptr) != 0 ||
+            !makeTheKernelLack(lacking) || pipe(words) != 0 ||
             dup2(words[1], STDERR_FILENO) != STDERR_FILENO) {
             return "cannot start";
         }
@@ -188,7 +194,7 @@ std::string standardErrorOfTwoDecodes(Lacking lacking, const std::string& pictur
         for (ssize_t got; (got = read(words[0], buffer, sizeof buffer)) > 0;) {
             said.append(buffer, std::size_t(got));
         }
-        return said;
+        return said + (forksOfTheCaller > 0 ? "the caller forked\n" : "");
     });
 }
 

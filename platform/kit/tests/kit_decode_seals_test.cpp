@@ -96,7 +96,7 @@ bool samePixels(const KitImage& a, const KitImage& b) {
 // outside what decoding reads; without it, a helper in a root of its own finds no such file.
 std::vector<std::pair<std::string, std::string>> probeAnswers() {
     const bool landlock = kitLandlockAbi() >= 1;
-    const bool namespaces = kitNamespacesOffered();
+    const bool namespaces = kitNamespacesOffered(KIT_DECODE_PROGRAM).value_or(false);
     const bool ownRoot = namespaces && !landlock;
     const std::string refusedRead = ownRoot    ? std::strerror(ENOENT)
                                     : landlock ? std::strerror(EACCES)

@@ -70,6 +70,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/kit/decode/KitDecodeRoot.h"
 #include "platform/kit/decode/KitDecodeServe.h"
 
 extern char** environ;
@@ -528,7 +529,11 @@ void hoard() {
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+    // Every stand-in tries namespaces as kit-decode does.
+    if (argc == 2 && std::strcmp(argv[1], kKitTryNamespacesArgument) == 0) {
+        kitTryNamespaces();
+    }
     const std::string self = argv[0];
     const std::string folder = self.substr(0, self.rfind('/'));
     const std::string name = self.substr(self.rfind('/') + 1);
