@@ -596,17 +596,11 @@ bool kitConfineDecodeHelper() {
     }
     // Read before the root changes: the files the process has mapped, the user's fonts.
     const std::vector<std::string> places = readPlaces();
-    const bool wasRoot = ::geteuid() == 0;
-    if (wasRoot && !kitBecomeNobody()) {
+    if (::geteuid() == 0 && !kitBecomeNobody()) {
         return false;
     }
     const KitRootOutcome root = kitEnterNamespaceOfItsOwn(places, kitLandlockAbi() < 1);
     if (root == KitRootOutcome::Failed || !lowerLimits(root == KitRootOutcome::Entered)) {
-        return false;
-    }
-    // Once its namespace's maps are written, the helper that was root is not dumpable again:
-    // the other processes of nobody cannot read the picture of root's file in its memory.
-    if (wasRoot && ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) {
         return false;
     }
     // Without it an unprivileged process may not install a filter or enter a domain; both hold

@@ -223,15 +223,22 @@ KitRootOutcome kitEnterNamespaceOfItsOwn(const std::vector<std::string>& places,
     if (::unshare(CLONE_NEWUSER | (ownRoot ? CLONE_NEWNS : 0)) != 0) {
         return KitRootOutcome::NotOffered;
     }
-    // Its user and group are the same inside; it cannot take on another.
-    if (!writeText("/proc/self/setgroups", "deny") ||
-        !writeText("/proc/self/uid_map", std::to_string(user) + " " + std::to_string(user) + " 1") ||
-        !writeText("/proc/self/gid_map",
-                   std::to_string(group) + " " + std::to_string(group) + " 1")) {
-        return KitRootOutcome::Failed;
-    }
+    // Without a root of its own, the namespace only counts its processes: its user and group
+    // stay unmapped inside (it cannot take on any), and nothing is written.
     if (!ownRoot) {
         return KitRootOutcome::Entered;
+    }
+    // A file system is made only by a user the namespace knows: its user and group are the same
+    // inside; it cannot take on another. Its maps are written only while it is dumpable (a
+    // helper that was root is not, so that the other processes of nobody cannot reach its
+    // descriptors through /proc): for those writes alone.
+    const int dumpable = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+    const bool mapped =
+        ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) == 0 && writeText("/proc/self/setgroups", "deny") &&
+        writeText("/proc/self/uid_map", std::to_string(user) + " " + std::to_string(user) + " 1") &&
+        writeText("/proc/self/gid_map", std::to_string(group) + " " + std::to_string(group) + " 1");
+    if (::prctl(PR_SET_DUMPABLE, dumpable == 1 ? 1 : 0, 0, 0, 0) != 0 || !mapped) {
+        return KitRootOutcome::Failed;
     }
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         return KitRootOutcome::Failed;
@@ -255,8 +262,7 @@ KitRootOutcome kitEnterNamespaceOfItsOwn(const std::vector<std::string>& places,
 bool kitBecomeNobody() {
     constexpr uid_t kNobody = 65534;
     return ::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
-           ::setresuid(kNobody, kNobody, kNobody) == 0 &&
-           ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) == 0;
+           ::setresuid(kNobody, kNobody, kNobody) == 0 && ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
 }
 
 void kitTryNamespaces() {

@@ -17,8 +17,8 @@ enum class KitRootOutcome {
     Failed,      // made but not finished (errno): the helper must not go on
 };
 
-// Moves the calling process, which must have one thread, into a new user namespace (its user
-// and group mapped to themselves) and, when `ownRoot`, a mount namespace whose root is a small
+// Moves the calling process, which must have one thread, into a new user namespace and, when
+// `ownRoot`, a mount namespace (its user and group then mapped to themselves) whose root is a small
 // read-only tmpfs holding `places` (folders and files, by their real paths, the process's own
 // entries under /proc/self where it looks for them; symbolic links among them are made again as
 // links) bound read-only, and nothing else. A place that does not exist, or cannot be bound, is
@@ -27,9 +27,9 @@ KitRootOutcome kitEnterNamespaceOfItsOwn(const std::vector<std::string>& places,
 
 // Root gives up its user and groups for nobody's (65534), and every capability with them: what
 // is root's alone (its files, its processes) is then out of reach, and the kernel's bound on a
-// user's processes, which root is exempt from wherever it runs, holds. The process stays
-// dumpable, so that it can still write its own namespace's maps. False, with errno, when it
-// cannot.
+// user's processes, which root is exempt from wherever it runs, holds. The process is not
+// dumpable, whatever the system's setting for programs that change user: the other processes of
+// nobody cannot reach root's file through its descriptors. False, with errno, when it cannot.
 bool kitBecomeNobody();
 
 // The helper's argument that has it try, and only try, whether the kernel makes it a user

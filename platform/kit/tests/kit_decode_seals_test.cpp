@@ -10,6 +10,7 @@
 #include <linux/seccomp.h>
 #include <sched.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -434,6 +435,61 @@ TEST_F(DecodeSeals, TheHelpersWordsCannotHoldUpACallerWhoseStandardErrorIsFull) 
                   return kitDecodeOutside(image, path, KIT_FORMAT_PNG) ? "" : image.GetLastError();
               }),
               "");
+}
+
+// What another process of nobody gets opening for writing, through /proc, the shared memory that
+// a helper started by root holds (where root's picture is made), once that helper has become
+// nobody and entered its namespace (with a root of its own where `ownRoot`): "opened", or the
+// error.
+std::string nobodyOpensWhatTheHelperHolds(bool ownRoot) {
+    int ready[2], done[2];
+    if (pipe(ready) != 0 || pipe(done) != 0) {
+        return "no pipe";
+    }
+    const pid_t helper = fork();
+    if (helper == 0) {
+        const int held = memfd_create("kit-decode", MFD_CLOEXEC);
+        const bool confined =
+            held >= 0 && kitBecomeNobody() &&
+            kitEnterNamespaceOfItsOwn({"/usr"}, ownRoot) == KitRootOutcome::Entered;
+        const std::string said = confined ? std::to_string(held) : "";
+        char go = 0;
+        _exit(write(ready[1], said.data(), said.size()) >= 0 && read(done[0], &go, 1) == 1 ? 0 : 1);
+    }
+    close(ready[1]);
+    char held[16] = {};
+    const bool confined = read(ready[0], held, sizeof held - 1) > 0;
+    const std::string tried =
+        !confined ? "the helper could not become nobody in a namespace"
+                  : inChild([&]() -> std::string {
+                        if (const std::string why = becomeNobody(); !why.empty()) {
+                            return why;
+                        }
+                        const std::string path = "/proc/" + std::to_string(helper) + "/fd/" + held;
+                        return open(path.c_str(), O_RDWR) >= 0 ? "opened" : std::strerror(errno);
+                    });
+    (void)!write(done[1], "g", 1);
+    waitpid(helper, nullptr, 0);
+    close(ready[0]);
+    close(done[0]);
+    close(done[1]);
+    return tried;
+}
+
+// A helper started by root holds the shared memory its picture is made in as it becomes nobody
+// and makes its namespace: at no step can the other processes of nobody reach it (its
+// descriptors in /proc, its memory), with a root of its own (whose maps it writes) or without.
+TEST_F(DecodeSeals, AHelperThatWasRootLendsNobodyNothing) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "a helper becomes nobody only when started by root";
+    }
+    if (!kitNamespacesOffered(KIT_DECODE_PROGRAM).value_or(false)) {
+        GTEST_SKIP() << "this system makes no user namespace for the helper";
+    }
+    for (const bool ownRoot : {false, true}) {
+        EXPECT_EQ(nobodyOpensWhatTheHelperHolds(ownRoot), std::strerror(EACCES))
+            << (ownRoot ? "with a root of its own" : "without a root of its own");
+    }
 }
 
 // The confinement is whole or refused, never half done: a kernel that offers Landlock but will
