@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -36,6 +37,7 @@
 #include "platform/kit/decode/KitDecodeConfine.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
 #include "platform/kit/decode/KitDecodeRoot.h"
+#include "platform/kit/decode/KitDecodeUnreadable.h"
 #include "platform/kit/tests/support/KitChildProcesses.h"
 #include "platform/kit/tests/support/KitFakeHelpers.h"
 #include "platform/kit/tests/support/KitOrdinaryPages.h"
@@ -435,6 +437,31 @@ TEST_F(DecodeSeals, TheHelpersWordsCannotHoldUpACallerWhoseStandardErrorIsFull) 
                   return kitDecodeOutside(image, path, KIT_FORMAT_PNG) ? "" : image.GetLastError();
               }),
               "");
+}
+
+// While any helper runs, its caller is not dumpable (no process of its user reads its memory
+// through /proc); once the last of the helpers run at once ends, the caller is as it was before
+// the first: dumpable again, or still not where it was not.
+TEST_F(DecodeSeals, TheCallerIsUnreadableWhileAnyHelperRuns) {
+    for (const int before : {1, 0}) {
+        EXPECT_EQ(inChild([&] {
+                      prctl(PR_SET_DUMPABLE, before, 0, 0, 0);
+                      const auto dumpable = [] {
+                          return std::to_string(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0));
+                      };
+                      auto first = std::make_unique<KitUnreadableWhileDecoding>();
+                      auto second = std::make_unique<KitUnreadableWhileDecoding>();
+                      std::string seen = dumpable();
+                      first.reset();
+                      seen += dumpable();
+                      second.reset();
+                      seen += dumpable();
+                      const KitUnreadableWhileDecoding third;
+                      return seen + dumpable();
+                  }),
+                  before == 1 ? "0010" : "0000")
+            << "dumpable before: " << before;
+    }
 }
 
 // What another process of nobody gets opening for writing, through /proc, the shared memory that
