@@ -198,12 +198,17 @@ std::string standardErrorOfTwoDecodes(Lacking lacking, const std::string& pictur
     });
 }
 
-// Where the kernel offers neither Landlock nor user namespaces, the first decode of a process
-// says so in one line; where it offers either, reading is confined and nothing is said.
+// What the kernel does not offer, the first decode of a process says in one line: without user
+// namespaces, threads are not bounded; without Landlock as well, reading is not confined. Where
+// it offers user namespaces, nothing is said.
 TEST(DecodeOutlive, WhatIsNotConfinedIsSaidOnce) {
     StandIns standIns(KIT_FAKE_DECODE_HELPER, {});
     EXPECT_EQ(standardErrorOfTwoDecodes(Lacking::Nothing, standIns.picture), "");
     EXPECT_EQ(standardErrorOfTwoDecodes(Lacking::Landlock, standIns.picture), "");
+    EXPECT_EQ(standardErrorOfTwoDecodes(Lacking::Namespaces, standIns.picture),
+              "kit-decode: this system makes no user namespace for the decoder: its threads are "
+              "bounded only as the user's processes are\n")
+        << wordsFor(Lacking::Namespaces);
     EXPECT_EQ(standardErrorOfTwoDecodes(Lacking::LandlockAndNamespaces, standIns.picture),
               "kit-decode: this system offers neither Landlock nor a user namespace for the "
               "decoder: a decoder taken over by its file can read whatever this user can read, "

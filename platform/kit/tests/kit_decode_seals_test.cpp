@@ -349,7 +349,8 @@ TEST_F(DecodeSeals, AHelperTakenOverReachesNothingOfItsCaller) {
     // 0700): nobody runs a copy of the stand-in in a folder open to all.
     const std::string copy = geteuid() == 0 ? copyNobodyCanRun(KIT_FAKE_DECODE_HELPER) : "";
     ASSERT_TRUE(geteuid() != 0 || copy != "");
-    for (const Lacking lacking : {Lacking::Nothing, Lacking::Landlock, Lacking::LandlockAndNamespaces}) {
+    for (const Lacking lacking : {Lacking::Nothing, Lacking::Landlock, Lacking::Namespaces,
+                                  Lacking::LandlockAndNamespaces}) {
         EXPECT_EQ(inChild([&] {
                       return makeTheKernelLack(lacking)
                                  ? probeFromATerminal(pngBytes, inside, false, KIT_FAKE_DECODE_HELPER)

@@ -32,21 +32,29 @@ bool refuseCalls(const std::vector<std::pair<long, int>>& calls) {
 
 bool makeTheKernelLack(Lacking what) {
     std::vector<std::pair<long, int>> calls;
-    if (what != Lacking::Nothing) {
+    if (what == Lacking::Landlock || what == Lacking::LandlockAndNamespaces) {
         calls = {{SYS_landlock_create_ruleset, ENOSYS},
                  {SYS_landlock_add_rule, ENOSYS},
                  {SYS_landlock_restrict_self, ENOSYS}};
     }
-    if (what == Lacking::LandlockAndNamespaces) {
+    if (what == Lacking::Namespaces || what == Lacking::LandlockAndNamespaces) {
         calls.push_back({SYS_unshare, EPERM});
     }
     return calls.empty() || refuseCalls(calls);
 }
 
 const char* wordsFor(Lacking what) {
-    return what == Lacking::Nothing    ? "the kernel as it is"
-           : what == Lacking::Landlock ? "without Landlock"
-                                       : "without Landlock or user namespaces";
+    switch (what) {
+        case Lacking::Nothing:
+            return "the kernel as it is";
+        case Lacking::Landlock:
+            return "without Landlock";
+        case Lacking::Namespaces:
+            return "without user namespaces";
+        case Lacking::LandlockAndNamespaces:
+            break;
+    }
+    return "without Landlock or user namespaces";
 }
 
 std::string copyNobodyCanRun(const std::string& program) {

@@ -19,9 +19,9 @@ std::string inChild(const std::function<std::string()>& work);
 bool refuseCalls(const std::vector<std::pair<long, int>>& calls);
 
 // What a test's child makes the kernel lack: Landlock (its calls fail with ENOSYS, as on a
-// kernel built without it), and user namespaces as well (unshare fails with EPERM, as where
-// they are not allowed).
-enum class Lacking { Nothing, Landlock, LandlockAndNamespaces };
+// kernel built without it), user namespaces (unshare fails with EPERM, as where they are not
+// allowed), or both.
+enum class Lacking { Nothing, Landlock, Namespaces, LandlockAndNamespaces };
 bool makeTheKernelLack(Lacking what);
 const char* wordsFor(Lacking what);
 
