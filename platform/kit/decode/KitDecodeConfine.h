@@ -11,18 +11,19 @@
 // only where the decoders read: the fonts, their configuration and cache, /usr, the process's
 // own mapped files and its map of its memory under /proc; the network, signals and abstract
 // sockets outside the domain refused), and installs, for every thread of this process and every
-// one it starts, a system-call filter that lets through the calls the decoders make (KitDecodeConfine.cpp lists
-// them), their arguments checked where a call could reach outside the helper: files opened for
-// reading only, clone for threads only, fcntl without signal-driven input or a signal owner,
-// signals and scheduling for this process only, limits read freely but set only for memory, CPU
-// time and core files, prctl without PR_SET_PDEATHSIG. Any other call fails with ENOSYS (clone3
-// among them, so that the C library starts threads with clone), a refused argument with EPERM, an
-// ioctl with ENOTTY. A call from another architecture's system-call table ends the process. Holds
-// for root as for any user. False, with errno, when the process has more than one thread
-// already (EBUSY: the capabilities and the domain are the calling thread's alone), root cannot
-// become nobody, a root of its own is made but cannot be finished, the capabilities cannot be
-// dropped, a kernel that offers Landlock refuses the domain, or the filter cannot be installed; a kernel without Landlock leaves the filter alone, which still
-// refuses every write to the file system.
+// one it starts, a system-call filter that lets through the calls the decoders make
+// (KitDecodeConfine.cpp lists them), their arguments checked where a call could reach outside the
+// helper: files opened for reading only, clone for threads only, fcntl without signal-driven input
+// or a signal owner, signals and scheduling for this process only, limits read freely but set only
+// for memory, CPU time and core files, prctl without PR_SET_PDEATHSIG. Any other call fails with
+// ENOSYS (clone3 among them, so that the C library starts threads with clone), a refused argument
+// with EPERM, an ioctl with ENOTTY. A call from another architecture's system-call table ends the
+// process. Holds for root as for any user. False, with errno, when the process has more than one
+// thread already (EBUSY: the capabilities and the domain are the calling thread's alone), root
+// cannot become nobody, a root of its own is made but cannot be finished, the capabilities cannot
+// be dropped, a kernel that offers Landlock refuses the domain, or the filter cannot be installed;
+// a kernel without Landlock leaves the filter alone, which still refuses every write to the file
+// system.
 //
 // Root first becomes nobody. Where the kernel makes one, the helper enters a user namespace of
 // its own, and where the kernel has no Landlock, a root of its own as well (KitDecodeRoot.h); its

@@ -190,7 +190,8 @@ bool buildRoot(const std::string& base, std::vector<Bound>& bound, const std::ve
     }
     for (const Link& link : links) {
         const std::string at = base + link.path;
-        if (!makeFolders(at) || (::symlink(link.text.c_str(), at.c_str()) != 0 && errno != EEXIST)) {
+        if (!makeFolders(at) ||
+            (::symlink(link.text.c_str(), at.c_str()) != 0 && errno != EEXIST)) {
             return false;
         }
     }

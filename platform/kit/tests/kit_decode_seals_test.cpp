@@ -353,7 +353,8 @@ TEST_F(DecodeSeals, AHelperTakenOverReachesNothingOfItsCaller) {
                                   Lacking::LandlockAndNamespaces}) {
         EXPECT_EQ(inChild([&] {
                       return makeTheKernelLack(lacking)
-                                 ? probeFromATerminal(pngBytes, inside, false, KIT_FAKE_DECODE_HELPER)
+                                 ? probeFromATerminal(pngBytes, inside, false,
+                                                      KIT_FAKE_DECODE_HELPER)
                                  : "no filter";
                   }),
                   "")
