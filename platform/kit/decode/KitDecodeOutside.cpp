@@ -26,13 +26,16 @@
 
 namespace {
 
+// The helper this build made, if any.
+#ifdef KIT_DECODE_BUILT_HELPER
+constexpr const char* kBuiltHelper = KIT_DECODE_BUILT_HELPER;
+#else
+constexpr const char* kBuiltHelper = nullptr;
+#endif
+
 // The helper set by kitSetDecodeHelper, else the one this build made, else kit-decode beside
 // this program.
-#ifdef KIT_DECODE_BUILT_HELPER
-HelperProgramChoice helperChoice(KIT_DECODE_BUILT_HELPER, "kit-decode");
-#else
-HelperProgramChoice helperChoice(nullptr, "kit-decode");
-#endif
+HelperProgramChoice helperChoice(kBuiltHelper, "kit-decode");
 
 bool fail(KitImage& image, std::string text) {
     image.SetLastError(std::move(text));
@@ -95,15 +98,17 @@ bool takeResult(KitImage& image, int memoryFd, const KitHelperRun& run) {
 }
 
 // At the first decode of the process (a child forked from it is a process of its own), on
-// standard error, what the system offers no confinement for (KitDecodeConfine.h).
-void sayOnceWhatIsNotConfined(const std::string& helper) {
+// standard error, what the system offers no confinement for (KitDecodeConfine.h), as kit-decode
+// itself finds: never a stand-in set in its place, which need not know how to try.
+void sayOnceWhatIsNotConfined() {
     static std::atomic<pid_t> saidIn{0};
     const pid_t self = ::getpid();
     pid_t before = saidIn.load();
     if (before == self || !saidIn.compare_exchange_strong(before, self)) {
         return;
     }
-    const std::string words = kitDecodeUnconfinedWords(helper);
+    const std::string words =
+        kitDecodeUnconfinedWords(helperProgramPath(kBuiltHelper, "kit-decode"));
     if (!words.empty()) {
         std::fprintf(stderr, "%s\n", words.c_str());
     }
@@ -137,7 +142,7 @@ bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageTy
         return fail(image, std::string("cannot write the decoder's request: ") + std::strerror(errno));
     }
     const std::string helper = helperChoice.path();
-    sayOnceWhatIsNotConfined(helper);
+    sayOnceWhatIsNotConfined();
     const KitHelperRun run = [&] {
         const KitUnreadableWhileDecoding unreadable;
         return kitRunDecodeHelper(helper, file.get(), memory.get(), request.limits,

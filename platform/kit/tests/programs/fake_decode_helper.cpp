@@ -70,7 +70,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/kit/decode/KitDecodeRoot.h"
 #include "platform/kit/decode/KitDecodeServe.h"
 
 extern char** environ;
@@ -529,11 +528,7 @@ void hoard() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // Every stand-in tries namespaces as kit-decode does.
-    if (argc == 2 && std::strcmp(argv[1], kKitTryNamespacesArgument) == 0) {
-        kitTryNamespaces();
-    }
+int main(int, char** argv) {
     const std::string self = argv[0];
     const std::string folder = self.substr(0, self.rfind('/'));
     const std::string name = self.substr(self.rfind('/') + 1);
