@@ -177,5 +177,5 @@ std::string kitDecodeThreadWords(int most) {
 }
 
 int kitDecodeMostThreads() {
-    return kFewThreads + int(workerCount());
+    return kFewThreads + int(workerCountOfANewProcess());
 }

@@ -69,7 +69,7 @@ std::string kitDecodeSignalWords(int signal);
 // "the decoder failed (more than N threads)"
 std::string kitDecodeThreadWords(int most);
 
-// The most threads a helper may have before its caller ends it: its main thread, its decoder's,
-// the few a decoder or the sanitizers' runtime starts, and the workers of the kit's operations
-// (one a core it may run on).
+// The most threads a helper started now from the calling thread may have before its caller
+// ends it: its main thread, its decoder's, the few a decoder or the sanitizers' runtime starts,
+// and the workers of the kit's operations (one a core it may run on, as it inherits them).
 int kitDecodeMostThreads();

@@ -59,7 +59,7 @@ std::string endWords(const KitHelperRun& run) {
         case KitHelperRun::End::OverCpu:
             return kitDecodeTimeWords(run.limits.cpuSeconds());
         case KitHelperRun::End::TooManyThreads:
-            return kitDecodeThreadWords(kitDecodeMostThreads());
+            return kitDecodeThreadWords(run.mostThreads);
         case KitHelperRun::End::Signalled:
             // The CPU-time timer and the soft limit send SIGXCPU; the hard limit, SIGKILL.
             if (run.status == SIGXCPU ||

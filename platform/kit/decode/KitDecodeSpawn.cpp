@@ -339,7 +339,7 @@ class HelperWatch {
         if (!readStat(processStat_, process)) {
             return std::nullopt;
         }
-        if (process.threads > kitDecodeMostThreads()) {
+        if (process.threads > run.mostThreads) {
             return KitHelperRun::End::TooManyThreads;
         }
         if (double(process.ticks) >

@@ -12,22 +12,23 @@
 
 struct KitHelperRun {
     enum class End {
-        NotStarted,  // `startError` says why
-        Exited,      // `status` is the exit status
-        Signalled,   // `status` is the signal
-        Cancelled,   // killed: the image's escape value went above 0
-        TimedOut,    // killed: the wall-clock backstop passed
+        NotStarted,      // `startError` says why
+        Exited,          // `status` is the exit status
+        Signalled,       // `status` is the signal
+        Cancelled,       // killed: the image's escape value went above 0
+        TimedOut,        // killed: the wall-clock backstop passed
         Stalled,         // killed: its decoder's CPU time stood still for the stall limit
         OverMemory,      // killed: its memory with the shared memory's passed the limit
         OverCpu,         // killed: its CPU time, all its threads', passed the limit
-        TooManyThreads,  // killed: it had more than kitDecodeMostThreads() threads
+        TooManyThreads,  // killed: it had more than `mostThreads` threads
     };
     End end = End::NotStarted;
     int status = 0;
     bool done = false;  // the helper said its result is in the shared memory
     std::string startError;
-    KitDecodeLimitsInForce limits;  // as the pictures it announced left them
-    double cpuSeconds = 0;          // CPU time the helper used
+    KitDecodeLimitsInForce limits;             // as the pictures it announced left them
+    double cpuSeconds = 0;                     // CPU time the helper used
+    int mostThreads = kitDecodeMostThreads();  // for the helper started on this thread
 
     KitHelperRun(const KitDecodeLimits& given, uint64_t fileBytes, uint32_t imageType)
         : limits(given, fileBytes, imageType) {}

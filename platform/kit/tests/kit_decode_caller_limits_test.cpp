@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,6 +141,45 @@ TEST_F(DecodeCallerLimits, AHelperWithMoreThreadsThanTheBoundIsEnded) {
          })) {
         EXPECT_EQ(said, "") << who;
     }
+}
+
+// A TIFF whose Orientation tag turns it a quarter: the kit turns it on all the worker threads
+// of the process that reads it.
+std::string quarterTurnedTiff(const TempDir& dir, uint32_t width, uint32_t height) {
+    const std::string path = dir.file("turned.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    EXPECT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_RIGHTTOP);
+    std::vector<uint8_t> row(width * 3);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t i = 0; i < row.size(); ++i) {
+            row[i] = uint8_t(i * 7 + y * 13);
+        }
+        TIFFWriteScanline(tif, row.data(), y, 0);
+    }
+    TIFFClose(tif);
+    return path;
+}
+
+// The bound leaves room for what decoding starts: a picture turned on every worker thread of
+// the helper is read through it as in this process.
+TEST_F(DecodeCallerLimits, APictureTurnedOnEveryWorkerIsReadWithinTheBound) {
+    TempDir dir;
+    const std::string path = quarterTurnedTiff(dir, 640, 480);
+    KitImage outside;
+    ASSERT_TRUE(kitDecodeOutside(outside, path, KIT_FORMAT_TIF)) << outside.GetLastError();
+    KitImage inside;
+    ASSERT_TRUE(inside.Load(path.c_str(), KIT_FORMAT_TIF)) << inside.GetLastError();
+    ASSERT_EQ(outside.GetWidth(), 480u);
+    ASSERT_EQ(outside.GetSize(), inside.GetSize());
+    EXPECT_EQ(std::memcmp(outside.GetBits(0), inside.GetBits(0), inside.GetSize()), 0);
 }
 
 // A decoder that hangs (sleeps on a lock no one lets go) ends at the stall limit, in its words,
