@@ -117,6 +117,14 @@ std::string HelperOutputRelay::harmless(const char* bytes, std::size_t size) {
 }
 
 void HelperOutputRelay::take(const char* bytes, std::size_t size, bool atEnd) {
+    // Once not even an empty marked line fits, the rest is only counted.
+    if (passed_ + mark_.size() + 1 > kMostBytes) {
+        dropped_ += partial_.size() + lineRawBytes_ + size;
+        partial_.clear();
+        line_.clear();
+        lineRawBytes_ = 0;
+        return;
+    }
     std::string held = std::move(partial_);
     held.append(bytes, size);
     partial_.clear();

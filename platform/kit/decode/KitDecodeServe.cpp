@@ -134,8 +134,8 @@ void* decodeOnThread(void* work) {
 // The decoder runs on a thread of its own, with the main thread's stack size, and the main
 // thread reports its progress: the caller tells the decoder's CPU time from the reporter's by
 // the thread (the main thread's is its process's number), so that a decoder that hangs is seen
-// to make no progress however the reporter runs. Where no thread can be started, the decode
-// runs here without reports.
+// to make no progress however the reporter runs. A decode on the main thread would be seen as
+// none: where no thread can be started, the helper ends (exit status 5).
 [[noreturn]] void decodeAndReport(Decode& work) {
     rlimit stack{};
     const std::size_t mainStack = ::getrlimit(RLIMIT_STACK, &stack) == 0 &&
@@ -150,7 +150,8 @@ void* decodeOnThread(void* work) {
     const bool started = pthread_create(&thread, &attributes, decodeOnThread, &work) == 0;
     pthread_attr_destroy(&attributes);
     if (!started) {
-        decode(work);
+        std::fprintf(stderr, "kit-decode: cannot start the decoder's thread\n");
+        ::_exit(5);
     }
     reportProgress(work.image);
 }
