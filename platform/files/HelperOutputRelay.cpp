@@ -14,10 +14,6 @@ namespace {
 // A pipe takes this much at once, whole (atomically), once poll says it takes any.
 constexpr std::size_t kMostWrite = 4096;
 
-bool isC1Byte(unsigned char byte) {
-    return byte >= 0x80 && byte <= 0x9F;
-}
-
 // The next character of `available` bytes at `bytes`, made harmless (as
 // HelperOutputRelay::harmless says) into `text`: the bytes it took, or 0 when its bytes are not
 // all there yet and more may come (`atEnd` false).
@@ -49,7 +45,6 @@ std::size_t nextCharacter(const unsigned char* bytes, std::size_t available, boo
         text += '?';
         return 1;
     }
-    bool c1 = false;
     for (std::size_t i = 1; i < length; ++i) {
         if (i == available) {
             if (!atEnd) {
@@ -65,9 +60,9 @@ std::size_t nextCharacter(const unsigned char* bytes, std::size_t available, boo
             text += '?';
             return i;
         }
-        c1 = c1 || isC1Byte(next);
     }
-    if (c1) {
+    // U+0080-U+009F, the C1 controls: C2 80 to C2 9F.
+    if (lead == 0xC2 && bytes[1] < 0xA0) {
         text += '?';
     } else {
         text.assign(reinterpret_cast<const char*>(bytes), length);

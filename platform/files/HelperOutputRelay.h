@@ -45,12 +45,13 @@ class HelperOutputRelay {
     // hold the pipe open, so its end is not waited for).
     void passTheRest() { pass(1024); }
 
-    // Text safe for a terminal, whatever it takes for a control: the line feed and the tab
-    // stay, and every other control character (ESC and the rest of C0, DEL, the C1 controls
-    // 0x80-0x9F) becomes '?'. A terminal that takes 8-bit controls reads a byte 0x80-0x9F as
-    // one even inside a UTF-8 character, so a character that holds such a byte (U+0080-U+009F,
-    // the C1 controls' UTF-8 form, among them) becomes '?', as does every byte that is not part
-    // of well-formed UTF-8. Other characters pass whole.
+    // Text safe for a terminal: the line feed and the tab stay, and every other control
+    // character becomes '?': ESC and the rest of C0, DEL, and the C1 controls in both forms, the
+    // characters U+0080-U+009F (C2 80 to C2 9F) and the raw bytes 0x80-0x9F. Every byte that is
+    // not part of well-formed UTF-8 becomes '?' (the bytes of a character cut short, one '?').
+    // Every other character passes whole (U+011B, C4 9B, among them): a terminal that reads
+    // UTF-8 decodes a character before it looks for controls, so a byte that continues a
+    // character is never one to it.
     static std::string harmless(const char* bytes, std::size_t size);
 
   private:

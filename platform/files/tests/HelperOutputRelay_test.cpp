@@ -1,11 +1,14 @@
-// The relay of a helper's words: safe for a terminal in any of its modes, every line marked as
-// the helper's so that none passes for the caller's own, lines passed whole however the helper
+// The relay of a helper's words: safe for a terminal that reads UTF-8, every line marked as the
+// helper's so that none passes for the caller's own, lines passed whole however the helper
 // cuts its writes, and a flood bounded and counted.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <clocale>
+#include <cwchar>
+#include <locale.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,17 +57,27 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-// Every byte a terminal would take for a control, in either of its modes: C0 but the line feed
-// and the tab, DEL, and 0x80-0x9F (the C1 controls of an 8-bit terminal, and the bytes that
-// follow 0xC2 in their UTF-8 form).
+// Where `text` holds what a terminal would take for a control, or is not well-formed UTF-8, as
+// the C library's UTF-8 decoder reads it: C0 but the line feed and the tab, DEL, and the C1
+// controls U+0080-U+009F (a raw byte 0x80-0x9F is no well-formed UTF-8).
 std::size_t firstControl(const std::string& text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if ((byte < 0x20 && byte != '\n' && byte != '\t') || (byte >= 0x7F && byte <= 0x9F)) {
-            return i;
+    const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    EXPECT_NE(utf8, locale_t(0));
+    const locale_t before = ::uselocale(utf8);
+    std::mbstate_t state{};
+    std::size_t at = 0;
+    while (at < text.size()) {
+        wchar_t c = 0;
+        const std::size_t took = std::mbrtowc(&c, text.data() + at, text.size() - at, &state);
+        if (took == std::size_t(-1) || took == std::size_t(-2) ||
+            (c < 0x20 && c != '\n' && c != '\t') || (c >= 0x7F && c <= 0x9F)) {
+            break;
         }
+        at += took == 0 ? 1 : took;
     }
-    return std::string::npos;
+    ::uselocale(before);
+    ::freelocale(utf8);
+    return at < text.size() ? at : std::string::npos;
 }
 
 TEST(HelperOutputRelay, ControlsOfBothFormsAndMalformedBytesBecomeQuestionMarks) {
@@ -85,13 +98,11 @@ TEST(HelperOutputRelay, ControlsOfBothFormsAndMalformedBytesBecomeQuestionMarks)
          "\xc2\x9b"
          "6n \xc2\x9d \xc2\x85",
          "?6n ? ?"},
-        {"characters without a byte 0x80-0x9F pass",
-         "\xc3\xa9t\xc3\xa9 \xe2\x82\xac? no: "
-         "\xe2\x82\xac",
-         "\xc3\xa9t\xc3\xa9 ?? no: ?"},
-        {"a character with a byte a terminal takes for C1", "\xc4\x9b \xd0\x90", "? ?"},
-        {"the first character past C1 and a four-byte one", "\xc2\xa0\xf0\x9f\x98\x80",
-         "\xc2\xa0?"},
+        {"characters past C1 pass whole, whatever bytes continue them",
+         "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xc4\x9b \xd0\x90 \xf0\x9f\x98\x80",
+         "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xc4\x9b \xd0\x90 \xf0\x9f\x98\x80"},
+        {"the last C1 control and the first character past it", "\xc2\x9f\xc2\xa0",
+         "?\xc2\xa0"},
         {"a lone continuation, an overlong form, a surrogate", "\xbf \xc0\xaf \xed\xa0\x80",
          "? ?? ???"},
         {"a lead byte cut short by an ASCII byte",
@@ -109,6 +120,10 @@ TEST(HelperOutputRelay, ControlsOfBothFormsAndMalformedBytesBecomeQuestionMarks)
     for (int byte = 0; byte < 256; ++byte) {
         every += char(byte);
         every += char(0xC2);
+        every += char(byte);
+        every += char(0xC4);
+        every += char(byte);
+        every += "\xe2\x82";
         every += char(byte);
     }
     EXPECT_EQ(firstControl(relayed({every})), std::string::npos);
