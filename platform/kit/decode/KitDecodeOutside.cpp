@@ -63,6 +63,10 @@ std::string endWords(const KitHelperRun& run) {
             return kitDecodeStallWords(run.limits.stallSeconds());
         case KitHelperRun::End::OverMemory:
             return kitDecodeMemoryWords(run.limits.memoryBytes());
+        case KitHelperRun::End::OverCpu:
+            return kitDecodeTimeWords(run.limits.cpuSeconds());
+        case KitHelperRun::End::TooManyThreads:
+            return kitDecodeThreadWords(run.mostThreads);
         case KitHelperRun::End::Signalled:
             // The CPU-time timer and the soft limit send SIGXCPU; the hard limit, SIGKILL.
             if (run.status == SIGXCPU ||
