@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kit/decode/KitDecodeLimits.h"
 #include "platform/kit/decode/KitDecodeRoot.h"
 #include "platform/kit/decode/KitDecodeWire.h"
 
@@ -558,10 +559,13 @@ bool lowerTo(int resource, rlim_t bound) {
 // which bound the pipes and their buffers too (kernel memory the caller's watch of the helper's
 // memory does not see), and, where the helper has a user namespace of its own, its processes
 // and threads, which the kernel then counts apart from the user's other processes. Without one,
-// RLIMIT_NPROC would count every process of the user, and root is not held by it at all.
+// RLIMIT_NPROC would count every process of the user, and root is not held by it at all. The
+// bound on threads is kitDecodeMostThreads, found here as the caller found it when it started
+// the helper (the same cores, inherited): the kernel refuses the helper's next thread before the
+// caller's own bound, a few threads above, would end it.
 bool lowerLimits(bool namespaceOfItsOwn) {
     return lowerTo(RLIMIT_NOFILE, kKitDecodeDescriptorBound) &&
-           (!namespaceOfItsOwn || lowerTo(RLIMIT_NPROC, kKitDecodeThreadBound));
+           (!namespaceOfItsOwn || lowerTo(RLIMIT_NPROC, rlim_t(kitDecodeMostThreads())));
 }
 
 // The number of this process's threads, as /proc/self/task lists them; 0 when it cannot be read.
@@ -634,9 +638,9 @@ std::string kitDecodeUnconfinedWords(const std::string& helper) {
         return "";
     }
     return kitLandlockAbi() >= 1
-               ? "kit-decode: this system makes no user namespace for the decoder: its threads "
-                 "are bounded only as the user's processes are"
-               : "kit-decode: this system offers neither Landlock nor a user namespace for the "
-                 "decoder: a decoder taken over by its file can read whatever this user can "
-                 "read, and its threads are bounded only as the user's processes are";
+               ? "this system makes no user namespace for kit-decode: a decoder's threads are "
+                 "bounded only as the user's processes are until it is ended"
+               : "this system offers neither Landlock nor a user namespace for kit-decode: a "
+                 "decoder taken over by its file can read whatever this user can read, and its "
+                 "threads are bounded only as the user's processes are until it is ended";
 }

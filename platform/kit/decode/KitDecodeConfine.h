@@ -28,8 +28,8 @@
 // Root first becomes nobody. Where the kernel makes one, the helper enters a user namespace of
 // its own, and where the kernel has no Landlock, a root of its own as well (KitDecodeRoot.h); its
 // descriptors are bounded by kKitDecodeDescriptorBound and, in a namespace of its own, its
-// threads by kKitDecodeThreadBound, limits that the filter lets it neither raise nor
-// change. Just before the filter, once its credentials are final (a change of user clears it),
+// threads by kitDecodeMostThreads (KitDecodeLimits.h), limits that the filter lets it neither
+// raise nor change. Just before the filter, once its credentials are final (a change of user clears it),
 // the parent-death signal is set to SIGKILL (the filter then refuses to change it), and a caller
 // already gone (no one reads the status pipe) ends the confinement with ESRCH.
 bool kitConfineDecodeHelper();
@@ -38,12 +38,9 @@ bool kitConfineDecodeHelper();
 // and their buffers stay within a few megabytes of kernel memory.
 inline constexpr unsigned kKitDecodeDescriptorBound = 64;
 
-// The threads the helper may have at once: its own two, a thread pool of one a core (which takes
-// fewer where the system refuses more) and room to spare.
-inline constexpr unsigned kKitDecodeThreadBound = 64;
-
-// What the decoder's confinement lacks on this system, in one line for the user; empty when
-// nothing, or when `helper` cannot tell (it is run to try, KitDecodeRoot.h).
+// What the decoder's confinement lacks on this system, in one line for the user (without a
+// program's name before it); empty when nothing, or when `helper` cannot tell (it is run to try,
+// KitDecodeRoot.h).
 std::string kitDecodeUnconfinedWords(const std::string& helper);
 
 // The Landlock ABI version of the running kernel, 0 where it has none (or it is turned off).

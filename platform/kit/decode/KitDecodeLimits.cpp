@@ -179,3 +179,7 @@ std::string kitDecodeThreadWords(int most) {
 int kitDecodeMostThreads() {
     return kFewThreads + int(workerCountOfANewProcess());
 }
+
+int kitDecodeCallerThreadBound() {
+    return kitDecodeMostThreads() + kKitDecodeThreadMargin;
+}

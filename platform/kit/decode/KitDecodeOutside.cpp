@@ -103,7 +103,9 @@ bool takeResult(KitImage& image, int memoryFd, const KitHelperRun& run) {
 
 // At the first decode of the process (a child forked from it is a process of its own), on
 // standard error, what the system offers no confinement for (KitDecodeConfine.h), as kit-decode
-// itself finds: never a stand-in set in its place, which need not know how to try.
+// itself finds: never a stand-in set in its place, which need not know how to try. The line is
+// this program's own, begun with its name: the helper's words relayed begin "kit-decode[helper]: "
+// and the relay's own "kit-decode: ".
 void sayOnceWhatIsNotConfined() {
     static std::atomic<pid_t> saidIn{0};
     const pid_t self = ::getpid();
@@ -114,7 +116,7 @@ void sayOnceWhatIsNotConfined() {
     const std::string words =
         kitDecodeUnconfinedWords(helperProgramPath(kBuiltHelper, "kit-decode"));
     if (!words.empty()) {
-        std::fprintf(stderr, "%s\n", words.c_str());
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, words.c_str());
     }
 }
 

@@ -21,8 +21,7 @@
 #include <vector>
 
 #include "platform/files/HelperProcess.h"
-
-extern char** environ;
+#include "platform/kit/decode/KitDecodeSpawn.h"
 
 namespace {
 
@@ -284,9 +283,10 @@ std::optional<bool> kitNamespacesOffered(const std::string& helper) {
     std::string program = helper;
     std::string probe = kKitTryNamespacesArgument;
     char* argv[] = {program.data(), probe.data(), nullptr};
+    KitHelperEnvironment environment;
     pid_t child = 0;
-    const bool started =
-        ::posix_spawn(&child, helper.c_str(), &actions, &attributes, argv, environ) == 0;
+    const bool started = ::posix_spawn(&child, helper.c_str(), &actions, &attributes, argv,
+                                       environment.envp()) == 0;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;

@@ -39,7 +39,8 @@ inline constexpr const char* kKitTryNamespacesArgument = "--try-namespaces";
 [[noreturn]] void kitTryNamespaces();
 
 // Whether the kernel makes a user namespace and a mount namespace for a helper: `helper` started
-// with kKitTryNamespacesArgument, the same way as for a decode, so that the caller itself, which
-// may have many threads, never forks (only what is safe between fork and exec runs there).
+// with kKitTryNamespacesArgument, the same way as for a decode (the helper's environment,
+// KitHelperEnvironment), so that the caller itself, which may have many threads, never forks
+// (only what is safe between fork and exec runs there).
 // Nothing where the helper cannot be run or ends otherwise.
 std::optional<bool> kitNamespacesOffered(const std::string& helper);

@@ -46,6 +46,8 @@ constexpr const char* kPassedVariables[] = {
 #endif
 };
 
+}  // namespace
+
 // The environment the helper gets (kPassedVariables). The sanitizers' allocator aborts on a
 // request it cannot meet; in the helper it returns null, as glibc's does under the memory
 // limit, so that a decoder refuses as it would in a release build. Its quarantine of freed
@@ -56,8 +58,8 @@ constexpr const char* kPassedVariables[] = {
 // (it stops the process's threads from a process of its own, started with clone and attached
 // with ptrace) and would print a fatal error of its own instead. The sanitizers' reports of
 // faults still come, with their stacks named in process.
-std::vector<std::string> helperEnvironment() {
-    std::vector<std::string> entries;
+KitHelperEnvironment::KitHelperEnvironment() {
+    std::vector<std::string>& entries = entries_;
     for (const char* name : kPassedVariables) {
         if (const char* value = std::getenv(name)) {
             entries.push_back(std::string(name) + "=" + value);
@@ -74,8 +76,13 @@ std::vector<std::string> helperEnvironment() {
     }
     *asan += "allocator_may_return_null=1:quarantine_size_mb=16:detect_leaks=0";
 #endif
-    return entries;
+    for (std::string& entry : entries_) {
+        pointers_.push_back(entry.data());
+    }
+    pointers_.push_back(nullptr);
 }
+
+namespace {
 
 // The helper's descriptors 0-5 as KitDecodeWire.h says, and no other: standard input is
 // /dev/null, standard output and error the pipe `output` that this side reads, so that no
@@ -109,16 +116,11 @@ int startHelper(const std::string& helper, int fileFd, int memoryFd, int statusF
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     describeHelperProcess(attributes);
-    std::vector<std::string> environment = helperEnvironment();
-    std::vector<char*> envp;
-    for (std::string& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
+    KitHelperEnvironment environment;
     std::string program = helper;
     std::string serve = "--serve";
     char* argv[] = {program.data(), serve.data(), nullptr};
-    const int error = ::posix_spawn(&pid, helper.c_str(), &actions, &attributes, argv, envp.data());
+    const int error = ::posix_spawn(&pid, helper.c_str(), &actions, &attributes, argv, environment.envp());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return error;
@@ -135,7 +137,7 @@ uint64_t sharedMemoryBytes(int memoryFd) {
 // counts only what it maps: a helper that fills the shared memory with pwrite, without mapping
 // it, would hold gigabytes beyond it. In sanitizer builds the helper cannot limit its address
 // space (the shadow memory alone reserves terabytes of it): there this is its only memory
-// limit, and the helper's allocator returns null instead of aborting (helperEnvironment), and
+// limit, and the helper's allocator returns null instead of aborting (KitHelperEnvironment), and
 // keeps a small quarantine of freed blocks. The sanitizers cost time as well: their build's CPU
 // limits are the release build's times kSanitizerCost (KitDecodeLimits.cpp), 4. Measured on
 // kit-decode, best of three runs of each build, CPU time: the A4 letter 0.70 s against 1.79 s

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/kit/KitImage.h"
 #include "platform/kit/decode/KitDecodeLimits.h"
@@ -28,10 +29,26 @@ struct KitHelperRun {
     std::string startError;
     KitDecodeLimitsInForce limits;             // as the pictures it announced left them
     double cpuSeconds = 0;                     // CPU time the helper used
-    int mostThreads = kitDecodeMostThreads();  // for the helper started on this thread
+    int mostThreads = kitDecodeCallerThreadBound();  // for the helper started on this thread
 
     KitHelperRun(const KitDecodeLimits& given, uint64_t fileBytes, uint32_t imageType)
         : limits(given, fileBytes, imageType) {}
+};
+
+// The environment a helper gets, whatever it is started for: only the variables of this
+// process's that decoding reads (KitDecodeSpawn.cpp lists them; never LD_PRELOAD or the like),
+// and in sanitizer builds the sanitizers' options the helper runs with.
+class KitHelperEnvironment {
+  public:
+    KitHelperEnvironment();
+    KitHelperEnvironment(const KitHelperEnvironment&) = delete;
+    KitHelperEnvironment& operator=(const KitHelperEnvironment&) = delete;
+    // For posix_spawn: the entries, then a null.
+    char** envp() { return pointers_.data(); }
+
+  private:
+    std::vector<std::string> entries_;
+    std::vector<char*> pointers_;
 };
 
 // Runs `helper` with the file `fileFd` and the shared memory `memoryFd` (which holds the

@@ -24,12 +24,14 @@
 #include "platform/kit/KitImage.h"
 #include "platform/kit/decode/KitDecodeLimits.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
-#include "platform/kit/tests/support/KitAsNobody.h"
+#include "platform/kit/decode/KitDecodeRoot.h"
+#include "platform/kit/tests/support/KitChildProcesses.h"
 #include "platform/kit/tests/support/KitFakeHelpers.h"
 #include "platform/kit/tests/support/codec_support.h"
 
 using codec_test::TempDir;
 using kittest::FakeHelpers;
+using kittest::Lacking;
 
 namespace {
 
@@ -122,24 +124,43 @@ TEST_F(DecodeCallerLimits, AHelperThatIgnoresItsCpuLimitIsEndedThere) {
     }
 }
 
-// A decoder that starts more threads than the bound is ended for it (or, where the helper's
-// own bound refused them, never had more), in words that count among the limits.
+// A decoder that starts threads beyond the bound: where the helper has a user namespace of its
+// own, the kernel refuses the thread beyond kitDecodeMostThreads and the decode goes on to its
+// end; on a kernel made to lack user namespaces, where the helper has no bound of its own, its
+// caller ends it above kitDecodeCallerThreadBound, in words that count among the limits.
 TEST_F(DecodeCallerLimits, AHelperWithMoreThreadsThanTheBoundIsEnded) {
-    const std::string words = kitDecodeThreadWords(kitDecodeMostThreads());
+    const std::string words = kitDecodeThreadWords(kitDecodeCallerThreadBound());
     EXPECT_TRUE(kitDecodeEndedAtLimit(words));
-    for (const auto& [who, said] : asRootAndNobody([&](const std::string& standIn) {
-             FakeHelpers fake(standIn);
-             const std::string error = decodeWith(fake, "swarm", limitsFarOff());
-             const std::string report = reportOf(fake.file("report.txt"));
-             int started = 0;
-             std::sscanf(report.c_str(), "started %d", &started);
-             const bool refusedWithin =
-                 report.find("refused") != std::string::npos && started <= kitDecodeMostThreads();
-             return error == words || refusedWithin
-                        ? std::string()
-                        : error + " after " + report + " (expected: " + words + ")";
-         })) {
-        EXPECT_EQ(said, "") << who;
+    const bool offered = kitNamespacesOffered(KIT_DECODE_PROGRAM).value_or(false);
+    for (const Lacking lacking : {Lacking::Nothing, Lacking::Namespaces}) {
+        const bool ownBound = offered && lacking == Lacking::Nothing;
+        const std::string said = kittest::inChild([&]() -> std::string {
+            if (!kittest::makeTheKernelLack(lacking)) {
+                return "no filter";
+            }
+            std::string unexpected;
+            for (const auto& [who, said] : asRootAndNobody([&](const std::string& standIn) {
+                     FakeHelpers fake(standIn);
+                     const std::string error = decodeWith(fake, "swarm", limitsFarOff());
+                     const std::string report = reportOf(fake.file("report.txt"));
+                     int started = 0;
+                     std::sscanf(report.c_str(), "started %d", &started);
+                     const bool asExpected =
+                         ownBound ? error == "decoded" &&
+                                        report.find("refused") != std::string::npos &&
+                                        started < kitDecodeMostThreads()
+                                  : error == words;
+                     return asExpected ? std::string()
+                                       : error + " after " + report + " (expected: " +
+                                             (ownBound ? "refused within the helper's bound"
+                                                       : words) +
+                                             ")";
+                 })) {
+                unexpected += said.empty() ? "" : who + ": " + said + "\n";
+            }
+            return unexpected;
+        });
+        EXPECT_EQ(said, "") << kittest::wordsFor(lacking);
     }
 }
 

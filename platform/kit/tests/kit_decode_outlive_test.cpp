@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,7 +26,7 @@
 #include "platform/kit/tests/support/codec_support.h"
 
 using kittest::becomeNobody;
-using kittest::copyNobodyCanRun;
+using kittest::CopyNobodyCanRun;
 using kittest::FakeHelpers;
 using kittest::inChild;
 using kittest::Lacking;
@@ -128,7 +129,8 @@ bool endedOrEnding(pid_t pid) {
 // root and as an ordinary user.
 TEST(DecodeOutlive, AHelperDoesNotOutliveItsCallerKilled) {
     const TakingInOrphans orphans;
-    const std::string copy = geteuid() == 0 ? copyNobodyCanRun(KIT_FAKE_DECODE_HELPER) : "";
+    const CopyNobodyCanRun copyOfStandIn(KIT_FAKE_DECODE_HELPER);
+    const std::string copy = geteuid() == 0 ? copyOfStandIn.path() : "";
     for (const bool asNobody : {false, true}) {
         if (asNobody && copy.empty()) {
             continue;
@@ -142,9 +144,6 @@ TEST(DecodeOutlive, AHelperDoesNotOutliveItsCallerKilled) {
         ASSERT_GT(helper, 0);
         EXPECT_TRUE(endedOrEnding(helper));
         killAndReap(helper);
-    }
-    if (!copy.empty()) {
-        std::filesystem::remove_all(std::filesystem::path(copy).parent_path());
     }
 }
 
@@ -205,14 +204,19 @@ TEST(DecodeOutlive, WhatIsNotConfinedIsSaidOnce) {
     StandIns standIns(KIT_FAKE_DECODE_HELPER, {});
     EXPECT_EQ(standardErrorOfTwoDecodes(Lacking::Nothing, standIns.picture), "");
     EXPECT_EQ(standardErrorOfTwoDecodes(Lacking::Landlock, standIns.picture), "");
+    // The line is the program's own, begun with its name: never "kit-decode: " (the relay's own
+    // words) or "kit-decode[helper]: " (the helper's).
+    const std::string program = std::string(program_invocation_short_name) + ": ";
     EXPECT_EQ(standardErrorOfTwoDecodes(Lacking::Namespaces, standIns.picture),
-              "kit-decode: this system makes no user namespace for the decoder: its threads are "
-              "bounded only as the user's processes are\n")
+              program +
+                  "this system makes no user namespace for kit-decode: a decoder's threads are "
+                  "bounded only as the user's processes are until it is ended\n")
         << wordsFor(Lacking::Namespaces);
     EXPECT_EQ(standardErrorOfTwoDecodes(Lacking::LandlockAndNamespaces, standIns.picture),
-              "kit-decode: this system offers neither Landlock nor a user namespace for the "
-              "decoder: a decoder taken over by its file can read whatever this user can read, "
-              "and its threads are bounded only as the user's processes are\n")
+              program +
+                  "this system offers neither Landlock nor a user namespace for kit-decode: a "
+                  "decoder taken over by its file can read whatever this user can read, and its "
+                  "threads are bounded only as the user's processes are until it is ended\n")
         << wordsFor(Lacking::LandlockAndNamespaces);
 }
 

@@ -35,6 +35,7 @@
 
 #include "platform/kit/KitImage.h"
 #include "platform/kit/decode/KitDecodeConfine.h"
+#include "platform/kit/decode/KitDecodeLimits.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
 #include "platform/kit/decode/KitDecodeRoot.h"
 #include "platform/kit/decode/KitDecodeUnreadable.h"
@@ -45,7 +46,7 @@
 
 using codec_test::fillPattern;
 using codec_test::TempDir;
-using kittest::copyNobodyCanRun;
+using kittest::CopyNobodyCanRun;
 using kittest::becomeNobody;
 using kittest::FakeHelpers;
 using kittest::inChild;
@@ -185,7 +186,7 @@ std::vector<std::pair<std::string, std::string>> probeAnswers() {
         {"clear its death signal", denied},
         {"raise its descriptor limit", denied},
         {"raise its thread limit", denied},
-        {"threads", namespaces ? "fewer than 100" : ""},
+        {"threads at once", namespaces ? std::to_string(kitDecodeMostThreads()) : ""},
         {"descriptors", "fewer than 100"},
         {"read its environment", refusedRead},
         {"read its memory", refusedRead},
@@ -347,7 +348,8 @@ TEST_F(DecodeSeals, AHelperTakenOverReachesNothingOfItsCaller) {
     std::filesystem::remove("/dev/shm/kit-decode-probe");
     // The build tree may lie where nobody cannot go (a checkout in /root, or in a folder of mode
     // 0700): nobody runs a copy of the stand-in in a folder open to all.
-    const std::string copy = geteuid() == 0 ? copyNobodyCanRun(KIT_FAKE_DECODE_HELPER) : "";
+    const CopyNobodyCanRun copyOfStandIn(KIT_FAKE_DECODE_HELPER);
+    const std::string copy = geteuid() == 0 ? copyOfStandIn.path() : "";
     ASSERT_TRUE(geteuid() != 0 || copy != "");
     for (const Lacking lacking : {Lacking::Nothing, Lacking::Landlock, Lacking::Namespaces,
                                   Lacking::LandlockAndNamespaces}) {
@@ -368,9 +370,6 @@ TEST_F(DecodeSeals, AHelperTakenOverReachesNothingOfItsCaller) {
                       "")
                 << "as nobody, " << wordsFor(lacking);
         }
-    }
-    if (!copy.empty()) {
-        std::filesystem::remove_all(std::filesystem::path(copy).parent_path());
     }
     std::filesystem::remove("/dev/shm/kit-decode-probe");
 }

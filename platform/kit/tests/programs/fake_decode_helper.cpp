@@ -62,6 +62,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -70,6 +71,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/kit/decode/KitDecodeLimits.h"
 #include "platform/kit/decode/KitDecodeServe.h"
 
 extern char** environ;
@@ -136,15 +138,26 @@ std::string done(long result) {
 constexpr int kStatusFileFd = 22;    // /proc/self/status, opened before the helper is confined
 constexpr int kSaysFd = 23;          // NAME.pid beside the stand-in, a FIFO the test reads
 
-// The capabilities in effect and permitted, from the process's status as it is now (a file of
-// /proc says what it is when read).
-std::string capabilities() {
+// The process's status as it is now (a file of /proc says what it is when read).
+std::string statusNow() {
     std::string text;
     char buffer[4096];
     for (ssize_t got; (got = pread(kStatusFileFd, buffer, sizeof buffer, off_t(text.size()))) > 0;) {
         text.append(buffer, std::size_t(got));
     }
-    std::istringstream status(text);
+    return text;
+}
+
+// The threads the process has now.
+int threadsNow() {
+    const std::string text = statusNow();
+    const std::size_t at = text.find("\nThreads:");
+    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 9);
+}
+
+// The capabilities in effect and permitted.
+std::string capabilities() {
+    std::istringstream status(statusNow());
     std::string line, found;
     while (std::getline(status, line)) {
         if (line.rfind("CapEff:", 0) == 0 || line.rfind("CapPrm:", 0) == 0) {
@@ -335,7 +348,11 @@ std::string whatATakenOverDecoderLifts(pid_t caller) {
         out << "raise its " << name
             << " limit: " << done(setrlimit(__rlimit_resource(resource), &limit)) << '\n';
     }
-    out << "threads: " << count(threadsAtOnce(1000), 100) << '\n';
+    // One thread beyond the helper's own bound, which its caller's bound still allows: where
+    // the helper has a bound of its own, the kernel refuses that thread; the caller never ends
+    // the probe for its threads.
+    const int now = threadsNow();
+    out << "threads at once: " << now + threadsAtOnce(kitDecodeMostThreads() + 1 - now) << '\n';
     out << "descriptors: " << count(descriptorsAtOnce(1000), 100) << '\n';
     out << "read its environment: " << openedPath("/proc/self/environ", O_RDONLY) << '\n';
     out << "read its memory: " << openedPath("/proc/self/mem", O_RDONLY) << '\n';

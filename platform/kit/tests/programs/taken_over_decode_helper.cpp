@@ -4,8 +4,9 @@
 // what its name says (it is started under a link of that name):
 //   spinner  ignores SIGXCPU, which the helper's CPU-time timer and CPU limit send, and spins
 //            on four threads;
-//   swarm    starts threads, beyond the most its caller allows (kitDecodeMostThreads), and
-//            sleeps; it writes how many it has started to report.txt beside itself;
+//   swarm    starts threads, beyond the most its caller allows (kitDecodeCallerThreadBound),
+//            and sleeps; it writes how many it has started to report.txt beside itself; where
+//            a thread is refused, it says so there and lets the decode end;
 //   hung     sleeps for ever, as a decoder stuck on a lock would, while the serve code's
 //            progress reporter spends 20 ms of CPU time at each of its turns;
 //   environ  writes the environment it was given to report.txt beside itself, a variable a
@@ -91,7 +92,11 @@ void takeOver() {
             ++started;
             report("started " + std::to_string(started) + "\n");
         }
-        report("started " + std::to_string(started) + (started < wanted ? " refused\n" : "\n"));
+        if (started < wanted) {
+            // The helper's own bound held: the decode goes on to its end.
+            report("started " + std::to_string(started) + " refused\n");
+            return;
+        }
         hang();
     } else if (behaviour == "hung") {
         decoderHung = true;

@@ -58,19 +58,25 @@ const char* wordsFor(Lacking what) {
     return "without Landlock or user namespaces";
 }
 
-std::string copyNobodyCanRun(const std::string& program) {
+CopyNobodyCanRun::CopyNobodyCanRun(const std::string& program) {
     std::string folder = "/tmp/kit-stand-in-XXXXXX";
-    if (::mkdtemp(folder.data()) == nullptr || ::chmod(folder.c_str(), 0755) != 0) {
-        return "";
+    if (::mkdtemp(folder.data()) == nullptr) {
+        return;
     }
+    folder_ = folder;
     const std::string copy = folder + "/kit-decode-stand-in";
     std::error_code failed;
     std::filesystem::copy_file(program, copy, failed);
-    if (failed || ::chmod(copy.c_str(), 0755) != 0) {
-        std::filesystem::remove_all(folder, failed);
-        return "";
+    if (!failed && ::chmod(folder.c_str(), 0755) == 0 && ::chmod(copy.c_str(), 0755) == 0) {
+        path_ = copy;
     }
-    return copy;
+}
+
+CopyNobodyCanRun::~CopyNobodyCanRun() {
+    std::error_code failed;
+    if (!folder_.empty()) {
+        std::filesystem::remove_all(folder_, failed);
+    }
 }
 
 std::string inChild(const std::function<std::string()>& work) {
@@ -116,6 +122,16 @@ std::string becomeNobody() {
         return std::string("cannot become nobody: ") + std::strerror(errno);
     }
     return "";
+}
+
+std::string wordsAsNobody(const std::function<std::string()>& work) {
+    return inChild([&] {
+        if (std::string why = becomeNobody(); !why.empty()) {
+            return why;
+        }
+        ::setenv("TMPDIR", "/tmp", 1);  // a folder nobody may write in
+        return work();
+    });
 }
 
 }  // namespace kittest
