@@ -4,6 +4,8 @@
 // what its name says (it is started under a link of that name):
 //   spinner  ignores SIGXCPU, which the helper's CPU-time timer and CPU limit send, and spins
 //            on four threads;
+//   relay    ignores SIGXCPU and spins on one thread after another, each ending after 20 ms of
+//            CPU time, so that the threads alive hold little of the time spent;
 //   swarm    starts threads, beyond the most its caller allows (kitDecodeMostThreads), and
 //            sleeps; it writes how many it has started to report.txt beside itself;
 //   hung     sleeps for ever, as a decoder stuck on a lock would, while the serve code's
@@ -49,6 +51,16 @@ void* spin(void*) {
     return nullptr;
 }
 
+void* spinAWhile(void*) {
+    timespec start{}, now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    do {
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    } while ((now.tv_sec - start.tv_sec) * 1'000'000'000L + (now.tv_nsec - start.tv_nsec) <
+             20'000'000L);
+    return nullptr;
+}
+
 void* sleepForEver(void*) {
     for (;;) {
         ::pause();
@@ -84,6 +96,14 @@ void takeOver() {
             startThread(spin);
         }
         spin(nullptr);
+    } else if (behaviour == "relay") {
+        ::signal(SIGXCPU, SIG_IGN);
+        for (;;) {
+            pthread_t thread;
+            if (::pthread_create(&thread, nullptr, spinAWhile, nullptr) == 0) {
+                ::pthread_join(thread, nullptr);
+            }
+        }
     } else if (behaviour == "swarm") {
         const int wanted = kitDecodeMostThreads() + 16;
         int started = 0;
