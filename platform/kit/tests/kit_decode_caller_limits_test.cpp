@@ -196,6 +196,16 @@ TEST_F(DecodeCallerLimits, AHungDecoderEndsAtTheStallLimitWhateverTheReporterSpe
     EXPECT_EQ(decodeWith(fake, "hung", limits), kitDecodeStallWords(0.5));
 }
 
+// A helper whose start takes longer than the stall limit, its one thread busy all the while,
+// is not taken for a hung decoder: until the decoder's thread starts, the main thread's work
+// is the decode's.
+TEST_F(DecodeCallerLimits, AHelperBusyStartingIsNotTakenForAHungDecoder) {
+    KitDecodeLimits limits = limitsFarOff();
+    limits.stallSeconds = 0.5;
+    FakeHelpers fake(KIT_TAKEN_OVER_DECODE_HELPER);
+    EXPECT_EQ(decodeWith(fake, "slowstart", limits), "decoded");
+}
+
 // Sets a variable of this process's environment while it lives, and puts back what was there.
 class SetVariable {
   public:

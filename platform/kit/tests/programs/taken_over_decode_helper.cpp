@@ -10,6 +10,8 @@
 //            sleeps; it writes how many it has started to report.txt beside itself;
 //   hung     sleeps for ever, as a decoder stuck on a lock would, while the serve code's
 //            progress reporter spends 20 ms of CPU time at each of its turns;
+//   slowstart spends a second of CPU time before the serve code starts, as a start held up by
+//            a busy machine would, then decodes;
 //   environ  writes the environment it was given to report.txt beside itself, a variable a
 //            line, and lets the decode end;
 //   forger   writes to its standard error a line in its caller's words, C1 controls in both
@@ -51,13 +53,18 @@ void* spin(void*) {
     return nullptr;
 }
 
-void* spinAWhile(void*) {
+// Spins until the calling thread has spent `nanoseconds` of CPU time.
+void spinFor(long nanoseconds) {
     timespec start{}, now{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
     do {
         ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     } while ((now.tv_sec - start.tv_sec) * 1'000'000'000L + (now.tv_nsec - start.tv_nsec) <
-             20'000'000L);
+             nanoseconds);
+}
+
+void* spinAWhile(void*) {
+    spinFor(20'000'000L);
     return nullptr;
 }
 
@@ -141,12 +148,7 @@ extern "C" ssize_t write(int fd, const void* bytes, size_t size) {
 // each turn costs it 20 ms of CPU time.
 extern "C" int usleep(useconds_t microseconds) {
     if (decoderHung) {
-        timespec start{}, now{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-        do {
-            ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        } while ((now.tv_sec - start.tv_sec) * 1'000'000'000L + (now.tv_nsec - start.tv_nsec) <
-                 20'000'000L);
+        spinFor(20'000'000L);
     }
     const timespec pause{time_t(microseconds / 1'000'000), long(microseconds % 1'000'000) * 1000};
     return ::nanosleep(&pause, nullptr);
@@ -171,6 +173,9 @@ int main(int, char** argv) {
         if (::write(2, words.data(), words.size()) != ssize_t(words.size())) {
             return 1;
         }
+    }
+    if (behaviour == "slowstart") {
+        spinFor(1'000'000'000L);
     }
     kitDecodeServe();
 }
