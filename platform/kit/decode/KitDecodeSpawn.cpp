@@ -322,8 +322,8 @@ namespace {
 //
 // The decoder makes progress while, within the stall limit, the CPU time of the helper's
 // threads other than its main thread (looked at every quarter second) has grown, or one of
-// them was seen waiting for a core or for a disk (a busy machine or a slow file system holds it
-// up, not the file). The main thread only reports the decoder's progress (KitDecodeServe.cpp):
+// them (or the main thread, while it is the only one) was seen waiting for a core or for a disk
+// (a busy machine or a slow file system holds it up, not the file). The main thread only reports the decoder's progress (KitDecodeServe.cpp):
 // its own time is not the decoder's. A decoder that waits on nothing but time (a sleep, a lock
 // that no one will let go, a pipe that is never written) is killed by this, whatever its time
 // limits.
@@ -361,8 +361,11 @@ class HelperWatch {
         const long long decoder = readStat(processStat_, process) && readStat(mainStat_, main)
                                       ? process.ticks - main.ticks
                                       : -1;
+        // While the helper has one thread, that thread starts the decode and reports nothing:
+        // its state counts as the decoder's would.
+        const pid_t reporter = process.threads > 1 ? pid_ : -1;
         // Only time beyond the most seen counts: the two files are not read at one instant.
-        if (decoder > decoderTicks_ || heldByMachine(pid_, pid_)) {
+        if (decoder > decoderTicks_ || heldByMachine(pid_, reporter)) {
             decoderTicks_ = std::max(decoder, decoderTicks_);
             lastMove_ = now;
             return false;

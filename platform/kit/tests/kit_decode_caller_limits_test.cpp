@@ -106,21 +106,25 @@ double cpuLimitOfSmallPng(const KitDecodeLimits& limits, const std::string& png)
 }
 
 // A decoder that ignores SIGXCPU (the helper's CPU-time timer and the kernel's soft limit send
-// it) and spins on four threads is ended by its caller at the CPU limit, across all its
-// threads, in the CPU limit's words. The limit's per-pixel term puts the kernel's hard limit
-// (the largest picture's time) out of reach, and 30 s of wall clock end it otherwise.
+// it) and spins is ended by its caller at the CPU limit, across all its threads, in the CPU
+// limit's words: on four threads at once, and on one short-lived thread after another, whose
+// time counts though none of them is alive. The limit's per-pixel term puts the kernel's hard
+// limit (the largest picture's time) out of reach, and 30 s of wall clock end it otherwise.
 TEST_F(DecodeCallerLimits, AHelperThatIgnoresItsCpuLimitIsEndedThere) {
     KitDecodeLimits limits = limitsFarOff();
     limits.cpuBaseSeconds = 0.5;
     limits.cpuNanosPerPixel = 10'000;
-    for (const auto& [who, said] : asRootAndNobody([&](const std::string& standIn) {
-             FakeHelpers fake(standIn);
-             const std::string expected =
-                 kitDecodeTimeWords(cpuLimitOfSmallPng(limits, smallPng(fake.file(""))));
-             const std::string error = decodeWith(fake, "spinner", limits);
-             return error == expected ? std::string() : error + " (expected: " + expected + ")";
-         })) {
-        EXPECT_EQ(said, "") << who;
+    for (const std::string behaviour : {"spinner", "relay"}) {
+        for (const auto& [who, said] : asRootAndNobody([&](const std::string& standIn) {
+                 FakeHelpers fake(standIn);
+                 const std::string expected =
+                     kitDecodeTimeWords(cpuLimitOfSmallPng(limits, smallPng(fake.file(""))));
+                 const std::string error = decodeWith(fake, behaviour, limits);
+                 return error == expected ? std::string()
+                                          : error + " (expected: " + expected + ")";
+             })) {
+            EXPECT_EQ(said, "") << behaviour << ", " << who;
+        }
     }
 }
 
@@ -211,6 +215,16 @@ TEST_F(DecodeCallerLimits, AHungDecoderEndsAtTheStallLimitWhateverTheReporterSpe
     limits.stallSeconds = 0.5;
     FakeHelpers fake(KIT_TAKEN_OVER_DECODE_HELPER);
     EXPECT_EQ(decodeWith(fake, "hung", limits), kitDecodeStallWords(0.5));
+}
+
+// A helper whose start takes longer than the stall limit, its one thread busy all the while,
+// is not taken for a hung decoder: until the decoder's thread starts, the main thread's work
+// is the decode's.
+TEST_F(DecodeCallerLimits, AHelperBusyStartingIsNotTakenForAHungDecoder) {
+    KitDecodeLimits limits = limitsFarOff();
+    limits.stallSeconds = 0.5;
+    FakeHelpers fake(KIT_TAKEN_OVER_DECODE_HELPER);
+    EXPECT_EQ(decodeWith(fake, "slowstart", limits), "decoded");
 }
 
 // Sets a variable of this process's environment while it lives, and puts back what was there.

@@ -4,11 +4,15 @@
 // what its name says (it is started under a link of that name):
 //   spinner  ignores SIGXCPU, which the helper's CPU-time timer and CPU limit send, and spins
 //            on four threads;
+//   relay    ignores SIGXCPU and spins on one thread after another, each ending after 20 ms of
+//            CPU time, so that the threads alive hold little of the time spent;
 //   swarm    starts threads, beyond the most its caller allows (kitDecodeCallerThreadBound),
 //            and sleeps; it writes how many it has started to report.txt beside itself; where
 //            a thread is refused, it says so there and lets the decode end;
 //   hung     sleeps for ever, as a decoder stuck on a lock would, while the serve code's
 //            progress reporter spends 20 ms of CPU time at each of its turns;
+//   slowstart spends a second of CPU time before the serve code starts, as a start held up by
+//            a busy machine would, then decodes;
 //   environ  writes the environment it was given to report.txt beside itself, a variable a
 //            line, and lets the decode end;
 //   forger   writes to its standard error a line in its caller's words, C1 controls in both
@@ -50,6 +54,21 @@ void* spin(void*) {
     return nullptr;
 }
 
+// Spins until the calling thread has spent `nanoseconds` of CPU time.
+void spinFor(long nanoseconds) {
+    timespec start{}, now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    do {
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    } while ((now.tv_sec - start.tv_sec) * 1'000'000'000L + (now.tv_nsec - start.tv_nsec) <
+             nanoseconds);
+}
+
+void* spinAWhile(void*) {
+    spinFor(20'000'000L);
+    return nullptr;
+}
+
 void* sleepForEver(void*) {
     for (;;) {
         ::pause();
@@ -85,6 +104,14 @@ void takeOver() {
             startThread(spin);
         }
         spin(nullptr);
+    } else if (behaviour == "relay") {
+        ::signal(SIGXCPU, SIG_IGN);
+        for (;;) {
+            pthread_t thread;
+            if (::pthread_create(&thread, nullptr, spinAWhile, nullptr) == 0) {
+                ::pthread_join(thread, nullptr);
+            }
+        }
     } else if (behaviour == "swarm") {
         const int wanted = kitDecodeMostThreads() + 16;
         int started = 0;
@@ -126,12 +153,7 @@ extern "C" ssize_t write(int fd, const void* bytes, size_t size) {
 // each turn costs it 20 ms of CPU time.
 extern "C" int usleep(useconds_t microseconds) {
     if (decoderHung) {
-        timespec start{}, now{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-        do {
-            ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        } while ((now.tv_sec - start.tv_sec) * 1'000'000'000L + (now.tv_nsec - start.tv_nsec) <
-                 20'000'000L);
+        spinFor(20'000'000L);
     }
     const timespec pause{time_t(microseconds / 1'000'000), long(microseconds % 1'000'000) * 1000};
     return ::nanosleep(&pause, nullptr);
@@ -156,6 +178,9 @@ int main(int, char** argv) {
         if (::write(2, words.data(), words.size()) != ssize_t(words.size())) {
             return 1;
         }
+    }
+    if (behaviour == "slowstart") {
+        spinFor(1'000'000'000L);
     }
     kitDecodeServe();
 }
