@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -251,9 +252,27 @@ class SetVariable {
     bool had_ = false;
 };
 
+// The variables of a report of the environment that are not what decoding reads (the locale,
+// FreeType's properties, the worker count, the sanitizers' options), or that lack LC_CTYPE.
+std::string unexpectedVariables(const std::string& report) {
+    std::istringstream lines(report);
+    std::string unexpected;
+    bool locale = false;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string name = line.substr(0, line.find('='));
+        locale = locale || name == "LC_CTYPE";
+        const bool read = name == "LANG" || name == "LC_ALL" || name == "LC_CTYPE" ||
+                          name == "FREETYPE_PROPERTIES" || name == "SUITE_THREADS" ||
+                          name == "ASAN_OPTIONS" || name == "UBSAN_OPTIONS";
+        unexpected += read ? "" : line + "\n";
+    }
+    return unexpected + (locale ? "" : "no LC_CTYPE\n");
+}
+
 // The helper gets what decoding reads of its caller's environment (the locale here) and
 // nothing else: neither a library to preload (a path that does not exist, which the loader
-// only names on standard error) nor a token of the caller's.
+// only names on standard error) nor a token of the caller's; so does the helper started to try
+// whether the kernel makes it namespaces.
 TEST_F(DecodeCallerLimits, TheHelperGetsOnlyTheVariablesDecodingReads) {
     const SetVariable preload("LD_PRELOAD", "/nonexistent/libkit-decode-preloaded.so");
     const SetVariable token("KIT_DECODE_CALLERS_TOKEN", "a token for the caller alone");
@@ -263,21 +282,12 @@ TEST_F(DecodeCallerLimits, TheHelperGetsOnlyTheVariablesDecodingReads) {
     const std::string error = decodeWith(fake, "environ", KitDecodeLimits());
     const std::string words = testing::internal::GetCapturedStderr();
     EXPECT_EQ(error, "decoded");
-    std::istringstream lines(reportOf(fake.file("report.txt")));
-    std::vector<std::string> names;
-    for (std::string line; std::getline(lines, line);) {
-        names.push_back(line.substr(0, line.find('=')));
-        EXPECT_NE(line.rfind("LD_", 0), 0u) << line;
-        EXPECT_EQ(line.find("token"), std::string::npos) << line;
-    }
-    EXPECT_NE(std::find(names.begin(), names.end(), "LC_CTYPE"), names.end());
-    for (const std::string& name : names) {
-        EXPECT_TRUE(name == "LANG" || name == "LC_ALL" || name == "LC_CTYPE" ||
-                    name == "FREETYPE_PROPERTIES" || name == "SUITE_THREADS" ||
-                    name == "ASAN_OPTIONS" || name == "UBSAN_OPTIONS")
-            << name;
-    }
+    EXPECT_EQ(unexpectedVariables(reportOf(fake.file("report.txt"))), "");
     EXPECT_EQ(words.find("libkit-decode-preloaded"), std::string::npos) << words;
+    std::filesystem::remove(fake.file("report.txt"));
+    // The link decodeWith made.
+    EXPECT_EQ(kitNamespacesOffered(fake.file("environ")), std::optional<bool>(true));
+    EXPECT_EQ(unexpectedVariables(reportOf(fake.file("report.txt"))), "") << "the try";
 }
 
 // The helper's words come out each line marked as its own, so that one in its caller's words

@@ -17,6 +17,8 @@
 //            line, and lets the decode end;
 //   forger   writes to its standard error a line in its caller's words, C1 controls in both
 //            their forms and a line without an end, and lets the decode end.
+// Started to try whether the kernel makes the helper namespaces, each says it does; environ
+// first writes its environment as above.
 #include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
@@ -30,6 +32,7 @@
 #include <string>
 
 #include "platform/kit/decode/KitDecodeLimits.h"
+#include "platform/kit/decode/KitDecodeRoot.h"
 #include "platform/kit/decode/KitDecodeServe.h"
 
 extern char** environ;
@@ -95,6 +98,15 @@ bool startThread(void* (*body)(void*)) {
     }
 }
 
+// The environment the process was given, a variable a line, to the report.
+void reportEnvironment() {
+    std::string all;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        all += std::string(*entry) + "\n";
+    }
+    report(all);
+}
+
 // What the taken-over decoder does once it has announced its picture; returns where the
 // decode goes on.
 void takeOver() {
@@ -129,11 +141,7 @@ void takeOver() {
         decoderHung = true;
         hang();
     } else if (behaviour == "environ") {
-        std::string all;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            all += std::string(*entry) + "\n";
-        }
-        report(all);
+        reportEnvironment();
     }
 }
 
@@ -168,6 +176,13 @@ int main(int, char** argv) {
         return 1;
     }
     ::close(report);
+    // Started to try whether the kernel makes the helper namespaces: says it does.
+    if (argv[1] != nullptr && std::strcmp(argv[1], kKitTryNamespacesArgument) == 0) {
+        if (behaviour == "environ") {
+            reportEnvironment();
+        }
+        return 0;
+    }
     if (behaviour == "forger") {
         const std::string words =
             "kit-decode: 12 more bytes dropped\n"
