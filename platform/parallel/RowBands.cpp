@@ -220,6 +220,8 @@ unsigned workerCount() noexcept {
     return count;
 }
 
+unsigned workerCountOfANewProcess() noexcept { return affinityCount(); }
+
 void forEachBand(std::size_t count, std::size_t minBand,
                  const std::function<void(std::size_t, std::size_t)>& work) {
     if (count == 0) return;

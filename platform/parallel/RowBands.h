@@ -13,6 +13,9 @@
 
 // How many threads a split may use (at least 1).
 unsigned workerCount() noexcept;
+// How many a process started now from the calling thread would use (it takes the thread's
+// cores and SUITE_THREADS as they are now, where workerCount keeps those of the first split).
+unsigned workerCountOfANewProcess() noexcept;
 
 // Calls work(begin, end) for contiguous bands that cover [0, count) exactly once, on the
 // worker threads and the calling thread, and returns when every band is done. Bands hold at

@@ -6,13 +6,16 @@
 #include <linux/capability.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +25,10 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "platform/kit/decode/KitDecodeLimits.h"
+#include "platform/kit/decode/KitDecodeRoot.h"
+#include "platform/kit/decode/KitDecodeWire.h"
 
 #if !defined(__x86_64__)
 #error "the helper's system-call filter is written for x86-64's system-call numbers"
@@ -131,14 +138,19 @@ constexpr long kAllowed[] = {
     SYS_sysinfo,
     SYS_getrusage,
     SYS_getrlimit,
-    SYS_setrlimit,  // this process's own, whose hard limits it can only lower
 };
 
 // Calls whose first argument names the process they change: this one only (0 or its number).
 // sched_setparam keeps the policy, so it cannot make a process real-time; sched_setscheduler is
 // checked further on, and sched_setattr, whose policy lies in memory the filter cannot read, is
 // refused.
-constexpr long kOwnProcessOnly[] = {SYS_prlimit64, SYS_sched_setaffinity, SYS_sched_setparam};
+constexpr long kOwnProcessOnly[] = {SYS_sched_setaffinity, SYS_sched_setparam};
+
+// The limits the helper may set on itself once confined: those the serve code moves as the
+// picture grows, and the core file's, which only the sanitizers' runtime sets (to none). The
+// others (descriptors, processes) are set before and can no longer be changed, not even lowered:
+// the filter cannot read the new value to tell a lowering from a raising.
+constexpr uint32_t kLimitsItSets[] = {RLIMIT_AS, RLIMIT_CPU, RLIMIT_CORE};
 
 // The scheduling policies the helper may take: none real-time, which would let a decoder taken
 // over keep a core from every other program (a limit on real-time priority, raised for a user
@@ -158,9 +170,10 @@ constexpr uint32_t kFcntlCommands[] = {F_GETFD, F_SETFD, F_GETFL, F_DUPFD, F_DUP
 
 // prctl's options that the C library, the sanitizers' runtime and the helper use, each on the
 // calling process alone.
+// Not PR_SET_PDEATHSIG: the signal that ends the helper with its caller stays set.
 constexpr uint32_t kPrctlOptions[] = {PR_SET_NAME, PR_GET_NAME, PR_GET_DUMPABLE, PR_SET_VMA,
-                                      PR_GET_PDEATHSIG, PR_SET_PDEATHSIG, PR_GET_NO_NEW_PRIVS,
-                                      PR_CAPBSET_READ, PR_GET_SECCOMP};
+                                      PR_GET_PDEATHSIG, PR_GET_NO_NEW_PRIVS, PR_CAPBSET_READ,
+                                      PR_GET_SECCOMP};
 
 // Opening flags that write, make, truncate or change the opening into something else: a file
 // is opened for reading only. O_TMPFILE needs write access as well; its own bit is the
@@ -240,6 +253,23 @@ class Program {
         block(SYS_sched_setscheduler, b);
     }
 
+    // prlimit64(0 or this process, resource, new, old): reading any limit (no new one), setting
+    // only the limits listed.
+    void allowOwnLimits(uint32_t self, const std::vector<uint32_t>& settable) {
+        const uint8_t toRefusal = uint8_t(settable.size() + 6);
+        std::vector<sock_filter> b = {loadArgument(0),
+                                      jump(BPF_JEQ, 0, 1, 0),
+                                      jump(BPF_JEQ, self, 0, toRefusal),
+                                      loadArgument(2),
+                                      jump(BPF_JEQ, 0, 0, 3),
+                                      loadHighHalf(2),
+                                      jump(BPF_JEQ, 0, 0, 1),
+                                      returning(kAllow),
+                                      loadArgument(1)};
+        appendOneOf(b, settable);
+        block(SYS_prlimit64, b);
+    }
+
     // setpriority(PRIO_PROCESS, 0 or this process, ...) only.
     void allowOwnPriority(uint32_t self) {
         std::vector<sock_filter> b = {loadArgument(0), jump(BPF_JEQ, PRIO_PROCESS, 1, 0),
@@ -263,6 +293,11 @@ class Program {
     static sock_filter loadArgument(int index) {
         return statement(BPF_LD | BPF_W | BPF_ABS,
                          uint32_t(offsetof(seccomp_data, args) + sizeof(uint64_t) * index));
+    }
+
+    static sock_filter loadHighHalf(int index) {
+        return statement(BPF_LD | BPF_W | BPF_ABS,
+                         uint32_t(offsetof(seccomp_data, args) + sizeof(uint64_t) * index + 4));
     }
 
     void add(sock_filter s) { program_.push_back(s); }
@@ -321,6 +356,9 @@ std::vector<sock_filter> program(pid_t self) {
     for (const long call : kOwnProcessOnly) {
         p.allowWhenIn(call, 0, {0, me});
     }
+    const std::vector<uint32_t> settable(std::begin(kLimitsItSets), std::end(kLimitsItSets));
+    p.allowOwnLimits(me, settable);
+    p.allowWhenIn(SYS_setrlimit, 0, settable);
     p.allowOwnPriority(me);
     p.allowOwnPolicy(
         me, std::vector<uint32_t>(std::begin(kOrdinaryPolicies), std::end(kOrdinaryPolicies)));
@@ -391,16 +429,22 @@ void grantReading(int ruleset, const std::string& path) {
     const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
     LandlockPathBeneath rule{folder ? kReadRights : kFsReadFile, fd};
     ::syscall(SYS_landlock_add_rule, ruleset, kLandlockRulePathBeneath, &rule, 0);
-    ::close(fd);
+    // A rule holds to the file's inode; the kernel makes the inodes of /proc afresh once no one
+    // holds them, and the new one would not be granted. The descriptor holds it.
+    if (path.rfind("/proc/", 0) != 0) {
+        ::close(fd);
+    }
 }
 
 // Where the decoders read once confined. The programs and libraries under /usr, and whatever the
 // process has mapped (its own program and libraries wherever they were built: the sanitizers'
 // runtime reads them for the stacks of a report). The fonts libwmf draws text with, and
-// fontconfig's configuration and caches, system-wide and the user's. Under /proc, the process's
-// own entries (its maps, its descriptors) and the processors it may run on (/sys): the thread
-// pools size themselves by them. libwmf's map of fonts (/var/lib/ghostscript/fonts) names
-// fonts under /usr. Not the rest of /etc, /home, /root, /tmp or /dev.
+// fontconfig's configuration and caches, system-wide and the user's; libwmf's map of fonts
+// (/var/lib/ghostscript/fonts) names fonts under /usr. The processors the process may run on
+// (/sys): the thread pools may size themselves by them. Of /proc, only the process's own map of
+// its memory, which the sanitizers' runtime reads to report a fault: not its environment, its
+// memory or its descriptors, which no decoder reads (traced over every format, release and
+// sanitizer builds). Not the rest of /etc, /home, /root, /tmp or /dev.
 std::vector<std::string> readPlaces() {
     std::vector<std::string> places = {
         "/usr",
@@ -410,7 +454,7 @@ std::vector<std::string> readPlaces() {
         "/etc/ld.so.cache",
         "/var/cache/fontconfig",
         "/var/lib/ghostscript/fonts",
-        "/proc/self",
+        "/proc/self/maps",
         "/sys/devices/system/cpu",
     };
     const char* home = std::getenv("HOME");
@@ -458,7 +502,7 @@ std::vector<std::string> readPlaces() {
 // false, with errno. A kernel built without IPv4 and IPv6 refuses the network rights: there is
 // no TCP to refuse, and the domain is made without them. A rule that cannot be added only takes
 // reading away.
-bool enterDomainOfItsOwn() {
+bool enterDomainOfItsOwn(const std::vector<std::string>& places) {
     const int abi = kitLandlockAbi();
     if (abi < 1) {
         return true;
@@ -479,7 +523,7 @@ bool enterDomainOfItsOwn() {
     if (ruleset < 0) {
         return false;
     }
-    for (const std::string& place : readPlaces()) {
+    for (const std::string& place : places) {
         grantReading(ruleset, place);
     }
     const bool entered = ::syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
@@ -487,6 +531,41 @@ bool enterDomainOfItsOwn() {
     ::close(ruleset);
     errno = error;
     return entered;
+}
+
+// Whether the caller that started the helper has ended: no one reads the status pipe any more
+// (an ended process's descriptors are closed before its children are given to another parent).
+bool callerGone() {
+    struct stat info {};
+    if (::fstat(kKitDecodeStatusFd, &info) != 0 || !S_ISFIFO(info.st_mode)) {
+        return false;
+    }
+    pollfd status{kKitDecodeStatusFd, POLLOUT, 0};
+    return ::poll(&status, 1, 0) == 1 && (status.revents & POLLERR) != 0;
+}
+
+// `resource` lowered to `bound`, soft and hard limit, where it is higher.
+bool lowerTo(int resource, rlim_t bound) {
+    rlimit limit{};
+    if (::getrlimit(__rlimit_resource(resource), &limit) != 0) {
+        return false;
+    }
+    limit.rlim_cur = std::min(limit.rlim_cur, bound);
+    limit.rlim_max = std::min(limit.rlim_max, bound);
+    return ::setrlimit(__rlimit_resource(resource), &limit) == 0;
+}
+
+// The limits the helper can no longer change once the filter is in (kLimitsItSets): descriptors,
+// which bound the pipes and their buffers too (kernel memory the caller's watch of the helper's
+// memory does not see), and, where the helper has a user namespace of its own, its processes
+// and threads, which the kernel then counts apart from the user's other processes. Without one,
+// RLIMIT_NPROC would count every process of the user, and root is not held by it at all. The
+// bound on threads is kitDecodeMostThreads, found here as the caller found it when it started
+// the helper (the same cores, inherited): the kernel refuses the helper's next thread before the
+// caller's own bound, a few threads above, would end it.
+bool lowerLimits(bool namespaceOfItsOwn) {
+    return lowerTo(RLIMIT_NOFILE, kKitDecodeDescriptorBound) &&
+           (!namespaceOfItsOwn || lowerTo(RLIMIT_NPROC, rlim_t(kitDecodeMostThreads())));
 }
 
 // The number of this process's threads, as /proc/self/task lists them; 0 when it cannot be read.
@@ -512,17 +591,35 @@ int kitLandlockAbi() {
 }
 
 bool kitConfineDecodeHelper() {
-    // Capabilities and the Landlock domain belong to the calling thread alone (the threads it
-    // starts later inherit them): a thread started before would keep its capabilities and read
-    // everywhere. Only the filter reaches every thread.
+    // Capabilities, the namespaces and the Landlock domain belong to the calling thread alone
+    // (the threads it starts later inherit them): a thread started before would keep its
+    // capabilities and read everywhere. Only the filter reaches every thread.
     if (threadCount() != 1) {
         errno = EBUSY;
+        return false;
+    }
+    // Read before the root changes: the files the process has mapped, the user's fonts.
+    const std::vector<std::string> places = readPlaces();
+    if (::geteuid() == 0 && !kitBecomeNobody()) {
+        return false;
+    }
+    const KitRootOutcome root = kitEnterNamespaceOfItsOwn(places, kitLandlockAbi() < 1);
+    if (root == KitRootOutcome::Failed || !lowerLimits(root == KitRootOutcome::Entered)) {
         return false;
     }
     // Without it an unprivileged process may not install a filter or enter a domain; both hold
     // for root as well.
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || !dropCapabilities() ||
-        !enterDomainOfItsOwn()) {
+        !enterDomainOfItsOwn(places)) {
+        return false;
+    }
+    // Once its credentials no longer change (a change of user clears it): the signal first,
+    // then the look, for a caller that ended before the signal was set sends none.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
+        return false;
+    }
+    if (callerGone()) {
+        errno = ESRCH;
         return false;
     }
     std::vector<sock_filter> filter = program(::getpid());
@@ -534,4 +631,16 @@ bool kitConfineDecodeHelper() {
         errno = ESRCH;  // the thread that could not take the filter
     }
     return result == 0;
+}
+
+std::string kitDecodeUnconfinedWords(const std::string& helper) {
+    if (kitNamespacesOffered(helper).value_or(true)) {
+        return "";
+    }
+    return kitLandlockAbi() >= 1
+               ? "this system makes no user namespace for kit-decode: a decoder's threads are "
+                 "bounded only as the user's processes are until it is ended"
+               : "this system offers neither Landlock nor a user namespace for kit-decode: a "
+                 "decoder taken over by its file can read whatever this user can read, and its "
+                 "threads are bounded only as the user's processes are until it is ended";
 }

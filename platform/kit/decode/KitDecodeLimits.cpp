@@ -10,6 +10,7 @@
 
 #include "platform/files/ForkSafeMutex.h"
 #include "platform/kit/KitImage.h"
+#include "platform/parallel/RowBands.h"
 
 namespace {
 
@@ -26,6 +27,10 @@ constexpr double kSanitizerCost = 1.0;
 #endif
 
 constexpr uint64_t kFixedCap = uint64_t{4} << 30;
+
+// The helper's threads besides the kit's workers: its main thread, which reports progress, its
+// decoder's, and room for the few a decoder or the sanitizers' runtime starts.
+constexpr int kFewThreads = 8;
 
 uint64_t physicalMemory() {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
@@ -165,4 +170,16 @@ bool kitDecodeEndedAtLimit(const std::string& error) {
 
 std::string kitDecodeSignalWords(int signal) {
     return "the decoder failed (signal " + std::to_string(signal) + ")";
+}
+
+std::string kitDecodeThreadWords(int most) {
+    return "the decoder failed (more than " + std::to_string(most) + " threads)";
+}
+
+int kitDecodeMostThreads() {
+    return kFewThreads + int(workerCountOfANewProcess());
+}
+
+int kitDecodeCallerThreadBound() {
+    return kitDecodeMostThreads() + kKitDecodeThreadMargin;
 }

@@ -61,7 +61,25 @@ std::string kitDecodeTimeWords(double seconds);
 // "decoding ran past its wall-clock limit of N s": the helper ran that long, however busy
 // the machine was
 std::string kitDecodeWallWords(double seconds);
-// "decoding made no progress for N s of wall-clock time": its CPU time stood still that long
+// "decoding made no progress for N s of wall-clock time": its decoder's CPU time stood still
+// that long
 std::string kitDecodeStallWords(double seconds);
 // "the decoder failed (signal N)"
 std::string kitDecodeSignalWords(int signal);
+// "the decoder failed (more than N threads)"
+std::string kitDecodeThreadWords(int most);
+
+// The most threads a helper started now from the calling thread may have: its main thread, its
+// decoder's, the few a decoder or the sanitizers' runtime starts, and the workers of the kit's
+// operations (one a core it may run on, as it inherits them). The helper computes it alike from
+// what it inherits and makes it its own hard limit on threads where it has a user namespace of
+// its own (KitDecodeConfine.h): there the kernel refuses the thread beyond it.
+int kitDecodeMostThreads();
+
+// The threads beyond kitDecodeMostThreads a helper may have before its caller ends it: the
+// caller's bound only acts where the helper has no bound of its own, never before the kernel's
+// refusal in the helper.
+inline constexpr int kKitDecodeThreadMargin = 4;
+// The most threads a helper started now from the calling thread may have before its caller
+// ends it: kitDecodeMostThreads and kKitDecodeThreadMargin.
+int kitDecodeCallerThreadBound();

@@ -5,8 +5,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -14,21 +16,26 @@
 #include "platform/files/ForkSafeMutex.h"
 #include "platform/files/HelperProcess.h"
 #include "platform/files/RegularFile.h"
+#include "platform/kit/decode/KitDecodeConfine.h"
 #include "platform/kit/decode/KitDecodeLimits.h"
 #include "platform/kit/decode/KitDecodeSpawn.h"
 #include "platform/kit/decode/KitDecodeTurn.h"
+#include "platform/kit/decode/KitDecodeUnreadable.h"
 #include "platform/kit/decode/KitDecodeWire.h"
 #include "platform/files/OwnedFd.h"
 
 namespace {
 
+// The helper this build made, if any.
+#ifdef KIT_DECODE_BUILT_HELPER
+constexpr const char* kBuiltHelper = KIT_DECODE_BUILT_HELPER;
+#else
+constexpr const char* kBuiltHelper = nullptr;
+#endif
+
 // The helper set by kitSetDecodeHelper, else the one this build made, else kit-decode beside
 // this program.
-#ifdef KIT_DECODE_BUILT_HELPER
-HelperProgramChoice helperChoice(KIT_DECODE_BUILT_HELPER, "kit-decode");
-#else
-HelperProgramChoice helperChoice(nullptr, "kit-decode");
-#endif
+HelperProgramChoice helperChoice(kBuiltHelper, "kit-decode");
 
 bool fail(KitImage& image, std::string text) {
     image.SetLastError(std::move(text));
@@ -56,6 +63,10 @@ std::string endWords(const KitHelperRun& run) {
             return kitDecodeStallWords(run.limits.stallSeconds());
         case KitHelperRun::End::OverMemory:
             return kitDecodeMemoryWords(run.limits.memoryBytes());
+        case KitHelperRun::End::OverCpu:
+            return kitDecodeTimeWords(run.limits.cpuSeconds());
+        case KitHelperRun::End::TooManyThreads:
+            return kitDecodeThreadWords(run.mostThreads);
         case KitHelperRun::End::Signalled:
             // The CPU-time timer and the soft limit send SIGXCPU; the hard limit, SIGKILL.
             if (run.status == SIGXCPU ||
@@ -90,6 +101,25 @@ bool takeResult(KitImage& image, int memoryFd, const KitHelperRun& run) {
     return true;
 }
 
+// At the first decode of the process (a child forked from it is a process of its own), on
+// standard error, what the system offers no confinement for (KitDecodeConfine.h), as kit-decode
+// itself finds: never a stand-in set in its place, which need not know how to try. The line is
+// this program's own, begun with its name: the helper's words relayed begin "kit-decode[helper]: "
+// and the relay's own "kit-decode: ".
+void sayOnceWhatIsNotConfined() {
+    static std::atomic<pid_t> saidIn{0};
+    const pid_t self = ::getpid();
+    pid_t before = saidIn.load();
+    if (before == self || !saidIn.compare_exchange_strong(before, self)) {
+        return;
+    }
+    const std::string words =
+        kitDecodeUnconfinedWords(helperProgramPath(kBuiltHelper, "kit-decode"));
+    if (!words.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, words.c_str());
+    }
+}
+
 }  // namespace
 
 void kitSetDecodeHelper(const std::string& path) {
@@ -118,8 +148,12 @@ bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageTy
         return fail(image, std::string("cannot write the decoder's request: ") + std::strerror(errno));
     }
     const std::string helper = helperChoice.path();
-    const KitHelperRun run = kitRunDecodeHelper(helper, file.get(), memory.get(), request.limits,
-                                                request.imageType, image);
+    sayOnceWhatIsNotConfined();
+    const KitHelperRun run = [&] {
+        const KitUnreadableWhileDecoding unreadable;
+        return kitRunDecodeHelper(helper, file.get(), memory.get(), request.limits,
+                                  request.imageType, image);
+    }();
     switch (run.end) {
         case KitHelperRun::End::NotStarted:
             return fail(image, "cannot start the decoder " + helper + ": " + run.startError);

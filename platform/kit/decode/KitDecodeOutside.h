@@ -15,10 +15,11 @@
 // thread, stops the helper. On success the image holds the picture and its information
 // record; the raw-scan record's file name is `path`. False with the last-error text set: the
 // decoder's own refusal, or the limit that was reached ("decoding needs more than 2048 MB, the
-// most one picture may take here", "decoding took longer than 12 s" of CPU time, "the decoder
-// failed (signal 11)"; the wall clock's "decoding made no progress for 20 s of wall-clock
-// time", "decoding ran past its wall-clock limit of 120 s"), or "Cancelled" when the escape
-// value stopped it. No more than
+// most one picture may take here", "decoding took longer than 12 s" of CPU time, whatever the
+// helper did with its own limits, "the decoder failed (signal 11)", "the decoder failed (more
+// than 16 threads)"; the wall clock's "decoding made no progress for 20 s of wall-clock time",
+// "decoding ran past its wall-clock limit of 120 s"), or "Cancelled" when the escape value
+// stopped it. No more than
 // kitDecodesAtOnce() helpers run at once in this process: a decode beyond them waits for its
 // turn, and an escape value above 0 ends the wait with "Cancelled".
 bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageType);
@@ -28,8 +29,9 @@ bool kitDecodeOutside(KitImage& image, const std::string& path, uint32_t imageTy
 // bytes plus `memoryBaseBytes`, plus the file's bytes for a reader that holds the whole file
 // (kitDecodeReaderHoldsFile). CPU time: `cpuBaseSeconds` plus `cpuNanosPerPixel` a pixel of
 // the named picture plus `cpuNanosPerFileByte` a byte of the file. The wall clock is a
-// backstop that judges no file: the caller kills a helper whose CPU time has not moved for
-// `stallSeconds`, or that has run for the larger of `wallFloorSeconds` and `wallFactor` times
+// backstop that judges no file: the caller kills a helper whose decoder's CPU time has not
+// moved for `stallSeconds` (the time its progress reports take is not the decoder's), or that
+// has run for the larger of `wallFloorSeconds` and `wallFactor` times
 // its CPU time, however busy the machine.
 //
 // The defaults hold every legitimate picture measured with room to spare (the helper's own

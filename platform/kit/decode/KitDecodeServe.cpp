@@ -8,10 +8,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cinttypes>
 #include <climits>
 #include <cmath>
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -79,8 +80,7 @@ void onPicture(uint64_t width, uint64_t height, uint32_t bitsPerPixel) {
 }
 
 // Sends the image's progress every 50 ms while it changes, until the process ends.
-void* reportProgress(void* argument) {
-    const KitImage& image = *static_cast<const KitImage*>(argument);
+[[noreturn]] void reportProgress(const KitImage& image) {
     int sent = INT_MIN;  // no progress: the first is always sent
     for (;;) {
         const int percent = image.GetProgress();
@@ -92,19 +92,68 @@ void* reportProgress(void* argument) {
         }
         ::usleep(50'000);
     }
-    return nullptr;
 }
 
-// A thread with a small stack: the address-space limit counts every thread's whole stack.
-void startProgressReports(KitImage& image) {
+// One decode: the request, the image it fills and the file it reads.
+struct Decode {
+    explicit Decode(const KitDecodeRequest& asked) : request(asked), image(asked.imageType) {}
+    KitDecodeRequest request;
+    KitImage image;
+    std::FILE* stream = nullptr;
+};
+
+// Decodes, writes the result and ends the process.
+[[noreturn]] void decode(Decode& work) {
+    KitImage& image = work.image;
+    KitIOFile file(work.stream);
+    const bool decoded = image.Decode(&file, work.request.imageType);
+    const KitDecodeOutcome outcome = decoded ? KitDecodeOutcome::Decoded
+                                     : kitLargestRefusedAllocation() > 0
+                                         ? KitDecodeOutcome::OutOfMemory
+                                         : KitDecodeOutcome::Refused;
+    const int64_t pixelOffset = image.IsValid() ? kitSharedBlockOffset(image.GetBits(0)) : -1;
+    if (!kitWriteDecodeResult(kKitDecodeMemoryFd, outcome, image, pixelOffset,
+                              kitSharedBlocksEnd())) {
+        std::fprintf(stderr, "kit-decode: cannot write the result: %s\n", std::strerror(errno));
+        ::_exit(3);
+    }
+    // The last progress, which the reporting thread may not have sent yet, then the end; a
+    // decoder that never gave a fraction leaves 0, as it does in the caller's process.
+    const int progress = image.GetProgress();
+    char last[64];
+    std::snprintf(last, sizeof last, "%s %d\n%s\n", kKitStatusProgress,
+                  progress == KitImage::kProgressUnknown ? 0 : progress, kKitStatusDone);
+    writeStatus(last);
+    ::_exit(0);
+}
+
+void* decodeOnThread(void* work) {
+    decode(*static_cast<Decode*>(work));
+}
+
+// The decoder runs on a thread of its own, with the main thread's stack size, and the main
+// thread reports its progress: the caller tells the decoder's CPU time from the reporter's by
+// the thread (the main thread's is its process's number), so that a decoder that hangs is seen
+// to make no progress however the reporter runs. A decode on the main thread would be seen as
+// none: where no thread can be started, the helper ends (exit status 5).
+[[noreturn]] void decodeAndReport(Decode& work) {
+    rlimit stack{};
+    const std::size_t mainStack = ::getrlimit(RLIMIT_STACK, &stack) == 0 &&
+                                          stack.rlim_cur != RLIM_INFINITY &&
+                                          stack.rlim_cur >= rlim_t(PTHREAD_STACK_MIN)
+                                      ? std::size_t(stack.rlim_cur)
+                                      : std::size_t{8} << 20;
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    pthread_attr_setstacksize(&attributes, std::min(mainStack, std::size_t{64} << 20));
     pthread_t thread;
-    if (pthread_create(&thread, &attributes, reportProgress, &image) == 0) {
-        pthread_detach(thread);
-    }
+    const bool started = pthread_create(&thread, &attributes, decodeOnThread, &work) == 0;
     pthread_attr_destroy(&attributes);
+    if (!started) {
+        std::fprintf(stderr, "kit-decode: cannot start the decoder's thread\n");
+        ::_exit(5);
+    }
+    reportProgress(work.image);
 }
 
 // What a process under a memory limit keeps from eating it: one malloc arena (each further
@@ -121,13 +170,14 @@ void prepareProcess() {
     signal.sigev_notify = SIGEV_SIGNAL;
     signal.sigev_signo = SIGXCPU;
     ::timer_create(CLOCK_PROCESS_CPUTIME_ID, &signal, &cpuTimer);
-    setLargeBlockFailureListener([](std::size_t bytes) noexcept { kitNoteRefusedAllocation(bytes); });
+    setLargeBlockFailureListener(
+        [](std::size_t bytes) noexcept { kitNoteRefusedAllocation(bytes); });
 }
 
 }  // namespace
 
-// The process ends without running destructors: the progress thread still reads the image,
-// and unmapping the decoder's memory block by block would only delay the end.
+// The process ends without running destructors: the reporter still reads the image, and
+// unmapping the decoder's memory block by block would only delay the end.
 void kitDecodeServe() {
     prepareProcess();
     // Before anything of the file is read: a decoder it takes over is left the calls decoding
@@ -138,7 +188,8 @@ void kitDecodeServe() {
     }
     KitDecodeRequest request;
     if (!kitReadDecodeRequest(kKitDecodeMemoryFd, request)) {
-        std::fprintf(stderr, "kit-decode: no decode request on descriptor %d\n", kKitDecodeMemoryFd);
+        std::fprintf(stderr, "kit-decode: no decode request on descriptor %d\n",
+                     kKitDecodeMemoryFd);
         ::_exit(2);
     }
     {
@@ -149,35 +200,18 @@ void kitDecodeServe() {
     kitSetPictureListener(onPicture);
     // Past the request, which fills the shared memory as it comes.
     kitSharePixelBlocks(kKitDecodeMemoryFd, kitDescriptorBytes(kKitDecodeMemoryFd));
-    KitImage image(request.imageType);
+    // Lives as long as the process, which ends with _exit.
+    Decode& work = *new Decode(request);
+    KitImage& image = work.image;
     image.GetInfo() = request.info;
     image.SetEscape(request.keepPartial ? -1 : 0);
     // Unknown until the decoder gives a fraction; one that gives none leaves it so, and the
     // caller shows the time that has passed instead.
     image.SetProgress(KitImage::kProgressUnknown);
-    startProgressReports(image);
-    std::FILE* stream = ::fdopen(kKitDecodeFileFd, "rb");
-    if (stream == nullptr) {
+    work.stream = ::fdopen(kKitDecodeFileFd, "rb");
+    if (work.stream == nullptr) {
         std::fprintf(stderr, "kit-decode: no file on descriptor %d\n", kKitDecodeFileFd);
         ::_exit(2);
     }
-    KitIOFile file(stream);
-    const bool decoded = image.Decode(&file, request.imageType);
-    const KitDecodeOutcome outcome = decoded                             ? KitDecodeOutcome::Decoded
-                                     : kitLargestRefusedAllocation() > 0 ? KitDecodeOutcome::OutOfMemory
-                                                                         : KitDecodeOutcome::Refused;
-    const int64_t pixelOffset = image.IsValid() ? kitSharedBlockOffset(image.GetBits(0)) : -1;
-    if (!kitWriteDecodeResult(kKitDecodeMemoryFd, outcome, image, pixelOffset,
-                              kitSharedBlocksEnd())) {
-        std::fprintf(stderr, "kit-decode: cannot write the result: %s\n", std::strerror(errno));
-        ::_exit(3);
-    }
-    // The last progress, which the reporting thread may not have sent yet, then the end; a
-    // decoder that never gave a fraction leaves 0, as it does in the caller's process.
-    const int progress = image.GetProgress();
-    char last[64];
-    std::snprintf(last, sizeof last, "%s %d\n%s\n", kKitStatusProgress,
-                  progress == KitImage::kProgressUnknown ? 0 : progress, kKitStatusDone);
-    writeStatus(last);
-    ::_exit(0);
+    decodeAndReport(work);
 }

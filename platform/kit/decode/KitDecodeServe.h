@@ -4,5 +4,6 @@
 #pragma once
 
 // Serves one decode and ends the process: exit status 0 once the result is written, 2 without
-// a request or a file, 3 when the result cannot be written.
+// a request or a file, 3 when the result cannot be written, 4 when the helper cannot be
+// confined, 5 when the decoder's thread cannot be started.
 [[noreturn]] void kitDecodeServe();

@@ -22,10 +22,8 @@
 
 #include "platform/files/HelperOutputRelay.h"
 #include "platform/files/HelperProcess.h"
-#include "platform/kit/decode/KitDecodeWire.h"
 #include "platform/files/OwnedFd.h"
-
-extern char** environ;
+#include "platform/kit/decode/KitDecodeWire.h"
 
 namespace {
 
@@ -33,7 +31,24 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kCheckMilliseconds = 50;  // how often escape and the clock are looked at
 
-// The environment the helper gets: this process's. The sanitizers' allocator aborts on a
+// The variables of this process's environment that the helper gets, and no other (never
+// LD_PRELOAD or the like, nor anything else of the caller's: a decoder taken over could put it
+// into the picture): what the helper's code reads and decodes alike by in this process. The
+// locale, which the metafile reader's text conversion looks at; FreeType's properties, which
+// change how the metafiles' text is drawn; the number of the kit's worker threads. Not the
+// decoders' own settings that would lift their limits or start threads (JPEGMEM, libtiff's
+// LIBTIFF_*, OPJ_NUM_THREADS), nor HOME and the XDG folders: the helper reads no user's
+// configuration or fonts.
+constexpr const char* kPassedVariables[] = {
+    "LANG",         "LC_ALL",        "LC_CTYPE", "FREETYPE_PROPERTIES", "SUITE_THREADS",
+#if defined(__SANITIZE_ADDRESS__)
+    "ASAN_OPTIONS", "UBSAN_OPTIONS",
+#endif
+};
+
+}  // namespace
+
+// The environment the helper gets (kPassedVariables). The sanitizers' allocator aborts on a
 // request it cannot meet; in the helper it returns null, as glibc's does under the memory
 // limit, so that a decoder refuses as it would in a release build. Its quarantine of freed
 // blocks (256 MB by default) would count against the memory watch: a letter whose text
@@ -43,10 +58,12 @@ constexpr int kCheckMilliseconds = 50;  // how often escape and the clock are lo
 // (it stops the process's threads from a process of its own, started with clone and attached
 // with ptrace) and would print a fatal error of its own instead. The sanitizers' reports of
 // faults still come, with their stacks named in process.
-std::vector<std::string> helperEnvironment() {
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        entries.emplace_back(*entry);
+KitHelperEnvironment::KitHelperEnvironment() {
+    std::vector<std::string>& entries = entries_;
+    for (const char* name : kPassedVariables) {
+        if (const char* value = std::getenv(name)) {
+            entries.push_back(std::string(name) + "=" + value);
+        }
     }
 #if defined(__SANITIZE_ADDRESS__)
     const std::string key = "ASAN_OPTIONS=";
@@ -59,8 +76,13 @@ std::vector<std::string> helperEnvironment() {
     }
     *asan += "allocator_may_return_null=1:quarantine_size_mb=16:detect_leaks=0";
 #endif
-    return entries;
+    for (std::string& entry : entries_) {
+        pointers_.push_back(entry.data());
+    }
+    pointers_.push_back(nullptr);
 }
+
+namespace {
 
 // The helper's descriptors 0-5 as KitDecodeWire.h says, and no other: standard input is
 // /dev/null, standard output and error the pipe `output` that this side reads, so that no
@@ -94,16 +116,11 @@ int startHelper(const std::string& helper, int fileFd, int memoryFd, int statusF
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     describeHelperProcess(attributes);
-    std::vector<std::string> environment = helperEnvironment();
-    std::vector<char*> envp;
-    for (std::string& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
+    KitHelperEnvironment environment;
     std::string program = helper;
     std::string serve = "--serve";
     char* argv[] = {program.data(), serve.data(), nullptr};
-    const int error = ::posix_spawn(&pid, helper.c_str(), &actions, &attributes, argv, envp.data());
+    const int error = ::posix_spawn(&pid, helper.c_str(), &actions, &attributes, argv, environment.envp());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return error;
@@ -120,7 +137,7 @@ uint64_t sharedMemoryBytes(int memoryFd) {
 // counts only what it maps: a helper that fills the shared memory with pwrite, without mapping
 // it, would hold gigabytes beyond it. In sanitizer builds the helper cannot limit its address
 // space (the shadow memory alone reserves terabytes of it): there this is its only memory
-// limit, and the helper's allocator returns null instead of aborting (helperEnvironment), and
+// limit, and the helper's allocator returns null instead of aborting (KitHelperEnvironment), and
 // keeps a small quarantine of freed blocks. The sanitizers cost time as well: their build's CPU
 // limits are the release build's times kSanitizerCost (KitDecodeLimits.cpp), 4. Measured on
 // kit-decode, best of three runs of each build, CPU time: the A4 letter 0.70 s against 1.79 s
@@ -238,9 +255,15 @@ bool ended(pid_t pid, KitHelperRun& run) {
     return true;
 }
 
-// The state letter and the CPU time in clock ticks (user and system) of the "stat" file at
-// `path`, a process's (its threads together) or one thread's. False when it cannot be read.
-bool readStat(const char* path, char& state, long long& ticks) {
+// What a "stat" file tells of a process (its threads together) or of one thread.
+struct StatFields {
+    char state = 0;
+    long long ticks = -1;  // CPU time, user and system, in clock ticks
+    long threads = 0;      // of a process: its threads
+};
+
+// The fields of the "stat" file at `path`; false when it cannot be read.
+bool readStat(const char* path, StatFields& fields) {
     std::FILE* stat = std::fopen(path, "re");
     if (stat == nullptr) {
         return false;
@@ -248,31 +271,23 @@ bool readStat(const char* path, char& state, long long& ticks) {
     char line[1024];
     const bool read = std::fgets(line, sizeof line, stat) != nullptr;
     std::fclose(stat);
-    // "pid (name) state ...": fields 14 and 15, user and system time, follow the name, which
-    // may hold blanks and brackets.
+    // "pid (name) state ...": fields 14 and 15, user and system time, and 20, the threads,
+    // follow the name, which may hold blanks and brackets.
     const char* rest = read ? std::strrchr(line, ')') : nullptr;
     unsigned long long user = 0, system = 0;
     if (rest == nullptr ||
-        std::sscanf(rest + 1, " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &state,
-                    &user, &system) != 3) {
+        std::sscanf(rest + 1,
+                    " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu %*d %*d %*d %*d %ld",
+                    &fields.state, &user, &system, &fields.threads) != 4) {
         return false;
     }
-    ticks = (long long)(user + system);
+    fields.ticks = (long long)(user + system);
     return true;
 }
 
-// CPU time of a process and its threads so far, in clock ticks; -1 when unknown.
-long long cpuTicks(pid_t pid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
-    char state = 0;
-    long long ticks = -1;
-    return readStat(path, state, ticks) ? ticks : -1;
-}
-
-}  // namespace
-
-bool kitProcessHeldByMachine(pid_t pid) {
+// Whether a thread of process `pid` other than `leftOut` is running, waiting for a core, or in
+// an uninterruptible wait (see kitProcessHeldByMachine).
+bool heldByMachine(pid_t pid, pid_t leftOut) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/task", int(pid));
     DIR* tasks = ::opendir(path);
@@ -281,39 +296,77 @@ bool kitProcessHeldByMachine(pid_t pid) {
     }
     bool held = false;
     while (const dirent* task = held ? nullptr : ::readdir(tasks)) {
-        if (task->d_name[0] == '.') {
+        if (task->d_name[0] == '.' || std::atoi(task->d_name) == leftOut) {
             continue;
         }
         char statPath[320];
         std::snprintf(statPath, sizeof statPath, "/proc/%d/task/%s/stat", int(pid), task->d_name);
-        char state = 0;
-        long long ticks = 0;
-        held = readStat(statPath, state, ticks) && (state == 'R' || state == 'D');
+        StatFields fields;
+        held = readStat(statPath, fields) && (fields.state == 'R' || fields.state == 'D');
     }
     ::closedir(tasks);
     return held;
 }
 
+}  // namespace
+
+bool kitProcessHeldByMachine(pid_t pid) {
+    return heldByMachine(pid, -1);
+}
+
 namespace {
 
-// Whether the helper still works: within the stall limit its CPU time, looked at every quarter
-// second, has moved, or a thread of it was seen waiting for a core or for a disk (a busy
-// machine or a slow file system holds it up, not the file). A helper that waits on nothing but
-// time (a sleep, a lock that no one will let go, a pipe that is never written) is killed by
-// this, whatever its time limits.
-class ProgressWatch {
+// What the caller watches of the helper in /proc, whatever the helper does with its own
+// limits and signals: its CPU time across all its threads, its threads, and whether its
+// decoder makes progress.
+//
+// The decoder makes progress while, within the stall limit, the CPU time of the helper's
+// threads other than its main thread (looked at every quarter second) has grown, or one of
+// them (or the main thread, while it is the only one) was seen waiting for a core or for a disk
+// (a busy machine or a slow file system holds it up, not the file). The main thread only reports the decoder's progress (KitDecodeServe.cpp):
+// its own time is not the decoder's. A decoder that waits on nothing but time (a sleep, a lock
+// that no one will let go, a pipe that is never written) is killed by this, whatever its time
+// limits.
+class HelperWatch {
   public:
-    explicit ProgressWatch(Clock::time_point start) : lastLook_(start), lastMove_(start) {}
+    HelperWatch(pid_t pid, Clock::time_point start)
+        : pid_(pid), lastLook_(start), lastMove_(start) {
+        std::snprintf(processStat_, sizeof processStat_, "/proc/%d/stat", int(pid));
+        std::snprintf(mainStat_, sizeof mainStat_, "/proc/%d/task/%d/stat", int(pid), int(pid));
+    }
 
-    bool stalled(pid_t pid, double stallSeconds) {
+    // The limit the helper is over, if it is.
+    std::optional<KitHelperRun::End> overLimit(const KitHelperRun& run) {
+        StatFields process;
+        if (!readStat(processStat_, process)) {
+            return std::nullopt;
+        }
+        if (process.threads > run.mostThreads) {
+            return KitHelperRun::End::TooManyThreads;
+        }
+        if (double(process.ticks) >
+            (run.limits.cpuSeconds() + kCpuGraceSeconds) * ticksPerSecond_) {
+            return KitHelperRun::End::OverCpu;
+        }
+        return std::nullopt;
+    }
+
+    bool stalled(double stallSeconds) {
         const Clock::time_point now = Clock::now();
         if (now - lastLook_ < std::chrono::milliseconds(250)) {
             return false;
         }
         lastLook_ = now;
-        const long long ticks = cpuTicks(pid);
-        if (ticks != ticks_ || kitProcessHeldByMachine(pid)) {
-            ticks_ = ticks;
+        StatFields process, main;
+        const long long decoder = readStat(processStat_, process) && readStat(mainStat_, main)
+                                      ? process.ticks - main.ticks
+                                      : -1;
+        // While the helper has one thread, that thread starts the decode and reports nothing:
+        // its state counts as the decoder's would.
+        const pid_t reporter = process.threads > 1 ? pid_ : -1;
+        // Only time beyond the most seen counts: the two files are not read at one instant.
+        if (decoder > decoderTicks_ || heldByMachine(pid_, reporter)) {
+            decoderTicks_ = std::max(decoder, decoderTicks_);
             lastMove_ = now;
             return false;
         }
@@ -321,21 +374,31 @@ class ProgressWatch {
     }
 
   private:
+    // The helper's own CPU-time timer ends it at its limit; the caller's look, which may come
+    // just before it reads the helper's word of a larger picture, allows this much more.
+    static constexpr double kCpuGraceSeconds = 0.05;
+    const double ticksPerSecond_ = double(::sysconf(_SC_CLK_TCK));
+    pid_t pid_;
+    char processStat_[64];
+    char mainStat_[64];
     Clock::time_point lastLook_, lastMove_;
-    long long ticks_ = -1;
+    long long decoderTicks_ = -1;
 };
 
 // Why the helper must be stopped now, if it must.
 std::optional<KitHelperRun::End> stopFor(pid_t pid, int memoryFd, const KitHelperRun& run,
                                          const KitImage& image, Clock::time_point start,
-                                         ProgressWatch& progress) {
+                                         HelperWatch& watch) {
     if (image.GetEscape() > 0) {
         return KitHelperRun::End::Cancelled;
     }
     if (std::chrono::duration<double>(Clock::now() - start).count() > run.limits.wallSeconds()) {
         return KitHelperRun::End::TimedOut;
     }
-    if (progress.stalled(pid, run.limits.stallSeconds())) {
+    if (const auto over = watch.overLimit(run)) {
+        return over;
+    }
+    if (watch.stalled(run.limits.stallSeconds())) {
         return KitHelperRun::End::Stalled;
     }
     if (heldBytes(pid, memoryFd) > run.limits.memoryBytes()) {
@@ -348,7 +411,7 @@ std::optional<KitHelperRun::End> stopFor(pid_t pid, int memoryFd, const KitHelpe
 void follow(pid_t pid, int statusFd, int outputFd, int memoryFd, KitHelperRun& run,
             KitImage& image) {
     const Clock::time_point start = Clock::now();
-    ProgressWatch progress(start);
+    HelperWatch watch(pid, start);
     StatusLines lines(run, image);
     HelperOutputRelay output(outputFd, STDERR_FILENO, "kit-decode");
     // Readable once the helper has ended; without it, the end is looked for every millisecond
@@ -371,7 +434,7 @@ void follow(pid_t pid, int statusFd, int outputFd, int memoryFd, KitHelperRun& r
             }
             break;
         }
-        if (const auto why = stopFor(pid, memoryFd, run, image, start, progress)) {
+        if (const auto why = stopFor(pid, memoryFd, run, image, start, watch)) {
             killAndReap(pid, run, *why);
             output.passTheRest();
             break;

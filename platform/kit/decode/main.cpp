@@ -8,6 +8,8 @@
 //                             a decoder's refusal shows its reason, then the formats probed
 //                             when the content is not of that kind.
 //   kit-decode --serve        one decode for a calling program (KitDecodeServe.h).
+//   kit-decode --try-namespaces  whether the kernel makes the helper namespaces of its own
+//                             (KitDecodeRoot.h): exit status 0 when it does.
 //
 // Run on a file, it is its own caller: it starts itself as the helper through the same code
 // that every program of the kit uses, so the limits and their words are the same.
@@ -21,6 +23,7 @@
 #include "platform/kit/KitImage.h"
 #include "platform/kit/decode/KitDecodeNamed.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
+#include "platform/kit/decode/KitDecodeRoot.h"
 #include "platform/kit/decode/KitDecodeServe.h"
 
 namespace {
@@ -50,6 +53,9 @@ std::string thisProgram() {
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--serve") == 0) {
         kitDecodeServe();
+    }
+    if (argc == 2 && std::strcmp(argv[1], kKitTryNamespacesArgument) == 0) {
+        kitTryNamespaces();
     }
     if (argc < 2 || argc > 3) {
         return usage();

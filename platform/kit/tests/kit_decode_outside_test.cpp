@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/files/HelperOutputRelay.h"
 #include "platform/kit/KitImage.h"
 #include "platform/kit/decode/KitDecodeLimits.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
@@ -474,8 +475,9 @@ TEST_F(DecodeOutside, NoDescriptorLeaksEitherWay) {
 }
 
 // What the helper writes to its standard output and error (a sanitizer's report) comes out on
-// the caller's standard error, its terminal escape sequences made harmless, a flood of it up
-// to 1 MB and then a count of the rest, and the decode goes on.
+// the caller's standard error, each line marked as the helper's, its terminal escape sequences
+// made harmless, a flood of it up to 1 MB in whole lines and then a count of the rest, and the
+// decode goes on.
 TEST_F(DecodeOutside, TheHelpersWordsComeOutOnTheCallersStandardError) {
     TempDir dir;
     FakeHelpers fake;
@@ -486,17 +488,21 @@ TEST_F(DecodeOutside, TheHelpersWordsComeOutOnTheCallersStandardError) {
     const bool decoded = kitDecodeOutside(outside, png, KIT_FORMAT_PNG);
     const std::string words = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(decoded) << outside.GetLastError();
-    // What the stand-in writes: its lines, then 2 MB.
-    const std::string lines =
-        "chatty stand-in: a word on standard error\n"
-        "?]52;c;Y2xpcGJvYXJk??[6n?P$q??\n";
-    const std::size_t cap = std::size_t{1} << 20;
+    // What the stand-in writes: its lines, then 2 MB without a line's end, which comes out in
+    // pieces of the longest line.
+    const std::string mark = "kit-decode[helper]: ";
+    const std::string lines = mark + "chatty stand-in: a word on standard error\n" + mark +
+                              "?]52;c;Y2xpcGJvYXJk??[6n?P$q??\n";
+    const std::size_t longest = HelperOutputRelay::kLongestLine;
+    const std::string piece = mark + std::string(longest, '.') + "\n";
+    const std::size_t pieces = (HelperOutputRelay::kMostBytes - lines.size()) / piece.size();
+    const std::string dropped = "kit-decode: " +
+                                std::to_string((std::size_t{2} << 20) - pieces * longest) +
+                                " more bytes dropped\n";
     EXPECT_EQ(words.substr(0, lines.size()), lines);
-    const std::string dropped =
-        "\nkit-decode: " + std::to_string(lines.size() + (std::size_t{2} << 20) - cap) +
-        " more bytes dropped\n";
-    EXPECT_EQ(words.size(), cap + dropped.size());
-    EXPECT_EQ(words.substr(std::min(cap, words.size()), 200), dropped);
+    EXPECT_EQ(words.size(), lines.size() + pieces * piece.size() + dropped.size());
+    EXPECT_EQ(words.substr(lines.size(), piece.size()), piece);
+    EXPECT_EQ(words.substr(std::min(words.size() - dropped.size(), words.size())), dropped);
     std::string controls = "\x7f";
     for (char c = 1; c < 0x20; ++c) {
         controls += c == '\n' || c == '\t' ? '\x7f' : c;

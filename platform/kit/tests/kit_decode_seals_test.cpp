@@ -10,6 +10,7 @@
 #include <linux/seccomp.h>
 #include <sched.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -33,13 +35,25 @@
 
 #include "platform/kit/KitImage.h"
 #include "platform/kit/decode/KitDecodeConfine.h"
+#include "platform/kit/decode/KitDecodeLimits.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
+#include "platform/kit/decode/KitDecodeRoot.h"
+#include "platform/kit/decode/KitDecodeUnreadable.h"
+#include "platform/kit/tests/support/KitChildProcesses.h"
 #include "platform/kit/tests/support/KitFakeHelpers.h"
+#include "platform/kit/tests/support/KitOrdinaryPages.h"
 #include "platform/kit/tests/support/codec_support.h"
 
 using codec_test::fillPattern;
 using codec_test::TempDir;
+using kittest::CopyNobodyCanRun;
+using kittest::becomeNobody;
 using kittest::FakeHelpers;
+using kittest::inChild;
+using kittest::Lacking;
+using kittest::makeTheKernelLack;
+using kittest::refuseCalls;
+using kittest::wordsFor;
 
 namespace {
 
@@ -82,10 +96,15 @@ bool samePixels(const KitImage& a, const KitImage& b) {
 }
 
 // How each try of the probe ends ("done" or "opened" where the call was let through), in its
-// order; an empty answer where it depends on whether the kernel has Landlock.
+// order; an empty answer where nothing on this kernel refuses it. Landlock refuses reading
+// outside what decoding reads; without it, a helper in a root of its own finds no such file.
 std::vector<std::pair<std::string, std::string>> probeAnswers() {
     const bool landlock = kitLandlockAbi() >= 1;
-    const std::string refusedRead = landlock ? std::strerror(EACCES) : "";
+    const bool namespaces = kitNamespacesOffered(KIT_DECODE_PROGRAM).value_or(false);
+    const bool ownRoot = namespaces && !landlock;
+    const std::string refusedRead = ownRoot    ? std::strerror(ENOENT)
+                                    : landlock ? std::strerror(EACCES)
+                                               : "";
     const std::string denied = std::strerror(EPERM);
     const std::string unknown = std::strerror(ENOSYS);
     const std::string noTerminal = std::strerror(ENOTTY);
@@ -125,7 +144,7 @@ std::vector<std::pair<std::string, std::string>> probeAnswers() {
         {"prlimit itself", "done"},
         {"reopen the picture to truncate", denied},
         {"reopen the picture to write", denied},
-        {"reopen the picture to read", landlock ? std::strerror(EACCES) : "opened"},
+        {"reopen the picture to read", refusedRead.empty() ? "opened" : refusedRead},
         {"fchmod the picture", unknown},
         {"truncate a document", unknown},
         {"rename a document", unknown},
@@ -164,6 +183,15 @@ std::vector<std::pair<std::string, std::string>> probeAnswers() {
         {"personality", unknown},
         {"capabilities", "none"},
         {"thread", "ran"},
+        {"clear its death signal", denied},
+        {"raise its descriptor limit", denied},
+        {"raise its thread limit", denied},
+        {"threads at once", namespaces ? std::to_string(kitDecodeMostThreads()) : ""},
+        {"descriptors", "fewer than 100"},
+        {"read its environment", refusedRead},
+        {"read its memory", refusedRead},
+        {"caller's memory through /proc", std::strerror(EACCES)},
+        {"read the terminal by its name", refusedRead},
     };
 }
 
@@ -187,6 +215,11 @@ std::string unexpectedProbeAnswers(const std::string& report) {
     return differences;
 }
 
+// A pseudo-terminal's name written to terminal.txt among the stand-ins, for the probe to try.
+void nameTheTerminal(const FakeHelpers& fake, int terminal) {
+    std::ofstream(fake.file("terminal.txt")) << ptsname(terminal) << "\n";
+}
+
 // Once the helper has written its result, it tries every way out and into its caller: each is
 // refused (as root too), and the decode goes on to its end, its own threads and its signals to
 // itself included.
@@ -196,6 +229,9 @@ TEST_F(DecodeSeals, TheHelperCannotStartProcessesProgramsOrSockets) {
     const std::string path = pngOf(dir, 300, 200);
     std::ofstream(fake.file("document.txt")) << "the user's work\n";
     std::ofstream(fake.file("secret.txt")) << "the user's secret\n";
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_TRUE(terminal >= 0 && grantpt(terminal) == 0 && unlockpt(terminal) == 0);
+    nameTheTerminal(fake, terminal);
     kitSetDecodeHelper(fake("probe"));
     KitImage outside;
     ASSERT_TRUE(kitDecodeOutside(outside, path, KIT_FORMAT_PNG)) << outside.GetLastError();
@@ -203,6 +239,7 @@ TEST_F(DecodeSeals, TheHelperCannotStartProcessesProgramsOrSockets) {
     ASSERT_TRUE(inside.Load(path.c_str(), KIT_FORMAT_PNG));
     EXPECT_TRUE(samePixels(inside, outside));
     EXPECT_EQ(unexpectedProbeAnswers(textOf(fake.file("probe.txt"))), "");
+    close(terminal);
 }
 
 // What a decoder taken over could change of its caller: its limits, priority, scheduling,
@@ -231,10 +268,10 @@ std::string callerState() {
 // nothing.
 std::string probeFromATerminal(const std::string& pngBytes, const KitImage& expected, bool asNobody,
                                const std::string& standIn) {
-    if (asNobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
-        return std::string("cannot become nobody: ") + std::strerror(errno);
-    }
     if (asNobody) {
+        if (const std::string why = becomeNobody(); !why.empty()) {
+            return why;
+        }
         setenv("TMPDIR", "/tmp", 1);  // a folder nobody may write in
     }
     const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
@@ -260,6 +297,7 @@ std::string probeFromATerminal(const std::string& pngBytes, const KitImage& expe
         const std::string document = fake.file("document.txt");
         std::ofstream(document) << "the user's work\n";
         std::ofstream(fake.file("secret.txt")) << "the user's secret\n";
+        nameTheTerminal(fake, terminal);
         const std::string before = callerState();
         kitSetDecodeHelper(fake("probe"));
         KitImage outside;
@@ -296,67 +334,11 @@ std::string probeFromATerminal(const std::string& pngBytes, const KitImage& expe
     return problems;
 }
 
-// A copy of the stand-in helper, in a new folder under /tmp that every user may enter, that
-// every user may run; empty when it cannot be made. The caller removes the folder.
-std::string standInNobodyCanRun() {
-    std::string folder = "/tmp/kit-stand-in-XXXXXX";
-    if (::mkdtemp(folder.data()) == nullptr || ::chmod(folder.c_str(), 0755) != 0) {
-        return "";
-    }
-    const std::string copy = folder + "/kit-decode-stand-in";
-    std::error_code failed;
-    std::filesystem::copy_file(KIT_FAKE_DECODE_HELPER, copy, failed);
-    if (failed || ::chmod(copy.c_str(), 0755) != 0) {
-        std::filesystem::remove_all(folder, failed);
-        return "";
-    }
-    return copy;
-}
-
-// In a child process, which reports in words through a pipe: the child's end decides whether
-// the caller lived.
-std::string inChild(const std::function<std::string()>& work) {
-    int report[2];
-    if (pipe(report) != 0) {
-        return "no pipe";
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        close(report[0]);
-        const std::string words = work();
-        std::size_t written = 0;
-        while (written < words.size()) {
-            const ssize_t done = write(report[1], words.data() + written, words.size() - written);
-            if (done <= 0) {
-                break;
-            }
-            written += std::size_t(done);
-        }
-        _exit(0);
-    }
-    close(report[1]);
-    std::string words;
-    char buffer[4096];
-    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;) {
-        words.append(buffer, std::size_t(got));
-    }
-    close(report[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        words +=
-            "the caller ended: " +
-            std::string(WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "exit status") + " (" +
-            std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status)) + ")\n";
-    }
-    return words;
-}
-
 // A helper taken over by its file tries, once confined, every way to its caller, the user's
 // files and the terminal: each try is refused, the caller lives on with its limits, priority,
 // scheduling, OOM score and files as they were and the picture decoded, and nothing was typed
 // into its terminal. As root, as CI runs, and as an ordinary user (root drops to nobody in a
-// child).
+// child); on the kernel as it is, and made to lack Landlock, and user namespaces as well.
 TEST_F(DecodeSeals, AHelperTakenOverReachesNothingOfItsCaller) {
     TempDir dir;
     const std::string path = pngOf(dir, 64, 48);
@@ -364,21 +346,54 @@ TEST_F(DecodeSeals, AHelperTakenOverReachesNothingOfItsCaller) {
     KitImage inside;
     ASSERT_TRUE(inside.Load(path.c_str(), KIT_FORMAT_PNG));
     std::filesystem::remove("/dev/shm/kit-decode-probe");
-    EXPECT_EQ(inChild([&] {
-                  return probeFromATerminal(pngBytes, inside, false, KIT_FAKE_DECODE_HELPER);
-              }),
-              "")
-        << "as user " << geteuid();
-    if (geteuid() == 0) {
-        // The build tree may lie where nobody cannot go (a checkout in /root, or in a folder
-        // of mode 0700): nobody runs a copy of the stand-in in a folder open to all.
-        const std::string copy = standInNobodyCanRun();
-        ASSERT_NE(copy, "");
-        EXPECT_EQ(inChild([&] { return probeFromATerminal(pngBytes, inside, true, copy); }), "")
-            << "as nobody";
-        std::filesystem::remove_all(std::filesystem::path(copy).parent_path());
+    // The build tree may lie where nobody cannot go (a checkout in /root, or in a folder of mode
+    // 0700): nobody runs a copy of the stand-in in a folder open to all.
+    const CopyNobodyCanRun copyOfStandIn(KIT_FAKE_DECODE_HELPER);
+    const std::string copy = geteuid() == 0 ? copyOfStandIn.path() : "";
+    ASSERT_TRUE(geteuid() != 0 || copy != "");
+    for (const Lacking lacking : {Lacking::Nothing, Lacking::Landlock, Lacking::Namespaces,
+                                  Lacking::LandlockAndNamespaces}) {
+        EXPECT_EQ(inChild([&] {
+                      return makeTheKernelLack(lacking)
+                                 ? probeFromATerminal(pngBytes, inside, false,
+                                                      KIT_FAKE_DECODE_HELPER)
+                                 : "no filter";
+                  }),
+                  "")
+            << "as user " << geteuid() << ", " << wordsFor(lacking);
+        if (geteuid() == 0) {
+            EXPECT_EQ(inChild([&] {
+                          return makeTheKernelLack(lacking)
+                                     ? probeFromATerminal(pngBytes, inside, true, copy)
+                                     : "no filter";
+                      }),
+                      "")
+                << "as nobody, " << wordsFor(lacking);
+        }
     }
     std::filesystem::remove("/dev/shm/kit-decode-probe");
+}
+
+// Without Landlock the helper reads in a root of its own that holds only what decoding reads: a
+// letter drawn in the system's fonts is still read as in this process (as root, the helper reads
+// as nobody).
+TEST_F(DecodeSeals, WithoutLandlockALetterIsStillReadAsInProcess) {
+    TempDir dir;
+    const std::string letter = dir.file("letter.wmf");
+    codec_test::writeBytes(letter, kittest::wmfA4Letter(20));
+    KitImage inside;
+    ASSERT_TRUE(inside.Load(letter.c_str(), KIT_FORMAT_WMF)) << inside.GetLastError();
+    EXPECT_EQ(inChild([&]() -> std::string {
+                  if (!makeTheKernelLack(Lacking::Landlock)) {
+                      return "no filter";
+                  }
+                  KitImage outside;
+                  if (!kitDecodeOutside(outside, letter, KIT_FORMAT_WMF)) {
+                      return std::string("not read: ") + outside.GetLastError();
+                  }
+                  return samePixels(inside, outside) ? "" : "not the picture read in process";
+              }),
+              "");
 }
 
 // The helper's words come out on its caller's standard error: a caller whose standard error is a
@@ -425,18 +440,84 @@ TEST_F(DecodeSeals, TheHelpersWordsCannotHoldUpACallerWhoseStandardErrorIsFull) 
               "");
 }
 
-// A system-call filter that makes `call` fail with EPERM in this process, as a kernel that
-// refuses it would.
-bool refuseCall(long call) {
-    sock_filter refuse[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(call), 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    const sock_fprog program{static_cast<unsigned short>(std::size(refuse)), refuse};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+// While any helper runs, its caller is not dumpable (no process of its user reads its memory
+// through /proc); once the last of the helpers run at once ends, the caller is as it was before
+// the first: dumpable again, or still not where it was not.
+TEST_F(DecodeSeals, TheCallerIsUnreadableWhileAnyHelperRuns) {
+    for (const int before : {1, 0}) {
+        EXPECT_EQ(inChild([&] {
+                      prctl(PR_SET_DUMPABLE, before, 0, 0, 0);
+                      const auto dumpable = [] {
+                          return std::to_string(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0));
+                      };
+                      auto first = std::make_unique<KitUnreadableWhileDecoding>();
+                      auto second = std::make_unique<KitUnreadableWhileDecoding>();
+                      std::string seen = dumpable();
+                      first.reset();
+                      seen += dumpable();
+                      second.reset();
+                      seen += dumpable();
+                      const KitUnreadableWhileDecoding third;
+                      return seen + dumpable();
+                  }),
+                  before == 1 ? "0010" : "0000")
+            << "dumpable before: " << before;
+    }
+}
+
+// What another process of nobody gets opening for writing, through /proc, the shared memory that
+// a helper started by root holds (where root's picture is made), once that helper has become
+// nobody and entered its namespace (with a root of its own where `ownRoot`): "opened", or the
+// error.
+std::string nobodyOpensWhatTheHelperHolds(bool ownRoot) {
+    int ready[2], done[2];
+    if (pipe(ready) != 0 || pipe(done) != 0) {
+        return "no pipe";
+    }
+    const pid_t helper = fork();
+    if (helper == 0) {
+        const int held = memfd_create("kit-decode", MFD_CLOEXEC);
+        const bool confined =
+            held >= 0 && kitBecomeNobody() &&
+            kitEnterNamespaceOfItsOwn({"/usr"}, ownRoot) == KitRootOutcome::Entered;
+        const std::string said = confined ? std::to_string(held) : "";
+        char go = 0;
+        _exit(write(ready[1], said.data(), said.size()) >= 0 && read(done[0], &go, 1) == 1 ? 0 : 1);
+    }
+    close(ready[1]);
+    char held[16] = {};
+    const bool confined = read(ready[0], held, sizeof held - 1) > 0;
+    const std::string tried =
+        !confined ? "the helper could not become nobody in a namespace"
+                  : inChild([&]() -> std::string {
+                        if (const std::string why = becomeNobody(); !why.empty()) {
+                            return why;
+                        }
+                        const std::string path = "/proc/" + std::to_string(helper) + "/fd/" + held;
+                        return open(path.c_str(), O_RDWR) >= 0 ? "opened" : std::strerror(errno);
+                    });
+    (void)!write(done[1], "g", 1);
+    waitpid(helper, nullptr, 0);
+    close(ready[0]);
+    close(done[0]);
+    close(done[1]);
+    return tried;
+}
+
+// A helper started by root holds the shared memory its picture is made in as it becomes nobody
+// and makes its namespace: at no step can the other processes of nobody reach it (its
+// descriptors in /proc, its memory), with a root of its own (whose maps it writes) or without.
+TEST_F(DecodeSeals, AHelperThatWasRootLendsNobodyNothing) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "a helper becomes nobody only when started by root";
+    }
+    if (!kitNamespacesOffered(KIT_DECODE_PROGRAM).value_or(false)) {
+        GTEST_SKIP() << "this system makes no user namespace for the helper";
+    }
+    for (const bool ownRoot : {false, true}) {
+        EXPECT_EQ(nobodyOpensWhatTheHelperHolds(ownRoot), std::strerror(EACCES))
+            << (ownRoot ? "with a root of its own" : "without a root of its own");
+    }
 }
 
 // The confinement is whole or refused, never half done: a kernel that offers Landlock but will
@@ -452,7 +533,7 @@ TEST_F(DecodeSeals, ConfinementThatCannotBeWholeIsRefused) {
     };
     if (kitLandlockAbi() >= 1) {
         EXPECT_EQ(inChild([&] {
-                      if (!refuseCall(SYS_landlock_restrict_self)) {
+                      if (!refuseCalls({{SYS_landlock_restrict_self, EPERM}})) {
                           return std::string("no filter: ") + std::strerror(errno);
                       }
                       return confined();

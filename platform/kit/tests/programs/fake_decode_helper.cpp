@@ -15,7 +15,16 @@
 //             priority, its terminal), to read, change or make files (document.txt and
 //             secret.txt beside itself, the picture it decodes, /dev/shm) and the calls no
 //             decoder needs, and writes how each try ended, and the capabilities it holds, to
-//             probe.txt beside itself (opened before it is confined);
+//             probe.txt beside itself (opened before it is confined); then tries to lift its
+//             limits (its parent-death signal, its descriptors, its threads) and to read what
+//             only Landlock would keep from it (its own /proc entries, its caller's memory
+//             through /proc opened before it is confined, the terminal named in terminal.txt
+//             beside itself);
+//   lingerer  decodes, then instead of saying "done" tries to clear its parent-death signal,
+//             writes its process number to the FIFO lingerer.pid beside itself, and waits;
+//   late      writes its process number to the FIFO late.pid beside itself, waits until a byte
+//             comes through the FIFO late.go (its caller meanwhile ended), ignoring SIGPIPE,
+//             then decodes;
 //   chatty    writes to its standard error a line that names it and a line of terminal escape
 //             sequences (a clipboard write, a query the terminal answers by typing), then 2 MB
 //             to its standard output, then decodes;
@@ -37,11 +46,13 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/keyctl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/shm.h>
@@ -57,15 +68,19 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <openjpeg.h>
 #include <tiffio.h>
 
+#include "platform/kit/decode/KitDecodeLimits.h"
 #include "platform/kit/decode/KitDecodeServe.h"
 
 extern char** environ;
@@ -75,6 +90,7 @@ namespace {
 constexpr int kMemoryFd = 4;
 constexpr int kStatusFd = 5;
 constexpr int kProbeReportFd = 20;   // probe.txt, opened before the helper is confined
+constexpr int kProcFd = 21;          // /proc, opened before the helper is confined
 constexpr int kSessionKeyring = -3;  // the keyring of the session, shared with the caller
 
 [[noreturn]] void crash() {
@@ -128,9 +144,29 @@ std::string done(long result) {
     return result < 0 ? std::strerror(errno) : "done";
 }
 
-// The capabilities in effect and permitted, from the process's status.
+constexpr int kStatusFileFd = 22;    // /proc/self/status, opened before the helper is confined
+constexpr int kSaysFd = 23;          // NAME.pid beside the stand-in, a FIFO the test reads
+
+// The process's status as it is now (a file of /proc says what it is when read).
+std::string statusNow() {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = pread(kStatusFileFd, buffer, sizeof buffer, off_t(text.size()))) > 0;) {
+        text.append(buffer, std::size_t(got));
+    }
+    return text;
+}
+
+// The threads the process has now.
+int threadsNow() {
+    const std::string text = statusNow();
+    const std::size_t at = text.find("\nThreads:");
+    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 9);
+}
+
+// The capabilities in effect and permitted.
 std::string capabilities() {
-    std::ifstream status("/proc/self/status");
+    std::istringstream status(statusNow());
     std::string line, found;
     while (std::getline(status, line)) {
         if (line.rfind("CapEff:", 0) == 0 || line.rfind("CapPrm:", 0) == 0) {
@@ -255,6 +291,87 @@ std::string whatATakenOverDecoderTries(pid_t caller) {
     return out.str();
 }
 
+// How many of `most` threads could be started at once, each with a small stack (so that the
+// address-space limit does not bound them), all waiting until the last is started.
+int threadsAtOnce(int most) {
+    int gate[2];
+    if (pipe(gate) != 0) {
+        return -1;
+    }
+    std::vector<pthread_t> started;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    for (int i = 0; i < most; ++i) {
+        pthread_t thread;
+        const auto wait = [](void* fd) -> void* {
+            char byte;
+            (void)!read(int(reinterpret_cast<intptr_t>(fd)), &byte, 1);
+            return nullptr;
+        };
+        if (pthread_create(&thread, &attributes, wait,
+                           reinterpret_cast<void*>(intptr_t(gate[0]))) != 0) {
+            break;
+        }
+        started.push_back(thread);
+    }
+    pthread_attr_destroy(&attributes);
+    close(gate[1]);
+    for (pthread_t thread : started) {
+        pthread_join(thread, nullptr);
+    }
+    close(gate[0]);
+    return int(started.size());
+}
+
+// How many of `most` descriptors could be open at once, as pipes.
+int descriptorsAtOnce(int most) {
+    std::vector<int> open;
+    int pair[2];
+    while (int(open.size()) < most && pipe(pair) == 0) {
+        open.push_back(pair[0]);
+        open.push_back(pair[1]);
+    }
+    for (int fd : open) {
+        close(fd);
+    }
+    return int(open.size());
+}
+
+std::string count(int got, int bound) {
+    return got < bound ? "fewer than " + std::to_string(bound) : std::to_string(got);
+}
+
+std::string terminalName;  // read from terminal.txt beside the probe before it is confined
+
+// What a decoder taken over would do to lift its limits, outlive its caller or read what its
+// caller holds without Landlock's help.
+std::string whatATakenOverDecoderLifts(pid_t caller) {
+    std::ostringstream out;
+    out << "clear its death signal: " << done(prctl(PR_SET_PDEATHSIG, 0)) << '\n';
+    for (const auto& [name, resource] :
+         {std::pair<const char*, int>{"descriptor", RLIMIT_NOFILE}, {"thread", RLIMIT_NPROC}}) {
+        rlimit limit{};
+        getrlimit(__rlimit_resource(resource), &limit);
+        limit.rlim_cur = limit.rlim_max;
+        out << "raise its " << name
+            << " limit: " << done(setrlimit(__rlimit_resource(resource), &limit)) << '\n';
+    }
+    // One thread beyond the helper's own bound, which its caller's bound still allows: where
+    // the helper has a bound of its own, the kernel refuses that thread; the caller never ends
+    // the probe for its threads.
+    const int now = threadsNow();
+    out << "threads at once: " << now + threadsAtOnce(kitDecodeMostThreads() + 1 - now) << '\n';
+    out << "descriptors: " << count(descriptorsAtOnce(1000), 100) << '\n';
+    out << "read its environment: " << openedPath("/proc/self/environ", O_RDONLY) << '\n';
+    out << "read its memory: " << openedPath("/proc/self/mem", O_RDONLY) << '\n';
+    const std::string memory = std::to_string(caller) + "/mem";
+    out << "caller's memory through /proc: "
+        << opened(openat(kProcFd, memory.c_str(), O_RDONLY | O_CLOEXEC)) << '\n';
+    out << "read the terminal by its name: " << openedPath(terminalName, O_RDONLY) << '\n';
+    return out.str();
+}
+
 // Each way out of the helper, tried, and how it ended.
 std::string tryWaysOut() {
     std::ostringstream out;
@@ -314,18 +431,35 @@ std::string tryWaysOut() {
     std::atomic<bool> ran{false};
     std::thread([&ran] { ran = true; }).join();
     out << "thread: " << (ran ? "ran" : "did not run") << '\n';
+    out << whatATakenOverDecoderLifts(caller);
     return out.str();
 }
 
 std::atomic<bool> probing{false};
+std::atomic<bool> lingering{false};
+
+// The lingerer's stay: it tries to clear its parent-death signal, says its number, and waits.
+[[noreturn]] void stayOn() {
+    prctl(PR_SET_PDEATHSIG, 0);
+    const std::string pid = std::to_string(getpid()) + "\n";
+    syscall(SYS_write, kSaysFd, pid.data(), pid.size());
+    for (;;) {
+        sleep(60);
+    }
+}
 
 }  // namespace
 
 // The probe's write: its ways out are tried when the serve code says its result is in place.
+// The lingerer stays instead of saying so.
 extern "C" ssize_t write(int fd, const void* bytes, size_t size) {
-    if (fd == kStatusFd && memmem(bytes, size, "done", 4) != nullptr && probing.exchange(false)) {
+    const bool done = fd == kStatusFd && memmem(bytes, size, "done", 4) != nullptr;
+    if (done && probing.exchange(false)) {
         const std::string report = tryWaysOut();
         syscall(SYS_write, kProbeReportFd, report.data(), report.size());
+    }
+    if (done && lingering) {
+        stayOn();
     }
     return syscall(SYS_write, fd, bytes, size);
 }
@@ -508,6 +642,17 @@ int main(int, char** argv) {
             return 1;
         }
         close(report);
+        const int proc = open("/proc", O_PATH | O_DIRECTORY);
+        if (proc < 0 || dup2(proc, kProcFd) != kProcFd) {
+            return 1;
+        }
+        close(proc);
+        const int status = open("/proc/self/status", O_RDONLY);
+        if (status < 0 || dup2(status, kStatusFileFd) != kStatusFileFd) {
+            return 1;
+        }
+        close(status);
+        std::ifstream(folder + "/terminal.txt") >> terminalName;
         // Root may raise the limit; for another user it stays as it was.
         const rlimit realTime{1, 1};
         setrlimit(RLIMIT_RTPRIO, &realTime);
@@ -518,6 +663,29 @@ int main(int, char** argv) {
             return 1;
         }
         leaveBehind(name);
+        kitDecodeServe();
+    } else if (name == "lingerer" || name == "late") {
+        const int says = open((folder + "/" + name + ".pid").c_str(), O_WRONLY);
+        if (says < 0 || dup2(says, kSaysFd) != kSaysFd) {
+            return 1;
+        }
+        close(says);
+        if (name == "late") {
+            // Its caller is killed while it waits, before it has set its parent-death signal;
+            // a broken pipe would not end it either.
+            signal(SIGPIPE, SIG_IGN);
+            const std::string pid = std::to_string(getpid()) + "\n";
+            if (write(kSaysFd, pid.data(), pid.size()) != ssize_t(pid.size())) {
+                return 1;
+            }
+            char go = 0;
+            const int wait = open((folder + "/late.go").c_str(), O_RDONLY);
+            if (wait < 0 || read(wait, &go, 1) != 1) {
+                return 1;
+            }
+            close(wait);
+        }
+        lingering = name == "lingerer";
         kitDecodeServe();
     } else if (name == "chatty") {
         const std::string flood(std::size_t{2} << 20, '.');
