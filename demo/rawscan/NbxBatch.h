@@ -93,6 +93,8 @@ class CNBXBatchJob : public CThreadJob {
     ~CNBXBatchJob() override;
 
     int Run() override;
+    // Replaces the pacing, before the job starts.
+    void SetSleep(Sleep sleep) { sleep_ = std::move(sleep); }
 
     // Pacing: between counts when nothing is pending, before each step, while a step waits.
     std::chrono::milliseconds idlePause{10000};

@@ -107,6 +107,9 @@ class CDemoDoc : public CDocument {
     bool CancelWork();
     // The document is still being opened on the worker.
     bool IsOpening() const { return opening_; }
+    // The work of the document's worker has ended, also where its end still waits for the
+    // window's thread; false without a worker.
+    bool WorkerEnded() const;
     // The main window's active window is this document's or its raw-scan partner's (or no
     // window is active): the status bar speaks of this document, its open and its picture.
     bool IsInFront() const;

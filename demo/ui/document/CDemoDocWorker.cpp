@@ -284,6 +284,13 @@ void CDemoDoc::endWorkerForClose() {
     }
 }
 
+bool CDemoDoc::WorkerEnded() const {
+    if (!workerRun_)
+        return false;
+    std::lock_guard<std::mutex> lock(workerRun_->lock);
+    return workerRun_->done;
+}
+
 void CDemoDoc::pollWorker() {
     if (!workerRunning_ || !workerRun_)
         return;

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 
 namespace {
 
@@ -14,8 +15,10 @@ constexpr int kRetryMs = 50;
 // How long a dialog that came unasked must have been on screen before a key answers it: a key
 // sooner than a person can react to the dialog was meant for what was there before. Without a
 // paint (which every shown dialog gets), the guard ends a while after the showing.
-constexpr qint64 kSeenMs = 300;
-constexpr qint64 kUnpaintedMs = 2000;
+constexpr std::chrono::milliseconds kSeenMs{300};
+constexpr std::chrono::milliseconds kUnpaintedMs{2000};
+
+std::atomic<UnaskedDialog::Clock> unaskedDialogClock{nullptr};
 
 }  // namespace
 
@@ -41,6 +44,15 @@ void runWhenNoDialogOpen(QObject* owner, std::function<void()> action) {
     timer->start();
 }
 
+void UnaskedDialog::SetClock(Clock clock) {
+    unaskedDialogClock.store(clock);
+}
+
+UnaskedDialog::Moment UnaskedDialog::now() {
+    const Clock clock = unaskedDialogClock.load();
+    return clock != nullptr ? clock() : std::chrono::steady_clock::now();
+}
+
 UnaskedDialog::UnaskedDialog() {
     qApp->installEventFilter(this);
 }
@@ -50,9 +62,9 @@ UnaskedDialog::~UnaskedDialog() {
 }
 
 bool UnaskedDialog::settled() const {
-    if (painted_.isValid())
-        return painted_.elapsed() >= kSeenMs;
-    return !painting_ && shown_.elapsed() >= kUnpaintedMs;
+    if (painted_)
+        return now() - *painted_ >= kSeenMs;
+    return !painting_ && shown_ && now() - *shown_ >= kUnpaintedMs;
 }
 
 bool UnaskedDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -61,10 +73,10 @@ bool UnaskedDialog::eventFilter(QObject* watched, QEvent* event) {
         return false;
     if (dialog_.isNull()) {
         // The first dialog shown while this lives is the unasked one.
-        if (event->type() == QEvent::Show && !shown_.isValid() &&
+        if (event->type() == QEvent::Show && !shown_ &&
             qobject_cast<QDialog*>(widget) && widget->isWindow()) {
             dialog_ = widget;
-            shown_.start();
+            shown_ = now();
         }
         return false;
     }
@@ -78,7 +90,7 @@ bool UnaskedDialog::eventFilter(QObject* watched, QEvent* event) {
             if (!painting_) {
                 painting_ = true;
                 QMetaObject::invokeMethod(
-                    this, [this] { painted_.start(); }, Qt::QueuedConnection);
+                    this, [this] { painted_ = now(); }, Qt::QueuedConnection);
             }
             return false;
         case QEvent::KeyPress:

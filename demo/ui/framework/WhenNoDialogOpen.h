@@ -2,10 +2,11 @@
 // pops up over the one being typed in would take its keys.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <chrono>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -21,6 +22,11 @@ void runWhenNoDialogOpen(QObject* owner, std::function<void()> action);
 // reach it are not taken as its answer.
 class UnaskedDialog : public QObject {
   public:
+    // The clock the guard reads how long a dialog has been shown or seen by; tests move one by
+    // hand. Null: the steady clock.
+    using Clock = std::chrono::steady_clock::time_point (*)();
+    static void SetClock(Clock clock);
+
     UnaskedDialog();
     ~UnaskedDialog() override;
     UnaskedDialog(const UnaskedDialog&) = delete;
@@ -30,10 +36,12 @@ class UnaskedDialog : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    using Moment = std::chrono::steady_clock::time_point;
+    static Moment now();
     bool settled() const;
 
     QPointer<QWidget> dialog_;
-    QElapsedTimer shown_;    // since the dialog was shown
-    bool painting_ = false;  // its first paint has begun
-    QElapsedTimer painted_;  // since its first paint was on screen
+    std::optional<Moment> shown_;    // when the dialog was shown
+    bool painting_ = false;          // its first paint has begun
+    std::optional<Moment> painted_;  // when its first paint was on screen
 };

@@ -6,8 +6,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "demo/rawscan/RawScanError.h"
@@ -44,13 +47,32 @@ class NbxBatchTest : public ::testing::Test {
         return files.folder.string() + ".tif";
     }
 
-    void start(DlgNBXBatchConversion& dialog,
-               std::chrono::milliseconds stepPause = std::chrono::milliseconds(0)) {
+    void start(DlgNBXBatchConversion& dialog) {
         dialog.job().idlePause = std::chrono::milliseconds(5);
-        dialog.job().stepPause = stepPause;
+        dialog.job().stepPause = std::chrono::milliseconds(0);
         dialog.field(1072)->setText(QString::fromStdString(root_.string()));
         dialog.show();
         dialog.OnStartConversion();
+    }
+
+    // Holds the job's steps from its first wait for a step the window performs (the open's,
+    // or at the latest the next one's) until the job is stopped: the scan's pair stays open for
+    // the test. A run after the stop is held the same way.
+    static void holdOnceAStepWaits(DlgNBXBatchConversion& dialog) {
+        CNBXBatchJob& job = dialog.job();
+        NbxBatchState& state = dialog.state();
+        auto holding = std::make_shared<std::atomic<bool>>(false);
+        job.SetSleep([&job, &state, holding](std::chrono::milliseconds length) {
+            if (state.busy == 1)
+                *holding = true;
+            if (!*holding) {
+                std::this_thread::sleep_for(length);
+                return;
+            }
+            while (!job.StopRequested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            *holding = false;
+        });
     }
 
     ScriptedDialogs dialogs_;
@@ -213,7 +235,8 @@ TEST_F(NbxBatchTest, StartOnAnotherFolderWhileWaitingMovesTheWatch) {
 TEST_F(NbxBatchTest, StartWhileAScanIsConvertedSaysWhyNot) {
     writeScan("Roll_", 1, 1000);
     DlgNBXBatchConversion dialog;
-    start(dialog, std::chrono::milliseconds(1000));
+    holdOnceAStepWaits(dialog);
+    start(dialog);
     ASSERT_TRUE(waitUntil([&] { return app_.documents().size() == 2; }, 120000));
     const fs::path other = app_.folder() / "other";
     fs::create_directories(other);
@@ -232,7 +255,8 @@ TEST_F(NbxBatchTest, StartWhileAScanIsConvertedSaysWhyNot) {
 TEST_F(NbxBatchTest, DocumentsLeftOpenByACancelledRunDoNotHoldBackTheNext) {
     writeScan("Roll_", 1, 1000);
     DlgNBXBatchConversion dialog;
-    start(dialog, std::chrono::milliseconds(1000));
+    holdOnceAStepWaits(dialog);
+    start(dialog);
     ASSERT_TRUE(waitUntil([&] { return app_.documents().size() == 2; }, 120000));
     dialog.OnCancelConversion();
     ASSERT_TRUE(waitUntil([&] { return !dialog.job().IsRunning(); }, 120000));
@@ -391,9 +415,8 @@ TEST_F(NbxBatchTest, ClosingTheDialogMidRunJoinsTheJobAndNamesTheScanLeftOpen) {
     for (int i = 1; i <= 3; ++i)
         writeScan("Roll_", i, 1000);
     auto dialog = std::make_unique<DlgNBXBatchConversion>();
-    // Paced steps keep the pair open for a second or more, so the wait cannot miss it; the
-    // pacing sleeps end early on a stop.
-    start(*dialog, std::chrono::milliseconds(1000));
+    holdOnceAStepWaits(*dialog);
+    start(*dialog);
     ASSERT_TRUE(waitUntil([&] { return app_.documents().size() == 2; }, 120000));
     const QString scan = dialog->field(1077)->text();
     ASSERT_TRUE(scan.endsWith(".nbx")) << scan.toStdString();

@@ -8,15 +8,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
-#include <QThread>
 
 #include "demo/tests/support/SyntheticScan.h"
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/document/CDemoView.h"
 #include "demo/ui/framework/CommandIds.h"
+#include "demo/ui/framework/WhenNoDialogOpen.h"
 #include "demo/ui/rawscan/DlgNBXDefaults.h"
 #include "demo/ui/tests/support/DemoTestApp.h"
+#include "demo/ui/tests/support/HandClock.h"
 #include "platform/kit/KitImage.h"
 #include "platform/ui/ScriptedDialogs.h"
 
@@ -79,6 +80,7 @@ void escapeTypedBefore(QDialog* dialog) {
 class NbxDefaultsAfterOpenTest : public ::testing::Test {
   protected:
     void SetUp() override { app_.app().startFolder = app_.folder().string(); }
+    void TearDown() override { UnaskedDialog::SetClock(nullptr); }
 
     synthetic::ScanFiles writeScan(int number, int w = 64, int h = 48) {
         vis_ = synthetic::Picture(w, h, 3, 6000);
@@ -100,14 +102,16 @@ class NbxDefaultsAfterOpenTest : public ::testing::Test {
     synthetic::Picture vis_, ir_;
 };
 
-// The Escape comes as the dialog is shown, or while its first paint takes long (a busy or slow
-// machine): either way before the dialog is on screen.
+// The Escape comes as the dialog is shown, or during a first paint that takes long (a busy or
+// slow machine; here the guard's clock moves on by more than the guard lasts while the dialog
+// paints): either way before the dialog is on screen.
 TEST_F(NbxDefaultsAfterOpenTest, AKeyTypedBeforeTheDialogIsSeenDoesNotAnswerIt) {
     struct Moment {
         const char* name;
         QEvent::Type event;
         int paintMs;
     };
+    UnaskedDialog::SetClock(handClock);
     int scan = 1;
     for (const Moment& moment : {Moment{"as it is shown", QEvent::Show, 0},
                                  Moment{"during a slow first paint", QEvent::Paint, 450}}) {
@@ -119,14 +123,15 @@ TEST_F(NbxDefaultsAfterOpenTest, AKeyTypedBeforeTheDialogIsSeenDoesNotAnswerIt) 
                     return;  // its first paint only
                 ++typed;
                 escapeTypedBefore(dialog);
-                QThread::msleep(static_cast<unsigned long>(moment.paintMs));
+                handClockMilliseconds += moment.paintMs;
             },
             moment.event);
-        // The answer comes once the dialog has been on screen a while, unless the Escape has
-        // answered it by then.
+        // The answer comes once the Escape has reached the dialog, unless the Escape has
+        // answered it by then. The guard's clock stands still meanwhile.
         bool answeredByEscape = true;
         app_.modals().queue([&](QDialog& dialog) {
-            QTest::qWait(1000);
+            EXPECT_TRUE(waitUntil([&] { return typed > 0; }, 60000)) << "no Escape was typed";
+            QCoreApplication::sendPostedEvents();
             answeredByEscape = !dialog.isVisible();
             if (!answeredByEscape)
                 ModalAnswers::click("ok")(dialog);
@@ -146,9 +151,15 @@ TEST_F(NbxDefaultsAfterOpenTest, AKeyTypedBeforeTheDialogIsSeenDoesNotAnswerIt) 
 // The guard is short: a key typed once the dialog has been seen answers it, and a dialog the
 // user asked for takes its keys at once.
 TEST_F(NbxDefaultsAfterOpenTest, AKeyTypedOnceTheDialogIsSeenAnswersIt) {
-    // Longer than the guard lasts even for a dialog not painted.
-    app_.modals().queue([](QDialog& dialog) {
-        QTest::qWait(2500);
+    UnaskedDialog::SetClock(handClock);
+    bool painted = false;
+    OnDefaultsShown paint([&](QDialog*) { painted = true; }, QEvent::Paint);
+    // Once the dialog is on screen, the clock moves on by longer than the guard lasts even for
+    // a dialog not painted.
+    app_.modals().queue([&](QDialog& dialog) {
+        EXPECT_TRUE(waitUntil([&] { return painted; }, 60000)) << "the dialog was not painted";
+        QCoreApplication::sendPostedEvents();
+        handClockMilliseconds += 2500;
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
     CDemoDoc* infrared = app_.open(writeScan(2).descriptor);

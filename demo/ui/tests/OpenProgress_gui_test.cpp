@@ -27,6 +27,7 @@
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/tests/support/DemoTestApp.h"
+#include "demo/ui/tests/support/HandClock.h"
 #include "platform/kit/KitImage.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
 #include "platform/kit/tests/support/KitPacedHelper.h"
@@ -159,13 +160,6 @@ TEST_F(OpenProgressTest, ADecodeWithoutAFractionShowsTheSecondsThatPassed) {
         << "the pane showed only " << texts.join(", ").toStdString();
     for (const QString& text : texts)
         EXPECT_FALSE(isPartway(text)) << "a picture of one tile gives no fraction";
-}
-
-// The stopwatch's clock in the next test, moved by hand.
-std::atomic<int64_t> handClockMilliseconds{0};
-std::chrono::steady_clock::time_point handClock() {
-    return std::chrono::steady_clock::time_point(
-        std::chrono::milliseconds(handClockMilliseconds.load()));
 }
 
 // A stand-in that says it cannot tell how far it is and never ends: the seconds count up as

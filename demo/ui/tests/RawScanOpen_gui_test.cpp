@@ -8,8 +8,14 @@
 #include <QToolBar>
 #include <QPainter>
 #include <QTest>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "demo/ui/framework/CChildFrame.h"
@@ -191,21 +197,36 @@ TEST_F(RawScanOpenTest, AStoppedOpenLeavesNoReloadCopy) {
     }
 }
 
+// True while the thread `tid` of this process sleeps (waits for something), as the system
+// says it.
+bool threadSleeps(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t end = text.rfind(')');
+    return end != std::string::npos && end + 2 < text.size() &&
+           (text[end + 2] == 'S' || text[end + 2] == 'D');
+}
+
 // Closing the window while the visible half decodes waits for that decode to stop (it looks at
 // the escape value) rather than let the open go on alone: the close returns only after the
-// held decode went on and ended.
+// held decode went on and ended. The decode is let go once the window's thread, closing, has
+// gone to sleep: a close that waits for nothing returns before.
 TEST_F(RawScanOpenTest, ClosingDuringTheVisibleHalfWaitsForItsDecode) {
     const auto files = writeScan(9, 120, 90);
     VisibleCopyGate gate;
     CDemoDoc* doc = startOpen(files.descriptor);
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(waitUntil([&] { return gate.reached(); }, 60000));
+    const pid_t window = pid_t(syscall(SYS_gettid));
+    std::atomic<bool> closing{false};
     std::atomic<bool> released{false};
     std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        while (!closing || !threadSleeps(window))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         released = true;
         gate.release();
     });
+    closing = true;
     viewOf(doc)->GetParentFrame()->close();
     const bool waited = released;
     releaser.join();
@@ -226,8 +247,10 @@ TEST_F(RawScanOpenTest, AnEscapeAfterTheHalvesAreDecodedStillStopsTheOpen) {
         ASSERT_NE(doc, nullptr);
         ASSERT_TRUE(waitUntil([&] { return gate.reached(); }, 60000));
         gate.release();
-        // The worker ends the small visible half meanwhile; the window's thread is held here.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // The worker ends the small visible half; the window's thread is held here meanwhile.
+        for (int i = 0; i < 60000 && !doc->WorkerEnded(); ++i)  // a hang guard: a minute
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(doc->WorkerEnded());
         QTest::keyClick(viewOf(doc), Qt::Key_Escape);
         EXPECT_EQ(app_.frame().paneText(0), "Stopping...");
         ASSERT_TRUE(waitUntil([&] { return !anyOpening(); }, 60000));

@@ -19,11 +19,33 @@ std::atomic<int> turnsTaken{0};
     return pthread_atfork(nullptr, nullptr, [] { turnsTaken.store(0); });
 }();
 
+// The decodes waiting for a turn.
+std::atomic<int> turnsAwaited{0};
+
+// Counts a wait while it lives.
+struct Awaiting {
+    bool counted = false;
+    void count() {
+        if (!counted)
+            turnsAwaited.fetch_add(1);
+        counted = true;
+    }
+    ~Awaiting() {
+        if (counted)
+            turnsAwaited.fetch_sub(1);
+    }
+};
+
 constexpr auto kWaitStep = std::chrono::milliseconds(10);
 
 }  // namespace
 
+int kitDecodesWaitingForATurn() {
+    return turnsAwaited.load();
+}
+
 KitDecodeTurn::KitDecodeTurn(const KitImage& image) {
+    Awaiting awaiting;
     for (;;) {
         int now = turnsTaken.load();
         if (now < kitDecodesAtOnce()) {
@@ -36,6 +58,7 @@ KitDecodeTurn::KitDecodeTurn(const KitImage& image) {
         if (image.GetEscape() > 0) {
             return;
         }
+        awaiting.count();
         std::this_thread::sleep_for(kWaitStep);
     }
 }

@@ -19,3 +19,6 @@ class KitDecodeTurn {
   private:
     bool taken_ = false;
 };
+
+// How many decodes of this process wait for a turn now.
+int kitDecodesWaitingForATurn();

@@ -21,6 +21,7 @@
 #include "platform/kit/decode/KitDecodeLimits.h"
 #include "platform/kit/decode/KitDecodeOutside.h"
 #include "platform/kit/decode/KitDecodeSpawn.h"
+#include "platform/kit/decode/KitDecodeTurn.h"
 #include "platform/kit/tests/support/KitBusyDrawings.h"
 #include "platform/kit/tests/support/KitDecodeRuns.h"
 #include "platform/kit/tests/support/KitHostileFiles.h"
@@ -268,12 +269,17 @@ TEST_F(DecodeLimits, HelpersWaitTheirTurnAndAWaitCanBeCancelled) {
         EXPECT_FALSE(kitDecodeOutside(second, png, KIT_FORMAT_PNG));
         secondError = second.GetLastError();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The second decode waits for its turn, or (wrongly) starts its helper beside the first.
+    for (int i = 0; i < 60000 && kitDecodesWaitingForATurn() == 0 && linesOf(started).size() < 2;
+         ++i)  // a hang guard: ten minutes
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(kitDecodesWaitingForATurn(), 1);
     EXPECT_EQ(linesOf(started).size(), 1u) << "the second helper started beside the first";
     second.SetEscape(1);
     waiting.join();
     EXPECT_EQ(secondError, "Cancelled");
     EXPECT_EQ(linesOf(started).size(), 1u);
+    EXPECT_EQ(kitDecodesWaitingForATurn(), 0);
     first.SetEscape(1);
     running.join();
     EXPECT_EQ(firstError, "Cancelled");
