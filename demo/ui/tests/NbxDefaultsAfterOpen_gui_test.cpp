@@ -18,6 +18,7 @@
 #include "demo/ui/rawscan/DlgNBXDefaults.h"
 #include "demo/ui/tests/support/DemoTestApp.h"
 #include "demo/ui/tests/support/HandClock.h"
+#include "demo/ui/tests/support/PaintedText.h"
 #include "platform/kit/KitImage.h"
 #include "platform/ui/ScriptedDialogs.h"
 
@@ -49,23 +50,6 @@ class OnDefaultsShown : public QObject {
   private:
     std::function<void(QDialog*)> action_;
     QEvent::Type type_;
-};
-
-// The text a label showed when it was last painted: what the screen shows.
-class PaintedText : public QObject {
-  public:
-    explicit PaintedText(QLabel* label) : label_(label) { label->installEventFilter(this); }
-    QString text;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            text = label_->text();
-        return false;
-    }
-
-  private:
-    QLabel* label_;
 };
 
 // An Escape typed while the dialog was not yet to be seen: it reaches the dialog with the

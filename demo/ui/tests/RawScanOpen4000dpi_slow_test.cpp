@@ -5,91 +5,19 @@
 // decoded, and looks at the window meanwhile; then it lets the decode go on and the pair opens.
 #include <gtest/gtest.h>
 
-#include <QEvent>
 #include <QLabel>
 #include <QTimer>
-#include <atomic>
-#include <chrono>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include "demo/tests/support/SyntheticScan.h"
 #include "demo/ui/app/CDemoApp.h"
 #include "demo/ui/app/CMainFrame.h"
 #include "demo/ui/document/CDemoDoc.h"
 #include "demo/ui/tests/support/DemoTestApp.h"
-#include "platform/files/ReplacingFile.h"
+#include "demo/ui/tests/support/PaintedText.h"
+#include "demo/ui/tests/support/ReloadCopyGate.h"
 #include "platform/ui/ScriptedDialogs.h"
 
 namespace {
-
-// Notes the thread that writes each half's reload copy, a step of that half's decode, and holds
-// the one that writes the visible half's copy until the test lets it go on. A copy written on
-// the window's thread is noted and not held: the test then fails rather than waits.
-class DecodeGate {
-  public:
-    DecodeGate() : window_(std::this_thread::get_id()) {
-        setReplacingFileNames([this](const std::string& target, int attempt) {
-            const bool visible = endsWith(target, "/vs.tmp");
-            if (visible || endsWith(target, "/ir.tmp")) {
-                {
-                    std::lock_guard lock(mutex_);
-                    writers_.push_back(std::this_thread::get_id());
-                }
-                if (visible && std::this_thread::get_id() != window_) {
-                    reached_ = true;
-                    for (int i = 0; i < 60000 && !released_; ++i)  // a hang guard: ten minutes
-                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                }
-            }
-            return target + ".part-gate" + std::to_string(attempt);
-        });
-    }
-    ~DecodeGate() {
-        release();
-        setReplacingFileNames({});
-    }
-    bool reached() const { return reached_; }
-    void release() { released_ = true; }
-    // How many copies were written, and how many of them on the window's thread.
-    std::pair<size_t, size_t> copies() const {
-        std::lock_guard lock(mutex_);
-        size_t onWindow = 0;
-        for (std::thread::id id : writers_)
-            onWindow += id == window_ ? 1 : 0;
-        return {writers_.size(), onWindow};
-    }
-
-  private:
-    static bool endsWith(const std::string& text, const std::string& end) {
-        return text.size() >= end.size() &&
-               text.compare(text.size() - end.size(), end.size(), end) == 0;
-    }
-
-    const std::thread::id window_;
-    mutable std::mutex mutex_;
-    std::vector<std::thread::id> writers_;
-    std::atomic<bool> reached_{false};
-    std::atomic<bool> released_{false};
-};
-
-// The texts a label showed when it was painted.
-class PaintedTexts : public QObject {
-  public:
-    explicit PaintedTexts(QLabel* label) : label_(label) { label->installEventFilter(this); }
-    QStringList texts;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && (texts.isEmpty() || texts.back() != label_->text()))
-            texts << label_->text();
-        return false;
-    }
-
-  private:
-    QLabel* label_;
-};
 
 TEST(RawScanOpen4000dpi, TheWindowKeepsPaintingWhileTheScanOpens) {
     ScriptedDialogs dialogs;
@@ -107,14 +35,14 @@ TEST(RawScanOpen4000dpi, TheWindowKeepsPaintingWhileTheScanOpens) {
 
     QLabel* pane = app.frame().findChild<QLabel*>("pane2");
     ASSERT_NE(pane, nullptr);
-    PaintedTexts painted(pane);
+    PaintedText painted(pane);
     int turns = 0;
     QTimer ticker;
     ticker.setInterval(10);
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
     ticker.start();
 
-    DecodeGate gate;
+    ReloadCopyGate gate;
     auto* doc = static_cast<CDemoDoc*>(
         app.app().OpenDocumentFile(QString::fromStdString(files.descriptor.string())));
     ASSERT_NE(doc, nullptr);

@@ -26,9 +26,9 @@
 #include "demo/ui/framework/CommandIds.h"
 #include "demo/ui/tests/support/DemoTestApp.h"
 #include "demo/ui/tests/support/PaintCounter.h"
+#include "demo/ui/tests/support/ReloadCopyGate.h"
 #include "demo/ui/rawscan/DlgNBXSaveTiff.h"
 #include "demo/rawscan/RawScanSave.h"
-#include "platform/files/ReplacingFile.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "demo/tests/support/SyntheticScan.h"
 
@@ -144,39 +144,13 @@ TEST_F(RawScanOpenTest, ClosingTheWindowStopsTheOpen) {
     EXPECT_TRUE(dialogs_.messages().empty());
 }
 
-// Holds the open's worker where it writes the visible half's reload copy, the infrared copy
-// being written already, until the test lets it go on.
-class VisibleCopyGate {
-  public:
-    VisibleCopyGate() {
-        setReplacingFileNames([this](const std::string& target, int attempt) {
-            if (target.size() >= 7 && target.compare(target.size() - 7, 7, "/vs.tmp") == 0) {
-                reached_ = true;
-                for (int i = 0; i < 6000 && !released_; ++i)  // at most a minute
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            return target + ".part-gate" + std::to_string(attempt);
-        });
-    }
-    ~VisibleCopyGate() {
-        release();
-        setReplacingFileNames({});
-    }
-    bool reached() const { return reached_; }
-    void release() { released_ = true; }
-
-  private:
-    std::atomic<bool> reached_{false};
-    std::atomic<bool> released_{false};
-};
-
 // Every way of ending an open while it loads, after a reload copy was written, leaves no copy in
 // the scan folder: Escape, and closing the window.
 TEST_F(RawScanOpenTest, AStoppedOpenLeavesNoReloadCopy) {
     for (const bool escape : {true, false}) {
         SCOPED_TRACE(escape ? "Escape" : "window closed");
         const auto files = writeScan(escape ? 4 : 5, 120, 90);
-        VisibleCopyGate gate;
+        ReloadCopyGate gate;
         CDemoDoc* doc = startOpen(files.descriptor);
         ASSERT_NE(doc, nullptr);
         ASSERT_TRUE(waitUntil([&] { return gate.reached(); }, 60000));
@@ -213,7 +187,7 @@ bool threadSleeps(pid_t tid) {
 // gone to sleep: a close that waits for nothing returns before.
 TEST_F(RawScanOpenTest, ClosingDuringTheVisibleHalfWaitsForItsDecode) {
     const auto files = writeScan(9, 120, 90);
-    VisibleCopyGate gate;
+    ReloadCopyGate gate;
     CDemoDoc* doc = startOpen(files.descriptor);
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(waitUntil([&] { return gate.reached(); }, 60000));
@@ -242,7 +216,7 @@ TEST_F(RawScanOpenTest, ClosingDuringTheVisibleHalfWaitsForItsDecode) {
 TEST_F(RawScanOpenTest, AnEscapeAfterTheHalvesAreDecodedStillStopsTheOpen) {
     const auto files = writeScan(6, 120, 90);
     {
-        VisibleCopyGate gate;
+        ReloadCopyGate gate;
         CDemoDoc* doc = startOpen(files.descriptor);
         ASSERT_NE(doc, nullptr);
         ASSERT_TRUE(waitUntil([&] { return gate.reached(); }, 60000));
@@ -279,7 +253,7 @@ TEST_F(RawScanOpenTest, AnEscapeAfterTheHalvesAreDecodedStillStopsTheOpen) {
 // with Close All leaves no status text behind.
 TEST_F(RawScanOpenTest, NoStatusTextOutlivesAStoppedOpen) {
     const auto files = writeScan(7, 120, 90);
-    VisibleCopyGate gate;
+    ReloadCopyGate gate;
     CDemoDoc* doc = startOpen(files.descriptor);
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(waitUntil([&] { return gate.reached(); }, 60000));
@@ -300,7 +274,7 @@ TEST_F(RawScanOpenTest, NoStatusTextOutlivesAStoppedOpen) {
 // them, and on a busy machine those wait for the cores the open keeps busy.
 TEST_F(RawScanOpenTest, TheProgressRepaintsOnlyItsPane) {
     const auto files = writeScan(8, 120, 90);
-    VisibleCopyGate gate;
+    ReloadCopyGate gate;
     CDemoDoc* doc = startOpen(files.descriptor);
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(waitUntil([&] { return gate.reached(); }, 60000));
