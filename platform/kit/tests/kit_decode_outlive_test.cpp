@@ -44,10 +44,12 @@ class TakingInOrphans {
 };
 
 // Stand-ins in a folder that nobody may enter and read, with a small PNG there and the FIFOs
-// `fifos` that the stand-ins write to or read from.
+// `fifos` that the stand-ins write to or read from, in `base` (for nobody, a folder nobody may
+// reach: the checkout may lie in a folder only its owner may enter).
 struct StandIns {
-    explicit StandIns(const std::string& standIn, std::initializer_list<const char*> fifos)
-        : fake(standIn) {
+    explicit StandIns(const std::string& standIn, std::initializer_list<const char*> fifos,
+                      const std::filesystem::path& base = std::filesystem::temp_directory_path())
+        : fake(standIn, base) {
         picture = fake.file("picture.png");
         KitImage image;
         codec_test::fillPattern(image, 23, 11, 24, false);
@@ -136,7 +138,9 @@ TEST(DecodeOutlive, AHelperDoesNotOutliveItsCallerKilled) {
             continue;
         }
         SCOPED_TRACE(asNobody ? "as nobody" : "as user " + std::to_string(geteuid()));
-        StandIns standIns(asNobody ? copy : KIT_FAKE_DECODE_HELPER, {"lingerer.pid"});
+        StandIns standIns(asNobody ? copy : KIT_FAKE_DECODE_HELPER, {"lingerer.pid"},
+                          asNobody ? std::filesystem::path(copy).parent_path()
+                                   : std::filesystem::temp_directory_path());
         const pid_t caller =
             startCaller(standIns.fake("lingerer"), standIns.picture, asNobody);
         const pid_t helper = numberFrom(standIns.fake.file("lingerer.pid"));

@@ -98,9 +98,10 @@ bool samePixels(const KitImage& a, const KitImage& b) {
 // How each try of the probe ends ("done" or "opened" where the call was let through), in its
 // order; an empty answer where nothing on this kernel refuses it. Landlock refuses reading
 // outside what decoding reads; without it, a helper in a root of its own finds no such file.
-std::vector<std::pair<std::string, std::string>> probeAnswers() {
+// Whether namespaces are offered is asked of `kitDecode`, a kit-decode the caller may run.
+std::vector<std::pair<std::string, std::string>> probeAnswers(const std::string& kitDecode) {
     const bool landlock = kitLandlockAbi() >= 1;
-    const bool namespaces = kitNamespacesOffered(KIT_DECODE_PROGRAM).value_or(false);
+    const bool namespaces = kitNamespacesOffered(kitDecode).value_or(false);
     const bool ownRoot = namespaces && !landlock;
     const std::string refusedRead = ownRoot    ? std::strerror(ENOENT)
                                     : landlock ? std::strerror(EACCES)
@@ -197,10 +198,11 @@ std::vector<std::pair<std::string, std::string>> probeAnswers() {
 
 // The lines of the probe's report that differ from probeAnswers, each with what was expected;
 // empty when every try ended as it should.
-std::string unexpectedProbeAnswers(const std::string& report) {
+std::string unexpectedProbeAnswers(const std::string& report,
+                                   const std::string& kitDecode = KIT_DECODE_PROGRAM) {
     std::istringstream lines(report);
     std::string differences;
-    for (const auto& [call, how] : probeAnswers()) {
+    for (const auto& [call, how] : probeAnswers(kitDecode)) {
         std::string line;
         const std::string want = call + ": " + how;
         if (!std::getline(lines, line)) {
@@ -267,7 +269,8 @@ std::string callerState() {
 // tries, and whatever of the caller, its files and its terminal they changed, in words; empty when
 // nothing.
 std::string probeFromATerminal(const std::string& pngBytes, const KitImage& expected, bool asNobody,
-                               const std::string& standIn) {
+                               const std::string& standIn,
+                               const std::string& kitDecode = KIT_DECODE_PROGRAM) {
     if (asNobody) {
         if (const std::string why = becomeNobody(); !why.empty()) {
             return why;
@@ -306,7 +309,7 @@ std::string probeFromATerminal(const std::string& pngBytes, const KitImage& expe
         } else if (!samePixels(expected, outside)) {
             problems += "not the picture decoded in process\n";
         }
-        problems += unexpectedProbeAnswers(textOf(fake.file("probe.txt")));
+        problems += unexpectedProbeAnswers(textOf(fake.file("probe.txt")), kitDecode);
         const std::string after = callerState();
         if (after != before) {
             problems += "the caller changed from\n" + before + "to\n" + after;
@@ -350,6 +353,8 @@ TEST_F(DecodeSeals, AHelperTakenOverReachesNothingOfItsCaller) {
     // 0700): nobody runs a copy of the stand-in in a folder open to all.
     const CopyNobodyCanRun copyOfStandIn(KIT_FAKE_DECODE_HELPER);
     const std::string copy = geteuid() == 0 ? copyOfStandIn.path() : "";
+    // And a copy of kit-decode, which nobody asks whether namespaces are offered.
+    const CopyNobodyCanRun copyOfKitDecode(KIT_DECODE_PROGRAM);
     ASSERT_TRUE(geteuid() != 0 || copy != "");
     for (const Lacking lacking : {Lacking::Nothing, Lacking::Landlock, Lacking::Namespaces,
                                   Lacking::LandlockAndNamespaces}) {
@@ -364,7 +369,8 @@ TEST_F(DecodeSeals, AHelperTakenOverReachesNothingOfItsCaller) {
         if (geteuid() == 0) {
             EXPECT_EQ(inChild([&] {
                           return makeTheKernelLack(lacking)
-                                     ? probeFromATerminal(pngBytes, inside, true, copy)
+                                     ? probeFromATerminal(pngBytes, inside, true, copy,
+                                                          copyOfKitDecode.path())
                                      : "no filter";
                       }),
                       "")

@@ -12,12 +12,13 @@
 namespace kittest {
 
 // Links to the stand-in helper under the names that choose what it does, in a folder of their
-// own, where the stand-ins also leave what they write. The links lead to `standIn`: the built
-// stand-in, or a copy of it where another user may reach it.
+// own (in `base`), where the stand-ins also leave what they write. The links lead to `standIn`:
+// the built stand-in, or a copy of it where another user may reach it.
 class FakeHelpers {
   public:
-    explicit FakeHelpers(std::string standIn = KIT_FAKE_DECODE_HELPER)
-        : standIn_(std::move(standIn)) {}
+    explicit FakeHelpers(std::string standIn = KIT_FAKE_DECODE_HELPER,
+                         const std::filesystem::path& base = std::filesystem::temp_directory_path())
+        : standIn_(std::move(standIn)), dir_(base) {}
 
     std::string operator()(const std::string& name) const {
         const std::string link = dir_.file(name);

@@ -14,6 +14,8 @@ namespace kittest {
 class TempDir {
   public:
     TempDir();
+    // A folder of its own in `base`.
+    explicit TempDir(const std::filesystem::path& base);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
